@@ -1,0 +1,24 @@
+# Compiler flags shared by every target of the project.
+add_library(koravo_options INTERFACE)
+target_compile_options(koravo_options INTERFACE -Wall -Wextra)
+if(KORAVO_WERROR)
+  target_compile_options(koravo_options INTERFACE -Werror)
+endif()
+target_compile_definitions(koravo_options INTERFACE KORAVO_VARIANT="${KORAVO_VARIANT}")
+if(KORAVO_SANITIZE)
+  set(_san -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_compile_options(${_san})
+  add_link_options(${_san})
+endif()
+
+# Collects the sources of a library folder by glob, so adding a file needs no CMake edit.
+function(koravo_glob_sources out_var)
+  set(_all)
+  foreach(_dir IN LISTS ARGN)
+    file(GLOB_RECURSE _found CONFIGURE_DEPENDS
+      "${CMAKE_CURRENT_SOURCE_DIR}/${_dir}/*.cpp"
+      "${CMAKE_CURRENT_SOURCE_DIR}/${_dir}/*.h")
+    list(APPEND _all ${_found})
+  endforeach()
+  set(${out_var} ${_all} PARENT_SCOPE)
+endfunction()
