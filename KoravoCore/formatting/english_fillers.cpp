@@ -119,9 +119,9 @@ UnicodeString removeRange(const UnicodeString& text, Range range) {
   UnicodeString after(text, range.end);
 
   // An ellipsis or a dash that trailed the filler goes with it.
-  if (const int32_t leadIn = leadInPattern().matchEnd(after); leadIn >= 0) after.remove(0, leadIn);
+  if (const int32_t leadIn = english_detail::matchEnd(leadInPattern(), after); leadIn >= 0) after.remove(0, leadIn);
   bool commaFollowed = false;
-  if (const int32_t comma = commaPattern().matchEnd(after); comma >= 0) {
+  if (const int32_t comma = english_detail::matchEnd(commaPattern(), after); comma >= 0) {
     after.remove(0, comma);
     commaFollowed = true;
   }
@@ -129,7 +129,7 @@ UnicodeString removeRange(const UnicodeString& text, Range range) {
   before = english_detail::withoutTrailingSpacesAndTabs(before);
 
   const bool beforeEndsWithLineFeed = before.endsWith(u"\n");
-  const bool atSentenceStart = before.isEmpty() || beforeEndsWithLineFeed || sentenceEndPattern().foundIn(before);
+  const bool atSentenceStart = before.isEmpty() || beforeEndsWithLineFeed || sentenceEndPattern().found(before);
   if (atSentenceStart) {
     // A capitalised filler passes its capital on to the word that now opens the sentence.
     const UnicodeString opened = english_detail::isUpperCaseAt(removed, 0) && !rest.isEmpty()
@@ -141,7 +141,7 @@ UnicodeString removeRange(const UnicodeString& text, Range range) {
   }
 
   if (before.endsWith(u",")) {
-    if (rest.isEmpty() || closingMarkPattern().foundIn(rest)) {
+    if (rest.isEmpty() || closingMarkPattern().found(rest)) {
       before.truncate(before.length() - 1);
       return before + rest;
     }
@@ -150,7 +150,7 @@ UnicodeString removeRange(const UnicodeString& text, Range range) {
   }
 
   if (rest.isEmpty()) return before;
-  if (closingMarkPattern().foundIn(rest)) return before + rest;
+  if (closingMarkPattern().found(rest)) return before + rest;
   return before + u" " + rest;
 }
 

@@ -109,7 +109,7 @@ double EnglishPhoneticDictionary::allowedDistance(std::size_t soundLength) {
 
 EnglishPhoneticDictionary::EnglishPhoneticDictionary(const std::vector<VocabularyTerm>& terms) {
   const auto isTermForm = [](const std::string& form) {
-    return !form.empty() && termPattern().foundIn(english_detail::toUnicode(form)) && hasLetter(form);
+    return !form.empty() && termPattern().found(english_detail::toUnicode(form)) && hasLetter(form);
   };
   for (const VocabularyTerm& term : terms) {
     const std::string surface = text::trimmed(term.surface);

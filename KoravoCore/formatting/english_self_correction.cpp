@@ -141,7 +141,7 @@ WordClass classify(const UnicodeString& token) {
   const UnicodeString word = english_detail::lowerCased(stripped);
   const WordSets& sets = wordSets();
 
-  if (numericPattern().foundIn(word) || sets.numbers.contains(word)) return WordClass::number;
+  if (numericPattern().found(word) || sets.numbers.contains(word)) return WordClass::number;
   if (sets.units.contains(word)) return WordClass::unit;
   if (sets.weekdays.contains(word)) return WordClass::weekday;
   // A lower-case "may" or "march" is more likely the verb than the month.
@@ -150,7 +150,7 @@ WordClass classify(const UnicodeString& token) {
   if (sets.functionWords.contains(word) || sets.functionWords.contains(english_detail::lowerCased(token))) {
     return WordClass::other;
   }
-  if (english_detail::characterCount(word) >= 2 && lettersPattern().foundIn(word)) {
+  if (english_detail::characterCount(word) >= 2 && lettersPattern().found(word)) {
     return word.endsWith(u"ly") ? WordClass::other : WordClass::content;
   }
   return WordClass::other;
@@ -266,7 +266,7 @@ std::optional<UnicodeCorrection> applyOnceTo(const UnicodeString& text, int32_t 
 
     const UnicodeString kept(before, 0, start->offset);
     const UnicodeString keptTrimmed = english_detail::trimmedSpacesAndTabs(kept);
-    const bool opensSentence = keptTrimmed.isEmpty() || sentenceEndPattern().foundIn(keptTrimmed);
+    const bool opensSentence = keptTrimmed.isEmpty() || sentenceEndPattern().found(keptTrimmed);
     // The correction inherits the capital of the word it replaces at a sentence start.
     const UnicodeString corrected = english_detail::isUpperCaseAt(before, start->offset) && opensSentence
                                         ? english_detail::withUpperCasedFirstCharacter(after)

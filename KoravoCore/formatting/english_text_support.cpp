@@ -28,44 +28,11 @@ bool isSpaceOrTab(char16_t c) { return c == u' ' || c == u'\t'; }
 
 }  // namespace
 
-icu::UnicodeString toUnicode(std::string_view utf8) {
-  return icu::UnicodeString::fromUTF8(icu::StringPiece(utf8.data(), static_cast<int32_t>(utf8.size())));
-}
-
-std::string toUtf8(const icu::UnicodeString& text) {
-  std::string out;
-  text.toUTF8String(out);
-  return out;
-}
-
-FixedPattern::FixedPattern(const char16_t* pattern, uint32_t flags) {
+int32_t matchEnd(const FixedPattern& pattern, const icu::UnicodeString& text) {
+  auto matcher = pattern.matcher(text);
+  if (!matcher->find()) return -1;
   UErrorCode status = U_ZERO_ERROR;
-  UParseError parseError{};
-  pattern_.reset(icu::RegexPattern::compile(icu::UnicodeString(pattern), flags, parseError, status));
-  if (U_FAILURE(status)) {
-    std::fprintf(stderr, "fixed pattern does not compile (%s at offset %d): %s\n", u_errorName(status),
-                 parseError.offset, toUtf8(icu::UnicodeString(pattern)).c_str());
-    std::abort();
-  }
-}
-
-std::unique_ptr<icu::RegexMatcher> FixedPattern::matcher(const icu::UnicodeString& text) const {
-  UErrorCode status = U_ZERO_ERROR;
-  std::unique_ptr<icu::RegexMatcher> m(pattern_->matcher(text, status));
-  if (U_FAILURE(status)) {
-    std::fprintf(stderr, "regex matcher failed: %s\n", u_errorName(status));
-    std::abort();
-  }
-  return m;
-}
-
-bool FixedPattern::foundIn(const icu::UnicodeString& text) const { return matchEnd(text) >= 0; }
-
-int32_t FixedPattern::matchEnd(const icu::UnicodeString& text) const {
-  auto m = matcher(text);
-  if (!m->find()) return -1;
-  UErrorCode status = U_ZERO_ERROR;
-  return m->end(status);
+  return matcher->end(status);
 }
 
 int32_t nextCharacterBoundary(const icu::UnicodeString& text, int32_t offset) {

@@ -2,35 +2,23 @@
 // user-perceived characters (grapheme clusters) that their positions and counts are given in.
 #pragma once
 
-#include <unicode/regex.h>
 #include <unicode/unistr.h>
 
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <string_view>
 
+#include "KoravoCore/text/fixed_pattern.h"
+#include "KoravoCore/text/unicode_string_support.h"
+
 namespace koravo::english_detail {
 
-icu::UnicodeString toUnicode(std::string_view utf8);
-std::string toUtf8(const icu::UnicodeString& text);
+using text::FixedPattern;
+using text::toUtf8;
+inline icu::UnicodeString toUnicode(std::string_view utf8) { return text::toUnicodeString(utf8); }
 
-// One of the rules' fixed patterns, compiled once. A fixed pattern that does not compile is a
-// programming error, so construction aborts rather than letting a rule silently do nothing.
-class FixedPattern {
- public:
-  explicit FixedPattern(const char16_t* pattern, uint32_t flags = 0);
-
-  // A matcher over `text`; it refers to `text`, which must outlive it.
-  std::unique_ptr<icu::RegexMatcher> matcher(const icu::UnicodeString& text) const;
-  // Whether the pattern is found anywhere in `text`.
-  bool foundIn(const icu::UnicodeString& text) const;
-  // The end of a match found in `text` (with "^" the match at the start), or -1 without one.
-  int32_t matchEnd(const icu::UnicodeString& text) const;
-
- private:
-  std::unique_ptr<icu::RegexPattern> pattern_;
-};
+// The end of the first match of `pattern` in `text` (for a "^" pattern, the match at the start), or -1.
+int32_t matchEnd(const FixedPattern& pattern, const icu::UnicodeString& text);
 
 // The UTF-16 offset of the grapheme boundary that follows `offset` (the text's length at the end).
 int32_t nextCharacterBoundary(const icu::UnicodeString& text, int32_t offset);
