@@ -1,4 +1,4 @@
-// One user dictionary term as the formatting rules see it: the spelling to produce and the other ways
+// One user-dictionary term as the formatting rules see it: the spelling to produce and the other ways
 // the user wrote it.
 #pragma once
 
@@ -10,6 +10,7 @@ namespace koravo {
 struct VocabularyTerm {
   std::string surface;
   std::vector<std::string> aliases;
+
   bool operator==(const VocabularyTerm&) const = default;
 };
 
