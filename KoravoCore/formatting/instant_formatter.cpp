@@ -9,6 +9,7 @@
 #include "KoravoCore/formatting/english_self_correction.h"
 #include "KoravoCore/formatting/english_text_support.h"
 #include "KoravoCore/formatting/instant_formatter_cache.h"
+#include "KoravoCore/formatting/phonetic_dictionary.h"
 #include "KoravoCore/formatting/self_correction.h"
 #include "KoravoCore/formatting/send_command.h"
 #include "KoravoCore/formatting/transcript_cleaner.h"
@@ -27,6 +28,11 @@ InstantFormatterCache<EnglishPhoneticDictionary>& englishDictionaries() {
   return cache;
 }
 
+InstantFormatterCache<PhoneticDictionary>& japaneseDictionaries() {
+  static InstantFormatterCache<PhoneticDictionary> cache(dictionaryLock());
+  return cache;
+}
+
 InstantFormatter::Result formatEnglish(std::string_view input, const std::vector<VocabularyTerm>& dictionary,
                                        const InstantFormatter::OrdinaryWordCheck& isOrdinaryWord) {
   std::string text = EnglishFillers::remove(input);
@@ -41,10 +47,13 @@ InstantFormatter::Result formatEnglish(std::string_view input, const std::vector
   return {std::move(text), false};
 }
 
-InstantFormatter::Result formatJapanese(std::string_view input, bool detectSendCommand) {
+InstantFormatter::Result formatJapanese(std::string_view input, const std::vector<VocabularyTerm>& dictionary,
+                                        bool detectSendCommand) {
   std::string text = TranscriptCleaner::removeFillers(input);
+  // Corrections and digit spacing come first, so a corrected phrase can still become a dictionary term.
   text = SelfCorrection::apply(text);
   text = removeDigitSpacing(text);
+  text = japaneseDictionaries().dictionaryFor(dictionary)->apply(text);
   if (detectSendCommand) {
     if (std::optional<std::string> kept = SendCommand::strip(text)) return {std::move(*kept), true};
   }
@@ -60,7 +69,7 @@ InstantFormatter::Result InstantFormatter::format(std::string_view text, const s
     case SpeechLanguage::english:
       return formatEnglish(text, dictionary, isOrdinaryWord);
     case SpeechLanguage::japanese:
-      return formatJapanese(text, detectSendCommand);
+      return formatJapanese(text, dictionary, detectSendCommand);
   }
   return {std::string(text), false};
 }

@@ -20,6 +20,7 @@ using Result = InstantFormatter::Result;
 
 const std::vector<VocabularyTerm> kVocabulary = {
     {"GitHub", {"git hub"}}, {"Kotlin", {}}, {"Notion", {}}, {"JSON", {"jay son"}}, {"東京タワー", {"とうきょうタワー"}},
+    {"渡辺健太郎", {}},
 };
 
 struct FormatCase {
@@ -84,6 +85,11 @@ TEST(InstantFormatterTest, formatsJapaneseTranscripts) {
       {"digit spacing", "第 3 章は 10時から", false, {"第3章は10時から", false}},
       {"all steps with a send", "えーと、会議は 3時、いや違う、4時です、送信して", true, {"会議は4時です。", true}},
       {"English rules do not run", "um, so we went", false, {"so we went", false}},
+      {"literal alias", "とうきょうタワーに行く", false, {"東京タワーに行く", false}},
+      {"term by reading", "ワタナベケンタロウに連絡", false, {"渡辺健太郎に連絡", false}},
+      {"hiragana never becomes kanji", "わたなべけんたろうに連絡", false, {"わたなべけんたろうに連絡", false}},
+      {"term after a correction", "連絡先は佐藤、いや違う、ワタナベケンタロウです", false, {"連絡先は渡辺健太郎です", false}},
+      {"term and send", "ワタナベケンタロウに連絡、送信して", true, {"渡辺健太郎に連絡。", true}},
       {"empty", "", true, {"", false}},
   };
   for (const FormatCase& c : cases) {
@@ -100,6 +106,12 @@ TEST(InstantFormatterTest, dictionaryChangesTakeEffectAtTheNextFormat) {
     EXPECT_EQ(InstantFormatter::format("on git hub", github, false, SpeechLanguage::english).text, "on GitHub");
     EXPECT_EQ(InstantFormatter::format("on git hub", gitlab, false, SpeechLanguage::english).text, "on GitLab");
     EXPECT_EQ(InstantFormatter::format("on git hub", {}, false, SpeechLanguage::english).text, "on git hub");
+    EXPECT_EQ(InstantFormatter::format("ワタナベケンタロウ", {{"渡辺健太郎", {}}}, false, SpeechLanguage::japanese).text,
+              "渡辺健太郎");
+    EXPECT_EQ(InstantFormatter::format("ワタナベケンタロウ", {{"渡部健太郎", {}}}, false, SpeechLanguage::japanese).text,
+              "渡部健太郎");
+    EXPECT_EQ(InstantFormatter::format("ワタナベケンタロウ", {}, false, SpeechLanguage::japanese).text,
+              "ワタナベケンタロウ");
   }
 }
 
