@@ -1,8 +1,6 @@
 #include "KoravoCore/mcp/mcp_text.h"
 
-#include <memory>
-
-#include <unicode/translit.h>
+#include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
@@ -24,15 +22,40 @@ bool hasControlCharacter(std::string_view text) {
     return false;
 }
 
-const icu::Transliterator* widthFolder() {
-    // One per thread: a transliterator is not meant to be shared between threads.
-    thread_local std::unique_ptr<icu::Transliterator> folder = [] {
-        UErrorCode status = U_ZERO_ERROR;
-        std::unique_ptr<icu::Transliterator> created(
-            icu::Transliterator::createInstance("Fullwidth-Halfwidth", UTRANS_FORWARD, status));
-        return U_SUCCESS(status) ? std::move(created) : nullptr;
-    }();
-    return folder.get();
+bool isWidthVariant(UChar32 c) { return c == 0x3000 || (c >= 0xFF00 && c <= 0xFFEF); }
+
+// Full-width Latin and half-width kana (with their voicing marks) are mapped to their usual
+// forms by compatibility normalisation of those runs only, so no other character changes.
+icu::UnicodeString widthFolded(const icu::UnicodeString& text) {
+    icu::UnicodeString result;
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* nfkc = icu::Normalizer2::getNFKCInstance(status);
+    int32_t i = 0;
+    while (i < text.length()) {
+        const UChar32 c = text.char32At(i);
+        if (!isWidthVariant(c) || U_FAILURE(status)) {
+            result.append(c);
+            i += U16_LENGTH(c);
+            continue;
+        }
+        const int32_t start = i;
+        while (i < text.length() && isWidthVariant(text.char32At(i))) {
+            i += U16_LENGTH(text.char32At(i));
+        }
+        UErrorCode runStatus = U_ZERO_ERROR;
+        const icu::UnicodeString run = nfkc->normalize(text.tempSubStringBetween(start, i), runStatus);
+        result.append(U_SUCCESS(runStatus) ? run : text.tempSubStringBetween(start, i));
+    }
+    // A half-width voicing mark may follow a full-width kana: compose the pair.
+    UErrorCode composeStatus = U_ZERO_ERROR;
+    const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(composeStatus);
+    if (U_SUCCESS(composeStatus)) {
+        icu::UnicodeString composed = nfc->normalize(result, composeStatus);
+        if (U_SUCCESS(composeStatus)) {
+            return composed;
+        }
+    }
+    return result;
 }
 
 }  // namespace
@@ -48,9 +71,7 @@ std::optional<std::string> checkedWord(std::string_view text) {
 
 std::string caseWidthFolded(std::string_view text) {
     icu::UnicodeString value = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
-    if (const auto* folder = widthFolder()) {
-        folder->transliterate(value);
-    }
+    value = widthFolded(value);
     value.foldCase(U_FOLD_CASE_DEFAULT);
     std::string result;
     value.toUTF8String(result);
