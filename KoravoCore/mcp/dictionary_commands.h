@@ -9,7 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "KoravoCore/mcp/dictionary_entry.h"
+#include "KoravoCore/formatting/dictionary_entry.h"
 
 namespace koravo {
 

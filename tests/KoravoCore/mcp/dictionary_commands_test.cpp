@@ -9,8 +9,8 @@ namespace {
 
 using json = nlohmann::json;
 
-const Uuid kFirst = *Uuid::parse("11111111-1111-4111-8111-111111111111");
-const Uuid kSecond = *Uuid::parse("22222222-2222-4222-8222-222222222222");
+const Uuid kFirst = *Uuid::fromString("11111111-1111-4111-8111-111111111111");
+const Uuid kSecond = *Uuid::fromString("22222222-2222-4222-8222-222222222222");
 
 class DictionaryCommandsTest : public ::testing::Test {
 protected:
