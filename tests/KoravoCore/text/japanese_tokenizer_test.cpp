@@ -66,6 +66,25 @@ TEST_F(MecabTokenizerTest, TranscribesReadingsOnlyForJapaneseScript) {
   EXPECT_EQ(got, want);
 }
 
+TEST_F(MecabTokenizerTest, OddInputGivesOrderedTokensInsideTheText) {
+  std::u16string longText;
+  for (int i = 0; i < 500; ++i) longText += u"今日は晴れ、";
+  const std::u16string cases[] = {
+      std::u16string(u"前\0後", 3), u"\xD800孤立", u"\uFFFD\uFFFD", u"   ",
+      u"👨‍👩‍👧 家族", u"ｶﾀｶﾅ ﾃﾞｽ",   longText,
+  };
+  for (const auto& text : cases) {
+    SCOPED_TRACE(fromUtf16(text.substr(0, 20)));
+    std::size_t previousEnd = 0;
+    for (const auto& t : tokenizer_->tokenize(text)) {
+      EXPECT_LE(previousEnd, t.begin);
+      EXPECT_LT(t.begin, t.end);
+      EXPECT_LE(t.end, text.size());
+      previousEnd = t.end;
+    }
+  }
+}
+
 TEST(IcuJapaneseTokenizer, ReadsKanaWordsAndLeavesKanjiWithoutReading) {
   IcuJapaneseTokenizer tokenizer;
   const std::u16string text = u"カタカナ、東京 abc";
