@@ -63,6 +63,12 @@ std::vector<Transcript> transcripts() {
       "second, hmm, add oh auth to the ver cell preview; third, buy the red banner, no, the blue banner, for "
       "the booth. Um, ask Mike, I mean, Sarah to send the deck, and, like, make sure the kora vo demo works "
       "on the new laptops. Erm, that's it, I think, thanks.",
+      "Alright, um, quick status for the week. The git hub actions pipeline is green again after we, uh, pinned "
+      "the post gres image, and the type script build went from 9 minutes to 4 minutes, no, 5 minutes. Hmm, the "
+      "cotlin client still fails on the oh auth refresh, so Priya, I mean, Daniel will pair with the figma "
+      "folks on the error screens on Wednesday, sorry, Thursday. We moved the terra form state to the new "
+      "bucket, and the grafana alerts now, you know, page the on-call person at 2 am, I mean 3 am, only for "
+      "real outages. Um, next week: load tests, the jay son export, and, like, the launch checklist.",
   };
   const std::vector<std::string> japanese = {
       "えーと、明日の会議は10時、いや違う、11時です",
@@ -73,6 +79,13 @@ std::vector<Transcript> transcripts() {
       "水曜日は 2 時から高橋健一さんと設計の相談です。あの、木曜日は、なんか、まだ決まっていません。"
       "金曜日は新宿御苑で、えー、チームのランチ会を予定しています。参加できるかどうか、"
       "明日の 17時、いや違う、18時までに返事をください。よろしくお願いします。このまま送って",
+      "えーと、プロジェクトの進捗を共有します。まず、デザインはフィグマで最終版ができていて、あの、"
+      "山田結衣さんが今週中にレビューする予定です。次に、サーバー側はクバネティスへの移行が 8 割ほど終わっています。"
+      "なんか、ログの量が多すぎるので、グラファナのダッシュボードを見直す必要があります。それから、"
+      "来月のリリース日は 15日、いや違う、20日に変更になりました。まあ、テストの期間を 1 週間延ばすためです。"
+      "最後に、伊藤拓海さんと中村陽菜さんがチームに加わります。えっと、歓迎会は金曜日の 19時から新宿御苑の近くのお店で、"
+      "いや違う、渋谷のお店で行います。参加できない人は、あの、木曜日までにワタナベケンタロウさんに連絡してください。"
+      "以上です、送信して",
   };
   std::vector<Transcript> all;
   for (std::size_t i = 0; i < english.size() || i < japanese.size(); ++i) {
