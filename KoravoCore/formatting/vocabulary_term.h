@@ -1,5 +1,5 @@
-// One user-dictionary term as the formatting rules see it: the spelling to produce and the other ways
-// the user wrote it.
+// One dictionary term as the formatting rules see it: the spelling to produce and the other ways the
+// user wrote it.
 #pragma once
 
 #include <string>
@@ -11,7 +11,7 @@ struct VocabularyTerm {
   std::string surface;
   std::vector<std::string> aliases;
 
-  bool operator==(const VocabularyTerm&) const = default;
+  friend bool operator==(const VocabularyTerm&, const VocabularyTerm&) = default;
 };
 
 }  // namespace koravo

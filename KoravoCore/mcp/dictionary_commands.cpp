@@ -181,7 +181,7 @@ json DictionaryCommands::addOrUpdate(const std::string& tool, const json& argume
     const auto idValue = arguments.find("id");
     std::optional<Uuid> id;
     if (idValue != arguments.end() && idValue->is_string()) {
-        id = Uuid::parse(idValue->get<std::string>());
+        id = Uuid::fromString(idValue->get<std::string>());
     }
     const auto target = id ? std::find_if(entries.begin(), entries.end(),
                                           [&](const DictionaryEntry& entry) { return entry.id == *id; })

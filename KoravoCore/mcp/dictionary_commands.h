@@ -9,7 +9,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "KoravoCore/mcp/dictionary_entry.h"
+#include "KoravoCore/formatting/dictionary_entry.h"
+#include "KoravoCore/support/uuid.h"
 
 namespace koravo {
 

@@ -5,6 +5,9 @@
 #include <csignal>
 
 #include "KoravoCore/mcp/mcp_json.h"
+#include "KoravoCore/settings/app_folders.h"
+#include "KoravoCore/settings/build_variant.h"
+#include "app/shell/tandel_settings.h"
 
 namespace koravo {
 
@@ -23,6 +26,43 @@ void onMainThread(Work&& work) {
 }
 
 }  // namespace
+
+DictionaryMCPBridge::Settings DictionaryMCPBridge::settingsOf(TandelSettings& settings) {
+    QPointer<TandelSettings> model(&settings);
+    return {
+        [model] { return model && model->dictionaryMCPEnabled(); },
+        [model] { return model && model->linkMCPEnabled(); },
+        [model] { return model ? model->dictionary() : std::vector<DictionaryEntry>(); },
+        [model](const std::vector<DictionaryEntry>& entries) {
+            if (model) {
+                model->setDictionary(entries);
+                model->saveJSON(model->dictionary(), "dictionary");
+            }
+        },
+        [model] { return model ? model->dictionaryEditingID() : std::nullopt; },
+        [model](std::function<void()> changed) {
+            if (!model) {
+                return std::function<void()>([] {});
+            }
+            // The signals come before the change; the scheduled reconfigure reads the values after it.
+            auto first = QObject::connect(model, &TandelSettings::dictionaryMCPEnabledWillChange, [changed](bool) { changed(); });
+            auto second = QObject::connect(model, &TandelSettings::linkMCPEnabledWillChange, [changed](bool) { changed(); });
+            return std::function<void()>([first, second] {
+                QObject::disconnect(first);
+                QObject::disconnect(second);
+            });
+        },
+    };
+}
+
+DictionaryMCPBridge& DictionaryMCPBridge::shared() {
+    static DictionaryMCPBridge* bridge = new DictionaryMCPBridge(
+        settingsOf(TandelSettings::shared()), DictionarySocket::defaultPath(isPreviewBuild()), []() -> LinkStore& {
+            static LinkStore store(appSupportDirectory() / "links.sqlite");
+            return store;
+        });
+    return *bridge;
+}
 
 DictionaryMCPBridge::DictionaryMCPBridge(Settings settings, std::string path, std::function<LinkStore&()> linkStore,
                                          std::chrono::milliseconds socketTimeout, QObject* parent)

@@ -19,6 +19,8 @@
 
 namespace koravo {
 
+class TandelSettings;
+
 class DictionaryMCPBridge : public QObject {
     Q_OBJECT
 
@@ -34,6 +36,14 @@ public:
         // Calls `changed` after every change of either MCP setting; returns the cancel function.
         std::function<std::function<void()>(std::function<void()> changed)> observeMCPSettings;
     };
+
+    // The bridge's view of the settings model: reads the two switches, the dictionary and the
+    // editing id; writes the dictionary back and stores it under "dictionary".
+    static Settings settingsOf(TandelSettings& settings);
+
+    // The one bridge of the app, over the shared settings, the build's socket path and the saved-link
+    // store in the app's folder. Main thread.
+    static DictionaryMCPBridge& shared();
 
     static constexpr const char* kStartFailureText =
         "MCPを開始できませんでした。接続をオフにしてから、もう一度オンにしてください。";

@@ -11,6 +11,8 @@
 #include <map>
 
 #include "KoravoCore/mcp/app_client.h"
+#include "KoravoCore/settings/defaults_store.h"
+#include "app/shell/tandel_settings.h"
 #include "tests/support/temp_dir.h"
 
 namespace koravo {
@@ -19,38 +21,38 @@ namespace {
 using json = nlohmann::json;
 using namespace std::chrono_literals;
 
-// The settings model as the bridge sees it: two switches, the dictionary and the editing id.
-struct FakeSettings {
-    bool dictionaryOn = false;
-    bool linksOn = false;
-    std::vector<DictionaryEntry> dictionary;
-    int stores = 0;
-    std::optional<Uuid> editing;
-    std::map<int, std::function<void()>> observers;
-    int nextObserver = 0;
+// The real settings model over a defaults store in the test folder; counts the bridge's
+// subscriptions so a second start can be seen to add none.
+struct RealSettings {
+    explicit RealSettings(const std::filesystem::path& folder)
+        : store(DefaultsStore::forDomain("mcp.bridge.test", folder)), model(*store) {}
 
     DictionaryMCPBridge::Settings access() {
-        return {
-            [this] { return dictionaryOn; },
-            [this] { return linksOn; },
-            [this] { return dictionary; },
-            [this](const std::vector<DictionaryEntry>& entries) {
-                dictionary = entries;
-                ++stores;
-            },
-            [this] { return editing; },
-            [this](std::function<void()> changed) {
-                const int id = nextObserver++;
-                observers[id] = std::move(changed);
-                return std::function<void()>([this, id] { observers.erase(id); });
-            },
+        auto settings = DictionaryMCPBridge::settingsOf(model);
+        auto observe = settings.observeMCPSettings;
+        settings.observeMCPSettings = [this, observe](std::function<void()> changed) {
+            ++subscriptions;
+            auto cancel = observe(std::move(changed));
+            return std::function<void()>([this, cancel] {
+                --subscriptions;
+                cancel();
+            });
         };
+        return settings;
     }
-    void set(bool dictionaryValue, bool linksValue) {
-        dictionaryOn = dictionaryValue;
-        linksOn = linksValue;
-        for (auto& [id, observer] : observers) observer();
+    void set(bool dictionary, bool links) {
+        model.setDictionaryMCPEnabled(dictionary);
+        model.setLinkMCPEnabled(links);
     }
+    std::vector<DictionaryEntry> storedDictionary() const {
+        const auto data = store->dataValue("dictionary");
+        if (!data) return {};
+        return decodeDictionaryEntries(std::string(data->begin(), data->end())).value_or(std::vector<DictionaryEntry>{});
+    }
+
+    std::shared_ptr<DefaultsStore> store;
+    TandelSettings model;
+    int subscriptions = 0;
 };
 
 bool socketExists(const std::string& path) { return std::filesystem::exists(std::filesystem::symlink_status(path)); }
@@ -61,7 +63,7 @@ class BridgeTest : public ::testing::Test {
 protected:
     test::TempDir dir{"kvg"};
     std::string path = (dir / "mcp" / "dictionary.sock").string();
-    FakeSettings settings;
+    RealSettings settings{dir.path() / "config"};
     LinkStore store{dir / "links.sqlite"};
     DictionaryMCPBridge bridge{settings.access(), path, [this]() -> LinkStore& { return store; }, 500ms};
 
@@ -94,20 +96,20 @@ TEST_F(BridgeTest, socketFileFollowsTheTwoSettings) {
     bridge.stop();
     EXPECT_FALSE(socketExists(path));
     EXPECT_FALSE(bridge.isFollowing());
-    EXPECT_TRUE(settings.observers.empty());
+    EXPECT_EQ(settings.subscriptions, 0);
 }
 
 TEST_F(BridgeTest, startOpensTheSocketWhenASettingIsAlreadyOnAndFollowsOnce) {
-    settings.dictionaryOn = true;
+    settings.model.setDictionaryMCPEnabled(true);
     bridge.start();
     bridge.start();
-    EXPECT_EQ(settings.observers.size(), 1u);
+    EXPECT_EQ(settings.subscriptions, 1);
     settle();
     EXPECT_TRUE(socketExists(path));
     EXPECT_EQ(callThroughSocket({{"name", "add_dictionary_entry"}, {"arguments", {{"term", "Kubernetes"}}}})["created"], true);
-    ASSERT_EQ(settings.dictionary.size(), 1u);
-    EXPECT_EQ(settings.dictionary[0].term, "Kubernetes");
-    EXPECT_EQ(settings.stores, 1);
+    ASSERT_EQ(settings.model.dictionary().size(), 1u);
+    EXPECT_EQ(settings.model.dictionary()[0].term, "Kubernetes");
+    EXPECT_EQ(settings.storedDictionary(), settings.model.dictionary());
 }
 
 TEST_F(BridgeTest, dispatchFollowsTheSettingsAtHandlingTime) {
@@ -131,11 +133,10 @@ TEST_F(BridgeTest, dispatchFollowsTheSettingsAtHandlingTime) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.request.dump());
-        settings.dictionaryOn = c.dictionary;
-        settings.linksOn = c.links;
+        settings.set(c.dictionary, c.links);
         EXPECT_EQ(handle(c.request), c.expected);
     }
-    settings.linksOn = true;
+    settings.set(false, true);
     json listed = handle({{"name", "list_links"}, {"arguments", json::object()}});
     listed.erase("revision");
     EXPECT_EQ(listed, emptyList);
@@ -143,7 +144,7 @@ TEST_F(BridgeTest, dispatchFollowsTheSettingsAtHandlingTime) {
 }
 
 TEST_F(BridgeTest, requestsOfAReplacedConfigurationAreRefused) {
-    settings.dictionaryOn = true;
+    settings.model.setDictionaryMCPEnabled(true);
     bridge.reconfigure();
     const Uuid accepted = bridge.generation();
     settings.set(true, true);
@@ -153,7 +154,7 @@ TEST_F(BridgeTest, requestsOfAReplacedConfigurationAreRefused) {
     const Uuid current = bridge.generation();
     bridge.stop();
     EXPECT_EQ(bridge.handle(request, current), R"({"error":"MCP is disabled or the request is invalid"})");
-    EXPECT_TRUE(settings.dictionary.empty());
+    EXPECT_TRUE(settings.model.dictionary().empty());
 }
 
 TEST_F(BridgeTest, listenFailureIsPublishedAndTogglingRetries) {
@@ -162,7 +163,7 @@ TEST_F(BridgeTest, listenFailureIsPublishedAndTogglingRetries) {
     bridge.start();
     settle();
     QSignalSpy changed(&bridge, &DictionaryMCPBridge::errorChanged);
-    settings.set(false, true);
+    settings.model.setLinkMCPEnabled(true);
     settle();
     EXPECT_EQ(bridge.error(), std::optional<std::string>(DictionaryMCPBridge::kStartFailureText));
     EXPECT_FALSE(bridge.isListening());
