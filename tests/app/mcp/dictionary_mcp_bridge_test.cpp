@@ -77,6 +77,7 @@ protected:
 };
 
 TEST_F(BridgeTest, socketFileFollowsTheTwoSettings) {
+    bridge.stop();  // harmless before any start
     bridge.start();
     settle();
     EXPECT_FALSE(socketExists(path));
