@@ -309,3 +309,25 @@ TEST(AudioCaptureWorker, failingBodyFailsItsCallerAndTheQueueGoesOn) {
 
 }  // namespace
 }  // namespace koravo::test
+
+namespace koravo::test {
+namespace {
+
+TEST_F(AudioRecorderTest, captureEndedWhileTheEngineStartsFailsTheStartAndUndoesIt) {
+  const QUuid id = QUuid::createUuid();
+  hardware.scriptNextEngine([this, id](FakeAudioEngine& engine) {
+    engine.setOnStart([this, id] { recorder->cancel(id); });
+  });
+  EXPECT_THROW(start(id), CaptureCancelled);
+  auto engine = hardware.lastEngine();
+  EXPECT_FALSE(engine->hasTap());
+  EXPECT_EQ(engine->observerCount(), 0U);
+  EXPECT_FALSE(engine->isRunning());
+  EXPECT_EQ(scheduler.pendingCount(), 0U);
+  EXPECT_TRUE(stop(id).empty());
+  EXPECT_EQ(recorder->session(std::nullopt), nullptr);
+  EXPECT_FALSE(logged("retained"));
+}
+
+}  // namespace
+}  // namespace koravo::test
