@@ -59,6 +59,7 @@ TranscriptionService::~TranscriptionService() {
 }
 
 QCoro::Task<void> TranscriptionService::start(std::function<void(const std::string&)> onPartial) {
+  auto self = shared_from_this();  // the analyzer must outlive the background start
   {
     std::lock_guard guard(textLock_);
     finalizedText_.clear();
@@ -79,7 +80,7 @@ QCoro::Task<void> TranscriptionService::start(std::function<void(const std::stri
   std::weak_ptr<TranscriptionService> weak = weak_from_this();
   auto onResult = [weak, reader, onPartial](const SpeechResult& result) {
     if (reader->ended.isSet()) return;  // the reader was cancelled
-    if (auto self = weak.lock()) self->handleResult(result, reader, onPartial);
+    if (auto self = weak.lock()) self->handleResult(result, onPartial);
   };
   auto onEnd = [reader](const std::optional<std::string>& failure) {
     if (failure) qCCritical(transcriptionLog, "results stream ended: %s", failure->c_str());
@@ -92,7 +93,7 @@ QCoro::Task<void> TranscriptionService::start(std::function<void(const std::stri
   co_await started;
 }
 
-void TranscriptionService::handleResult(const SpeechResult& result, const std::shared_ptr<Reader>& reader,
+void TranscriptionService::handleResult(const SpeechResult& result,
                                         const std::function<void(const std::string&)>& onPartial) {
   const std::string text = result.text();
   std::string partial;
@@ -142,6 +143,7 @@ void TranscriptionService::closeInput() {
 
 QCoro::Task<std::string> TranscriptionService::finish() {
   if (batchOnly_) co_return std::string();
+  auto self = shared_from_this();
   const TimePoint began = scheduler_.now();
   closeInput();
 
@@ -176,6 +178,7 @@ QCoro::Task<std::string> TranscriptionService::finish() {
 
 QCoro::Task<void> TranscriptionService::cancel() {
   if (batchOnly_) co_return;
+  auto self = shared_from_this();
   closeInput();
   analyzer_->cancelNow();
   if (auto reader = resultsTask_) {

@@ -78,8 +78,7 @@ class TranscriptionService : public std::enable_shared_from_this<TranscriptionSe
   };
 
   TranscriptionService(std::string locale, bool batchOnly, SpeechEngine& engine, Scheduler& scheduler, LogSink log);
-  void handleResult(const SpeechResult& result, const std::shared_ptr<Reader>& reader,
-                    const std::function<void(const std::string&)>& onPartial);
+  void handleResult(const SpeechResult& result, const std::function<void(const std::string&)>& onPartial);
   void closeInput();
 
   const std::string locale_;

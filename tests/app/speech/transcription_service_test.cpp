@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <thread>
 
 #include "platform/fake/scripted_speech_engine.h"
 #include "tests/app/audio/recorder_fixture.h"
@@ -234,6 +236,32 @@ TEST(TranscriptionServiceLocales, supportInstallationAndTheUnsupportedText) {
   }
   engine.installationError = "disk full";
   EXPECT_THROW(TranscriptionService::installModel(engine, "ja-JP"), SpeechEngineError);
+}
+
+}  // namespace
+}  // namespace koravo::test
+
+namespace koravo::test {
+namespace {
+
+TEST_F(TranscriptionServiceTest, lateBuffersRacingFinishAreEitherFedOrDropped) {
+  auto service = make();
+  startService(*service);
+  auto session = engine.lastSession();
+  session->endOnFinalize = true;
+  std::atomic<bool> running{true};
+  std::thread capture([&] {
+    // Stands in for the capture thread, which may still deliver while finish closes the input.
+    while (running) service->append(constantBuffer(kDeviceFormat, 480, 0.1F));
+  });
+  while (session->yielded().size() < 5) QThread::yieldCurrentThread();
+  awaitTask(service->finish());
+  const size_t fed = session->yielded().size();
+  for (int i = 0; i < 20; ++i) service->append(constantBuffer(kDeviceFormat, 480, 0.1F));
+  running = false;
+  capture.join();
+  EXPECT_EQ(session->yielded().size(), fed);
+  EXPECT_TRUE(session->inputFinished());
 }
 
 }  // namespace
