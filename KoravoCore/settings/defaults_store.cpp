@@ -1,0 +1,337 @@
+#include "KoravoCore/settings/defaults_store.h"
+
+#include "KoravoCore/log/debug_log.h"
+#include "KoravoCore/settings/app_folders.h"
+#include "KoravoCore/text/utf8.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <nlohmann/json.hpp>
+
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+namespace koravo {
+namespace {
+
+std::string lowercased(std::string_view text) {
+  std::string out(text);
+  for (auto& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return out;
+}
+
+std::optional<std::int64_t> parseInteger(std::string_view text) {
+  std::int64_t value = 0;
+  const char* first = text.data();
+  const char* last = text.data() + text.size();
+  if (first != last && *first == '+') ++first;
+  auto [end, error] = std::from_chars(first, last, value);
+  if (error != std::errc() || end != last || first == last) return std::nullopt;
+  return value;
+}
+
+std::optional<double> parseReal(std::string_view text) {
+  if (text.empty()) return std::nullopt;
+  std::string copy(text);
+  char* end = nullptr;
+  errno = 0;
+  const double value = std::strtod(copy.c_str(), &end);
+  if (end != copy.c_str() + copy.size() || errno == ERANGE) return std::nullopt;
+  return value;
+}
+
+std::string numberText(double value) {
+  std::ostringstream out;
+  out.precision(17);
+  out << value;
+  return out.str();
+}
+
+bool writeAll(int fd, const std::string& bytes) {
+  std::size_t written = 0;
+  while (written < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    written += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+// Makes the folder and any missing parents, each new one private to the user.
+bool makeFolders(const std::filesystem::path& folder) {
+  std::error_code error;
+  if (std::filesystem::is_directory(folder, error)) return true;
+  if (folder.has_parent_path() && folder.parent_path() != folder && !makeFolders(folder.parent_path())) return false;
+  if (::mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST) return std::filesystem::is_directory(folder, error);
+  return false;
+}
+
+// JSON holds only UTF-8 text: a value with other bytes in a string could never be saved.
+bool isStorable(const DefaultsValue& value) {
+  if (const auto* s = value.asString()) return text::isValidUtf8(*s);
+  if (const auto* array = value.asArray()) {
+    for (const auto& item : *array) {
+      if (!isStorable(item)) return false;
+    }
+  }
+  if (const auto* dictionary = value.asDictionary()) {
+    for (const auto& [key, item] : *dictionary) {
+      if (!text::isValidUtf8(key) || !isStorable(item)) return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+std::optional<std::filesystem::path> keepFileAside(const std::filesystem::path& path, bool move) {
+  std::error_code error;
+  for (int n = 1; n < 1000; ++n) {
+    auto aside = path;
+    aside += n == 1 ? std::string(".unreadable") : ".unreadable." + std::to_string(n);
+    if (std::filesystem::exists(std::filesystem::symlink_status(aside, error))) continue;
+    if (move) {
+      // link + unlink so an existing copy is never replaced, even by a racing writer.
+      if (::link(path.c_str(), aside.c_str()) != 0) {
+        if (errno == EEXIST) continue;
+        return std::nullopt;
+      }
+      ::unlink(path.c_str());
+      return aside;
+    }
+    if (!std::filesystem::copy_file(path, aside, std::filesystem::copy_options::none, error)) {
+      if (error == std::errc::file_exists) continue;
+      return std::nullopt;
+    }
+    return aside;
+  }
+  return std::nullopt;
+}
+
+bool DefaultsStore::isValidDomainName(std::string_view domain) {
+  if (domain.empty() || domain.size() > 200 || domain.front() == '.') return false;
+  for (char c : domain) {
+    if (c == '/' || c == '\0' || static_cast<unsigned char>(c) < 0x20) return false;
+  }
+  return true;
+}
+
+std::shared_ptr<DefaultsStore> DefaultsStore::forDomain(std::string_view domain) {
+  return forDomain(domain, defaultsDirectory());
+}
+
+std::shared_ptr<DefaultsStore> DefaultsStore::forDomain(std::string_view domain,
+                                                        const std::filesystem::path& directory) {
+  if (!isValidDomainName(domain)) return nullptr;
+  std::error_code error;
+  auto file = std::filesystem::absolute(directory, error);
+  if (error) file = directory;
+  file = (file / (std::string(domain) + ".json")).lexically_normal();
+
+  static std::mutex registryMutex;
+  static std::map<std::string, std::weak_ptr<DefaultsStore>> registry;
+  std::lock_guard lock(registryMutex);
+  auto& slot = registry[file.string()];
+  if (auto existing = slot.lock()) return existing;
+  std::shared_ptr<DefaultsStore> store(new DefaultsStore(std::string(domain), file));
+  store->load();
+  slot = store;
+  return store;
+}
+
+DefaultsStore::DefaultsStore(std::string domain, std::filesystem::path file)
+    : domain_(std::move(domain)), file_(std::move(file)) {}
+
+void DefaultsStore::load() {
+  std::error_code error;
+  if (!std::filesystem::exists(file_, error)) return;
+
+  std::ifstream in(file_, std::ios::binary);
+  std::string text;
+  if (in) {
+    std::ostringstream buffer;
+    buffer << in.rdbuf();
+    text = buffer.str();
+  }
+  if (!in) {
+    // Could not read it: move it out of the way, or never write over it.
+    if (auto aside = keepFileAside(file_, /*move=*/true)) {
+      debugLog("[Settings] 設定ファイルを読めなかったので退避した: " + aside->string());
+    } else {
+      protectFile_ = true;
+      debugLog("[Settings] 設定ファイルを読めず、退避もできない。上書きしない: " + file_.string());
+    }
+    return;
+  }
+
+  auto json = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
+  bool complete = json.is_object();
+  if (json.is_object()) {
+    for (const auto& [key, stored] : json.items()) {
+      if (auto value = DefaultsValue::fromJson(stored)) {
+        values_.emplace(key, std::move(*value));
+      } else {
+        complete = false;
+      }
+    }
+  }
+  if (!complete) {
+    // The first save would drop what could not be decoded: keep the file as it was beside it.
+    if (auto aside = keepFileAside(file_, /*move=*/false)) {
+      debugLog("[Settings] 設定ファイルの一部を読めなかった。元のファイルを残した: " + aside->string());
+    } else {
+      protectFile_ = true;
+      debugLog("[Settings] 設定ファイルの一部を読めず、控えも作れない。上書きしない: " + file_.string());
+    }
+  }
+}
+
+bool DefaultsStore::saveLocked() {
+  if (protectFile_) {
+    debugLog("[Settings] 読めなかった設定ファイルを守るため保存しなかった: " + file_.string());
+    return false;
+  }
+  nlohmann::json document = nlohmann::json::object();
+  for (const auto& [key, value] : values_) document[key] = value.toJson();
+  const std::string bytes = document.dump(2) + "\n";
+
+  const auto folder = file_.parent_path();
+  if (!makeFolders(folder)) {
+    debugLog("[Settings] 設定フォルダを作れなかった: " + folder.string() + ": " + std::strerror(errno));
+    return false;
+  }
+  std::string temp = (folder / ("." + file_.filename().string() + ".XXXXXX")).string();
+  const int fd = ::mkstemp(temp.data());
+  if (fd < 0) {
+    debugLog("[Settings] 設定を保存できなかった: " + file_.string() + ": " + std::strerror(errno));
+    return false;
+  }
+  bool ok = writeAll(fd, bytes) && ::fsync(fd) == 0;
+  const int savedErrno = errno;
+  ok = ::close(fd) == 0 && ok;
+  if (ok && ::rename(temp.c_str(), file_.c_str()) == 0) return true;
+  const int reason = ok ? errno : savedErrno;
+  ::unlink(temp.c_str());
+  debugLog("[Settings] 設定を保存できなかった: " + file_.string() + ": " + std::strerror(reason));
+  return false;
+}
+
+std::optional<DefaultsValue> DefaultsStore::object(std::string_view key) const {
+  std::lock_guard lock(mutex_);
+  auto it = values_.find(key);
+  if (it == values_.end()) return std::nullopt;
+  return it->second;
+}
+
+bool DefaultsStore::contains(std::string_view key) const {
+  std::lock_guard lock(mutex_);
+  return values_.find(key) != values_.end();
+}
+
+DefaultsStore::Values DefaultsStore::values() const {
+  std::lock_guard lock(mutex_);
+  return values_;
+}
+
+bool DefaultsStore::boolValue(std::string_view key) const {
+  const auto value = object(key);
+  if (!value) return false;
+  if (auto b = value->asBool()) return *b;
+  if (auto i = value->asInteger()) return *i != 0;
+  if (auto r = value->asReal()) return *r != 0;
+  if (auto s = value->asString()) {
+    const auto lower = lowercased(*s);
+    if (lower == "yes" || lower == "true") return true;
+    const auto number = parseInteger(*s);
+    return number && *number != 0;
+  }
+  return false;
+}
+
+std::int64_t DefaultsStore::integerValue(std::string_view key) const {
+  const auto value = object(key);
+  if (!value) return 0;
+  if (auto i = value->asInteger()) return *i;
+  if (auto r = value->asReal()) {
+    if (!std::isfinite(*r) || *r >= 9.2e18 || *r <= -9.2e18) return 0;
+    return static_cast<std::int64_t>(*r);
+  }
+  if (auto b = value->asBool()) return *b ? 1 : 0;
+  if (auto s = value->asString()) return parseInteger(*s).value_or(0);
+  return 0;
+}
+
+double DefaultsStore::doubleValue(std::string_view key) const {
+  const auto value = object(key);
+  if (!value) return 0;
+  if (auto r = value->asReal()) return *r;
+  if (auto i = value->asInteger()) return static_cast<double>(*i);
+  if (auto b = value->asBool()) return *b ? 1 : 0;
+  if (auto s = value->asString()) return parseReal(*s).value_or(0);
+  return 0;
+}
+
+std::optional<std::string> DefaultsStore::stringValue(std::string_view key) const {
+  const auto value = object(key);
+  if (!value) return std::nullopt;
+  if (auto s = value->asString()) return *s;
+  if (auto i = value->asInteger()) return std::to_string(*i);
+  if (auto r = value->asReal()) return numberText(*r);
+  return std::nullopt;
+}
+
+std::optional<DefaultsValue::Data> DefaultsStore::dataValue(std::string_view key) const {
+  const auto value = object(key);
+  if (value && value->asData()) return *value->asData();
+  return std::nullopt;
+}
+
+std::optional<DefaultsValue::Array> DefaultsStore::arrayValue(std::string_view key) const {
+  const auto value = object(key);
+  if (value && value->asArray()) return *value->asArray();
+  return std::nullopt;
+}
+
+std::optional<DefaultsValue::Dictionary> DefaultsStore::dictionaryValue(std::string_view key) const {
+  const auto value = object(key);
+  if (value && value->asDictionary()) return *value->asDictionary();
+  return std::nullopt;
+}
+
+bool DefaultsStore::set(std::string_view key, DefaultsValue value) {
+  if (!text::isValidUtf8(key) || !isStorable(value)) {
+    debugLog("[Settings] UTF-8 でない文字列は保存できない: " + std::string(text::isValidUtf8(key) ? key : "?"));
+    return false;
+  }
+  std::lock_guard lock(mutex_);
+  auto it = values_.find(key);
+  if (it == values_.end()) {
+    values_.emplace(std::string(key), std::move(value));
+  } else {
+    it->second = std::move(value);
+  }
+  return saveLocked();
+}
+
+bool DefaultsStore::remove(std::string_view key) {
+  std::lock_guard lock(mutex_);
+  auto it = values_.find(key);
+  if (it == values_.end()) return true;
+  values_.erase(it);
+  return saveLocked();
+}
+
+}  // namespace koravo

@@ -1,0 +1,80 @@
+// The typed defaults store: one JSON document per domain under the defaults folder. Values keep their
+// type; every change is written at once, atomically (temp file + rename). Safe to use from any thread.
+#pragma once
+
+#include "KoravoCore/settings/defaults_value.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace koravo {
+
+class DefaultsStore {
+ public:
+  using Values = DefaultsValue::Dictionary;
+
+  // The store of `domain` in `directory`, shared by every caller in the process, so two parts of the
+  // program never overwrite each other's keys. None when the domain cannot name a file.
+  static std::shared_ptr<DefaultsStore> forDomain(std::string_view domain,
+                                                  const std::filesystem::path& directory);
+  static std::shared_ptr<DefaultsStore> forDomain(std::string_view domain);
+
+  static bool isValidDomainName(std::string_view domain);
+
+  const std::string& domain() const { return domain_; }
+  const std::filesystem::path& filePath() const { return file_; }
+
+  // The stored value, of whatever type it has.
+  std::optional<DefaultsValue> object(std::string_view key) const;
+  bool contains(std::string_view key) const;
+  // Every key and value of the domain.
+  Values values() const;
+
+  // The platform store's coercing readers:
+  // a boolean as is, a number is true when not 0, a string when it is "YES" or "true" (any letter
+  // case) or a non-zero integer; anything else, or no value, is false.
+  bool boolValue(std::string_view key) const;
+  // An integer as is, a real truncated, a boolean as 0 or 1, a string holding an integer; else 0.
+  std::int64_t integerValue(std::string_view key) const;
+  // A number as is, a boolean as 0 or 1, a string holding a number; else 0.
+  double doubleValue(std::string_view key) const;
+  // A string as is, a number in its decimal text; anything else is none.
+  std::optional<std::string> stringValue(std::string_view key) const;
+  // Only values of these exact types.
+  std::optional<DefaultsValue::Data> dataValue(std::string_view key) const;
+  std::optional<DefaultsValue::Array> arrayValue(std::string_view key) const;
+  std::optional<DefaultsValue::Dictionary> dictionaryValue(std::string_view key) const;
+
+  // Both change the value at once and save the domain; false when it could not be saved (the new
+  // value is kept in memory and the failure is logged). A key or string that is not UTF-8 is refused
+  // and not kept.
+  bool set(std::string_view key, DefaultsValue value);
+  bool remove(std::string_view key);
+
+  DefaultsStore(const DefaultsStore&) = delete;
+  DefaultsStore& operator=(const DefaultsStore&) = delete;
+
+ private:
+  DefaultsStore(std::string domain, std::filesystem::path file);
+  void load();
+  bool saveLocked();
+
+  const std::string domain_;
+  const std::filesystem::path file_;
+  mutable std::mutex mutex_;
+  Values values_;
+  // Set when the file on disk could not be read and could not be moved aside: then it is never
+  // replaced, so nothing the user stored is lost to a write.
+  bool protectFile_ = false;
+};
+
+// Keeps a copy of `path` beside it as "<name>.unreadable", or ".unreadable.2", ... (never replacing an
+// earlier copy); moves it there instead when `move` is true. Returns the new path, or none on failure.
+std::optional<std::filesystem::path> keepFileAside(const std::filesystem::path& path, bool move);
+
+}  // namespace koravo

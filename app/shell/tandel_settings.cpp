@@ -1,0 +1,167 @@
+#include "app/shell/tandel_settings.h"
+
+#include "KoravoCore/settings/app_defaults.h"
+#include "KoravoCore/settings/build_variant.h"
+#include "KoravoCore/settings/settings_keys.h"
+
+namespace koravo {
+
+namespace keys = settings_keys;
+
+TandelSettings::TandelSettings(DefaultsStore& defaults, QObject* parent)
+    : QObject(parent), defaults_(defaults), values_(readSettingsValues(defaults)) {}
+
+TandelSettings& TandelSettings::shared() {
+  static TandelSettings* settings = new TandelSettings(appDefaults());
+  return *settings;
+}
+
+template <typename T, typename Signal>
+void TandelSettings::publish(T& field, const T& value, Signal signal) {
+  // Copied first: `value` may refer to the field itself.
+  T newValue = value;
+  emit willChange();
+  emit (this->*signal)(newValue);
+  field = std::move(newValue);
+}
+
+APIConfiguration TandelSettings::languageModelConfiguration() const { return koravo::languageModelConfiguration(values_); }
+
+std::vector<VocabularyTerm> TandelSettings::vocabularyTerms() const { return koravo::vocabularyTerms(values_.dictionary); }
+
+void TandelSettings::saveJSON(const std::vector<DictionaryEntry>& dictionary, std::string_view key) {
+  koravo::saveJSON(defaults_, dictionary, key);
+}
+
+void TandelSettings::saveJSON(const APIModels& models, std::string_view key) { koravo::saveJSON(defaults_, models, key); }
+
+void TandelSettings::setSpeechProvider(SpeechProvider value) {
+  publish(values_.speechProvider, value, &TandelSettings::speechProviderWillChange);
+  defaults_.set(keys::speechProvider, rawValue(values_.speechProvider));
+}
+
+void TandelSettings::setMode(TranscriptionMode value) {
+  publish(values_.mode, value, &TandelSettings::modeWillChange);
+  defaults_.set(keys::transcriptionMode, rawValue(values_.mode));
+}
+
+void TandelSettings::setLocaleIdentifier(const std::string& value) {
+  publish(values_.localeIdentifier, value, &TandelSettings::localeIdentifierWillChange);
+  defaults_.set(keys::localeIdentifier, values_.localeIdentifier);
+}
+
+void TandelSettings::setDictionaryMCPEnabled(bool value) {
+  publish(values_.dictionaryMCPEnabled, value, &TandelSettings::dictionaryMCPEnabledWillChange);
+  defaults_.set(keys::dictionaryMCPEnabled, values_.dictionaryMCPEnabled);
+}
+
+void TandelSettings::setLinkMCPEnabled(bool value) {
+  publish(values_.linkMCPEnabled, value, &TandelSettings::linkMCPEnabledWillChange);
+  defaults_.set(keys::linkMCPEnabled, values_.linkMCPEnabled);
+}
+
+void TandelSettings::setLinkVoiceAction(LinkVoiceAction value) {
+  publish(values_.linkVoiceAction, value, &TandelSettings::linkVoiceActionWillChange);
+  defaults_.set(keys::linkVoiceAction, rawValue(values_.linkVoiceAction));
+}
+
+void TandelSettings::setBrowserVoiceLinksEnabled(bool value) {
+  publish(values_.browserVoiceLinksEnabled, value, &TandelSettings::browserVoiceLinksEnabledWillChange);
+  defaults_.set(keys::browserVoiceLinksEnabled, values_.browserVoiceLinksEnabled);
+}
+
+void TandelSettings::setDictionary(const std::vector<DictionaryEntry>& value) {
+  publish(values_.dictionary, value, &TandelSettings::dictionaryWillChange);
+  saveJSON(values_.dictionary, keys::dictionary);
+}
+
+void TandelSettings::setUseWorkspaceVocabulary(bool value) {
+  publish(workspace_.useWorkspaceVocabulary, value, &TandelSettings::useWorkspaceVocabularyWillChange);
+}
+
+void TandelSettings::setWorkspaceVocabulary(const std::vector<VocabularyTerm>& value) {
+  publish(workspace_.workspaceVocabulary, value, &TandelSettings::workspaceVocabularyWillChange);
+}
+
+void TandelSettings::setPressSendKeyAfterInsert(bool value) {
+  publish(values_.pressSendKeyAfterInsert, value, &TandelSettings::pressSendKeyAfterInsertWillChange);
+  defaults_.set(keys::pressSendKeyAfterInsert, values_.pressSendKeyAfterInsert);
+}
+
+void TandelSettings::setSendOnVoiceCommand(bool value) {
+  publish(values_.sendOnVoiceCommand, value, &TandelSettings::sendOnVoiceCommandWillChange);
+  defaults_.set(keys::sendOnVoiceCommand, values_.sendOnVoiceCommand);
+}
+
+void TandelSettings::setEditSelectionByVoice(bool value) {
+  publish(values_.editSelectionByVoice, value, &TandelSettings::editSelectionByVoiceWillChange);
+  defaults_.set(keys::editSelectionByVoice, values_.editSelectionByVoice);
+}
+
+void TandelSettings::setSendKey(SendKey value) {
+  publish(values_.sendKey, value, &TandelSettings::sendKeyWillChange);
+  defaults_.set(keys::sendKey, rawValue(values_.sendKey));
+}
+
+void TandelSettings::setPlaySounds(bool value) {
+  publish(values_.playSounds, value, &TandelSettings::playSoundsWillChange);
+  defaults_.set(keys::playSounds, values_.playSounds);
+}
+
+void TandelSettings::setDuckAudioWhileRecording(bool value) {
+  publish(values_.duckAudioWhileRecording, value, &TandelSettings::duckAudioWhileRecordingWillChange);
+  defaults_.set(keys::duckAudioWhileRecording, values_.duckAudioWhileRecording);
+}
+
+void TandelSettings::setUseScreenContext(bool value) {
+  publish(values_.useScreenContext, value, &TandelSettings::useScreenContextWillChange);
+  defaults_.set(keys::useScreenContext, values_.useScreenContext);
+}
+
+void TandelSettings::setKeepHistoryAudio(bool value) {
+  publish(values_.keepHistoryAudio, value, &TandelSettings::keepHistoryAudioWillChange);
+  defaults_.set(keys::keepHistoryAudio, values_.keepHistoryAudio);
+}
+
+void TandelSettings::setShowRecordingHUD(bool value) {
+  publish(values_.showRecordingHUD, value, &TandelSettings::showRecordingHUDWillChange);
+  defaults_.set(keys::showRecordingHUD, values_.showRecordingHUD);
+}
+
+void TandelSettings::setLaunchAtLogin(bool value) {
+  publish(values_.launchAtLogin, value, &TandelSettings::launchAtLoginWillChange);
+  defaults_.set(keys::launchAtLogin, values_.launchAtLogin);
+  if (applyLoginItem_) applyLoginItem_(values_.launchAtLogin && isProductionBundle());
+}
+
+void TandelSettings::setDetailedLogging(bool value) {
+  publish(values_.detailedLogging, value, &TandelSettings::detailedLoggingWillChange);
+  defaults_.set(keys::detailedLogging, values_.detailedLogging);
+}
+
+void TandelSettings::setMailSignature(const std::string& value) {
+  publish(values_.mailSignature, value, &TandelSettings::mailSignatureWillChange);
+  defaults_.set(keys::mailSignature, values_.mailSignature);
+}
+
+void TandelSettings::setModelPreference(ModelPreference value) {
+  publish(values_.modelPreference, value, &TandelSettings::modelPreferenceWillChange);
+  defaults_.set(keys::modelPreference, rawValue(values_.modelPreference));
+}
+
+void TandelSettings::setApiProvider(APIProvider value) {
+  publish(values_.apiProvider, value, &TandelSettings::apiProviderWillChange);
+  defaults_.set(keys::apiProvider, rawValue(values_.apiProvider));
+}
+
+void TandelSettings::setApiModels(const APIModels& value) {
+  publish(values_.apiModels, value, &TandelSettings::apiModelsWillChange);
+  saveJSON(values_.apiModels, keys::apiModels);
+}
+
+void TandelSettings::setCustomBaseURL(const std::string& value) {
+  publish(values_.customBaseURL, value, &TandelSettings::customBaseURLWillChange);
+  defaults_.set(keys::customBaseURL, values_.customBaseURL);
+}
+
+}  // namespace koravo

@@ -1,0 +1,150 @@
+// The one observable settings model of the application: every preference that outlives the process is
+// a property backed by one key of the defaults store and written back on every assignment. Observers are
+// told through the `...WillChange` signals (and `willChange`) before each change. Main thread only.
+#pragma once
+
+#include "KoravoCore/settings/defaults_store.h"
+#include "KoravoCore/settings/settings_values.h"
+#include "KoravoCore/support/uuid.h"
+
+#include <QObject>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace koravo {
+
+class TandelSettings : public QObject {
+  Q_OBJECT
+
+ public:
+  // Reads every stored property from `defaults` once; later changes in the store by others are not seen.
+  // The store must outlive the model.
+  explicit TandelSettings(DefaultsStore& defaults, QObject* parent = nullptr);
+
+  // The shared instance over appDefaults(), made on first use; lives until the process ends.
+  static TandelSettings& shared();
+
+  DefaultsStore& defaults() const { return defaults_; }
+  // Every stored property at once.
+  const SettingsValues& values() const { return values_; }
+  SpeechProvider speechProvider() const { return values_.speechProvider; }
+  void setSpeechProvider(SpeechProvider value);
+  TranscriptionMode mode() const { return values_.mode; }
+  void setMode(TranscriptionMode value);
+  const std::string& localeIdentifier() const { return values_.localeIdentifier; }
+  void setLocaleIdentifier(const std::string& value);
+  bool dictionaryMCPEnabled() const { return values_.dictionaryMCPEnabled; }
+  void setDictionaryMCPEnabled(bool value);
+  bool linkMCPEnabled() const { return values_.linkMCPEnabled; }
+  void setLinkMCPEnabled(bool value);
+  LinkVoiceAction linkVoiceAction() const { return values_.linkVoiceAction; }
+  void setLinkVoiceAction(LinkVoiceAction value);
+  bool browserVoiceLinksEnabled() const { return values_.browserVoiceLinksEnabled; }
+  void setBrowserVoiceLinksEnabled(bool value);
+  const std::vector<DictionaryEntry>& dictionary() const { return values_.dictionary; }
+  void setDictionary(const std::vector<DictionaryEntry>& value);
+  bool useWorkspaceVocabulary() const { return workspace_.useWorkspaceVocabulary; }
+  void setUseWorkspaceVocabulary(bool value);
+  const std::vector<VocabularyTerm>& workspaceVocabulary() const { return workspace_.workspaceVocabulary; }
+  void setWorkspaceVocabulary(const std::vector<VocabularyTerm>& value);
+  bool pressSendKeyAfterInsert() const { return values_.pressSendKeyAfterInsert; }
+  void setPressSendKeyAfterInsert(bool value);
+  bool sendOnVoiceCommand() const { return values_.sendOnVoiceCommand; }
+  void setSendOnVoiceCommand(bool value);
+  bool editSelectionByVoice() const { return values_.editSelectionByVoice; }
+  void setEditSelectionByVoice(bool value);
+  SendKey sendKey() const { return values_.sendKey; }
+  void setSendKey(SendKey value);
+  bool playSounds() const { return values_.playSounds; }
+  void setPlaySounds(bool value);
+  bool duckAudioWhileRecording() const { return values_.duckAudioWhileRecording; }
+  void setDuckAudioWhileRecording(bool value);
+  bool useScreenContext() const { return values_.useScreenContext; }
+  void setUseScreenContext(bool value);
+  bool keepHistoryAudio() const { return values_.keepHistoryAudio; }
+  void setKeepHistoryAudio(bool value);
+  bool showRecordingHUD() const { return values_.showRecordingHUD; }
+  void setShowRecordingHUD(bool value);
+  bool launchAtLogin() const { return values_.launchAtLogin; }
+  void setLaunchAtLogin(bool value);
+  bool detailedLogging() const { return values_.detailedLogging; }
+  void setDetailedLogging(bool value);
+  const std::string& mailSignature() const { return values_.mailSignature; }
+  void setMailSignature(const std::string& value);
+  ModelPreference modelPreference() const { return values_.modelPreference; }
+  void setModelPreference(ModelPreference value);
+  APIProvider apiProvider() const { return values_.apiProvider; }
+  void setApiProvider(APIProvider value);
+  const APIModels& apiModels() const { return values_.apiModels; }
+  void setApiModels(const APIModels& value);
+  const std::string& customBaseURL() const { return values_.customBaseURL; }
+  void setCustomBaseURL(const std::string& value);
+
+  // The dictionary entry open for editing; neither stored nor observed.
+  const std::optional<Uuid>& dictionaryEditingID() const { return dictionaryEditingID_; }
+  void setDictionaryEditingID(std::optional<Uuid> id) { dictionaryEditingID_ = std::move(id); }
+
+  // Provider, the model chosen for it ("" when none) and the custom base address.
+  APIConfiguration languageModelConfiguration() const;
+  // One term per dictionary entry, in stored order.
+  std::vector<VocabularyTerm> vocabularyTerms() const;
+
+  // Stores the value's JSON form as data under `key`; a value without JSON form is not stored.
+  void saveJSON(const std::vector<DictionaryEntry>& dictionary, std::string_view key);
+  void saveJSON(const APIModels& models, std::string_view key);
+
+  // Told after every write of "launchAtLogin" whether the login item should be registered: only when
+  // the setting is on and this is the production bundle.
+  void setLoginItemApplier(std::function<void(bool)> apply) { applyLoginItem_ = std::move(apply); }
+
+ signals:
+  // Before any property changes.
+  void willChange();
+  void speechProviderWillChange(koravo::SpeechProvider newValue);
+  void modeWillChange(koravo::TranscriptionMode newValue);
+  void localeIdentifierWillChange(const std::string& newValue);
+  void dictionaryMCPEnabledWillChange(bool newValue);
+  void linkMCPEnabledWillChange(bool newValue);
+  void linkVoiceActionWillChange(koravo::LinkVoiceAction newValue);
+  void browserVoiceLinksEnabledWillChange(bool newValue);
+  void dictionaryWillChange(const std::vector<koravo::DictionaryEntry>& newValue);
+  void useWorkspaceVocabularyWillChange(bool newValue);
+  void workspaceVocabularyWillChange(const std::vector<koravo::VocabularyTerm>& newValue);
+  void pressSendKeyAfterInsertWillChange(bool newValue);
+  void sendOnVoiceCommandWillChange(bool newValue);
+  void editSelectionByVoiceWillChange(bool newValue);
+  void sendKeyWillChange(koravo::SendKey newValue);
+  void playSoundsWillChange(bool newValue);
+  void duckAudioWhileRecordingWillChange(bool newValue);
+  void useScreenContextWillChange(bool newValue);
+  void keepHistoryAudioWillChange(bool newValue);
+  void showRecordingHUDWillChange(bool newValue);
+  void launchAtLoginWillChange(bool newValue);
+  void detailedLoggingWillChange(bool newValue);
+  void mailSignatureWillChange(const std::string& newValue);
+  void modelPreferenceWillChange(koravo::ModelPreference newValue);
+  void apiProviderWillChange(koravo::APIProvider newValue);
+  void apiModelsWillChange(const koravo::APIModels& newValue);
+  void customBaseURLWillChange(const std::string& newValue);
+
+ private:
+  template <typename T, typename Signal>
+  void publish(T& field, const T& value, Signal signal);
+
+  struct Workspace {
+    bool useWorkspaceVocabulary = false;
+    std::vector<VocabularyTerm> workspaceVocabulary;
+  };
+
+  DefaultsStore& defaults_;
+  SettingsValues values_;
+  Workspace workspace_;
+  std::optional<Uuid> dictionaryEditingID_;
+  std::function<void(bool)> applyLoginItem_;
+};
+
+}  // namespace koravo

@@ -1,0 +1,283 @@
+#include "KoravoCore/log/debug_log.h"
+#include "KoravoCore/settings/defaults_store.h"
+#include "tests/support/temp_dir.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <cmath>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <thread>
+
+namespace koravo {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string readFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+void writeFile(const fs::path& path, const std::string& bytes) {
+  fs::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+class DefaultsStoreTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    previousLogFolder = DebugLog::shared().folder();
+    DebugLog::shared().setFolder(dir.path() / "logs");
+  }
+  void TearDown() override { DebugLog::shared().setFolder(previousLogFolder); }
+  std::shared_ptr<DefaultsStore> open(const char* domain = "test.domain") {
+    return DefaultsStore::forDomain(domain, dir.path() / "config");
+  }
+  fs::path file(const char* domain = "test.domain") { return dir.path() / "config" / (std::string(domain) + ".json"); }
+  test::TempDir dir;
+  fs::path previousLogFolder;
+};
+
+TEST_F(DefaultsStoreTest, EveryTypeSurvivesAReloadUnchanged) {
+  DefaultsValue::Dictionary nested{{"a", DefaultsValue(1)}, {"b", DefaultsValue(DefaultsValue::Array{"x", 2.5})}};
+  const std::pair<const char*, DefaultsValue> values[] = {
+      {"bool", true},
+      {"false", false},
+      {"int", std::int64_t{-9007199254740993}},
+      {"real", 1.0},
+      {"tiny", 1e-300},
+      {"infinite", HUGE_VAL},
+      {"string", "NO"},
+      {"japanese", "日本語と絵文字👨‍👩‍👧"},
+      {"empty string", ""},
+      {"data", DefaultsValue::data(std::string("\x00\xff{\"not\":json", 13))},
+      {"empty data", DefaultsValue::data("")},
+      {"array", DefaultsValue::Array{true, 3, "three", DefaultsValue::data("3")}},
+      {"dictionary", nested},
+  };
+  {
+    auto store = open();
+    for (const auto& [key, value] : values) EXPECT_TRUE(store->set(key, value)) << key;
+  }
+  auto reloaded = open();
+  for (const auto& [key, value] : values) {
+    SCOPED_TRACE(key);
+    const auto read = reloaded->object(key);
+    ASSERT_TRUE(read.has_value());
+    EXPECT_EQ(read->type(), value.type());
+    EXPECT_EQ(*read, value);
+  }
+  EXPECT_EQ(reloaded->values().size(), std::size(values));
+}
+
+TEST_F(DefaultsStoreTest, OneObjectPerDomainAndFolder) {
+  auto a = open("one");
+  auto b = open("one");
+  auto c = open("two");
+  EXPECT_EQ(a.get(), b.get());
+  EXPECT_NE(a.get(), c.get());
+  a->set("k", 1);
+  EXPECT_EQ(b->integerValue("k"), 1);
+  EXPECT_FALSE(c->contains("k"));
+}
+
+TEST_F(DefaultsStoreTest, DomainNamesThatCannotNameAFileAreRefused) {
+  for (const char* name : {"", ".", "..", ".hidden", "a/b", "../escape", "tab\tname"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(DefaultsStore::forDomain(name, dir.path()), nullptr);
+  }
+  EXPECT_NE(open("com.brenwick.koravovoice.preview"), nullptr);
+}
+
+struct CoercionCase {
+  const char* name;
+  DefaultsValue stored;
+  bool asBool;
+  std::optional<std::string> asString;
+  std::int64_t asInteger;
+};
+
+TEST_F(DefaultsStoreTest, CoercingReadersFollowThePlatformStore) {
+  const CoercionCase cases[] = {
+      {"true", true, true, std::nullopt, 1},
+      {"false", false, false, std::nullopt, 0},
+      {"zero", 0, false, "0", 0},
+      {"seven", 7, true, "7", 7},
+      {"real", 2.5, true, "2.5", 2},
+      {"real zero", 0.0, false, "0", 0},
+      {"YES", "YES", true, "YES", 0},
+      {"yes", "yes", true, "yes", 0},
+      {"TRUE", "TRUE", true, "TRUE", 0},
+      {"NO", "NO", false, "NO", 0},
+      {"numeric", "12", true, "12", 12},
+      {"numeric zero", "0", false, "0", 0},
+      {"word", "hello", false, "hello", 0},
+      {"data", DefaultsValue::data("YES"), false, std::nullopt, 0},
+      {"array", DefaultsValue::Array{true}, false, std::nullopt, 0},
+      {"dictionary", DefaultsValue::Dictionary{{"YES", true}}, false, std::nullopt, 0},
+  };
+  auto store = open();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    store->set("key", c.stored);
+    EXPECT_EQ(store->boolValue("key"), c.asBool);
+    EXPECT_EQ(store->stringValue("key"), c.asString);
+    EXPECT_EQ(store->integerValue("key"), c.asInteger);
+    EXPECT_EQ(store->dataValue("key").has_value(), c.stored.type() == DefaultsValue::Type::data);
+  }
+  EXPECT_FALSE(store->boolValue("missing"));
+  EXPECT_EQ(store->stringValue("missing"), std::nullopt);
+}
+
+TEST_F(DefaultsStoreTest, WritesReplaceTheFileAtomicallyAndPrivately) {
+  auto store = open();
+  ASSERT_TRUE(store->set("a", 1));
+  ASSERT_TRUE(store->set("b", "two"));
+  ASSERT_TRUE(store->remove("a"));
+  // Only the document itself is left in the folder: no temporary files.
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir.path() / "config")) names.push_back(entry.path().filename());
+  EXPECT_EQ(names, std::vector<std::string>{"test.domain.json"});
+  EXPECT_EQ(fs::status(file()).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+  const auto json = nlohmann::json::parse(readFile(file()));
+  EXPECT_EQ(json, nlohmann::json::parse(R"({"b": {"string": "two"}})"));
+}
+
+TEST_F(DefaultsStoreTest, AFailedSaveKeepsTheValueInMemoryAndSaysSo) {
+  writeFile(dir.path() / "blocker", "a file where the folder should be");
+  auto store = DefaultsStore::forDomain("d", dir.path() / "blocker" / "config");
+  ASSERT_NE(store, nullptr);
+  EXPECT_FALSE(store->set("k", "v"));
+  EXPECT_EQ(store->stringValue("k"), "v");
+  EXPECT_NE(readFile(dir.path() / "logs" / "debug.log").find("[Settings]"), std::string::npos);
+}
+
+TEST_F(DefaultsStoreTest, TextThatIsNotUtf8IsRefused) {
+  auto store = open();
+  EXPECT_FALSE(store->set("k", std::string("\xff\xfe")));
+  EXPECT_FALSE(store->set(std::string("\xc3"), 1));
+  EXPECT_FALSE(store->set("k", DefaultsValue::Dictionary{{std::string("\xc3"), 1}}));
+  EXPECT_FALSE(store->contains("k"));
+  EXPECT_TRUE(store->set("ok", 1));  // the store still saves afterwards
+}
+
+struct BadDocumentCase {
+  const char* name;
+  std::string document;
+  std::vector<std::string> readableKeys;
+};
+
+TEST_F(DefaultsStoreTest, AnUnreadableDocumentIsKeptAsideBeforeTheFirstWrite) {
+  const BadDocumentCase cases[] = {
+      {"not JSON", "{\"a\": {\"bool\": tru", {}},
+      {"not an object", "[1, 2]", {}},
+      {"untagged value", R"({"a": {"bool": true}, "b": true})", {"a"}},
+      {"unknown tag", R"({"a": {"int": 1}, "b": {"date": "2020"}})", {"a"}},
+      {"tag of wrong type", R"({"a": {"string": 1}, "b": {"string": "x"}})", {"b"}},
+      {"bad base64", R"({"a": {"data": "@@@@"}})", {}},
+      {"two tags", R"({"a": {"int": 1, "bool": true}})", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempDir local;
+    const auto path = local.path() / "d.json";
+    writeFile(path, c.document);
+    {
+      auto store = DefaultsStore::forDomain("d", local.path());
+      std::vector<std::string> keys;
+      for (const auto& [key, value] : store->values()) keys.push_back(key);
+      EXPECT_EQ(keys, c.readableKeys);
+      EXPECT_EQ(readFile(local.path() / "d.json.unreadable"), c.document);
+      EXPECT_TRUE(store->set("new", 1));
+    }
+    EXPECT_EQ(readFile(local.path() / "d.json.unreadable"), c.document);
+    // A second bad document is kept beside the first, never over it.
+    writeFile(path, "garbage");
+    auto again = DefaultsStore::forDomain("d", local.path());
+    EXPECT_EQ(readFile(local.path() / "d.json.unreadable"), c.document);
+    EXPECT_EQ(readFile(local.path() / "d.json.unreadable.2"), "garbage");
+  }
+}
+
+TEST_F(DefaultsStoreTest, ConcurrentWritersLoseNothing) {
+  auto store = open();
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < 25; ++i) store->set("k" + std::to_string(t) + "-" + std::to_string(i), i);
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  store.reset();
+  EXPECT_EQ(open()->values().size(), 100u);
+}
+
+TEST_F(DefaultsStoreTest, MangledDocumentsLoadWithoutHarmAndWhatLoadsRoundTrips) {
+  const std::string valid =
+      R"({"a": {"bool": true}, "b": {"int": -3}, "c": {"real": 0.5}, "d": {"string": "テキスト"},)"
+      R"( "e": {"data": "AAEC"}, "f": {"array": [{"int": 1}, {"dict": {"x": {"string": "y"}}}]}})";
+  std::mt19937 random(20261216);  // fixed seed: the same mangled inputs on every run
+  for (int round = 0; round < 100; ++round) {
+    std::string text = valid;
+    const int edits = 1 + static_cast<int>(random() % 4);
+    for (int e = 0; e < edits; ++e) {
+      const std::size_t at = random() % text.size();
+      switch (random() % 3) {
+        case 0:
+          text[at] = static_cast<char>(random() % 256);
+          break;
+        case 1:
+          text.erase(at, 1 + random() % 8);
+          break;
+        default:
+          text.insert(at, 1, "{}[]\":,0e-\\"[random() % 10]);
+      }
+      if (text.empty()) text = "{";
+    }
+    SCOPED_TRACE(text);
+    test::TempDir local;
+    writeFile(local.path() / "d.json", text);
+    DefaultsStore::Values loaded;
+    {
+      auto store = DefaultsStore::forDomain("d", local.path());
+      loaded = store->values();
+      // Whatever could be read is saved and read back unchanged.
+      ASSERT_TRUE(store->set("written", true));
+    }
+    auto reloaded = DefaultsStore::forDomain("d", local.path())->values();
+    reloaded.erase("written");
+    EXPECT_EQ(reloaded, loaded);
+  }
+}
+
+TEST(DefaultsValue, StoredFormsThatAreNotValuesAreRejected) {
+  const char* documents[] = {
+      R"(true)", R"({})", R"({"int": 1.5})", R"({"int": 18446744073709551615})", R"({"real": "1.5"})",
+      R"({"data": "abc"})", R"({"data": "ab=c"})", R"({"array": [1]})", R"({"dict": {"a": 1}})", R"({"string": null})",
+  };
+  for (const char* text : documents) {
+    SCOPED_TRACE(text);
+    EXPECT_FALSE(DefaultsValue::fromJson(nlohmann::json::parse(text)).has_value());
+  }
+}
+
+TEST(DefaultsValue, Base64RoundTripsEveryLength) {
+  std::string bytes;
+  for (int n = 0; n < 10; ++n) {
+    SCOPED_TRACE(n);
+    DefaultsValue::Data data(bytes.begin(), bytes.end());
+    const auto text = base64Encode(data);
+    EXPECT_EQ(base64Decode(text), data);
+    bytes.push_back(static_cast<char>(0xF0 + n));
+  }
+  EXPECT_EQ(base64Encode(DefaultsValue::Data{'M', 'a', 'n'}), "TWFu");
+  EXPECT_EQ(base64Encode(DefaultsValue::Data{'M', 'a'}), "TWE=");
+}
+
+}  // namespace
+}  // namespace koravo
