@@ -5,6 +5,7 @@
 #include "KoravoCore/mcp/dictionary_socket.h"
 #include "KoravoCore/mcp/mcp_json.h"
 #include "KoravoCore/mcp/mcp_text.h"
+#include "KoravoCore/mcp/tool_arguments.h"
 
 namespace koravo {
 
@@ -14,27 +15,6 @@ using json = nlohmann::json;
 using DictionarySocket::Failure;
 
 [[noreturn]] void fail(const char* message) { throw Failure(message); }
-
-long long paginationValue(const char* key, long long fallback, const json& arguments) {
-    const auto found = arguments.find(key);
-    if (found == arguments.end()) {
-        return fallback;
-    }
-    const auto value = mcp::nonNegativeInt32(*found);
-    if (!value) {
-        fail("Invalid pagination");
-    }
-    return *value;
-}
-
-bool onlyKeys(const json& arguments, std::initializer_list<const char*> allowed) {
-    for (const auto& [key, value] : arguments.items()) {
-        if (std::none_of(allowed.begin(), allowed.end(), [&](const char* name) { return key == name; })) {
-            return false;
-        }
-    }
-    return true;
-}
 
 constexpr const char* kWordRule = "Words must be 1...200 characters without control characters";
 constexpr const char* kAliasesRule = "aliases must be a string array";
@@ -94,11 +74,11 @@ json DictionaryCommands::handle(const json& request) const {
 }
 
 json DictionaryCommands::list(const json& arguments, const std::vector<DictionaryEntry>& entries) const {
-    if (!onlyKeys(arguments, {"offset", "limit"})) {
+    if (!mcp::hasOnlyKeys(arguments, {"offset", "limit"})) {
         fail("Unknown argument");
     }
-    const long long offset = paginationValue("offset", 0, arguments);
-    const long long limit = paginationValue("limit", 100, arguments);
+    const long long offset = mcp::paginationValue("offset", 0, arguments);
+    const long long limit = mcp::paginationValue("limit", 100, arguments);
     if (limit < 1 || limit > 100) {
         fail("limit must be 1...100");
     }
@@ -130,8 +110,8 @@ json DictionaryCommands::list(const json& arguments, const std::vector<Dictionar
 json DictionaryCommands::addOrUpdate(const std::string& tool, const json& arguments,
                                      std::vector<DictionaryEntry> entries) const {
     const bool isUpdate = tool == "update_dictionary_entry";
-    const bool keysAllowed = isUpdate ? onlyKeys(arguments, {"id", "expectedRevision", "term", "aliases"})
-                                      : onlyKeys(arguments, {"term", "aliases"});
+    const bool keysAllowed = isUpdate ? mcp::hasOnlyKeys(arguments, {"id", "expectedRevision", "term", "aliases"})
+                                      : mcp::hasOnlyKeys(arguments, {"term", "aliases"});
     const auto termValue = arguments.find("term");
     if (!keysAllowed || termValue == arguments.end() || !termValue->is_string()) {
         fail("Invalid arguments");

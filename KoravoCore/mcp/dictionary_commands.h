@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "KoravoCore/formatting/dictionary_entry.h"
+#include "KoravoCore/support/uuid.h"
 
 namespace koravo {
 

@@ -1,29 +1,19 @@
 #include "KoravoCore/mcp/dictionary_socket.h"
 
+#include "KoravoCore/settings/app_folders.h"
+
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/time.h>
 #include <unistd.h>
 
 namespace koravo::DictionarySocket {
 
 namespace {
-
-std::string homeDirectory() {
-    if (const char* home = std::getenv("HOME"); home != nullptr && home[0] != '\0') {
-        return home;
-    }
-    if (const passwd* entry = getpwuid(geteuid()); entry != nullptr && entry->pw_dir != nullptr) {
-        return entry->pw_dir;
-    }
-    return "/";
-}
 
 timeval toTimeval(std::chrono::milliseconds timeout) {
     timeval value{};
@@ -37,7 +27,7 @@ timeval toTimeval(std::chrono::milliseconds timeout) {
 std::string defaultPath(bool preview) {
     // Built from the home folder directly so the helper, started by any MCP client with any
     // environment, finds the same file as the app.
-    std::string path = homeDirectory();
+    std::string path = homeDirectory().string();
     if (path.empty() || path.back() != '/') {
         path += '/';
     }

@@ -9,6 +9,7 @@
 #include "KoravoCore/mcp/dictionary_socket.h"
 #include "KoravoCore/mcp/mcp_json.h"
 #include "KoravoCore/mcp/mcp_text.h"
+#include "KoravoCore/mcp/tool_arguments.h"
 #include "KoravoCore/text/utf8.h"
 
 namespace koravo {
@@ -25,27 +26,6 @@ constexpr const char* kNameRule = "Names and aliases must be 1...200 characters 
 constexpr const char* kUrlRule = "Supply a name and a valid http/https URL (up to 8192 characters)";
 constexpr const char* kUnavailable = "The link database is unavailable. Close other editors and retry.";
 constexpr std::size_t kMaxUrlCharacters = 8192;
-
-long long paginationValue(const char* key, long long fallback, const json& arguments) {
-    const auto found = arguments.find(key);
-    if (found == arguments.end()) {
-        return fallback;
-    }
-    const auto value = mcp::nonNegativeInt32(*found);
-    if (!value) {
-        fail("Invalid pagination");
-    }
-    return *value;
-}
-
-bool onlyKeys(const json& arguments, std::initializer_list<const char*> allowed) {
-    for (const auto& [key, value] : arguments.items()) {
-        if (std::none_of(allowed.begin(), allowed.end(), [&](const char* name) { return key == name; })) {
-            return false;
-        }
-    }
-    return true;
-}
 
 std::string checkedName(const std::string& text) {
     auto word = mcp::checkedWord(text);
@@ -128,11 +108,11 @@ json LinkMCPCommands::execute(const std::string& tool, const json& arguments) {
 }
 
 json LinkMCPCommands::list(const json& arguments, std::vector<Link> links, const std::string& revision) {
-    if (!onlyKeys(arguments, {"offset", "limit"})) {
+    if (!mcp::hasOnlyKeys(arguments, {"offset", "limit"})) {
         fail("Unknown argument");
     }
-    const long long offset = paginationValue("offset", 0, arguments);
-    const long long limit = paginationValue("limit", 100, arguments);
+    const long long offset = mcp::paginationValue("offset", 0, arguments);
+    const long long limit = mcp::paginationValue("limit", 100, arguments);
     if (limit < 1 || limit > 100) {
         fail("limit must be 1...100");
     }
@@ -163,8 +143,8 @@ json LinkMCPCommands::list(const json& arguments, std::vector<Link> links, const
 
 json LinkMCPCommands::addOrUpdate(bool isUpdate, const json& arguments, const std::vector<Link>& links,
                                   const std::string& current) {
-    const bool keysAllowed = isUpdate ? onlyKeys(arguments, {"id", "expectedRevision", "name", "url", "aliases", "profile"})
-                                      : onlyKeys(arguments, {"name", "url", "aliases", "profile"});
+    const bool keysAllowed = isUpdate ? mcp::hasOnlyKeys(arguments, {"id", "expectedRevision", "name", "url", "aliases", "profile"})
+                                      : mcp::hasOnlyKeys(arguments, {"name", "url", "aliases", "profile"});
     const auto nameValue = arguments.find("name");
     const auto urlValue = arguments.find("url");
     if (!keysAllowed || nameValue == arguments.end() || !nameValue->is_string() || urlValue == arguments.end() ||

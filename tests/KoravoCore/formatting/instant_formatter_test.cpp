@@ -20,7 +20,7 @@ using Result = InstantFormatter::Result;
 
 const std::vector<VocabularyTerm> kVocabulary = {
     {"GitHub", {"git hub"}}, {"Kotlin", {}}, {"Notion", {}}, {"JSON", {"jay son"}}, {"東京タワー", {"とうきょうタワー"}},
-    {"渡辺健太郎", {}},
+    {"渡辺健太郎", {}}, {"Room3", {"3号"}},
 };
 
 struct FormatCase {
@@ -89,6 +89,7 @@ TEST(InstantFormatterTest, formatsJapaneseTranscripts) {
       {"term by reading", "ワタナベケンタロウに連絡", false, {"渡辺健太郎に連絡", false}},
       {"hiragana never becomes kanji", "わたなべけんたろうに連絡", false, {"わたなべけんたろうに連絡", false}},
       {"term after a correction", "連絡先は佐藤、いや違う、ワタナベケンタロウです", false, {"連絡先は渡辺健太郎です", false}},
+      {"digit spacing before terms", "3 号に集合", false, {"Room3に集合", false}},
       {"term and send", "ワタナベケンタロウに連絡、送信して", true, {"渡辺健太郎に連絡。", true}},
       {"empty", "", true, {"", false}},
   };

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "KoravoCore/mcp/mcp_json.h"
+#include "KoravoCore/settings/defaults_store.h"
+#include "KoravoCore/settings/settings_values.h"
+#include "tests/support/temp_dir.h"
 
 namespace koravo {
 namespace {
@@ -14,24 +17,31 @@ const Uuid kSecond = *Uuid::fromString("22222222-2222-4222-8222-222222222222");
 
 class DictionaryCommandsTest : public ::testing::Test {
 protected:
-    std::vector<DictionaryEntry> stored;
+    // The real stored settings: the dictionary is read and written under "dictionary".
+    test::TempDir dir{"kvd"};
+    std::shared_ptr<DefaultsStore> store = DefaultsStore::forDomain("mcp.dictionary.test", dir.path());
     int writes = 0;
     std::optional<Uuid> editing;
     DictionaryCommands commands{{
-        [this] { return stored; },
+        [this] { return readSettingsValues(*store).dictionary; },
         [this](const std::vector<DictionaryEntry>& entries) {
-            stored = entries;
+            saveJSON(*store, entries, "dictionary");
             ++writes;
         },
         [this] { return editing; },
     }};
 
+    std::vector<DictionaryEntry> stored() const { return readSettingsValues(*store).dictionary; }
+    void put(const std::vector<DictionaryEntry>& entries) { saveJSON(*store, entries, "dictionary"); }
+
     json call(const std::string& tool, json arguments) {
         return commands.handle(json{{"name", tool}, {"arguments", std::move(arguments)}});
     }
-    std::string revision() const { return DictionaryCommands::dictionaryRevision(stored); }
+    std::string revision() const { return DictionaryCommands::dictionaryRevision(stored()); }
     void seed(std::size_t count) {
-        for (std::size_t i = 0; i < count; ++i) stored.push_back({Uuid::random(), "term" + std::to_string(i), {}});
+        std::vector<DictionaryEntry> entries;
+        for (std::size_t i = 0; i < count; ++i) entries.push_back({Uuid::random(), "term" + std::to_string(i), {}});
+        put(entries);
     }
 };
 
@@ -52,7 +62,7 @@ TEST_F(DictionaryCommandsTest, emptyDictionaryListsNothing) {
 }
 
 TEST_F(DictionaryCommandsTest, listReturnsEntryObjectsInStoredOrder) {
-    stored = {{kSecond, "Kubernetes", {"くばねてす"}}, {kFirst, "gRPC", {}}};
+    put({{kSecond, "Kubernetes", {"くばねてす"}}, {kFirst, "gRPC", {}}});
     EXPECT_EQ(call("list_dictionary", json{{"limit", 1}}),
               (json{{"entries", json::array({json{{"aliases", {"くばねてす"}},
                                                   {"id", "22222222-2222-4222-8222-222222222222"},
@@ -116,7 +126,9 @@ TEST_F(DictionaryCommandsTest, refusesBadRequestsAndPagination) {
 
 TEST_F(DictionaryCommandsTest, pageStopsAtTheByteBudget) {
     const std::string alias(400'000, 'a');
-    for (int i = 0; i < 4; ++i) stored.push_back({Uuid::random(), "big" + std::to_string(i), {alias}});
+    std::vector<DictionaryEntry> entries;
+    for (int i = 0; i < 4; ++i) entries.push_back({Uuid::random(), "big" + std::to_string(i), {alias}});
+    put(entries);
     const json first = call("list_dictionary", json::object());
     EXPECT_EQ(first["entries"].size(), 2u);
     EXPECT_EQ(first["nextOffset"], 2);
@@ -126,7 +138,7 @@ TEST_F(DictionaryCommandsTest, pageStopsAtTheByteBudget) {
 }
 
 TEST_F(DictionaryCommandsTest, entryLargerThanAPageIsAnErrorNotAnEndlessEmptyPage) {
-    stored = {{kFirst, "small", {}}, {kSecond, "huge", {std::string(DictionaryCommands::kPageBudget, 'h')}}};
+    put({{kFirst, "small", {}}, {kSecond, "huge", {std::string(DictionaryCommands::kPageBudget, 'h')}}});
     EXPECT_EQ(call("list_dictionary", json{{"limit", 1}})["nextOffset"], 1);
     EXPECT_EQ(call("list_dictionary", json{{"offset", 1}}),
               errorReply("A dictionary entry is too large. Edit it in Koravo Voice before listing."));
@@ -135,16 +147,16 @@ TEST_F(DictionaryCommandsTest, entryLargerThanAPageIsAnErrorNotAnEndlessEmptyPag
 TEST_F(DictionaryCommandsTest, addStoresATrimmedEntryWithDistinctAliases) {
     const json reply = call("add_dictionary_entry",
                             json{{"term", "\u3000 Kubernetes\t\n"}, {"aliases", {" くばねてす ", "くばねてす", "K8s", "k8s"}}});
-    ASSERT_EQ(stored.size(), 1u);
+    ASSERT_EQ(stored().size(), 1u);
     EXPECT_EQ(writes, 1);
-    EXPECT_EQ(stored[0].term, "Kubernetes");
-    EXPECT_EQ(stored[0].aliases, (std::vector<std::string>{"くばねてす", "K8s", "k8s"}));
-    EXPECT_EQ(reply, (json{{"created", true}, {"entry", DictionaryCommands::entryObject(stored[0])}, {"revision", revision()}}));
-    EXPECT_EQ(reply["entry"]["id"], stored[0].id.toString());
+    EXPECT_EQ(stored()[0].term, "Kubernetes");
+    EXPECT_EQ(stored()[0].aliases, (std::vector<std::string>{"くばねてす", "K8s", "k8s"}));
+    EXPECT_EQ(reply, (json{{"created", true}, {"entry", DictionaryCommands::entryObject(stored()[0])}, {"revision", revision()}}));
+    EXPECT_EQ(reply["entry"]["id"], stored()[0].id.toString());
 }
 
 TEST_F(DictionaryCommandsTest, addMatchesExistingTermsBlindToCaseAndWidth) {
-    stored = {{kFirst, "Swift", {"すいふと"}}, {kSecond, "ＡＢＣ", {}}};
+    put({{kFirst, "Swift", {"すいふと"}}, {kSecond, "ＡＢＣ", {}}});
     const std::string before = revision();
     struct Case {
         json arguments;
@@ -153,9 +165,9 @@ TEST_F(DictionaryCommandsTest, addMatchesExistingTermsBlindToCaseAndWidth) {
     const std::string exists = "This word already exists. List the dictionary and explicitly update its entry.";
     const Case cases[] = {
         {json{{"term", "Swift"}, {"aliases", {"すいふと"}}},
-         json{{"created", false}, {"entry", DictionaryCommands::entryObject(stored[0])}, {"revision", before}}},
+         json{{"created", false}, {"entry", DictionaryCommands::entryObject(stored()[0])}, {"revision", before}}},
         {json{{"term", " Swift "}, {"aliases", {"すいふと", "すいふと"}}},
-         json{{"created", false}, {"entry", DictionaryCommands::entryObject(stored[0])}, {"revision", before}}},
+         json{{"created", false}, {"entry", DictionaryCommands::entryObject(stored()[0])}, {"revision", before}}},
         {json{{"term", "swift"}, {"aliases", {"すいふと"}}}, errorReply(exists)},
         {json{{"term", "Swift"}}, errorReply(exists)},
         {json{{"term", "Swift"}, {"aliases", {"スイフト"}}}, errorReply(exists)},
@@ -207,7 +219,7 @@ TEST_F(DictionaryCommandsTest, acceptsTheLongestWordsAndThirtyAliases) {
     json thirty = json::array();
     for (int i = 0; i < 30; ++i) thirty.push_back(i % 2 == 0 ? "even" : "odd");
     EXPECT_EQ(call("add_dictionary_entry", json{{"term", thumbs}, {"aliases", thirty}})["created"], true);
-    EXPECT_EQ(stored.back().aliases, (std::vector<std::string>{"even", "odd"}));
+    EXPECT_EQ(stored().back().aliases, (std::vector<std::string>{"even", "odd"}));
     EXPECT_EQ(call("add_dictionary_entry", json{{"term", std::string(200, 'a')}})["created"], true);
 }
 
@@ -219,13 +231,13 @@ TEST_F(DictionaryCommandsTest, fullDictionaryRefusesOnlyNewTerms) {
 }
 
 TEST_F(DictionaryCommandsTest, updateReplacesTheEntryInPlace) {
-    stored = {{kFirst, "swift", {"old"}}, {kSecond, "Rust", {}}};
+    put({{kFirst, "swift", {"old"}}, {kSecond, "Rust", {}}});
     const json reply = call("update_dictionary_entry", json{{"id", "11111111-1111-4111-8111-111111111111"},
                                                             {"expectedRevision", revision()},
                                                             {"term", "Swift"},
                                                             {"aliases", {"すいふと"}}});
     const DictionaryEntry updated{kFirst, "Swift", {"すいふと"}};
-    EXPECT_EQ(stored.front(), updated);
+    EXPECT_EQ(stored().front(), updated);
     EXPECT_EQ(reply, (json{{"created", false}, {"entry", DictionaryCommands::entryObject(updated)}, {"revision", revision()}}));
     // Lower-case ids name the same entry; an unchanged entry is still written.
     const json again = call("update_dictionary_entry", json{{"id", "22222222-2222-4222-8222-222222222222"},
@@ -237,7 +249,7 @@ TEST_F(DictionaryCommandsTest, updateReplacesTheEntryInPlace) {
 }
 
 TEST_F(DictionaryCommandsTest, updateChecksIdRevisionEditingAndDuplicatesInThatOrder) {
-    stored = {{kFirst, "Swift", {}}, {kSecond, "Rust", {}}};
+    put({{kFirst, "Swift", {}}, {kSecond, "Rust", {}}});
     const std::string current = revision();
     const std::string stale = DictionaryCommands::dictionaryRevision({});
     const std::string first = kFirst.toString();
@@ -275,7 +287,7 @@ TEST_F(DictionaryCommandsTest, updateChecksIdRevisionEditingAndDuplicatesInThatO
 }
 
 TEST_F(DictionaryCommandsTest, updateAfterAnotherClientsAddNeedsAFreshRevision) {
-    stored = {{kFirst, "Swift", {}}};
+    put({{kFirst, "Swift", {}}});
     const std::string seen = call("list_dictionary", json::object())["revision"];
     call("add_dictionary_entry", json{{"term", "Rust"}});
     const json update = {{"id", kFirst.toString()}, {"expectedRevision", seen}, {"term", "SwiftUI"}, {"aliases", json::array()}};
