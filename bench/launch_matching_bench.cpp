@@ -24,7 +24,17 @@ std::vector<Entry> savedLinks() {
 
 std::string identityReading(std::string_view text) { return std::string(text); }
 
+// Readings from the Japanese tokenizer (MeCab), as voice launch uses them.
 void matchPhrase(benchmark::State& state, const char* phrase) {
+  const auto entries = savedLinks();
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(koravo::LaunchMatching::match(phrase, entries));
+  }
+  state.SetLabel("10000 links");
+}
+
+// Folding and containment alone, readings taken as the text itself.
+void matchPhraseWithoutTokenizer(benchmark::State& state, const char* phrase) {
   const auto entries = savedLinks();
   for (auto _ : state) {
     benchmark::DoNotOptimize(koravo::LaunchMatching::match(phrase, entries, identityReading));
@@ -37,3 +47,4 @@ void matchPhrase(benchmark::State& state, const char* phrase) {
 BENCHMARK_CAPTURE(matchPhrase, exact_name, "設計書 4210")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(matchPhrase, contained_name, "週報")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(matchPhrase, no_match_reads_every_link, "カレンダーを見せて")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(matchPhraseWithoutTokenizer, no_match, "カレンダーを見せて")->Unit(benchmark::kMillisecond);

@@ -23,6 +23,7 @@ std::u16string escapedLiteral(std::u16string_view phrase) {
 }
 
 struct FillerPatterns {
+  icu::UnicodeString phrase;
   std::unique_ptr<FixedPattern> atStart;
   std::unique_ptr<FixedPattern> afterBreak;
 };
@@ -34,7 +35,7 @@ const std::vector<FillerPatterns>& fillerPatterns() {
       const std::u16string p = escapedLiteral(text::view(text::toUnicodeString(phrase)));
       const std::u16string atStart = u"(?<=^)" + p + u"[、,]\\s*";
       const std::u16string afterBreak = u"(?<=[。、！？!?\\n])\\s*" + p + u"[、,]\\s*";
-      out.push_back({std::make_unique<FixedPattern>(atStart.c_str()),
+      out.push_back({text::toUnicodeString(phrase), std::make_unique<FixedPattern>(atStart.c_str()),
                      std::make_unique<FixedPattern>(afterBreak.c_str())});
     }
     return out;
@@ -75,6 +76,7 @@ std::string TranscriptCleaner::removeFillers(std::string_view source) {
 
   icu::UnicodeString text = text::toUnicodeString(source);
   for (const auto& filler : fillerPatterns()) {
+    if (text.indexOf(filler.phrase) < 0) continue;  // most transcripts hold few of the fillers
     text = filler.atStart->replaceAll(text, u"");
     text = filler.afterBreak->replaceAll(text, u"");
   }

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <atomic>
 #include <string_view>
 #include <unordered_map>
 
@@ -12,7 +13,11 @@ extern const std::string_view kEnglishTableJson;
 namespace koravo {
 namespace {
 
-const std::unordered_map<std::string, std::string>& englishTable() {
+std::atomic<DisplayLanguage> runLanguage{DisplayLanguage::Japanese};
+
+}  // namespace
+
+const std::unordered_map<std::string, std::string>& englishStringTable() {
   static const auto table = [] {
     std::unordered_map<std::string, std::string> map;
     // The table is compiled in; a malformed file is a build fault, caught by the tests.
@@ -27,17 +32,41 @@ const std::unordered_map<std::string, std::string>& englishTable() {
   return table;
 }
 
-}  // namespace
-
 std::string localized(std::string_view japanese, DisplayLanguage language) {
+  if (language == DisplayLanguage::System) language = currentDisplayLanguage();
   if (language == DisplayLanguage::Japanese) return std::string(japanese);
-  const auto& table = englishTable();
+  const auto& table = englishStringTable();
   auto it = table.find(std::string(japanese));
   return it == table.end() ? std::string(japanese) : it->second;
 }
 
 bool hasEnglishText(std::string_view japanese) {
-  return englishTable().count(std::string(japanese)) != 0;
+  return englishStringTable().count(std::string(japanese)) != 0;
+}
+
+std::string localized(std::string_view japanese) { return localized(japanese, currentDisplayLanguage()); }
+
+DisplayLanguage currentDisplayLanguage() { return runLanguage.load(std::memory_order_relaxed); }
+
+void setCurrentDisplayLanguage(DisplayLanguage language) {
+  if (language == DisplayLanguage::System) return;  // a run always shows one concrete language
+  runLanguage.store(language, std::memory_order_relaxed);
+}
+
+std::string_view displayLanguageRawValue(DisplayLanguage language) {
+  switch (language) {
+    case DisplayLanguage::System: return "system";
+    case DisplayLanguage::Japanese: return "ja";
+    case DisplayLanguage::English: return "en";
+  }
+  return "system";
+}
+
+std::optional<DisplayLanguage> displayLanguageFromRawValue(std::string_view raw) {
+  if (raw == "system") return DisplayLanguage::System;
+  if (raw == "ja") return DisplayLanguage::Japanese;
+  if (raw == "en") return DisplayLanguage::English;
+  return std::nullopt;
 }
 
 }  // namespace koravo

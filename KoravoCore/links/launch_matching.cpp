@@ -2,6 +2,7 @@
 
 #include "KoravoCore/links/link_pattern.h"
 #include "KoravoCore/links/name_folding.h"
+#include "KoravoCore/text/romaji_reading.h"
 #include "KoravoCore/text/utf8.h"
 
 #include <algorithm>
@@ -55,6 +56,10 @@ std::vector<std::string> matchKeys(std::string_view name, const std::vector<std:
   add(name);
   for (const auto& a : aliases) add(a);
   return keys;
+}
+
+Result match(std::string_view phrase, const std::vector<Entry>& entries) {
+  return match(phrase, entries, [](std::string_view t) { return text::romajiKey(t); });
 }
 
 Result match(std::string_view phrase, const std::vector<Entry>& entries, const RomajiKey& romajiKey) {

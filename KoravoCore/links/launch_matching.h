@@ -39,7 +39,9 @@ std::string normalize(std::string_view text);
 // Folding keys of the name and each alias, in that order, empty keys left out.
 std::vector<std::string> matchKeys(std::string_view name, const std::vector<std::string>& aliases);
 
-// Does not strip a launch command; callers that want it removed call stripCommand first.
+// Does not strip a launch command; callers that want it removed call stripCommand first. Readings come
+// from the Japanese tokenizer unless another reading function is given.
+Result match(std::string_view phrase, const std::vector<Entry>& entries);
 Result match(std::string_view phrase, const std::vector<Entry>& entries, const RomajiKey& romajiKey);
 
 }  // namespace koravo::LaunchMatching

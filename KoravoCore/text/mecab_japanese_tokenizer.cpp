@@ -96,11 +96,36 @@ std::unique_ptr<MecabJapaneseTokenizer> MecabJapaneseTokenizer::open(const std::
       new MecabJapaneseTokenizer(model.release(), tagger.release()));
 }
 
+std::unique_ptr<MeCab::Lattice> MecabJapaneseTokenizer::takeLattice() const {
+  {
+    std::lock_guard lock(latticesMutex_);
+    if (!idleLattices_.empty()) {
+      auto lattice = std::move(idleLattices_.back());
+      idleLattices_.pop_back();
+      return lattice;
+    }
+  }
+  return std::unique_ptr<MeCab::Lattice>(model_->createLattice());
+}
+
+void MecabJapaneseTokenizer::returnLattice(std::unique_ptr<MeCab::Lattice> lattice) const {
+  if (!lattice) return;
+  lattice->clear();
+  std::lock_guard lock(latticesMutex_);
+  idleLattices_.push_back(std::move(lattice));
+}
+
 std::vector<JapaneseToken> MecabJapaneseTokenizer::tokenize(std::u16string_view text) const {
   std::vector<JapaneseToken> tokens;
   if (text.empty()) return tokens;
   const Utf8Text utf8 = encode(text);
-  std::unique_ptr<MeCab::Lattice> lattice(model_->createLattice());
+  std::unique_ptr<MeCab::Lattice> lattice = takeLattice();
+  if (!lattice) return tokens;
+  struct Return {
+    const MecabJapaneseTokenizer* owner;
+    std::unique_ptr<MeCab::Lattice>& lattice;
+    ~Return() { owner->returnLattice(std::move(lattice)); }
+  } giveBack{this, lattice};
   lattice->set_sentence(utf8.bytes.data(), utf8.bytes.size());
   if (!tagger_->parse(lattice.get())) return tokens;
   const char* base = lattice->sentence();

@@ -2,13 +2,16 @@
 #pragma once
 
 #include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "KoravoCore/text/japanese_tokenizer.h"
 
 namespace MeCab {
 class Model;
 class Tagger;
+class Lattice;
 }  // namespace MeCab
 
 namespace koravo::text {
@@ -27,8 +30,14 @@ class MecabJapaneseTokenizer final : public JapaneseTokenizer {
  private:
   MecabJapaneseTokenizer(MeCab::Model* model, MeCab::Tagger* tagger);
 
+  std::unique_ptr<MeCab::Lattice> takeLattice() const;
+  void returnLattice(std::unique_ptr<MeCab::Lattice> lattice) const;
+
   std::unique_ptr<MeCab::Model> model_;
   std::unique_ptr<MeCab::Tagger> tagger_;
+  // Lattices are large and costly to allocate; each call borrows one, so threads never share one.
+  mutable std::mutex latticesMutex_;
+  mutable std::vector<std::unique_ptr<MeCab::Lattice>> idleLattices_;
 };
 
 }  // namespace koravo::text

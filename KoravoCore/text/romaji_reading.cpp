@@ -6,7 +6,6 @@
 
 #include <cstdlib>
 #include <memory>
-#include <optional>
 
 #include "KoravoCore/text/fixed_pattern.h"
 #include "KoravoCore/text/utf8.h"
@@ -69,11 +68,13 @@ std::string normalizedReading(std::string_view raw) {
 
 std::vector<ReadingToken> kanaToRomaji(std::u16string_view text, const JapaneseTokenizer& tokenizer) {
   std::vector<ReadingToken> out;
-  std::optional<std::size_t> standaloneTsuStart;
+  // Where a pending lone small tsu began; npos when none is pending.
+  constexpr std::size_t kNone = std::u16string_view::npos;
+  std::size_t standaloneTsuStart = kNone;
   bool trailingTsu = false;
   for (const JapaneseToken& token : tokenizer.tokenize(text)) {
     if (token.transcription && *token.transcription == "~tsu") {
-      if (!standaloneTsuStart) standaloneTsuStart = token.begin;
+      if (standaloneTsuStart == kNone) standaloneTsuStart = token.begin;
       continue;
     }
     std::string raw;
@@ -89,15 +90,18 @@ std::vector<ReadingToken> kanaToRomaji(std::u16string_view text, const JapaneseT
     }
     std::string reading = normalizedReading(raw);
     if (reading.empty()) {
-      standaloneTsuStart.reset();
+      standaloneTsuStart = kNone;
       trailingTsu = false;
       continue;
     }
-    if ((standaloneTsuStart || trailingTsu) && !startsWithVowel(reading)) {
-      reading.insert(0, reading.starts_with("ch") ? std::string("t") : std::string(1, reading.front()));
+    const bool pendingTsu = standaloneTsuStart != kNone || trailingTsu;
+    if (pendingTsu && !startsWithVowel(reading)) {
+      const char doubled = reading.starts_with("ch") ? 't' : reading.front();
+      reading = std::string(1, doubled) + reading;
     }
-    out.push_back(ReadingToken{standaloneTsuStart.value_or(token.begin), token.end, std::move(reading)});
-    standaloneTsuStart.reset();
+    const std::size_t begin = standaloneTsuStart != kNone ? standaloneTsuStart : token.begin;
+    out.push_back(ReadingToken{begin, token.end, std::move(reading)});
+    standaloneTsuStart = kNone;
     trailingTsu = notesTrailingTsu;
   }
   return out;

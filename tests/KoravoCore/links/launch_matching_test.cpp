@@ -127,6 +127,13 @@ TEST(LaunchMatchingMatch, EmptyReadingsAreNoEvidence) {
   EXPECT_EQ(match("☆☆", entries, fakeRomaji), Result::missing());
 }
 
+TEST(LaunchMatchingMatch, ReadsThroughTheJapaneseTokenizerByDefault) {
+  const std::vector<Entry> entries = {{"1", "設計書", {}}, {"2", "東京タワー", {}}, {"3", "Notion", {}}};
+  EXPECT_EQ(match("せっけいしょ", entries), Result::candidates({"1"}));
+  EXPECT_EQ(match("とうきょうタワー", entries), Result::candidates({"2"}));
+  EXPECT_EQ(match("ふくおか", entries), Result::missing());
+}
+
 TEST(LaunchMatchingMatch, WorksWithoutAReadingFunction) {
   const std::vector<Entry> entries = {{"1", "設計書", {}}};
   EXPECT_EQ(match("せっけいしょ", entries, nullptr), Result::missing());

@@ -1,0 +1,22 @@
+// The failure of a keyring write, with the text users see ("キーチェーンに保存できませんでした（…）").
+#pragma once
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+
+namespace koravo {
+
+class KeychainError : public std::runtime_error {
+ public:
+  explicit KeychainError(std::int32_t status);
+
+  std::int32_t status() const { return status_; }
+  // In the display language of this run.
+  std::string description() const;
+
+ private:
+  std::int32_t status_;
+};
+
+}  // namespace koravo

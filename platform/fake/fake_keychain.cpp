@@ -1,0 +1,39 @@
+#include "platform/fake/fake_keychain.h"
+
+namespace koravo::fake {
+
+KeychainPort::ReadResult FakeKeychain::read(const std::string& service, const std::string& account) {
+  std::lock_guard lock(mutex_);
+  ++reads_;
+  if (readFailure_) return {*readFailure_, {}};
+  auto it = items_.find({service, account});
+  if (it == items_.end()) return {keychain_status::kItemNotFound, {}};
+  return {keychain_status::kSuccess, it->second};
+}
+
+std::int32_t FakeKeychain::write(const std::string& service, const std::string& account, std::string_view data) {
+  std::lock_guard lock(mutex_);
+  ++writes_;
+  if (writeFailure_) return *writeFailure_;
+  items_[{service, account}] = std::string(data);
+  return keychain_status::kSuccess;
+}
+
+std::int32_t FakeKeychain::remove(const std::string& service, const std::string& account) {
+  std::lock_guard lock(mutex_);
+  ++removes_;
+  if (removeFailure_) return *removeFailure_;
+  return items_.erase({service, account}) != 0 ? keychain_status::kSuccess : keychain_status::kItemNotFound;
+}
+
+void FakeKeychain::put(const std::string& service, const std::string& account, std::string data) {
+  std::lock_guard lock(mutex_);
+  items_[{service, account}] = std::move(data);
+}
+
+bool FakeKeychain::contains(const std::string& service, const std::string& account) const {
+  std::lock_guard lock(mutex_);
+  return items_.count({service, account}) != 0;
+}
+
+}  // namespace koravo::fake

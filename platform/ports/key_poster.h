@@ -1,0 +1,32 @@
+// Types one synthetic key stroke (down, then up) with given modifier flags into the focused application.
+#pragma once
+
+#include "KoravoCore/shortcuts/key_codes.h"
+
+#include <cstdint>
+
+namespace koravo {
+
+// Modifier masks of a key stroke's flags word, as the stored key vocabulary writes them.
+namespace event_flags {
+inline constexpr std::uint64_t shift = 0x20000;
+inline constexpr std::uint64_t control = 0x40000;
+inline constexpr std::uint64_t option = 0x80000;
+inline constexpr std::uint64_t command = 0x100000;
+inline constexpr std::uint64_t function = 0x800000;
+}  // namespace event_flags
+
+enum class KeyPostResult {
+  posted,
+  unavailable,     // no display or no way to post keys
+  unsupportedKey,  // the key or a requested modifier does not exist on this desktop
+};
+
+class KeyPoster {
+ public:
+  virtual ~KeyPoster() = default;
+  // Posts the key-down and key-up back to back; nothing is posted unless the whole stroke can be.
+  virtual KeyPostResult postKeyStroke(KeyCode keyCode, std::uint64_t flags) = 0;
+};
+
+}  // namespace koravo

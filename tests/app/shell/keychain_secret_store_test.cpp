@@ -1,0 +1,149 @@
+#include "app/shell/keychain_secret_store.h"
+
+#include "KoravoCore/i18n/strings.h"
+#include "app/shell/keychain_error.h"
+#include "platform/fake/fake_keychain.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace koravo {
+namespace {
+
+using namespace keychain_status;
+
+class KeychainSecretStoreTest : public testing::Test {
+ protected:
+  const std::string service{"svc.api-key"};
+  fake::FakeKeychain keychain;
+  std::vector<std::string> logLines;
+  KeychainSecretStore store{service, keychain, [this](std::string_view line) { logLines.emplace_back(line); }};
+};
+
+TEST_F(KeychainSecretStoreTest, KnownAbsentAccountIsNotQueriedTwice) {
+  EXPECT_EQ(store.read("openAI"), std::nullopt);
+  EXPECT_EQ(store.read("openAI"), std::nullopt);
+  EXPECT_EQ(keychain.reads(), 1);
+  // Another program adding the item is not seen until restart: the cache decides.
+  keychain.put(service, "openAI", "sk-later");
+  EXPECT_EQ(store.read("openAI"), std::nullopt);
+}
+
+TEST_F(KeychainSecretStoreTest, KnownValueIsServedFromCache) {
+  keychain.put(service, "custom", "sk-1");
+  EXPECT_EQ(store.read("custom"), "sk-1");
+  EXPECT_EQ(store.read("custom"), "sk-1");
+  EXPECT_EQ(keychain.reads(), 1);
+}
+
+TEST_F(KeychainSecretStoreTest, WriteThenReadThenDeleteWithoutAskingTheKeyring) {
+  store.write("sk-new", "speech.avalon");
+  EXPECT_EQ(store.read("speech.avalon"), "sk-new");
+  store.write("sk-updated", "speech.avalon");
+  EXPECT_EQ(store.read("speech.avalon"), "sk-updated");
+  EXPECT_TRUE(store.remove("speech.avalon"));
+  EXPECT_EQ(store.read("speech.avalon"), std::nullopt);
+  EXPECT_EQ(keychain.reads(), 0);
+  EXPECT_FALSE(keychain.contains(service, "speech.avalon"));
+}
+
+TEST_F(KeychainSecretStoreTest, UnexpectedReadStatusIsLoggedAndAskedAgain) {
+  keychain.put(service, "openRouter", "sk-or");
+  keychain.failReads(kAuthFailed);
+  EXPECT_EQ(store.read("openRouter"), std::nullopt);
+  ASSERT_EQ(logLines.size(), 1u);
+  EXPECT_EQ(logLines[0], "[Keychain] 読めなかった（status -25293）");
+  keychain.failReads(std::nullopt);
+  EXPECT_EQ(store.read("openRouter"), "sk-or");
+  EXPECT_EQ(keychain.reads(), 2);
+}
+
+TEST_F(KeychainSecretStoreTest, DataThatIsNotUtf8ReadsAsNone) {
+  keychain.put(service, "openAI", std::string("\xff\xfe", 2));
+  EXPECT_EQ(store.read("openAI"), std::nullopt);
+  EXPECT_EQ(store.read("openAI"), std::nullopt);
+  EXPECT_EQ(keychain.reads(), 1);
+}
+
+TEST_F(KeychainSecretStoreTest, FailedWriteKeepsPreviousValueAndReportsStatus) {
+  store.write("sk-old", "openAI");
+  const std::int32_t statuses[] = {kAuthFailed, kNotAvailable, kInternal};
+  for (std::int32_t status : statuses) {
+    SCOPED_TRACE(status);
+    keychain.failWrites(status);
+    try {
+      store.write("sk-new", "openAI");
+      ADD_FAILURE() << "write did not fail";
+    } catch (const KeychainError& e) {
+      EXPECT_EQ(e.status(), status);
+      EXPECT_EQ(localized(e.description(), DisplayLanguage::Japanese),
+                "キーチェーンに保存できませんでした（" + std::to_string(status) + "）");
+    }
+    EXPECT_EQ(store.read("openAI"), "sk-old");
+  }
+  EXPECT_TRUE(logLines.empty());
+}
+
+TEST_F(KeychainSecretStoreTest, DeleteOutcomes) {
+  struct Case {
+    const char* name;
+    std::optional<std::int32_t> failure;
+    bool deleted;
+    bool logged;
+  };
+  const Case cases[] = {
+      {"success", std::nullopt, true, false},
+      {"notFoundCountsAsDeleted", kItemNotFound, true, false},
+      {"lockedCollectionRefuses", kAuthFailed, false, true},
+      {"noSecretService", kNotAvailable, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fake::FakeKeychain kc;
+    std::vector<std::string> lines;
+    KeychainSecretStore s(service, kc, [&](std::string_view l) { lines.emplace_back(l); });
+    s.write("sk", "openAI");
+    kc.failRemoves(c.failure);
+    EXPECT_EQ(s.remove("openAI"), c.deleted);
+    const int readsBefore = kc.reads();
+    const auto after = s.read("openAI");
+    if (c.deleted) {
+      EXPECT_EQ(after, std::nullopt);
+      EXPECT_EQ(kc.reads(), readsBefore) << "a deleted account is known absent";
+      EXPECT_TRUE(lines.empty());
+    } else {
+      // The refused delete left the item in place: the store asks the keyring again and finds it.
+      EXPECT_EQ(after, "sk");
+      EXPECT_EQ(kc.reads(), readsBefore + 1);
+      ASSERT_EQ(lines.size(), 1u);
+      EXPECT_EQ(lines[0], "[Keychain] 削除できなかった（status " + std::to_string(*c.failure) + "）");
+    }
+  }
+}
+
+TEST_F(KeychainSecretStoreTest, SecretsNeverReachTheLog) {
+  keychain.failReads(kInternal);
+  keychain.put(service, "openAI", "sk-secret-value");
+  store.read("openAI");
+  keychain.failRemoves(kAuthFailed);
+  store.remove("openAI");
+  for (const std::string& line : logLines) EXPECT_EQ(line.find("sk-secret"), std::string::npos) << line;
+}
+
+TEST(KeychainServiceNames, ReleaseAndEveryOtherBuildUseDifferentServices) {
+  EXPECT_EQ(KeychainSecretStore::serviceName(false), "com.brenwick.koravovoice.api-key");
+  EXPECT_EQ(KeychainSecretStore::serviceName(true), "com.brenwick.koravovoice.preview.api-key");
+}
+
+TEST(KeychainErrorText, EnglishRunShowsTheTranslationWithTheStatus) {
+  const DisplayLanguage before = currentDisplayLanguage();
+  setCurrentDisplayLanguage(DisplayLanguage::English);
+  EXPECT_EQ(KeychainError(-25291).description(), "Could not save to the keychain (-25291)");
+  setCurrentDisplayLanguage(DisplayLanguage::Japanese);
+  EXPECT_EQ(KeychainError(-25291).description(), "キーチェーンに保存できませんでした（-25291）");
+  setCurrentDisplayLanguage(before);
+}
+
+}  // namespace
+}  // namespace koravo
