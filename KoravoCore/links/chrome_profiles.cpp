@@ -1,10 +1,12 @@
 #include "KoravoCore/links/chrome_profiles.h"
 
+#include "KoravoCore/log/debug_log.h"
+#include "KoravoCore/settings/app_folders.h"
+
 #include <nlohmann/json.hpp>
 
 #include <cstdlib>
 #include <fstream>
-#include <iostream>
 #include <iterator>
 #include <optional>
 
@@ -12,9 +14,6 @@ namespace koravo::ChromeProfiles {
 namespace {
 
 using Json = nlohmann::ordered_json;
-
-// Until the shared debug log is on this branch the line goes to standard error.
-void logLine(const std::string& message) { std::cerr << message << '\n'; }
 
 std::string stringMember(const Json& object, const char* key) {
   auto it = object.find(key);
@@ -41,13 +40,8 @@ std::optional<Json> readInfoCache(const std::filesystem::path& file) {
 
 std::filesystem::path localStatePath() {
   const char* config = std::getenv("XDG_CONFIG_HOME");
-  std::filesystem::path base;
-  if (config != nullptr && *config != '\0') {
-    base = config;
-  } else {
-    const char* home = std::getenv("HOME");
-    base = std::filesystem::path(home != nullptr ? home : "/") / ".config";
-  }
+  const std::filesystem::path base =
+      (config != nullptr && *config != '\0') ? std::filesystem::path(config) : homeDirectory() / ".config";
   return base / "google-chrome" / "Local State";
 }
 
@@ -56,7 +50,7 @@ std::vector<Profile> list() { return list(localStatePath()); }
 std::vector<Profile> list(const std::filesystem::path& localState) {
   const auto cache = readInfoCache(localState);
   if (!cache) {
-    logLine("[Agent] Chrome のプロフィールの一覧を読めない");
+    debugLog("[Agent] Chrome のプロフィールの一覧を読めない");
     return {};
   }
   std::vector<Profile> profiles;

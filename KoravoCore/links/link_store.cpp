@@ -1,11 +1,12 @@
 #include "KoravoCore/links/link_store.h"
 
 #include "KoravoCore/links/saved_link_url.h"
+#include "KoravoCore/log/debug_log.h"
+#include "KoravoCore/settings/app_folders.h"
 #include "KoravoCore/text/utf8.h"
 
 #include <sqlite3.h>
 
-#include <iostream>
 #include <memory>
 #include <system_error>
 
@@ -33,9 +34,6 @@ constexpr std::string_view kUpdate = "UPDATE links SET name = ?, aliases = ?, ur
 constexpr std::string_view kRecordUse =
     "UPDATE links SET use_count = use_count + 1, used_at = datetime('now', 'localtime') WHERE id = ?";
 constexpr std::string_view kDelete = "DELETE FROM links WHERE id = ?";
-
-// Until the shared debug log is on this branch the store's one log line goes to standard error.
-void logLine(const std::string& message) { std::cerr << message << '\n'; }
 
 struct StatementDeleter {
   void operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
@@ -96,7 +94,7 @@ LinkStore::LinkStore(const std::filesystem::path& location, std::chrono::millise
 
   sqlite3* db = nullptr;
   if (sqlite3_open_v2(location.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
-    logLine("[Links] 開けない: " + location.string());
+    debugLog("[Links] 開けない: " + location.string());
     sqlite3_close(db);
     return;
   }
@@ -108,6 +106,13 @@ LinkStore::LinkStore(const std::filesystem::path& location, std::chrono::millise
 }
 
 LinkStore::~LinkStore() { sqlite3_close(db_); }
+
+std::filesystem::path LinkStore::defaultPath() { return appSupportDirectory() / "links.sqlite"; }
+
+LinkStore& LinkStore::shared() {
+  static LinkStore store(defaultPath());
+  return store;
+}
 
 void LinkStore::reload() {
   links_ = query(kSelectAll);

@@ -49,6 +49,11 @@ class LinkStore {
   // Opens (creating folder and file when missing) and loads the links. Never fails: an unopenable file
   // is logged and leaves a store that reads nothing and refuses every write.
   explicit LinkStore(const std::filesystem::path& location, std::chrono::milliseconds busyTimeout = kBusyTimeout);
+  // The one store of the application, over defaultPath(), opened on first use. The legacy storage
+  // migration of the application shell must have run before.
+  static LinkStore& shared();
+  // "links.sqlite" in the application's support folder.
+  static std::filesystem::path defaultPath();
   ~LinkStore();
   LinkStore(const LinkStore&) = delete;
   LinkStore& operator=(const LinkStore&) = delete;

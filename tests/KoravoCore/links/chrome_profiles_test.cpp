@@ -1,5 +1,6 @@
 #include "KoravoCore/links/chrome_profiles.h"
 
+#include "tests/KoravoCore/links/captured_debug_log.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
 
@@ -45,7 +46,8 @@ TEST_F(ChromeProfilesTest, LabelsRepeatedNamesByDomainOrMailHost) {
                       }));
 }
 
-TEST_F(ChromeProfilesTest, MalformedStateGivesNoProfiles) {
+TEST_F(ChromeProfilesTest, MalformedStateGivesNoProfilesAndOneLogLinePerCall) {
+  test::CapturedDebugLog log;
   const char* cases[] = {
       "not json",
       "[]",
@@ -59,6 +61,10 @@ TEST_F(ChromeProfilesTest, MalformedStateGivesNoProfiles) {
     EXPECT_TRUE(listOf(json).empty());
   }
   EXPECT_TRUE(ChromeProfiles::list(dir_ / "missing").empty());
+  EXPECT_EQ(log.count("[Agent] Chrome のプロフィールの一覧を読めない"), 7);
+
+  listOf(R"({"profile": {"info_cache": {}}})");
+  EXPECT_EQ(log.count("[Agent] Chrome のプロフィールの一覧を読めない"), 7) << "an empty cache is no failure";
 }
 
 TEST(ChromeProfilesPath, LivesUnderTheUsersConfigFolder) {

@@ -1,5 +1,9 @@
 #include "KoravoCore/links/link_store.h"
 
+#include "KoravoCore/settings/app_folders.h"
+
+#include "tests/KoravoCore/links/captured_debug_log.h"
+#include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -272,8 +276,11 @@ TEST_F(LinkStoreTest, CommitThatCannotFinishRollsBackAndIsUnavailable) {
 
 TEST_F(LinkStoreTest, UnopenableFileGivesAnEmptyStoreThatRefusesWrites) {
   std::ofstream(dir_ / "blocker") << "a file where a folder should be";
-  LinkStore store(dir_ / "blocker" / "links.sqlite");
+  test::CapturedDebugLog log;
+  const std::filesystem::path location = dir_ / "blocker" / "links.sqlite";
+  LinkStore store(location);
   EXPECT_FALSE(store.isOpen());
+  EXPECT_EQ(log.count("[Links] 開けない: " + location.string()), 1);
   EXPECT_TRUE(store.links().empty());
   EXPECT_FALSE(store.save("A", url("https://a.example.com"), std::nullopt));
   EXPECT_FALSE(store.insert("A", {}, url("https://a.example.com"), std::nullopt));
@@ -282,6 +289,14 @@ TEST_F(LinkStoreTest, UnopenableFileGivesAnEmptyStoreThatRefusesWrites) {
   EXPECT_FALSE(store.remove(1));
   EXPECT_TRUE(store.query(LinkStore::kSelectAll).empty());
   EXPECT_THROW(store.transaction([] {}), LinkStore::TransactionFailure);
+}
+
+TEST(LinkStoreDefaultPath, LivesInTheApplicationSupportFolder) {
+  test::TempDir home("home");
+  test::ScopedEnv env;
+  env.useHome(home.path());
+  EXPECT_EQ(LinkStore::defaultPath(), appSupportDirectory() / "links.sqlite");
+  EXPECT_TRUE(LinkStore::defaultPath().string().starts_with(home.path().string()));
 }
 
 TEST_F(LinkStoreTest, ValuesAreBoundNeverSpliced) {
