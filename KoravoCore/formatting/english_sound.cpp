@@ -21,23 +21,52 @@ bool isLetterOrNumber(UChar32 c) {
   return u_isUAlphabetic(c) || u_getIntPropertyValue(c, UCHAR_NUMERIC_TYPE) != U_NT_NONE;
 }
 
-void replaceAll(std::u32string& text, std::u32string_view from, std::u32string_view to) {
-  std::u32string out;
+// Plain left-to-right replacement of every occurrence; nothing is allocated when `from` does not occur.
+// Every folded spelling is ASCII, and in UTF-8 an ASCII byte is always a whole character, so working on
+// the bytes replaces exactly what a character-wise replacement would.
+void replaceAll(std::string& text, std::string_view from, std::string_view to) {
+  std::size_t at = text.find(from);
+  if (at == std::string::npos) return;
+  std::string out;
   out.reserve(text.size() + 8);
-  std::size_t i = 0;
-  while (i < text.size()) {
-    if (text.compare(i, from.size(), from) == 0) {
-      out.append(to);
-      i += from.size();
-    } else {
-      out.push_back(text[i++]);
-    }
+  std::size_t copied = 0;
+  for (; at != std::string::npos; at = text.find(from, copied)) {
+    out.append(text, copied, at - copied).append(to);
+    copied = at + from.size();
   }
+  out.append(text, copied, std::string::npos);
   text = std::move(out);
 }
 
-void replacePrefix(std::u32string& text, std::u32string_view prefix, std::u32string_view to) {
-  if (text.starts_with(prefix)) text.replace(0, prefix.size(), to);
+void replacePrefix(std::string& text, std::string_view prefix, std::string_view to) {
+  if (!text.starts_with(prefix)) return;
+  std::string out;
+  out.reserve(text.size());
+  out.append(to).append(text, prefix.size(), std::string::npos);
+  text = std::move(out);
+}
+
+std::size_t utf8SequenceLength(unsigned char lead) {
+  if (lead < 0x80) return 1;
+  if ((lead >> 5) == 0x6) return 2;
+  if ((lead >> 4) == 0xE) return 3;
+  if ((lead >> 3) == 0x1E) return 4;
+  return 1;
+}
+
+// Every run of one repeated character becomes one character (whole UTF-8 sequences are compared).
+void collapseRuns(std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  std::string_view previous;
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t length = std::min(utf8SequenceLength(static_cast<unsigned char>(text[at])), text.size() - at);
+    const std::string_view character(text.data() + at, length);
+    if (character != previous) out.append(character);
+    previous = character;
+    at += length;
+  }
+  text = std::move(out);
 }
 
 bool isVowel(char32_t c) { return c == U'a' || c == U'e' || c == U'i' || c == U'o' || c == U'u'; }
@@ -64,31 +93,31 @@ std::string EnglishSound::compact(std::string_view text) {
 }
 
 std::string EnglishSound::fold(std::string_view text) {
-  std::u32string key = text::toCodePoints(compact(text));
-  if (key.starts_with(U"kn") || key.starts_with(U"gn") || key.starts_with(U"pn")) key.replace(0, 2, U"n");
-  replacePrefix(key, U"wr", U"r");
-  replacePrefix(key, U"wh", U"w");
-  replacePrefix(key, U"ps", U"s");
-  replaceAll(key, U"ph", U"f");
-  replaceAll(key, U"ck", U"k");
-  replaceAll(key, U"qu", U"kw");
+  std::string key = compact(text);
+  replacePrefix(key, "kn", "n");
+  replacePrefix(key, "gn", "n");
+  replacePrefix(key, "pn", "n");
+  replacePrefix(key, "wr", "r");
+  replacePrefix(key, "wh", "w");
+  replacePrefix(key, "ps", "s");
+  replaceAll(key, "ph", "f");
+  replaceAll(key, "ck", "k");
+  replaceAll(key, "qu", "kw");
   // "X" stands in for both "ch" and "sh" until the single-letter folds are done; compact text is
   // lower-case, so no input holds it.
-  replaceAll(key, U"ch", U"X");
-  replaceAll(key, U"sh", U"X");
-  for (std::size_t i = 0; i < key.size(); ++i) {
-    if (key[i] == U'c' && i + 1 < key.size() && (key[i + 1] == U'e' || key[i + 1] == U'i' || key[i + 1] == U'y')) {
-      key[i] = U's';
-    }
+  replaceAll(key, "ch", "X");
+  replaceAll(key, "sh", "X");
+  for (std::size_t i = 0; i + 1 < key.size(); ++i) {
+    if (key[i] == 'c' && (key[i + 1] == 'e' || key[i + 1] == 'i' || key[i + 1] == 'y')) key[i] = 's';
   }
-  replaceAll(key, U"c", U"k");
-  replaceAll(key, U"q", U"k");
-  replaceAll(key, U"x", U"ks");
-  replaceAll(key, U"z", U"s");
-  replaceAll(key, U"y", U"i");
-  replaceAll(key, U"X", U"x");
-  key.erase(std::unique(key.begin(), key.end()), key.end());
-  return text::fromCodePoints(key);
+  replaceAll(key, "c", "k");
+  replaceAll(key, "q", "k");
+  replaceAll(key, "x", "ks");
+  replaceAll(key, "z", "s");
+  replaceAll(key, "y", "i");
+  replaceAll(key, "X", "x");
+  collapseRuns(key);
+  return key;
 }
 
 std::string EnglishSound::skeleton(std::string_view key) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,6 +27,10 @@ class JapaneseTokenizer {
   // Tokens in text order; white space is never part of a token. Safe to call from any thread.
   virtual std::vector<JapaneseToken> tokenize(std::u16string_view text) const = 0;
 };
+
+// MeCab over the IPADIC dictionary in that folder; when it cannot be opened, ICU word breaks with
+// readings for kana-only words, and a line in the debug log saying so.
+std::unique_ptr<JapaneseTokenizer> openJapaneseTokenizer(const std::string& ipadicDirectory);
 
 // The process-wide tokenizer: MeCab with the IPADIC dictionary, or, when that dictionary cannot be
 // opened, ICU word breaks with readings for kana-only words (logged once).

@@ -1,6 +1,8 @@
 #include "app/shell/display_language_settings.h"
 
 #include "KoravoCore/i18n/language_preferences.h"
+#include "KoravoCore/settings/build_variant.h"
+#include "KoravoCore/settings/defaults_store.h"
 #include "app/shell/relaunch_handoff.h"
 
 namespace koravo {
@@ -32,5 +34,50 @@ bool DisplayLanguageSettings::needsRestart() const {
 }
 
 bool DisplayLanguageSettings::relaunch() { return startRelaunchedInstance(); }
+
+}  // namespace koravo
+
+namespace koravo {
+
+DisplayLanguageSettings::OverrideAccess DisplayLanguageSettings::overrideAccessFor(
+    const std::optional<std::string>& bundleIdentifier) {
+  std::shared_ptr<DefaultsStore> store =
+      bundleIdentifier ? DefaultsStore::forDomain(*bundleIdentifier) : std::shared_ptr<DefaultsStore>();
+  if (!store) return {[] { return OverrideList(); }, [](const OverrideList&) {}};
+  return {
+      [store]() -> OverrideList {
+        // Anything but a list of strings reads as no override.
+        auto array = store->arrayValue(kOverrideKey);
+        if (!array) return std::nullopt;
+        std::vector<std::string> codes;
+        for (const DefaultsValue& v : *array) {
+          if (!v.asString()) return std::nullopt;
+          codes.push_back(*v.asString());
+        }
+        return codes;
+      },
+      [store](const OverrideList& list) {
+        if (!list) {
+          store->remove(kOverrideKey);
+          return;
+        }
+        DefaultsValue::Array array;
+        for (const std::string& code : *list) array.emplace_back(code);
+        store->set(kOverrideKey, DefaultsValue(std::move(array)));
+      }};
+}
+
+DisplayLanguage DisplayLanguageSettings::startUp() {
+  const OverrideAccess access = overrideAccessFor(bundleIdentifier());
+  const DisplayLanguage language = effectiveLanguageFor(access.read(), systemPreferredLanguages());
+  setCurrentDisplayLanguage(language);
+  return language;
+}
+
+DisplayLanguageSettings& DisplayLanguageSettings::shared() {
+  static DisplayLanguageSettings settings(overrideAccessFor(bundleIdentifier()), currentDisplayLanguage(),
+                                          systemPreferredLanguages());
+  return settings;
+}
 
 }  // namespace koravo

@@ -40,6 +40,15 @@ class DisplayLanguageSettings {
   // quits. On failure this instance keeps running unchanged.
   static bool relaunch();
 
+  // Reads the override of the running bundle and the desktop's languages and fixes the language of
+  // this run (currentDisplayLanguage). Called once at start-up, before any text is shown.
+  static DisplayLanguage startUp();
+  // The settings over the running bundle's own defaults domain; made on first use, after startUp().
+  static DisplayLanguageSettings& shared();
+  // Access to the override in the defaults domain named after `bundleIdentifier`; with no identifier
+  // there is nowhere to keep it (reads none, writes nothing).
+  static OverrideAccess overrideAccessFor(const std::optional<std::string>& bundleIdentifier);
+
  private:
   OverrideAccess access_;
   DisplayLanguage effective_;

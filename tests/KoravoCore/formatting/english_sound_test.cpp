@@ -23,6 +23,8 @@ TEST(EnglishSoundTest, foldsSpellingsThatSoundAlike) {
       {"pneumatic", "neumatik"},  {"write", "rite"},    {"whale", "wale"},     {"psyche", "sixe"},
       {"city", "siti"},    {"jazz", "jas"},     {"Shell", "xel"},        {"accept", "aksept"},
       {"", ""},
+      // Runs collapse by whole characters, never by the bytes inside one.
+      {"Ééb", "éb"},      {"\u1000\u1001", "\u1000\u1001"}, {"\u1000\u1000", "\u1000"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.word);

@@ -1,5 +1,9 @@
 #include "app/shell/display_language_settings.h"
 
+#include "KoravoCore/settings/defaults_store.h"
+#include "tests/support/scoped_env.h"
+#include "tests/support/temp_dir.h"
+
 #include <gtest/gtest.h>
 
 namespace koravo {
@@ -61,6 +65,37 @@ TEST(DisplayLanguageSettings, NeedsRestartWhenFollowingTheDesktop) {
     f.stored = c.stored;
     EXPECT_EQ(f.make(c.shown, c.desktop).needsRestart(), c.expected);
   }
+}
+
+}  // namespace
+}  // namespace koravo
+
+namespace koravo {
+namespace {
+
+TEST(DisplayLanguageOverrideStore, KeepsTheListInTheBundlesOwnDomain) {
+  test::TempDir home("kvdl");
+  test::ScopedEnv env;
+  env.useHome(home.path());
+  const std::string domain = "com.brenwick.koravovoice.dev.dltest";
+  auto access = DisplayLanguageSettings::overrideAccessFor(domain);
+  EXPECT_EQ(access.read(), std::nullopt);
+  access.write(std::vector<std::string>{"en"});
+  auto store = DefaultsStore::forDomain(domain);
+  ASSERT_TRUE(store);
+  EXPECT_EQ(store->object("AppleLanguages"), DefaultsValue(DefaultsValue::Array{DefaultsValue("en")}));
+  EXPECT_EQ(access.read(), std::vector<std::string>{"en"});
+  // Written by some other tool: not a list of strings.
+  store->set("AppleLanguages", DefaultsValue(DefaultsValue::Array{DefaultsValue(1)}));
+  EXPECT_EQ(access.read(), std::nullopt);
+  access.write(std::nullopt);
+  EXPECT_FALSE(store->contains("AppleLanguages"));
+}
+
+TEST(DisplayLanguageOverrideStore, NoBundleIdentifierKeepsNothing) {
+  auto access = DisplayLanguageSettings::overrideAccessFor(std::nullopt);
+  access.write(std::vector<std::string>{"en"});
+  EXPECT_EQ(access.read(), std::nullopt);
 }
 
 }  // namespace

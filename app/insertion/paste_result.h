@@ -1,0 +1,29 @@
+// Result codes of paste delivery and selection replacement, with the messages users see.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace koravo {
+
+enum class PasteResult : std::uint8_t {
+  ok = 0,
+  accessibilityDenied = 1,
+  noTarget = 2,
+  selectionChanged = 3,
+  unsupportedField = 4,
+  unconfirmed = 5,
+  unchanged = 6,
+  // The target never came (or did not stay) in front, so no key was sent; the text is in the history.
+  notFrontmost = 7,
+  // Synthetic keys could not be sent at all (no X display); nothing was typed.
+  keysUnavailable = 8,
+};
+
+// None for ok; otherwise the message in the display language of this run.
+std::optional<std::string> pasteFailureMessage(PasteResult result);
+// The Japanese message (the string table's key); none for ok.
+std::optional<std::string> pasteFailureMessageKey(PasteResult result);
+
+}  // namespace koravo

@@ -1,0 +1,307 @@
+#include "app/insertion/paste_service.h"
+
+#include "KoravoCore/text/utf8.h"
+
+#include <QLoggingCategory>
+#include <QMetaObject>
+#include <QPointer>
+#include <QThread>
+
+#include <array>
+
+namespace koravo {
+namespace {
+
+Q_LOGGING_CATEGORY(lcPaste, "koravo.paste")
+
+bool startsWith(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
+
+std::string lower(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+// Terminal emulators by desktop-entry id or WM_CLASS (compared in lower case).
+constexpr std::array<std::string_view, 30> kTerminals{
+    "org.gnome.terminal", "gnome-terminal", "gnome-terminal-server", "org.gnome.console", "kgx",
+    "org.kde.konsole", "konsole", "xfce4-terminal", "org.xfce.terminal", "com.gexperts.tilix",
+    "tilix", "terminator", "kitty", "alacritty", "org.alacritty", "foot", "footclient",
+    "org.wezfurlong.wezterm", "wezterm", "qterminal", "lxterminal", "mate-terminal",
+    "terminology", "guake", "tilda", "yakuake", "org.kde.yakuake", "sakura", "dev.warp.warp", "warp"};
+
+}  // namespace
+
+PasteService::PasteService(FrontAppPort& front, AccessibleTextPort& accessibility, PasteKeyboardPort& keyboard,
+                           PasteClipboardPort& clipboard, Scheduler& scheduler, LogFn log, QObject* parent)
+    : QObject(parent),
+      front_(front),
+      accessibility_(accessibility),
+      keyboard_(keyboard),
+      clipboard_(clipboard),
+      scheduler_(scheduler),
+      log_(std::move(log)) {}
+
+void PasteService::log(LogLevel level, const std::string& line) {
+  if (log_) {
+    log_(level, line);
+  } else if (level == LogLevel::Error) {
+    qCWarning(lcPaste, "%s", line.c_str());
+  } else {
+    qCInfo(lcPaste, "%s", line.c_str());
+  }
+}
+
+void PasteService::onMainThread(std::function<void()> work) {
+  if (QThread::currentThread() == thread()) {
+    work();
+    return;
+  }
+  QMetaObject::invokeMethod(this, std::move(work), Qt::QueuedConnection);
+}
+
+bool PasteService::isInFront(pid_t pid) {
+  const auto app = front_.frontmost();
+  return app && app->pid == pid;
+}
+
+std::optional<PasteService::Target> PasteService::frontmostTarget() {
+  auto app = front_.frontmost();
+  if (!app) return std::nullopt;
+  return Target{app->pid, app->bundleIdentifier, *app};
+}
+
+void PasteService::saveTarget() {
+  target_ = frontmostTarget();
+  if (!target_) return;
+  log(LogLevel::Info, "Paste target saved: pid=" + std::to_string(target_->pid) +
+                          ", bundle=" + target_->bundleIdentifier.value_or("unknown"));
+}
+
+PasteResult PasteService::paste(const std::string& text, Delivered delivered) {
+  if (text.empty()) {
+    if (delivered) delivered(PasteResult::ok);
+    return PasteResult::ok;
+  }
+  if (!accessibility_.isTrusted()) {
+    log(LogLevel::Error, "Accessibility not granted; cannot paste");
+    return PasteResult::accessibilityDenied;
+  }
+  std::optional<Target> chosen;
+  if (target_ && target_->app && front_.isRunning(target_->pid)) {
+    chosen = target_;
+  } else {
+    chosen = frontmostTarget();
+  }
+  if (!chosen) {
+    log(LogLevel::Error, "No paste target available");
+    return PasteResult::noTarget;
+  }
+  if (chosen->app && front_.isRunning(chosen->pid)) front_.activate(*chosen->app);
+  const Target t = *chosen;
+  QPointer<PasteService> self(this);
+  runWhenFrontmost(t.pid, kFrontmostChecks, [self, text, t, delivered](bool inFront) {
+    if (!self) return;
+    if (!inFront) {
+      // Keys would land in whatever window is in front instead: nothing is sent.
+      self->log(LogLevel::Error, "Target pid=" + std::to_string(t.pid) + " never came to the front; not pasting");
+      if (delivered) delivered(PasteResult::notFrontmost);
+      return;
+    }
+    self->insertText(text, t, delivered);
+  });
+  return PasteResult::ok;
+}
+
+void PasteService::runWhenFrontmost(pid_t pid, int remainingChecks, std::function<void(bool)> action) {
+  QPointer<PasteService> self(this);
+  const bool inFront = isInFront(pid);
+  if (inFront || remainingChecks <= 0) {
+    scheduler_.schedule(kFrontmostCheckInterval, [self, action = std::move(action), inFront] {
+      if (self) action(inFront);
+    });
+    return;
+  }
+  scheduler_.schedule(kFrontmostCheckInterval, [self, pid, remainingChecks, action = std::move(action)]() mutable {
+    if (self) self->runWhenFrontmost(pid, remainingChecks - 1, std::move(action));
+  });
+}
+
+bool PasteService::isMultiline(std::string_view text) {
+  for (const std::string& g : text::graphemes(text)) {
+    const std::u32string cps = text::toCodePoints(g);
+    if (cps.empty()) continue;
+    switch (cps.front()) {
+      case 0x0A: case 0x0B: case 0x0C: case 0x0D: case 0x85: case 0x2028: case 0x2029: return true;
+      default: break;
+    }
+  }
+  return false;
+}
+
+bool PasteService::prefersKeyboardEvents(const std::optional<std::string>& bundleIdentifier) {
+  if (!bundleIdentifier) return false;
+  const std::string id = lower(*bundleIdentifier);
+  // Applications whose fields take accessibility writes badly, by desktop-entry id.
+  static constexpr std::array<std::string_view, 6> kExact{"slack", "com.slack.slack", "codium",
+                                                          "com.vscodium.codium", "code", "dev.warp.warp"};
+  static constexpr std::array<std::string_view, 6> kPrefixes{"code-", "com.visualstudio.code", "google-chrome",
+                                                             "com.google.chrome", "microsoft-edge", "com.microsoft.edge"};
+  for (auto e : kExact) {
+    if (id == e) return true;
+  }
+  for (auto p : kPrefixes) {
+    if (startsWith(id, p)) return true;
+  }
+  for (auto t : kTerminals) {
+    if (id == t) return true;
+  }
+  return false;
+}
+
+bool PasteService::needsShiftPaste(const std::optional<std::string>& bundleIdentifier, const std::string& windowClass) {
+  const std::string cls = lower(windowClass);
+  const std::string id = bundleIdentifier ? lower(*bundleIdentifier) : std::string();
+  for (auto t : kTerminals) {
+    if (id == t || cls == t) return true;
+  }
+  return false;
+}
+
+void PasteService::insertText(const std::string& text, const Target& target, Delivered done) {
+  if (isMultiline(text)) {
+    log(LogLevel::Info, "Multiline text — pasting via clipboard");
+    pasteViaClipboard(text, target, std::move(done));
+    return;
+  }
+  if (prefersKeyboardEvents(target.bundleIdentifier)) {
+    log(LogLevel::Info, "Using keyboard events (bundle matched): " + target.bundleIdentifier.value_or("?"));
+    typeText(text, target.pid, std::move(done));
+    return;
+  }
+  QPointer<PasteService> self(this);
+  const pid_t pid = target.pid;
+  insertViaAccessibility(text, pid, [self, text, pid, done = std::move(done)](bool inserted) mutable {
+    if (!self) return;
+    if (inserted) {
+      self->log(LogLevel::Info, "AX insert succeeded for " + std::to_string(text::graphemeCount(text)) + " chars");
+      if (done) done(PasteResult::ok);
+      return;
+    }
+    self->log(LogLevel::Info, "AX insert failed or unverified — falling back to keyboard events");
+    self->typeText(text, pid, std::move(done));
+  });
+}
+
+void PasteService::typeText(const std::string& text, pid_t pid, Delivered done) {
+  QPointer<PasteService> self(this);
+  FrontAppPort* front = &front_;
+  // The check runs on the typing thread right before keys go out; the front-app port allows that.
+  auto stillInFront = [front, pid] {
+    const auto app = front->frontmost();
+    return app && app->pid == pid;
+  };
+  const std::size_t total = text::graphemeCount(text);
+  keyboard_.typeText(text, stillInFront, [self, pid, total, done = std::move(done)](PasteKeyboardPort::TypingReport r) {
+    if (!self) return;
+    self->onMainThread([self, pid, total, done, r] {
+      if (!self) return;
+      if (!r.sourceAvailable) {
+        self->log(LogLevel::Error, "Keyboard insert: could not create CGEventSource");
+        if (done) done(PasteResult::keysUnavailable);
+        return;
+      }
+      if (r.interrupted) {
+        self->log(LogLevel::Error, "Keyboard insert: stopped after " + std::to_string(r.charactersSent) + " of " +
+                                       std::to_string(total) + " chars, pid=" + std::to_string(pid) +
+                                       " left the front");
+        if (done) done(PasteResult::notFrontmost);
+        return;
+      }
+      self->log(LogLevel::Info, "Keyboard insert: sent " + std::to_string(r.charactersSent) + " chars to pid=" +
+                                    std::to_string(pid));
+      if (done) done(PasteResult::ok);
+    });
+  });
+}
+
+void PasteService::pasteViaClipboard(const std::string& text, const Target& target, Delivered done) {
+  const pid_t pid = target.pid;
+  auto stillInFront = [this, pid] { return isInFront(pid); };
+  // Leave the user's clipboard alone when the paste could not happen anyway.
+  if (!stillInFront()) {
+    log(LogLevel::Error, "Clipboard paste: pid=" + std::to_string(pid) + " is not in front; not pasting");
+    if (done) done(PasteResult::notFrontmost);
+    return;
+  }
+  PasteClipboardPort::Snapshot saved = clipboard_.snapshot();
+  clipboard_.writeTransientText(text);
+  const auto chord = needsShiftPaste(target.bundleIdentifier, target.app ? target.app->windowClass : std::string())
+                         ? PasteKeyboardPort::Chord::ShiftPaste
+                         : PasteKeyboardPort::Chord::Paste;
+  if (!keyboard_.postChord(chord, stillInFront)) {
+    if (clipboard_.stillHolds(text)) clipboard_.restore(saved);
+    log(LogLevel::Error, "Clipboard paste: pid=" + std::to_string(pid) + " left the front; not pasting");
+    if (done) done(PasteResult::notFrontmost);
+    return;
+  }
+  QPointer<PasteService> self(this);
+  scheduler_.schedule(kClipboardRestoreDelay, [self, text, saved = std::move(saved)] {
+    if (!self) return;
+    // Someone else wrote to the clipboard meanwhile: theirs stays.
+    if (!self->clipboard_.stillHolds(text)) return;
+    self->clipboard_.restore(saved);
+  });
+  if (done) done(PasteResult::ok);
+}
+
+void PasteService::insertViaAccessibility(const std::string& text, pid_t pid, std::function<void(bool)> done) {
+  using Attribute = AccessibleTextPort::Attribute;
+  auto element = accessibility_.focusedElement(pid);
+  if (!element) {
+    log(LogLevel::Info, "AX: no focused element for pid=" + std::to_string(pid));
+    done(false);
+    return;
+  }
+  const auto settable = accessibility_.isSelectedTextSettable(element);
+  if (settable.error != 0 || !settable.settable) {
+    log(LogLevel::Info, "AX: kAXSelectedTextAttribute not settable (err=" + std::to_string(settable.error) + ")");
+    done(false);
+    return;
+  }
+  const std::optional<std::string> before = accessibility_.copyStringAttribute(Attribute::Value, element);
+  const auto range = accessibility_.selectedRange(element);
+  std::optional<std::u16string> expected;
+  if (before && range) {
+    std::u16string value = text::toUtf16(*before);
+    const long size = static_cast<long>(value.size());
+    if (range->location >= 0 && range->length >= 0 && range->location + range->length <= size) {
+      value.replace(static_cast<std::size_t>(range->location), static_cast<std::size_t>(range->length),
+                    text::toUtf16(text));
+      expected = std::move(value);
+    }
+  }
+  const auto error = accessibility_.setSelectedText(element, text);
+  if (error != 0) {
+    log(LogLevel::Info, "AX: set failed (err=" + std::to_string(error) + ")");
+    done(false);
+    return;
+  }
+  QPointer<PasteService> self(this);
+  scheduler_.schedule(kAccessibilitySettleDelay, [self, element, before, expected, done = std::move(done)] {
+    if (!self) return;
+    const auto after = self->accessibility_.copyStringAttribute(Attribute::Value, element);
+    if (!expected || !after || text::toUtf16(*after) == *expected) {
+      done(true);
+      return;
+    }
+    if (before && *after == *before) {
+      self->log(LogLevel::Info, "AX: value unchanged after set — insertion did not occur");
+      done(false);
+      return;
+    }
+    self->log(LogLevel::Info, "AX: value changed but not as expected — treating as partial success");
+    done(true);
+  });
+}
+
+}  // namespace koravo

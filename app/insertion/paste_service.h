@@ -1,0 +1,88 @@
+// Puts finished text into the focused field of the application that was in front when recording
+// began: through the accessibility bus, typed as synthetic keys, or pasted from the clipboard with the
+// user's clipboard put back afterwards. No key is sent unless the target is in front at that moment.
+#pragma once
+
+#include "KoravoCore/support/clock.h"
+#include "app/insertion/paste_result.h"
+#include "platform/ports/accessible_text_port.h"
+#include "platform/ports/front_app_port.h"
+#include "platform/ports/paste_clipboard_port.h"
+#include "platform/ports/paste_keyboard_port.h"
+
+#include <QObject>
+
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace koravo {
+
+class PasteService : public QObject {
+  Q_OBJECT
+ public:
+  struct Target {
+    pid_t pid = 0;
+    std::optional<std::string> bundleIdentifier;
+    std::optional<FrontApp> app;
+    bool operator==(const Target&) const = default;
+  };
+
+  enum class LogLevel { Info, Error };
+  using LogFn = std::function<void(LogLevel, const std::string&)>;
+  // Runs once, on the main thread, with the outcome of a delivery that paste() accepted.
+  using Delivered = std::function<void(PasteResult)>;
+
+  static constexpr int kFrontmostChecks = 12;
+  static constexpr Duration kFrontmostCheckInterval = std::chrono::milliseconds(50);
+  static constexpr Duration kClipboardRestoreDelay = std::chrono::milliseconds(400);
+  static constexpr Duration kAccessibilitySettleDelay = std::chrono::milliseconds(30);
+
+  // `log` receives the English diagnostic lines (never the text itself); by default they go to the
+  // "koravo.paste" logging category.
+  PasteService(FrontAppPort& front, AccessibleTextPort& accessibility, PasteKeyboardPort& keyboard,
+               PasteClipboardPort& clipboard, Scheduler& scheduler, LogFn log = {}, QObject* parent = nullptr);
+
+  const std::optional<Target>& target() const { return target_; }
+  // Remembers the application in front now as where the next paste goes.
+  void saveTarget();
+  std::optional<Target> frontmostTarget();
+
+  // Returns at once: ok when the delivery was scheduled (an empty text is ok and does nothing),
+  // accessibilityDenied or noTarget. `delivered` later reports what became of an accepted delivery:
+  // ok, notFrontmost or keysUnavailable.
+  PasteResult paste(const std::string& text, Delivered delivered = {});
+
+  // Runs `action` 0.05 s after the first check that finds `pid` in front, or after the checks run
+  // out; its argument says whether the target was in front at the last check.
+  void runWhenFrontmost(pid_t pid, int remainingChecks, std::function<void(bool inFront)> action);
+
+  // The delivery road for one text: clipboard for several lines, keys for applications that want
+  // them, else the accessibility bus with keys as the fallback.
+  void insertText(const std::string& text, const Target& target, Delivered done);
+  void typeText(const std::string& text, pid_t pid, Delivered done);
+  void pasteViaClipboard(const std::string& text, const Target& target, Delivered done);
+  // Reports true when the insertion is taken as done.
+  void insertViaAccessibility(const std::string& text, pid_t pid, std::function<void(bool)> done);
+
+  static bool prefersKeyboardEvents(const std::optional<std::string>& bundleIdentifier);
+  // Terminals paste with Ctrl+Shift+V (Ctrl+V is a control character there).
+  static bool needsShiftPaste(const std::optional<std::string>& bundleIdentifier, const std::string& windowClass);
+  static bool isMultiline(std::string_view text);
+  static std::optional<std::string> failureMessage(PasteResult result) { return pasteFailureMessage(result); }
+
+ private:
+  bool isInFront(pid_t pid);
+  void log(LogLevel level, const std::string& line);
+  void onMainThread(std::function<void()> work);
+
+  FrontAppPort& front_;
+  AccessibleTextPort& accessibility_;
+  PasteKeyboardPort& keyboard_;
+  PasteClipboardPort& clipboard_;
+  Scheduler& scheduler_;
+  LogFn log_;
+  std::optional<Target> target_;
+};
+
+}  // namespace koravo

@@ -1,0 +1,218 @@
+// Paste delivery end to end on a headless X11 desktop: a window manager, the AT-SPI bus and a Qt
+// window in another process receive the text by each road, and a window in front of the target makes
+// the delivery refuse. The service's own timers run on a manual scheduler.
+#include "app/insertion/paste_service.h"
+#include "platform/linux/atspi/atspi_text_field_access.h"
+#include "platform/linux/clipboard/qt_paste_clipboard.h"
+#include "platform/linux/x11/ewmh_front_app.h"
+#include "platform/linux/x11/x11_key_poster.h"
+#include "platform/linux/x11/xtest_paste_keyboard.h"
+#include "tests/integration/paste/paste_window.h"
+#include "tests/support/manual_scheduler.h"
+#include "tests/support/require_service.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QStandardPaths>
+
+#include <gtest/gtest.h>
+
+namespace koravo {
+namespace {
+
+using std::chrono::milliseconds;
+using test::pumpUntil;
+
+// The clipboard needs a real X11 connection, while the test main starts offscreen: each test runs
+// itself again in a child process on xcb. True in the parent, which then only reports the child.
+bool ranInXcbChild() {
+  if (QGuiApplication::platformName() == QLatin1String("xcb")) return false;
+  const auto* info = testing::UnitTest::GetInstance()->current_test_info();
+  QProcess child;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+  child.setProcessEnvironment(env);
+  child.setProcessChannelMode(QProcess::MergedChannels);
+  child.start(QStringLiteral("/proc/self/exe"),
+              {QStringLiteral("--gtest_filter=%1.%2").arg(QString::fromUtf8(info->test_suite_name()),
+                                                         QString::fromUtf8(info->name()))});
+  const bool finished = child.waitForFinished(180000);
+  const std::string output = child.readAll().toStdString();
+  EXPECT_TRUE(finished) << output;
+  EXPECT_EQ(child.exitCode(), 0) << output;
+  if (output.find("[  SKIPPED ]") != std::string::npos && output.find("[  PASSED  ] 0") != std::string::npos) {
+    std::cout << output;
+  }
+  return true;
+}
+
+// Activation requests that the window manager never acts on, as a busy or strict one may.
+class RefusedActivation final : public FrontAppPort {
+ public:
+  explicit RefusedActivation(FrontAppPort& inner) : inner_(inner) {}
+  std::optional<FrontApp> frontmost() override { return inner_.frontmost(); }
+  bool isRunning(pid_t pid) override { return inner_.isRunning(pid); }
+  void activate(const FrontApp&) override {}
+
+ private:
+  FrontAppPort& inner_;
+};
+
+class PasteDeliveryIntegration : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) return;
+    if (!front.available()) {
+      const QString openbox = QStandardPaths::findExecutable(QStringLiteral("openbox"));
+      if (!openbox.isEmpty()) {
+        windowManager.start(openbox, {QStringLiteral("--sm-disable")});
+        pumpUntil([this] { return front.available(); }, std::chrono::seconds(10));
+      }
+    }
+    AtspiTextFieldAccess::enableAccessibilityBus();
+  }
+  void TearDown() override {
+    if (windowManager.state() != QProcess::NotRunning) {
+      windowManager.terminate();
+      windowManager.waitForFinished(3000);
+    }
+  }
+
+  bool inFront(pid_t pid) {
+    const auto app = front.frontmost();
+    return app && app->pid == pid;
+  }
+  // The window is in front and its field is focused on the accessibility bus.
+  bool ready(test::PasteWindow& window) {
+    const bool ok = pumpUntil([&] { return inFront(window.pid()) && ax.focusedElement(window.pid()) != nullptr; },
+                              std::chrono::seconds(15));
+    if (!ok) {
+      const auto app = front.frontmost();
+      ADD_FAILURE() << "window pid " << window.pid() << ", in front: " << (app ? app->pid : 0)
+                    << ", focused field found: " << (ax.focusedElement(window.pid()) != nullptr);
+    }
+    return ok;
+  }
+  PasteResult await(const std::function<void(PasteService::Delivered)>& start) {
+    std::optional<PasteResult> result;
+    start([&](PasteResult r) { result = r; });
+    scheduler.advance(milliseconds(30));  // the accessibility check's settling time
+    pumpUntil([&] { return result.has_value(); }, std::chrono::seconds(20));
+    return result.value_or(PasteResult::unconfirmed);
+  }
+
+  QProcess windowManager;
+  EwmhFrontApp front;
+  AtspiTextFieldAccess ax;
+  X11KeyPoster poster;
+  XTestPasteKeyboard keyboard{poster};
+  QtPasteClipboard clipboard;
+  test::ManualScheduler scheduler;
+  PasteService service{front, ax, keyboard, clipboard, scheduler};
+};
+
+TEST_F(PasteDeliveryIntegration, JapaneseAndEnglishArriveByEveryRoad) {
+  if (ranInXcbChild()) return;
+  requireService(front.available(), "X11 display with a window manager (openbox)");
+  requireService(ax.isTrusted(), "AT-SPI accessibility bus");
+  test::PasteWindow window;
+  ASSERT_TRUE(window.start(QStringLiteral("paste target")));
+  ASSERT_TRUE(ready(window)) << "the test window never came to the front with a focused field";
+  const auto target = service.frontmostTarget();
+  ASSERT_TRUE(target);
+
+  enum class Road { Accessibility, Keys, Clipboard };
+  const std::pair<Road, const char*> roads[] = {
+      {Road::Accessibility, "accessibility"}, {Road::Keys, "keys"}, {Road::Clipboard, "clipboard"}};
+  const std::string texts[] = {"音声入力のテスト、漢字とかなカナ。", "Hello, world! It's 9:41."};
+  for (const auto& [road, name] : roads) {
+    for (const std::string& text : texts) {
+      SCOPED_TRACE(std::string(name) + ": " + text);
+      ASSERT_TRUE(window.clear());
+      QGuiApplication::clipboard()->setText(QStringLiteral("the user's own clipboard"));
+      PasteResult result = PasteResult::unconfirmed;
+      switch (road) {
+        case Road::Accessibility:
+          result = await([&](auto done) {
+            service.insertViaAccessibility(text, target->pid, [done](bool ok) {
+              done(ok ? PasteResult::ok : PasteResult::unconfirmed);
+            });
+          });
+          break;
+        case Road::Keys:
+          result = await([&](auto done) { service.typeText(text, target->pid, done); });
+          break;
+        case Road::Clipboard:
+          result = await([&](auto done) { service.pasteViaClipboard(text, *target, done); });
+          break;
+      }
+      EXPECT_EQ(result, PasteResult::ok);
+      EXPECT_TRUE(window.waitForText(text)) << "the window shows \"" << window.text() << "\"";
+      if (road == Road::Clipboard) {
+        scheduler.advance(PasteService::kClipboardRestoreDelay);
+        EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), "the user's own clipboard");
+      }
+    }
+  }
+}
+
+TEST_F(PasteDeliveryIntegration, PasteGoesToTheSavedTargetInFront) {
+  if (ranInXcbChild()) return;
+  requireService(front.available(), "X11 display with a window manager (openbox)");
+  requireService(ax.isTrusted(), "AT-SPI accessibility bus");
+  test::PasteWindow window;
+  ASSERT_TRUE(window.start(QStringLiteral("paste target")));
+  ASSERT_TRUE(ready(window));
+  service.saveTarget();
+  ASSERT_TRUE(service.target());
+  EXPECT_EQ(service.target()->pid, window.pid());
+  // Qt publishes no desktop-entry id on X11: the WM_CLASS instance stands in.
+  EXPECT_EQ(service.target()->bundleIdentifier, "koravo_paste_target_window");
+  std::optional<PasteResult> delivered;
+  ASSERT_EQ(service.paste("届いた text", [&](PasteResult r) { delivered = r; }), PasteResult::ok);
+  scheduler.advance(milliseconds(50));
+  scheduler.advance(PasteService::kAccessibilitySettleDelay);
+  ASSERT_TRUE(pumpUntil([&] { return delivered.has_value(); }, std::chrono::seconds(20)));
+  EXPECT_EQ(*delivered, PasteResult::ok);
+  EXPECT_TRUE(window.waitForText("届いた text")) << window.text();
+}
+
+TEST_F(PasteDeliveryIntegration, WindowInFrontOfTheTargetMakesThePasteRefuse) {
+  if (ranInXcbChild()) return;
+  requireService(front.available(), "X11 display with a window manager (openbox)");
+  requireService(ax.isTrusted(), "AT-SPI accessibility bus");
+  test::PasteWindow target;
+  ASSERT_TRUE(target.start(QStringLiteral("paste target")));
+  ASSERT_TRUE(ready(target));
+  RefusedActivation stubborn(front);
+  PasteService refusing(stubborn, ax, keyboard, clipboard, scheduler);
+  refusing.saveTarget();
+  const auto saved = refusing.target();
+  ASSERT_TRUE(saved);
+
+  test::PasteWindow cover;
+  ASSERT_TRUE(cover.start(QStringLiteral("in front")));
+  ASSERT_TRUE(ready(cover));
+  QGuiApplication::clipboard()->setText(QStringLiteral("the user's own clipboard"));
+
+  std::optional<PasteResult> delivered;
+  ASSERT_EQ(refusing.paste("届いてはいけない", [&](PasteResult r) { delivered = r; }), PasteResult::ok);
+  scheduler.advance(milliseconds(650));
+  ASSERT_TRUE(pumpUntil([&] { return delivered.has_value(); }, std::chrono::seconds(5)));
+  EXPECT_EQ(*delivered, PasteResult::notFrontmost);
+
+  // Each key road on its own also refuses while the other window is in front.
+  EXPECT_EQ(await([&](auto done) { refusing.typeText("届いてはいけない", saved->pid, done); }),
+            PasteResult::notFrontmost);
+  EXPECT_EQ(await([&](auto done) { refusing.pasteViaClipboard("届いてはいけない", *saved, done); }),
+            PasteResult::notFrontmost);
+  EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), "the user's own clipboard");
+
+  // Nothing arrives anywhere, however long one waits for stray keys.
+  pumpUntil([] { return false; }, milliseconds(500));
+  EXPECT_EQ(cover.text(), "");
+  EXPECT_EQ(target.text(), "");
+}
+
+}  // namespace
+}  // namespace koravo
