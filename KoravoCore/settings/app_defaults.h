@@ -26,7 +26,8 @@ std::shared_ptr<DefaultsStore> makeAppDefaults(const std::optional<std::string>&
 // The process-wide store: makeAppDefaults for the running bundle and defaultsDirectory(); thread-safe.
 DefaultsStore& appDefaults();
 
-// The one-time legacy migration of the release build; must be set before the first appDefaults().
+// The one-time legacy migration of the release build; must be set before the first appDefaults(), and
+// must not itself use appDefaults() (it runs while that store is being made).
 void setLegacyMigrationHook(std::function<void()> hook);
 
 }  // namespace koravo

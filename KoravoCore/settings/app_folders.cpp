@@ -12,7 +12,7 @@
 namespace koravo {
 namespace {
 
-// The base directory spec ignores relative paths in these variables.
+// Relative paths in these variables are ignored, as the XDG base directory rules say.
 std::filesystem::path xdgBase(const char* variable, const char* fallbackUnderHome) {
   if (const char* value = std::getenv(variable); value != nullptr && value[0] == '/') {
     return std::filesystem::path(value);

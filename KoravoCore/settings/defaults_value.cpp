@@ -106,7 +106,9 @@ nlohmann::json DefaultsValue::toJson() const {
 
 std::optional<DefaultsValue> DefaultsValue::fromJson(const nlohmann::json& json) {
   if (!json.is_object() || json.size() != 1) return std::nullopt;
-  const auto& [tag, body] = *json.items().begin();
+  const auto member = json.begin();
+  const std::string& tag = member.key();
+  const nlohmann::json& body = member.value();
   if (tag == "bool" && body.is_boolean()) return DefaultsValue(body.get<bool>());
   if (tag == "int" && body.is_number_integer()) {
     if (body.is_number_unsigned() && body.get<std::uint64_t>() > static_cast<std::uint64_t>(INT64_MAX)) return std::nullopt;

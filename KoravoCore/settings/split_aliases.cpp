@@ -5,13 +5,13 @@
 namespace koravo {
 
 std::vector<std::string_view> splitAliases(std::string_view text, std::size_t maxSplits, bool omittingEmpty) {
-  std::vector<std::string_view> pieces;
-  std::size_t pieceStart = 0;
+  std::vector<std::string_view> segments;
+  std::size_t segmentStart = 0;
   std::size_t offset = 0;
   std::size_t splits = 0;
   auto append = [&](std::size_t end) {
-    if (end == pieceStart && omittingEmpty) return false;
-    pieces.push_back(text.substr(pieceStart, end - pieceStart));
+    if (end == segmentStart && omittingEmpty) return false;
+    segments.push_back(text.substr(segmentStart, end - segmentStart));
     return true;
   };
   if (text::isValidUtf8(text)) {
@@ -19,14 +19,14 @@ std::vector<std::string_view> splitAliases(std::string_view text, std::size_t ma
       const std::size_t next = offset + character.size();
       if (splits < maxSplits && (character == "、" || character == "," || character == "，")) {
         if (append(offset)) ++splits;
-        pieceStart = next;
+        segmentStart = next;
       }
       offset = next;
     }
   }
-  // Invalid UTF-8 has no characters to split at: the whole text is one piece.
+  // Invalid UTF-8 has no characters to split at: the whole text is one segment.
   append(text.size());
-  return pieces;
+  return segments;
 }
 
 }  // namespace koravo

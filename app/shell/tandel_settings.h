@@ -22,6 +22,7 @@ class TandelSettings : public QObject {
 
  public:
   // Reads every stored property from `defaults` once; later changes in the store by others are not seen.
+  // The store must outlive the model.
   explicit TandelSettings(DefaultsStore& defaults, QObject* parent = nullptr);
 
   // The shared instance over appDefaults(), made on first use; lives until the process ends.

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <thread>
 
@@ -214,6 +215,44 @@ TEST_F(DefaultsStoreTest, ConcurrentWritersLoseNothing) {
   for (auto& thread : threads) thread.join();
   store.reset();
   EXPECT_EQ(open()->values().size(), 100u);
+}
+
+TEST_F(DefaultsStoreTest, MangledDocumentsLoadWithoutHarmAndWhatLoadsRoundTrips) {
+  const std::string valid =
+      R"({"a": {"bool": true}, "b": {"int": -3}, "c": {"real": 0.5}, "d": {"string": "テキスト"},)"
+      R"( "e": {"data": "AAEC"}, "f": {"array": [{"int": 1}, {"dict": {"x": {"string": "y"}}}]}})";
+  std::mt19937 random(20261216);  // fixed seed: the same mangled inputs on every run
+  for (int round = 0; round < 100; ++round) {
+    std::string text = valid;
+    const int edits = 1 + static_cast<int>(random() % 4);
+    for (int e = 0; e < edits; ++e) {
+      const std::size_t at = random() % text.size();
+      switch (random() % 3) {
+        case 0:
+          text[at] = static_cast<char>(random() % 256);
+          break;
+        case 1:
+          text.erase(at, 1 + random() % 8);
+          break;
+        default:
+          text.insert(at, 1, "{}[]\":,0e-\\"[random() % 10]);
+      }
+      if (text.empty()) text = "{";
+    }
+    SCOPED_TRACE(text);
+    test::TempDir local;
+    writeFile(local.path() / "d.json", text);
+    DefaultsStore::Values loaded;
+    {
+      auto store = DefaultsStore::forDomain("d", local.path());
+      loaded = store->values();
+      // Whatever could be read is saved and read back unchanged.
+      ASSERT_TRUE(store->set("written", true));
+    }
+    auto reloaded = DefaultsStore::forDomain("d", local.path())->values();
+    reloaded.erase("written");
+    EXPECT_EQ(reloaded, loaded);
+  }
 }
 
 TEST(DefaultsValue, StoredFormsThatAreNotValuesAreRejected) {

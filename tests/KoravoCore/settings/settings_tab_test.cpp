@@ -36,7 +36,7 @@ struct SplitCase {
   std::string text;
   std::size_t maxSplits;
   bool omittingEmpty;
-  std::vector<std::string> pieces;
+  std::vector<std::string> segments;
 };
 
 TEST(SplitAliases, SplitsAtTheThreeCommas) {
@@ -49,17 +49,17 @@ TEST(SplitAliases, SplitsAtTheThreeCommas) {
       {"empty text, keeping", "", kAll, false, {""}},
       {"only separators", ",、，", kAll, true, {}},
       {"no separator", "クバネティス", kAll, true, {"クバネティス"}},
-      {"maximum reached: the rest is one piece", "a,b,c,d", 2, true, {"a", "b", "c,d"}},
-      {"empty pieces do not count as splits", ",,a,b,c", 1, true, {"a", "b,c"}},
+      {"maximum reached: the rest is one segment", "a,b,c,d", 2, true, {"a", "b", "c,d"}},
+      {"empty segments do not count as splits", ",,a,b,c", 1, true, {"a", "b,c"}},
       {"no splits allowed", "a,b", 0, true, {"a,b"}},
       {"other punctuation is no separator", "a。b・c;d", kAll, true, {"a。b・c;d"}},
       {"a comma with a combining mark is another character", "a,\u0301b", kAll, true, {"a,\u0301b"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    std::vector<std::string> pieces;
-    for (auto piece : splitAliases(c.text, c.maxSplits, c.omittingEmpty)) pieces.emplace_back(piece);
-    EXPECT_EQ(pieces, c.pieces);
+    std::vector<std::string> segments;
+    for (auto segment : splitAliases(c.text, c.maxSplits, c.omittingEmpty)) segments.emplace_back(segment);
+    EXPECT_EQ(segments, c.segments);
   }
 }
 

@@ -459,3 +459,47 @@ TEST_F(HotkeyControllerTest, HandsFreeHoldOnItsOwnKeyTogglesOnTap) {
 
 }  // namespace
 }  // namespace koravo
+
+namespace koravo {
+namespace {
+
+TEST(HotkeyControllerLogging, DetailedLinesOnlyWhileDetailedLoggingIsOn) {
+  struct Keys : KeyEventSource {
+    bool install(Sink s) override {
+      sink = std::move(s);
+      return true;
+    }
+    void remove() override {}
+    std::optional<bool> modifierIsPressed(KeyCode) override { return true; }
+    std::optional<bool> keyIsPressed(KeyCode) override { return true; }
+    Sink sink;
+  } keys;
+  test::ManualScheduler clock;
+  std::vector<std::string> lines;
+  std::vector<std::string> system;
+  bool detailed = false;
+  HotkeyController hk(keys, clock,
+                      {[&](std::string_view l) { lines.emplace_back(l); }, [&] { return detailed; },
+                       [&](std::string_view l) { system.emplace_back(l); }});
+  hk.start(nullptr, nullptr, nullptr, nullptr, nullptr);
+  EXPECT_EQ(system, (std::vector<std::string>{"HotkeyController started — PTT: ⌥R, HF: ⌥R ×2"}));
+
+  keys.sink({KeyEvent::Type::flagsChanged, keycode::rightOption, 0x40, clock.now(), false});
+  EXPECT_EQ(lines, (std::vector<std::string>{"[HK] onModDown: arming PTT immediately",
+                                             "[HK] onModDown: scheduling PTT hold timer (0.3s)"}));
+  lines.clear();
+  detailed = true;  // read afresh at every line
+  keys.sink({KeyEvent::Type::flagsChanged, keycode::rightOption, 0x40, clock.now(), false});
+  keys.sink({KeyEvent::Type::flagsChanged, keycode::rightOption, 0, clock.now() + std::chrono::milliseconds(120), false});
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines[0], "[HK] flagsChanged: keyCode=61 (⌥R) 状態は変わらず（押下中）。重複した信号として無視");
+  EXPECT_EQ(lines[1], "[HK] flagsChanged: keyCode=61 (⌥R), wasDown=true → now false at=3600.120");
+
+  lines.clear();
+  hk.isEnabled = false;
+  keys.sink({KeyEvent::Type::keyDown, keycode::escape, 0, clock.now(), false});
+  EXPECT_EQ(lines, (std::vector<std::string>{"[HK] handle: isEnabled=false, ignoring event"}));
+}
+
+}  // namespace
+}  // namespace koravo

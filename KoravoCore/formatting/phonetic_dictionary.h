@@ -1,0 +1,60 @@
+// The user's dictionary prepared for Japanese transcripts: stretches whose romanised reading equals (or,
+// for long readings, nearly equals) a term's reading are replaced by the term, and kana or kanji aliases
+// are replaced where they stand as whole words.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "KoravoCore/formatting/vocabulary_term.h"
+#include "KoravoCore/text/japanese_tokenizer.h"
+#include "KoravoCore/text/romaji_reading.h"
+
+namespace koravo {
+
+class PhoneticDictionary {
+ public:
+  struct Term {
+    std::string surface;   // trimmed term to insert
+    std::string reading;   // romanised reading of `spelling`
+    std::string spelling;  // trimmed surface or alias the reading was made from
+    bool operator==(const Term&) const = default;
+  };
+  struct LiteralAlias {
+    std::string alias;
+    std::string surface;
+    bool operator==(const LiteralAlias&) const = default;
+  };
+  using Token = text::ReadingToken;
+
+  // Readings shorter than this are never matched by reading, only as literal aliases.
+  static constexpr std::size_t minimumExactLength = 8;
+  // Readings at least this long also match a stretch one insertion, deletion or substitution away.
+  static constexpr std::size_t minimumFuzzyLength = 10;
+  // A matching stretch spans at most this many tokens.
+  static constexpr std::size_t maximumSpanTokens = 8;
+
+  explicit PhoneticDictionary(const std::vector<VocabularyTerm>& vocabulary,
+                              const text::JapaneseTokenizer& tokenizer = text::japaneseTokenizer());
+
+  // The text with dictionary spellings put in; never fails.
+  std::string apply(std::string_view text,
+                    const text::JapaneseTokenizer& tokenizer = text::japaneseTokenizer()) const;
+
+  // Lower-case ASCII reading of a text, the same as text::romajiKey ("東京" → "tokyo").
+  static std::string reading(std::string_view text,
+                             const text::JapaneseTokenizer& tokenizer = text::japaneseTokenizer());
+
+  // Longest reading first; ties keep vocabulary order.
+  const std::vector<Term>& terms() const { return terms_; }
+  // Longest alias first; ties keep vocabulary order.
+  const std::vector<LiteralAlias>& literalAliases() const { return literalAliases_; }
+
+ private:
+  std::vector<Term> terms_;
+  std::vector<LiteralAlias> literalAliases_;
+};
+
+}  // namespace koravo

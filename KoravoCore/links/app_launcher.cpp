@@ -1,0 +1,256 @@
+#include "KoravoCore/links/app_launcher.h"
+
+#include "KoravoCore/text/utf8.h"
+
+#include <unicode/normalizer2.h>
+#include <unicode/unistr.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <system_error>
+
+namespace koravo::AppLauncher {
+namespace {
+
+std::string envOr(const char* name, const std::string& fallback) {
+  const char* v = std::getenv(name);
+  return (v != nullptr && *v != '\0') ? std::string(v) : fallback;
+}
+
+std::string homeFolder() { return envOr("HOME", "/"); }
+
+// The escapes a desktop-entry string value may carry.
+std::string unescape(std::string_view v) {
+  std::string out;
+  out.reserve(v.size());
+  for (std::size_t i = 0; i < v.size(); ++i) {
+    if (v[i] != '\\' || i + 1 == v.size()) {
+      out += v[i];
+      continue;
+    }
+    switch (v[++i]) {
+      case 's': out += ' '; break;
+      case 'n': out += '\n'; break;
+      case 't': out += '\t'; break;
+      case 'r': out += '\r'; break;
+      case '\\': out += '\\'; break;
+      default: out += '\\'; out += v[i]; break;
+    }
+  }
+  return out;
+}
+
+struct DesktopEntry {
+  std::map<std::string, std::string> values;  // keys of the [Desktop Entry] group
+
+  const std::string* get(const std::string& key) const {
+    auto it = values.find(key);
+    return it == values.end() ? nullptr : &it->second;
+  }
+  bool isTrue(const std::string& key) const {
+    const std::string* v = get(key);
+    return v != nullptr && *v == "true";
+  }
+};
+
+std::optional<DesktopEntry> readDesktopEntry(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return std::nullopt;
+  DesktopEntry entry;
+  bool inMainGroup = false;
+  bool sawMainGroup = false;
+  std::string line;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.empty() || line.front() == '#') continue;
+    if (line.front() == '[') {
+      inMainGroup = line == "[Desktop Entry]";
+      sawMainGroup = sawMainGroup || inMainGroup;
+      continue;
+    }
+    if (!inMainGroup) continue;
+    const auto eq = line.find('=');
+    if (eq == std::string::npos) continue;
+    std::string key = line.substr(0, eq);
+    while (!key.empty() && key.back() == ' ') key.pop_back();
+    std::string_view value = std::string_view(line).substr(eq + 1);
+    while (!value.empty() && value.front() == ' ') value.remove_prefix(1);
+    entry.values.emplace(std::move(key), unescape(value));  // the first of duplicate keys wins
+  }
+  if (!sawMainGroup) return std::nullopt;
+  return entry;
+}
+
+// Name[lang_COUNTRY], Name[lang], then Name, from a locale such as "ja_JP.UTF-8@mod".
+std::optional<std::string> localizedName(const DesktopEntry& entry, std::string_view locale) {
+  std::string l(locale.substr(0, locale.find_first_of(".@")));
+  std::vector<std::string> keys;
+  if (!l.empty() && l != "C" && l != "POSIX") {
+    keys.push_back("Name[" + l + "]");
+    if (auto u = l.find('_'); u != std::string::npos) keys.push_back("Name[" + l.substr(0, u) + "]");
+  }
+  keys.emplace_back("Name");
+  for (const auto& k : keys) {
+    if (const std::string* v = entry.get(k); v != nullptr && !v->empty()) return *v;
+  }
+  return std::nullopt;
+}
+
+const icu::Normalizer2* nfc() {
+  UErrorCode status = U_ZERO_ERROR;
+  const icu::Normalizer2* n = icu::Normalizer2::getNFCInstance(status);
+  return U_SUCCESS(status) ? n : nullptr;
+}
+
+std::vector<std::string> comparableCharacters(std::string_view s) {
+  std::vector<std::string> chars = text::graphemes(s);
+  const icu::Normalizer2* n = nfc();
+  if (n == nullptr) return chars;
+  for (auto& c : chars) {
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::UnicodeString composed =
+        n->normalize(icu::UnicodeString::fromUTF8(icu::StringPiece(c.data(), static_cast<int32_t>(c.size()))), status);
+    if (U_SUCCESS(status)) {
+      c.clear();
+      composed.toUTF8String(c);
+    }
+  }
+  return chars;
+}
+
+}  // namespace
+
+std::vector<std::filesystem::path> applicationFolders() {
+  std::vector<std::filesystem::path> folders;
+  folders.push_back(std::filesystem::path(envOr("XDG_DATA_HOME", homeFolder() + "/.local/share")) / "applications");
+  std::stringstream dirs(envOr("XDG_DATA_DIRS", "/usr/local/share:/usr/share"));
+  std::string dir;
+  while (std::getline(dirs, dir, ':')) {
+    if (!dir.empty()) folders.push_back(std::filesystem::path(dir) / "applications");
+  }
+  return folders;
+}
+
+std::string messagesLocale() {
+  for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+    const char* v = std::getenv(name);
+    if (v != nullptr && *v != '\0') return v;
+  }
+  return "C";
+}
+
+std::vector<App> scan(const std::vector<std::filesystem::path>& folders, std::string_view locale) {
+  std::vector<App> apps;
+  std::set<std::string> seenNames;
+  std::set<std::string> seenIDs;
+  for (const auto& folder : folders) {
+    std::error_code ec;
+    std::vector<std::filesystem::path> files;
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+      const std::string fileName = it->path().filename().string();
+      if (fileName.size() > 8 && fileName.ends_with(".desktop") && it->is_regular_file(ec)) files.push_back(it->path());
+    }
+    std::sort(files.begin(), files.end());
+    for (const auto& file : files) {
+      const std::string id = file.filename().string();
+      if (!seenIDs.insert(id).second) continue;
+      const auto entry = readDesktopEntry(file);
+      if (!entry) continue;
+      const std::string* type = entry->get("Type");
+      if (type == nullptr || *type != "Application" || entry->isTrue("Hidden") || entry->isTrue("NoDisplay")) continue;
+      auto name = localizedName(*entry, locale);
+      if (!name || !seenNames.insert(*name).second) continue;
+      apps.push_back(App{std::move(*name), file, id});
+    }
+  }
+  return apps;
+}
+
+const std::vector<App>& installedApps() {
+  // Scanned once per process; the one caller is the voice-launch road on the main thread.
+  static const std::vector<App> apps = scan(applicationFolders(), messagesLocale());
+  return apps;
+}
+
+std::size_t editDistance(std::string_view a, std::string_view b) {
+  const std::vector<std::string> s = comparableCharacters(a);
+  const std::vector<std::string> t = comparableCharacters(b);
+  if (s.empty()) return t.size();
+  if (t.empty()) return s.size();
+  std::vector<std::size_t> row(t.size() + 1);
+  for (std::size_t j = 0; j <= t.size(); ++j) row[j] = j;
+  for (std::size_t i = 1; i <= s.size(); ++i) {
+    std::size_t upperLeft = row[0];
+    row[0] = i;
+    for (std::size_t j = 1; j <= t.size(); ++j) {
+      const std::size_t upper = row[j];
+      row[j] = std::min({row[j - 1] + 1, upper + 1, upperLeft + (s[i - 1] == t[j - 1] ? 0 : 1)});
+      upperLeft = upper;
+    }
+  }
+  return row[t.size()];
+}
+
+}  // namespace koravo::AppLauncher
+
+namespace koravo {
+
+const std::map<std::string, std::string, std::less<>>& appAliasTable() {
+  // The Zoom client installs its desktop entry as "Zoom".
+  static const std::map<std::string, std::string, std::less<>> table = {
+      {"クローム", "Google Chrome"},
+      {"グーグルクローム", "Google Chrome"},
+      {"chrome", "Google Chrome"},
+      {"スラック", "Slack"},
+      {"フィグマ", "Figma"},
+      {"カーソル", "Cursor"},
+      {"ゴースティ", "Ghostty"},
+      {"ゴーストティ", "Ghostty"},
+      {"ワープ", "Warp"},
+      {"リニア", "Linear"},
+      {"ズーム", "Zoom"},
+      {"zoom", "Zoom"},
+      {"サファリ", "Safari"},
+      {"エックスコード", "Xcode"},
+      {"ノーション", "Notion"},
+      {"ファインダー", "Finder"},
+      {"設定", "システム設定"},
+      {"チャットジーピーティー", "ChatGPT"},
+      {"チャットgpt", "ChatGPT"},
+      {"クロード", "Claude"},
+      {"ブレンダー", "Blender"},
+      {"レイキャスト", "Raycast"},
+      {"ドッカー", "Docker"},
+      {"アーク", "Arc"},
+      {"ワンパスワード", "1Password"},
+      {"キンドル", "Kindle"},
+      {"アクロバット", "Adobe Acrobat"},
+      {"イラストレーター", "Adobe Illustrator"},
+      {"オーブスタック", "OrbStack"},
+      {"ボイスボックス", "VOICEVOX"},
+      {"ペンシル", "Pencil"},
+      {"ペーパー", "Paper"},
+      {"システム設定", "System Settings"},
+      {"ターミナル", "Terminal"},
+      {"メモ", "Notes"},
+      {"カレンダー", "Calendar"},
+      {"メール", "Mail"},
+      {"ミュージック", "Music"},
+      {"写真", "Photos"},
+      {"プレビュー", "Preview"},
+      {"リマインダー", "Reminders"},
+      {"アクティビティモニタ", "Activity Monitor"},
+      {"マップ", "Maps"},
+      {"計算機", "Calculator"},
+      {"テキストエディット", "TextEdit"},
+      {"ショートカット", "Shortcuts"},
+      {"アップストア", "App Store"},
+      {"ファイナルカット", "Final Cut Pro"},
+  };
+  return table;
+}
+
+}  // namespace koravo

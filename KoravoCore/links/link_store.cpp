@@ -1,0 +1,221 @@
+#include "KoravoCore/links/link_store.h"
+
+#include "KoravoCore/links/saved_link_url.h"
+#include "KoravoCore/log/debug_log.h"
+#include "KoravoCore/settings/app_folders.h"
+#include "KoravoCore/text/utf8.h"
+
+#include <sqlite3.h>
+
+#include <memory>
+#include <system_error>
+
+namespace koravo {
+namespace {
+
+constexpr const char* kSchema =
+    "CREATE TABLE IF NOT EXISTS links (\n"
+    "    id INTEGER PRIMARY KEY AUTOINCREMENT,\n"
+    "    name TEXT NOT NULL,\n"
+    "    aliases TEXT NOT NULL DEFAULT '',\n"
+    "    url TEXT NOT NULL,\n"
+    "    profile TEXT,\n"
+    "    created_at TEXT NOT NULL DEFAULT (datetime('now', 'localtime')),\n"
+    "    used_at TEXT,\n"
+    "    use_count INTEGER NOT NULL DEFAULT 0\n"
+    ");\n"
+    "CREATE UNIQUE INDEX IF NOT EXISTS links_name ON links(name);";
+
+constexpr std::string_view kSave =
+    "INSERT INTO links (name, url, profile) VALUES (?, ?, ?)\n"
+    "ON CONFLICT(name) DO UPDATE SET url = excluded.url, profile = excluded.profile";
+constexpr std::string_view kInsert = "INSERT INTO links (name, aliases, url, profile) VALUES (?, ?, ?, ?)";
+constexpr std::string_view kUpdate = "UPDATE links SET name = ?, aliases = ?, url = ?, profile = ? WHERE id = ?";
+constexpr std::string_view kRecordUse =
+    "UPDATE links SET use_count = use_count + 1, used_at = datetime('now', 'localtime') WHERE id = ?";
+constexpr std::string_view kDelete = "DELETE FROM links WHERE id = ?";
+
+struct StatementDeleter {
+  void operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
+};
+using Statement = std::unique_ptr<sqlite3_stmt, StatementDeleter>;
+
+Statement prepare(sqlite3* db, std::string_view sql) {
+  if (db == nullptr) return nullptr;
+  sqlite3_stmt* s = nullptr;
+  if (sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &s, nullptr) != SQLITE_OK) {
+    sqlite3_finalize(s);
+    return nullptr;
+  }
+  return Statement(s);
+}
+
+std::optional<std::string> textColumn(sqlite3_stmt* s, int column) {
+  if (sqlite3_column_type(s, column) == SQLITE_NULL) return std::nullopt;
+  const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(s, column));
+  const int size = sqlite3_column_bytes(s, column);
+  return bytes == nullptr ? std::string() : std::string(bytes, static_cast<std::size_t>(size));
+}
+
+// Pieces between commas, trimmed of spaces and tabs (not line breaks), empty ones dropped.
+std::vector<std::string> splitAliases(std::string_view joined) {
+  std::vector<std::string> out;
+  std::size_t start = 0;
+  while (start <= joined.size()) {
+    std::size_t comma = joined.find(',', start);
+    if (comma == std::string_view::npos) comma = joined.size();
+    std::string_view piece = joined.substr(start, comma - start);
+    while (!piece.empty() && (piece.front() == ' ' || piece.front() == '\t')) piece.remove_prefix(1);
+    while (!piece.empty() && (piece.back() == ' ' || piece.back() == '\t')) piece.remove_suffix(1);
+    if (!piece.empty()) out.emplace_back(piece);
+    start = comma + 1;
+  }
+  return out;
+}
+
+std::string joinAliases(const std::vector<std::string>& aliases) {
+  std::string out;
+  for (std::size_t i = 0; i < aliases.size(); ++i) {
+    if (i > 0) out += ',';
+    out += aliases[i];
+  }
+  return out;
+}
+
+bool acceptable(std::string_view name, const WebAddress& url) {
+  return !text::trimmed(name).empty() && SavedLinkURL::normalize(url.absoluteString()).has_value();
+}
+
+}  // namespace
+
+LinkStore::LinkStore(const std::filesystem::path& location, std::chrono::milliseconds busyTimeout) {
+  std::error_code ignored;
+  if (location.has_parent_path()) std::filesystem::create_directories(location.parent_path(), ignored);
+
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(location.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+    debugLog("[Links] 開けない: " + location.string());
+    sqlite3_close(db);
+    return;
+  }
+  db_ = db;
+  sqlite3_busy_timeout(db_, static_cast<int>(busyTimeout.count()));
+  // An existing table of another shape makes later statements fail on their own.
+  sqlite3_exec(db_, kSchema, nullptr, nullptr, nullptr);
+  reload();
+}
+
+LinkStore::~LinkStore() { sqlite3_close(db_); }
+
+std::filesystem::path LinkStore::defaultPath() { return appSupportDirectory() / "links.sqlite"; }
+
+LinkStore& LinkStore::shared() {
+  static LinkStore store(defaultPath());
+  return store;
+}
+
+void LinkStore::reload() {
+  links_ = query(kSelectAll);
+  if (linksChanged_) linksChanged_();
+}
+
+std::vector<LinkStore::Link> LinkStore::query(std::string_view statement) const {
+  std::vector<Link> out;
+  Statement s = prepare(db_, statement);
+  if (!s) return out;
+  while (sqlite3_step(s.get()) == SQLITE_ROW) {
+    auto name = textColumn(s.get(), 1);
+    if (!name) continue;
+    auto urlText = textColumn(s.get(), 3);
+    if (!urlText) continue;
+    auto url = WebAddress::parse(*urlText);
+    if (!url) continue;
+    auto profile = textColumn(s.get(), 4);
+    if (profile && profile->empty()) profile.reset();
+    out.push_back(Link{sqlite3_column_int64(s.get(), 0), std::move(*name),
+                       splitAliases(textColumn(s.get(), 2).value_or("")), std::move(*url), std::move(profile),
+                       sqlite3_column_int(s.get(), 5)});
+  }
+  return out;
+}
+
+bool LinkStore::execute(std::string_view statement, const std::vector<std::optional<std::string>>& values) {
+  Statement s = prepare(db_, statement);
+  if (!s) return false;
+  int position = 1;
+  for (const auto& v : values) {
+    if (v) {
+      sqlite3_bind_text(s.get(), position, v->data(), static_cast<int>(v->size()), SQLITE_TRANSIENT);
+    } else {
+      sqlite3_bind_null(s.get(), position);
+    }
+    ++position;
+  }
+  return sqlite3_step(s.get()) == SQLITE_DONE;
+}
+
+bool LinkStore::save(std::string_view name, const WebAddress& url, const std::optional<std::string>& profile) {
+  if (!acceptable(name, url)) return false;
+  const bool done = execute(kSave, {std::string(name), url.absoluteString(), profile});
+  if (!transactionActive_) reload();
+  return done;
+}
+
+std::optional<LinkStore::Link> LinkStore::insert(std::string_view name, const std::vector<std::string>& aliases,
+                                                 const WebAddress& url, const std::optional<std::string>& profile) {
+  if (!acceptable(name, url) || db_ == nullptr) return std::nullopt;
+  const bool done = execute(kInsert, {std::string(name), joinAliases(aliases), url.absoluteString(), profile});
+  std::optional<Link> inserted;
+  if (done) {
+    const std::int64_t id = sqlite3_last_insert_rowid(db_);
+    for (auto& link : query(kSelectAll)) {
+      if (link.id == id) {
+        inserted = std::move(link);
+        break;
+      }
+    }
+  }
+  if (!transactionActive_) reload();
+  return inserted;
+}
+
+bool LinkStore::update(std::int64_t id, std::string_view name, const std::vector<std::string>& aliases,
+                       const WebAddress& url, const std::optional<std::string>& profile) {
+  if (!acceptable(name, url)) return false;
+  const bool done =
+      execute(kUpdate, {std::string(name), joinAliases(aliases), url.absoluteString(), profile, std::to_string(id)});
+  if (!transactionActive_) reload();
+  return done;
+}
+
+bool LinkStore::recordUse(std::int64_t id) {
+  const bool done = execute(kRecordUse, {std::to_string(id)});
+  if (!transactionActive_) reload();
+  return done;
+}
+
+bool LinkStore::remove(std::int64_t id) {
+  const bool done = execute(kDelete, {std::to_string(id)});
+  if (!transactionActive_) reload();
+  return done;
+}
+
+void LinkStore::beginTransaction() {
+  if (transactionActive_ || !execute("BEGIN IMMEDIATE")) throw TransactionFailure();
+  transactionActive_ = true;
+}
+
+bool LinkStore::commitTransaction() {
+  if (!execute("COMMIT")) return false;
+  transactionActive_ = false;
+  reload();
+  return true;
+}
+
+void LinkStore::rollbackTransaction() {
+  execute("ROLLBACK");
+  transactionActive_ = false;
+  reload();
+}
+
+}  // namespace koravo

@@ -1,0 +1,146 @@
+// The user's saved links: named web addresses with spoken aliases, kept in one SQLite file (table
+// `links`). Every value is bound as a statement parameter; no statement text is built from input.
+// Used on the main thread only.
+#pragma once
+
+#include "KoravoCore/links/web_address.h"
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+struct sqlite3;
+
+namespace koravo {
+
+class LinkStore {
+ public:
+  struct Link {
+    std::int64_t id = 0;
+    std::string name;
+    std::vector<std::string> aliases;
+    WebAddress url;
+    std::optional<std::string> profile;  // opaque browser profile chosen in the links tab
+    int useCount = 0;
+    bool operator==(const Link&) const = default;
+  };
+
+  // A transaction could not begin, commit or complete its write (no database, or locked by another
+  // connection past the busy time-out).
+  class TransactionFailure : public std::runtime_error {
+   public:
+    enum class Kind { unavailable };
+    TransactionFailure() : std::runtime_error("the link database is unavailable") {}
+    Kind kind() const { return Kind::unavailable; }
+  };
+
+  // Most used first, then newest; the statement the store and the link tools read with.
+  static constexpr std::string_view kSelectAll =
+      "SELECT id, name, aliases, url, profile, use_count FROM links ORDER BY use_count DESC, id DESC";
+  static constexpr std::chrono::milliseconds kBusyTimeout{1000};
+
+  // Opens (creating folder and file when missing) and loads the links. Never fails: an unopenable file
+  // is logged and leaves a store that reads nothing and refuses every write.
+  explicit LinkStore(const std::filesystem::path& location, std::chrono::milliseconds busyTimeout = kBusyTimeout);
+  // The one store of the application, over defaultPath(), opened on first use. The legacy storage
+  // migration of the application shell must have run before.
+  static LinkStore& shared();
+  // "links.sqlite" in the application's support folder.
+  static std::filesystem::path defaultPath();
+  ~LinkStore();
+  LinkStore(const LinkStore&) = delete;
+  LinkStore& operator=(const LinkStore&) = delete;
+
+  bool isOpen() const { return db_ != nullptr; }
+  bool transactionActive() const { return transactionActive_; }
+
+  // Every saved link in the order of kSelectAll; replaced by a reload after each write outside a
+  // transaction and at the end of each transaction.
+  const std::vector<Link>& links() const { return links_; }
+  // Called after every reload, so views can redraw.
+  void setLinksChangedHandler(std::function<void()> handler) { linksChanged_ = std::move(handler); }
+
+  // The link the links tab is editing; the MCP update tool refuses it. The store never changes it.
+  std::optional<std::int64_t> editingID() const { return editingID_; }
+  void setEditingID(std::optional<std::int64_t> id) { editingID_ = id; }
+
+  // Adds a link without aliases, or, for an existing name (exact match), replaces its URL and profile
+  // and keeps aliases, use count and id. False for a blank name, a URL that is no saved-link address, or
+  // a statement that did not complete.
+  bool save(std::string_view name, const WebAddress& url, const std::optional<std::string>& profile);
+  // The new link as read back, or nothing (same checks, or the insert failed).
+  std::optional<Link> insert(std::string_view name, const std::vector<std::string>& aliases, const WebAddress& url,
+                             const std::optional<std::string>& profile);
+  // True when the statement completed, also for an id that names no row.
+  bool update(std::int64_t id, std::string_view name, const std::vector<std::string>& aliases,
+              const WebAddress& url, const std::optional<std::string>& profile);
+  // Counts one launch and stamps its time; false when the write did not complete.
+  bool recordUse(std::int64_t id);
+  // False when the delete did not complete.
+  bool remove(std::int64_t id);
+
+  // Runs `body` inside one "BEGIN IMMEDIATE" transaction and returns its result. Throws
+  // TransactionFailure when a transaction is already active, when it cannot begin or commit; an
+  // exception from the body rolls back and is rethrown. `links` is reloaded at the end either way.
+  template <typename Body>
+  std::invoke_result_t<Body&> transaction(Body&& body);
+
+  // The decoded rows of a SELECT of the six columns of kSelectAll; rows without a name or with a URL
+  // that does not parse are left out (they stay in the file).
+  std::vector<Link> query(std::string_view statement) const;
+  // Binds the values in order (text, or null for an absent value), steps once; true when done.
+  bool execute(std::string_view statement, const std::vector<std::optional<std::string>>& values = {});
+
+  void reload();
+
+ private:
+  void beginTransaction();
+  bool commitTransaction();
+  void rollbackTransaction();
+
+  sqlite3* db_ = nullptr;
+  bool transactionActive_ = false;
+  std::optional<std::int64_t> editingID_;
+  std::vector<Link> links_;
+  std::function<void()> linksChanged_;
+};
+
+template <typename Body>
+std::invoke_result_t<Body&> LinkStore::transaction(Body&& body) {
+  using Result = std::invoke_result_t<Body&>;
+  beginTransaction();
+  if constexpr (std::is_void_v<Result>) {
+    try {
+      body();
+    } catch (...) {
+      rollbackTransaction();
+      throw;
+    }
+    if (!commitTransaction()) {
+      rollbackTransaction();
+      throw TransactionFailure();
+    }
+  } else {
+    std::optional<Result> result;
+    try {
+      result.emplace(body());
+    } catch (...) {
+      rollbackTransaction();
+      throw;
+    }
+    if (!commitTransaction()) {
+      rollbackTransaction();
+      throw TransactionFailure();
+    }
+    return std::move(*result);
+  }
+}
+
+}  // namespace koravo

@@ -1,0 +1,223 @@
+#include "KoravoCore/links/web_address.h"
+
+#include "KoravoCore/text/utf8.h"
+
+#include <unicode/uchar.h>
+#include <unicode/uidna.h>
+
+#include <memory>
+
+namespace koravo {
+namespace {
+
+bool isAlpha(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isHex(char c) { return isDigit(c) || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'); }
+bool isUnreserved(char c) { return isAlpha(c) || isDigit(c) || c == '-' || c == '.' || c == '_' || c == '~'; }
+bool isSubDelim(char c) {
+  switch (c) {
+    case '!': case '$': case '&': case '\'': case '(': case ')':
+    case '*': case '+': case ',': case ';': case '=':
+      return true;
+    default:
+      return false;
+  }
+}
+
+enum class Part { userInfo, path, query };
+
+bool allowedRaw(char c, Part part) {
+  if (isUnreserved(c) || isSubDelim(c) || c == ':') return true;
+  switch (part) {
+    case Part::userInfo: return false;
+    case Part::path: return c == '@' || c == '/';
+    case Part::query: return c == '@' || c == '/' || c == '?';
+  }
+  return false;
+}
+
+// Characters a URI may not hold are percent-encoded byte by byte (UTF-8); a "%" that does not start a
+// valid escape is itself encoded, so the result always reads back as the text that was typed.
+std::string encode(std::string_view raw, Part part) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(raw.size());
+  for (std::size_t i = 0; i < raw.size(); ++i) {
+    const char c = raw[i];
+    if (c == '%' && i + 2 < raw.size() && isHex(raw[i + 1]) && isHex(raw[i + 2])) {
+      out += c;
+    } else if (static_cast<unsigned char>(c) < 0x80 && c != '%' && allowedRaw(c, part)) {
+      out += c;
+    } else {
+      const auto b = static_cast<unsigned char>(c);
+      out += '%';
+      out += kHex[b >> 4];
+      out += kHex[b & 0xF];
+    }
+  }
+  return out;
+}
+
+bool hasNonAscii(std::string_view s) {
+  for (char c : s) {
+    if (static_cast<unsigned char>(c) >= 0x80) return true;
+  }
+  return false;
+}
+
+// White space and control characters end any attempt: a link address never contains them, and encoding
+// them would hide what the user typed.
+bool hasSpaceOrControl(std::string_view text) {
+  if (!text::isValidUtf8(text)) return true;
+  for (char32_t cp : text::toCodePoints(text)) {
+    const auto c = static_cast<UChar32>(cp);
+    if (u_isUWhiteSpace(c) || u_charType(c) == U_CONTROL_CHAR) return true;
+  }
+  return false;
+}
+
+std::optional<std::string> toAsciiHost(std::string_view host) {
+  UErrorCode status = U_ZERO_ERROR;
+  std::unique_ptr<UIDNA, decltype(&uidna_close)> idna(
+      uidna_openUTS46(UIDNA_NONTRANSITIONAL_TO_ASCII | UIDNA_CHECK_BIDI | UIDNA_CHECK_CONTEXTJ, &status),
+      &uidna_close);
+  if (U_FAILURE(status)) return std::nullopt;
+  std::string out(host.size() * 4 + 64, '\0');
+  UIDNAInfo info = UIDNA_INFO_INITIALIZER;
+  const int32_t n = uidna_nameToASCII_UTF8(idna.get(), host.data(), static_cast<int32_t>(host.size()), out.data(),
+                                           static_cast<int32_t>(out.size()), &info, &status);
+  if (U_FAILURE(status) || info.errors != 0) return std::nullopt;
+  out.resize(static_cast<std::size_t>(n));
+  return out;
+}
+
+bool validIpLiteral(std::string_view inner) {
+  if (inner.empty()) return false;
+  if (inner.front() == 'v' || inner.front() == 'V') {
+    const auto dot = inner.find('.');
+    if (dot == std::string_view::npos || dot < 2 || dot + 1 >= inner.size()) return false;
+    for (std::size_t i = 1; i < dot; ++i) {
+      if (!isHex(inner[i])) return false;
+    }
+    for (std::size_t i = dot + 1; i < inner.size(); ++i) {
+      if (!isUnreserved(inner[i]) && !isSubDelim(inner[i]) && inner[i] != ':') return false;
+    }
+    return true;
+  }
+  bool colon = false;
+  for (char c : inner) {
+    if (c == ':') colon = true;
+    else if (!isHex(c) && c != '.') return false;
+  }
+  return colon;
+}
+
+std::optional<std::string> parseRegName(std::string_view host) {
+  if (hasNonAscii(host)) {
+    if (host.find('%') != std::string_view::npos) return std::nullopt;
+    return toAsciiHost(host);
+  }
+  for (std::size_t i = 0; i < host.size(); ++i) {
+    const char c = host[i];
+    if (c == '%') {
+      if (i + 2 >= host.size() || !isHex(host[i + 1]) || !isHex(host[i + 2])) return std::nullopt;
+      i += 2;
+    } else if (!isUnreserved(c) && !isSubDelim(c)) {
+      return std::nullopt;
+    }
+  }
+  return std::string(host);
+}
+
+}  // namespace
+
+std::optional<WebAddress> WebAddress::parse(std::string_view text) {
+  if (hasSpaceOrControl(text)) return std::nullopt;
+
+  WebAddress a;
+  std::string_view rest = text;
+
+  // Scheme: a letter, then letters, digits, "+", "-", "." up to the first ":".
+  if (!rest.empty() && isAlpha(rest.front())) {
+    std::size_t i = 1;
+    while (i < rest.size() && (isAlpha(rest[i]) || isDigit(rest[i]) || rest[i] == '+' || rest[i] == '-' || rest[i] == '.')) ++i;
+    if (i < rest.size() && rest[i] == ':') {
+      a.scheme_ = std::string(rest.substr(0, i));
+      rest.remove_prefix(i + 1);
+    }
+  }
+
+  if (rest.starts_with("//")) {
+    rest.remove_prefix(2);
+    const std::size_t end = rest.find_first_of("/?#");
+    std::string_view authority = rest.substr(0, end);
+    rest = end == std::string_view::npos ? std::string_view{} : rest.substr(end);
+
+    const std::size_t at = authority.rfind('@');
+    if (at != std::string_view::npos) {
+      const std::string_view info = authority.substr(0, at);
+      const std::size_t colon = info.find(':');
+      a.user_ = encode(info.substr(0, colon), Part::userInfo);
+      if (colon != std::string_view::npos) a.password_ = encode(info.substr(colon + 1), Part::userInfo);
+      authority.remove_prefix(at + 1);
+    }
+
+    std::string_view hostText;
+    std::string_view afterHost;
+    if (authority.starts_with('[')) {
+      const std::size_t close = authority.find(']');
+      if (close == std::string_view::npos || !validIpLiteral(authority.substr(1, close - 1))) return std::nullopt;
+      hostText = authority.substr(0, close + 1);
+      afterHost = authority.substr(close + 1);
+      a.host_ = std::string(hostText);
+    } else {
+      const std::size_t colon = authority.find(':');
+      hostText = authority.substr(0, colon);
+      afterHost = colon == std::string_view::npos ? std::string_view{} : authority.substr(colon);
+      auto host = parseRegName(hostText);
+      if (!host) return std::nullopt;
+      a.host_ = std::move(*host);
+    }
+    if (!afterHost.empty()) {
+      if (afterHost.front() != ':') return std::nullopt;
+      const std::string_view port = afterHost.substr(1);
+      if (port.size() > 5) return std::nullopt;
+      for (char c : port) {
+        if (!isDigit(c)) return std::nullopt;
+      }
+      if (!port.empty() && std::stoi(std::string(port)) > 65535) return std::nullopt;
+      a.port_ = std::string(port);
+    }
+  }
+
+  const std::size_t hash = rest.find('#');
+  if (hash != std::string_view::npos) {
+    a.fragment_ = encode(rest.substr(hash + 1), Part::query);
+    rest = rest.substr(0, hash);
+  }
+  const std::size_t question = rest.find('?');
+  if (question != std::string_view::npos) {
+    a.query_ = encode(rest.substr(question + 1), Part::query);
+    rest = rest.substr(0, question);
+  }
+  a.path_ = encode(rest, Part::path);
+
+  std::string& t = a.text_;
+  if (a.scheme_) t += *a.scheme_ + ":";
+  if (a.host_) {
+    t += "//";
+    if (a.user_) {
+      t += *a.user_;
+      if (a.password_) t += ":" + *a.password_;
+      t += "@";
+    }
+    t += *a.host_;
+    if (a.port_) t += ":" + *a.port_;
+  }
+  t += a.path_;
+  if (a.query_) t += "?" + *a.query_;
+  if (a.fragment_) t += "#" + *a.fragment_;
+  return a;
+}
+
+}  // namespace koravo

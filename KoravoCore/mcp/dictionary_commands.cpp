@@ -1,0 +1,190 @@
+#include "KoravoCore/mcp/dictionary_commands.h"
+
+#include <algorithm>
+
+#include "KoravoCore/mcp/dictionary_socket.h"
+#include "KoravoCore/mcp/mcp_json.h"
+#include "KoravoCore/mcp/mcp_text.h"
+#include "KoravoCore/mcp/tool_arguments.h"
+
+namespace koravo {
+
+namespace {
+
+using json = nlohmann::json;
+using DictionarySocket::Failure;
+
+[[noreturn]] void fail(const char* message) { throw Failure(message); }
+
+constexpr const char* kWordRule = "Words must be 1...200 characters without control characters";
+constexpr const char* kAliasesRule = "aliases must be a string array";
+
+std::string checkedOrFail(const std::string& text) {
+    auto word = mcp::checkedWord(text);
+    if (!word) {
+        fail(kWordRule);
+    }
+    return *word;
+}
+
+}  // namespace
+
+DictionaryCommands::DictionaryCommands(Access access) : access_(std::move(access)) {}
+
+json DictionaryCommands::entryObject(const DictionaryEntry& entry) {
+    return json{{"id", entry.id.toString()}, {"term", entry.term}, {"aliases", entry.aliases}};
+}
+
+std::string DictionaryCommands::dictionaryRevision(const std::vector<DictionaryEntry>& entries) {
+    std::string encoded;
+    try {
+        json array = json::array();
+        for (const auto& entry : entries) {
+            array.push_back(entryObject(entry));
+        }
+        encoded = mcp::compactJSON(array);
+    } catch (const json::exception&) {
+        encoded.clear();
+    }
+    return mcp::sha256Hex(encoded);
+}
+
+json DictionaryCommands::handle(const json& request) const {
+    try {
+        const auto name = request.find("name");
+        const auto arguments = request.find("arguments");
+        if (!request.is_object() || name == request.end() || !name->is_string() || arguments == request.end() ||
+            !arguments->is_object()) {
+            fail("Invalid request");
+        }
+        auto entries = access_.read();
+        const auto& tool = name->get_ref<const std::string&>();
+        if (tool == "list_dictionary") {
+            return list(*arguments, entries);
+        }
+        if (tool == "add_dictionary_entry" || tool == "update_dictionary_entry") {
+            return addOrUpdate(tool, *arguments, std::move(entries));
+        }
+        fail("Unknown tool");
+    } catch (const Failure& failure) {
+        return json{{"error", failure.message()}};
+    } catch (const std::exception& error) {
+        return json{{"error", error.what()}};
+    }
+}
+
+json DictionaryCommands::list(const json& arguments, const std::vector<DictionaryEntry>& entries) const {
+    if (!mcp::hasOnlyKeys(arguments, {"offset", "limit"})) {
+        fail("Unknown argument");
+    }
+    const long long offset = mcp::paginationValue("offset", 0, arguments);
+    const long long limit = mcp::paginationValue("limit", 100, arguments);
+    if (limit < 1 || limit > 100) {
+        fail("limit must be 1...100");
+    }
+    const std::size_t start = std::min(static_cast<std::size_t>(offset), entries.size());
+    const std::size_t end = std::min(entries.size(), start + static_cast<std::size_t>(limit));
+    json page = json::array();
+    std::size_t taken = 0;
+    for (std::size_t i = start; i < end; ++i) {
+        json object = entryObject(entries[i]);
+        const std::size_t size = object.dump().size();
+        // An entry that can never fit a page would stall a client that pages by nextOffset.
+        if (size > kPageBudget) {
+            fail("A dictionary entry is too large. Edit it in Koravo Voice before listing.");
+        }
+        if (taken + size > kPageBudget) {
+            break;
+        }
+        page.push_back(std::move(object));
+        taken += size + 1;
+    }
+    const long long total = static_cast<long long>(entries.size());
+    const long long next = offset + static_cast<long long>(page.size());
+    return json{{"revision", dictionaryRevision(entries)},
+                {"entries", std::move(page)},
+                {"total", total},
+                {"nextOffset", next < total ? json(next) : json(nullptr)}};
+}
+
+json DictionaryCommands::addOrUpdate(const std::string& tool, const json& arguments,
+                                     std::vector<DictionaryEntry> entries) const {
+    const bool isUpdate = tool == "update_dictionary_entry";
+    const bool keysAllowed = isUpdate ? mcp::hasOnlyKeys(arguments, {"id", "expectedRevision", "term", "aliases"})
+                                      : mcp::hasOnlyKeys(arguments, {"term", "aliases"});
+    const auto termValue = arguments.find("term");
+    if (!keysAllowed || termValue == arguments.end() || !termValue->is_string()) {
+        fail("Invalid arguments");
+    }
+    const std::string term = checkedOrFail(termValue->get<std::string>());
+
+    std::vector<std::string> aliases;
+    const auto aliasesValue = arguments.find("aliases");
+    if (aliasesValue != arguments.end()) {
+        if (!aliasesValue->is_array() ||
+            std::any_of(aliasesValue->begin(), aliasesValue->end(), [](const json& item) { return !item.is_string(); })) {
+            fail(kAliasesRule);
+        }
+        if (aliasesValue->size() > 30) {
+            fail("At most 30 aliases");
+        }
+        for (const auto& item : *aliasesValue) {
+            std::string alias = checkedOrFail(item.get<std::string>());
+            if (std::find(aliases.begin(), aliases.end(), alias) == aliases.end()) {
+                aliases.push_back(std::move(alias));
+            }
+        }
+    } else if (isUpdate) {
+        fail(kAliasesRule);
+    }
+
+    const std::string termKey = mcp::caseWidthFolded(term);
+    const auto match = std::find_if(entries.begin(), entries.end(),
+                                    [&](const DictionaryEntry& entry) { return mcp::caseWidthFolded(entry.term) == termKey; });
+
+    if (!isUpdate) {
+        if (match != entries.end()) {
+            if (match->term == term && match->aliases == aliases) {
+                return json{{"entry", entryObject(*match)}, {"revision", dictionaryRevision(entries)}, {"created", false}};
+            }
+            fail("This word already exists. List the dictionary and explicitly update its entry.");
+        }
+        if (entries.size() >= kMaxEntries) {
+            fail("Dictionary is full");
+        }
+        DictionaryEntry created{Uuid::random(), term, aliases};
+        entries.push_back(created);
+        access_.write(entries);
+        return json{{"entry", entryObject(created)}, {"revision", dictionaryRevision(access_.read())}, {"created", true}};
+    }
+
+    const auto idValue = arguments.find("id");
+    std::optional<Uuid> id;
+    if (idValue != arguments.end() && idValue->is_string()) {
+        id = Uuid::fromString(idValue->get<std::string>());
+    }
+    const auto target = id ? std::find_if(entries.begin(), entries.end(),
+                                          [&](const DictionaryEntry& entry) { return entry.id == *id; })
+                           : entries.end();
+    if (target == entries.end()) {
+        fail("Entry not found");
+    }
+    const auto revisionValue = arguments.find("expectedRevision");
+    if (revisionValue == arguments.end() || !revisionValue->is_string() ||
+        revisionValue->get<std::string>() != dictionaryRevision(entries)) {
+        fail("Revision conflict. List the dictionary again before updating.");
+    }
+    if (const auto editing = access_.editingID(); editing && *editing == target->id) {
+        fail("This entry is being edited in Koravo Voice. Finish editing before retrying.");
+    }
+    if (match != entries.end() && match != target) {
+        fail("This word already exists");
+    }
+    target->term = term;
+    target->aliases = aliases;
+    const DictionaryEntry updated = *target;
+    access_.write(entries);
+    return json{{"entry", entryObject(updated)}, {"revision", dictionaryRevision(access_.read())}, {"created", false}};
+}
+
+}  // namespace koravo

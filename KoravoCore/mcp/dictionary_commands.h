@@ -1,0 +1,47 @@
+#pragma once
+// The dictionary tools that MCP clients reach through the app: list with paging and a
+// revision, add, and update guarded by that revision. Knows no sockets and no settings store.
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "KoravoCore/formatting/dictionary_entry.h"
+#include "KoravoCore/support/uuid.h"
+
+namespace koravo {
+
+class DictionaryCommands {
+public:
+    struct Access {
+        std::function<std::vector<DictionaryEntry>()> read;
+        // Stores the whole list at once.
+        std::function<void(const std::vector<DictionaryEntry>&)> write;
+        // The entry open in the Dictionary tab's alias editor, if any.
+        std::function<std::optional<Uuid>()> editingID;
+    };
+
+    explicit DictionaryCommands(Access access);
+
+    // Never throws: every failure becomes {"error": message}.
+    nlohmann::json handle(const nlohmann::json& request) const;
+
+    static std::string dictionaryRevision(const std::vector<DictionaryEntry>& entries);
+    static nlohmann::json entryObject(const DictionaryEntry& entry);
+
+    // Compact JSON of a page's entries may take at most this many bytes.
+    static constexpr std::size_t kPageBudget = 1'044'479;
+    static constexpr std::size_t kMaxEntries = 10'000;
+
+private:
+    nlohmann::json list(const nlohmann::json& arguments, const std::vector<DictionaryEntry>& entries) const;
+    nlohmann::json addOrUpdate(const std::string& name, const nlohmann::json& arguments,
+                               std::vector<DictionaryEntry> entries) const;
+
+    Access access_;
+};
+
+}  // namespace koravo

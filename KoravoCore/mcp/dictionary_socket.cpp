@@ -1,0 +1,148 @@
+#include "KoravoCore/mcp/dictionary_socket.h"
+
+#include "KoravoCore/settings/app_folders.h"
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+namespace koravo::DictionarySocket {
+
+namespace {
+
+timeval toTimeval(std::chrono::milliseconds timeout) {
+    timeval value{};
+    value.tv_sec = static_cast<time_t>(timeout.count() / 1000);
+    value.tv_usec = static_cast<suseconds_t>((timeout.count() % 1000) * 1000);
+    return value;
+}
+
+}  // namespace
+
+std::string defaultPath(bool preview) {
+    // Built from the home folder directly so the helper, started by any MCP client with any
+    // environment, finds the same file as the app.
+    std::string path = homeDirectory().string();
+    if (path.empty() || path.back() != '/') {
+        path += '/';
+    }
+    path += ".local/share/";
+    path += preview ? "Koravo Voice Preview" : "Koravo Voice";
+    path += "/mcp/dictionary.sock";
+    return path;
+}
+
+Address address(const std::string& path) {
+    if (path.size() + 1 > kPathFieldBytes) {
+        throw Failure(std::string(text::pathTooLong));
+    }
+    Address result;
+    std::memset(&result.record, 0, sizeof(result.record));
+    result.record.sun_family = AF_UNIX;
+    std::memcpy(result.record.sun_path, path.data(), path.size());
+    result.length = kAddressLength;
+    return result;
+}
+
+void applySocketOptions(int fd, std::chrono::milliseconds timeout) {
+    if (timeout.count() > 0) {
+        const timeval value = toTimeval(timeout);
+        setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &value, sizeof(value));
+        setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &value, sizeof(value));
+    }
+    const int flags = fcntl(fd, F_GETFD);
+    if (flags >= 0) {
+        fcntl(fd, F_SETFD, flags | FD_CLOEXEC);
+    }
+}
+
+bool isStale(const std::string& path) {
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        throw Failure(std::string(text::couldNotInspect));
+    }
+    applySocketOptions(fd);
+    const int flags = fcntl(fd, F_GETFL);
+    fcntl(fd, F_SETFL, (flags < 0 ? 0 : flags) | O_NONBLOCK);
+    Address target;
+    try {
+        target = address(path);
+    } catch (...) {
+        close(fd);
+        throw;
+    }
+    const int result = connect(fd, target.get(), target.length);
+    const int error = errno;
+    close(fd);
+    if (result == 0) {
+        return false;
+    }
+    return error == ECONNREFUSED;
+}
+
+std::optional<std::size_t> firstNewline(std::span<const char> bytes) {
+    const auto found = std::find(bytes.begin(), bytes.end(), '\n');
+    if (found == bytes.end()) {
+        return std::nullopt;
+    }
+    return static_cast<std::size_t>(found - bytes.begin());
+}
+
+std::string receiveLine(int fd) {
+    std::string held;
+    std::array<char, 4096> chunk{};
+    std::size_t searched = 0;
+    for (;;) {
+        if (held.size() > kMaxMessageBytes) {
+            throw Failure(std::string(text::exceedsLimit));
+        }
+        ssize_t count = 0;
+        do {
+            count = recv(fd, chunk.data(), chunk.size(), 0);
+        } while (count < 0 && errno == EINTR);
+        if (count <= 0) {
+            throw Failure(std::string(text::closedOrTimedOut));
+        }
+        held.append(chunk.data(), static_cast<std::size_t>(count));
+        // Only the new bytes can hold the first newline; the earlier ones were searched.
+        const auto found = firstNewline(std::span<const char>(held).subspan(searched));
+        if (!found) {
+            searched = held.size();
+            continue;
+        }
+        const std::size_t length = searched + *found;
+        if (length > kMaxMessageBytes) {
+            throw Failure(std::string(text::exceedsLimit));
+        }
+        held.resize(length);
+        return held;
+    }
+}
+
+void sendLine(std::string_view message, int fd) {
+    if (message.size() > kMaxMessageBytes) {
+        throw Failure(std::string(text::exceedsLimit));
+    }
+    std::string line;
+    line.reserve(message.size() + 1);
+    line.append(message);
+    line.push_back('\n');
+    std::size_t sent = 0;
+    while (sent < line.size()) {
+        const ssize_t count = send(fd, line.data() + sent, line.size() - sent, MSG_NOSIGNAL);
+        if (count < 0 && errno == EINTR) {
+            continue;
+        }
+        if (count <= 0) {
+            throw Failure(std::string(text::couldNotSend));
+        }
+        sent += static_cast<std::size_t>(count);
+    }
+}
+
+}  // namespace koravo::DictionarySocket

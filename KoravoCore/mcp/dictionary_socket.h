@@ -1,0 +1,69 @@
+#pragma once
+// The one definition of the local socket protocol between koravo-mcp and the app:
+// where the socket lives, how a message is framed, the limits and the failure texts.
+
+#include <chrono>
+#include <cstddef>
+#include <optional>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+
+namespace koravo::DictionarySocket {
+
+// Thrown by every operation of the protocol and by the MCP command handlers; the text is
+// shown to MCP clients unchanged.
+class Failure : public std::runtime_error {
+public:
+    explicit Failure(std::string message) : std::runtime_error(std::move(message)) {}
+    std::string message() const { return what(); }
+};
+
+inline constexpr std::size_t kMaxMessageBytes = 1'048'576;
+// The path field keeps the size of the original platform's address record, so a path that
+// works on one platform works on every other.
+inline constexpr std::size_t kPathFieldBytes = 104;
+inline constexpr socklen_t kAddressLength = 106;
+inline constexpr std::chrono::milliseconds kTimeout{5000};
+
+namespace text {
+inline constexpr std::string_view pathTooLong = "Socket path is too long";
+inline constexpr std::string_view couldNotInspect = "Could not inspect existing socket";
+inline constexpr std::string_view closedOrTimedOut = "Connection closed or timed out";
+inline constexpr std::string_view exceedsLimit = "Message exceeds size limit";
+inline constexpr std::string_view couldNotSend = "Could not send response";
+}  // namespace text
+
+struct Address {
+    sockaddr_un record{};
+    socklen_t length = kAddressLength;
+    const sockaddr* get() const { return reinterpret_cast<const sockaddr*>(&record); }
+};
+
+// The socket path under the user's home folder; `preview` picks the preview build's folder.
+std::string defaultPath(bool preview);
+
+// Throws "Socket path is too long" when the path's bytes plus the zero exceed 104.
+Address address(const std::string& path);
+
+// True only when a socket file at `path` refuses connections (its server died).
+bool isStale(const std::string& path);
+
+// Reads one newline-terminated message; bytes after the first newline are dropped.
+std::string receiveLine(int fd);
+
+// Writes `message` and a newline; refuses an oversize message before writing anything.
+void sendLine(std::string_view message, int fd);
+
+std::optional<std::size_t> firstNewline(std::span<const char> bytes);
+
+// Applies the protocol's options: receive and send time-outs (none when `timeout` is
+// zero, as for the listening socket) and close-on-exec. Broken pipes never raise a signal
+// because every write passes MSG_NOSIGNAL.
+void applySocketOptions(int fd, std::chrono::milliseconds timeout = kTimeout);
+
+}  // namespace koravo::DictionarySocket

@@ -1,0 +1,276 @@
+#include "KoravoCore/mcp/link_mcp_commands.h"
+
+#include <algorithm>
+#include <charconv>
+#include <set>
+
+#include "KoravoCore/links/launch_matching.h"
+#include "KoravoCore/links/saved_link_url.h"
+#include "KoravoCore/mcp/dictionary_socket.h"
+#include "KoravoCore/mcp/mcp_json.h"
+#include "KoravoCore/mcp/mcp_text.h"
+#include "KoravoCore/mcp/tool_arguments.h"
+#include "KoravoCore/text/utf8.h"
+
+namespace koravo {
+
+namespace {
+
+using json = nlohmann::json;
+using DictionarySocket::Failure;
+using Link = LinkStore::Link;
+
+[[noreturn]] void fail(const char* message) { throw Failure(message); }
+
+constexpr const char* kNameRule = "Names and aliases must be 1...200 characters without control characters";
+constexpr const char* kUrlRule = "Supply a name and a valid http/https URL (up to 8192 characters)";
+constexpr const char* kUnavailable = "The link database is unavailable. Close other editors and retry.";
+constexpr std::size_t kMaxUrlCharacters = 8192;
+
+std::string checkedName(const std::string& text) {
+    auto word = mcp::checkedWord(text);
+    if (!word) {
+        fail(kNameRule);
+    }
+    return *word;
+}
+
+std::optional<long long> parseLinkID(const json& value) {
+    if (!value.is_string()) {
+        return std::nullopt;
+    }
+    const auto& text = value.get_ref<const std::string&>();
+    long long id = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), id);
+    if (error != std::errc() || end != text.data() + text.size() || text.empty() || id <= 0) {
+        return std::nullopt;
+    }
+    return id;
+}
+
+bool sameContent(const Link& link, const std::string& name, const WebAddress& url, const std::vector<std::string>& aliases,
+                 const std::optional<std::string>& profile) {
+    return link.name == name && link.url == url && link.aliases == aliases && link.profile == profile;
+}
+
+}  // namespace
+
+LinkMCPCommands::LinkMCPCommands(LinkStore& store) : store_(store) {}
+
+json LinkMCPCommands::linkObject(const Link& link) {
+    return json{{"id", std::to_string(link.id)},
+                {"name", link.name},
+                {"aliases", link.aliases},
+                {"url", link.url.absoluteString()},
+                {"profile", link.profile ? json(*link.profile) : json(nullptr)}};
+}
+
+std::string LinkMCPCommands::revision(const std::vector<Link>& links) {
+    std::vector<const Link*> ordered;
+    ordered.reserve(links.size());
+    for (const auto& link : links) {
+        ordered.push_back(&link);
+    }
+    std::sort(ordered.begin(), ordered.end(), [](const Link* a, const Link* b) { return a->id < b->id; });
+    json array = json::array();
+    for (const Link* link : ordered) {
+        array.push_back(linkObject(*link));
+    }
+    return mcp::sha256Hex(mcp::compactJSON(array));
+}
+
+json LinkMCPCommands::handle(const json& request) {
+    const auto name = request.is_object() ? request.find("name") : request.end();
+    const auto arguments = request.is_object() ? request.find("arguments") : request.end();
+    if (!request.is_object() || name == request.end() || !name->is_string() || arguments == request.end() ||
+        !arguments->is_object()) {
+        return json{{"error", "Invalid request"}};
+    }
+    try {
+        return store_.transaction([&] { return execute(name->get<std::string>(), *arguments); });
+    } catch (const Failure& failure) {
+        return json{{"error", failure.message()}};
+    } catch (...) {
+        return json{{"error", kUnavailable}};
+    }
+}
+
+json LinkMCPCommands::execute(const std::string& tool, const json& arguments) {
+    auto links = store_.query(LinkStore::kSelectAll);
+    const std::string current = revision(links);
+    if (tool == "list_links") {
+        return list(arguments, std::move(links), current);
+    }
+    if (tool != "add_link" && tool != "update_link") {
+        fail("Unknown tool");
+    }
+    return addOrUpdate(tool == "update_link", arguments, links, current);
+}
+
+json LinkMCPCommands::list(const json& arguments, std::vector<Link> links, const std::string& revision) {
+    if (!mcp::hasOnlyKeys(arguments, {"offset", "limit"})) {
+        fail("Unknown argument");
+    }
+    const long long offset = mcp::paginationValue("offset", 0, arguments);
+    const long long limit = mcp::paginationValue("limit", 100, arguments);
+    if (limit < 1 || limit > 100) {
+        fail("limit must be 1...100");
+    }
+    std::sort(links.begin(), links.end(), [](const Link& a, const Link& b) { return a.id < b.id; });
+    const std::size_t start = std::min(static_cast<std::size_t>(offset), links.size());
+    const std::size_t end = std::min(links.size(), start + static_cast<std::size_t>(limit));
+    json page = json::array();
+    std::size_t taken = 0;
+    for (std::size_t i = start; i < end; ++i) {
+        json object = linkObject(links[i]);
+        const std::size_t size = object.dump().size();
+        if (size > kPageBudget) {
+            fail("A saved link is too large. Edit it in Koravo Voice before listing.");
+        }
+        if (taken + size > kPageBudget) {
+            break;
+        }
+        page.push_back(std::move(object));
+        taken += size + 1;
+    }
+    const long long total = static_cast<long long>(links.size());
+    const long long next = offset + static_cast<long long>(page.size());
+    return json{{"revision", revision},
+                {"entries", std::move(page)},
+                {"total", total},
+                {"nextOffset", next < total ? json(next) : json(nullptr)}};
+}
+
+json LinkMCPCommands::addOrUpdate(bool isUpdate, const json& arguments, const std::vector<Link>& links,
+                                  const std::string& current) {
+    const bool keysAllowed = isUpdate ? mcp::hasOnlyKeys(arguments, {"id", "expectedRevision", "name", "url", "aliases", "profile"})
+                                      : mcp::hasOnlyKeys(arguments, {"name", "url", "aliases", "profile"});
+    const auto nameValue = arguments.find("name");
+    const auto urlValue = arguments.find("url");
+    if (!keysAllowed || nameValue == arguments.end() || !nameValue->is_string() || urlValue == arguments.end() ||
+        !urlValue->is_string()) {
+        fail(kUrlRule);
+    }
+    const auto& urlText = urlValue->get_ref<const std::string&>();
+    if (text::graphemeCount(urlText) > kMaxUrlCharacters) {
+        fail(kUrlRule);
+    }
+    const auto normalized = SavedLinkURL::normalize(urlText);
+    if (!normalized) {
+        fail(kUrlRule);
+    }
+    const WebAddress& url = *normalized;
+
+    const std::string name = checkedName(nameValue->get<std::string>());
+    const std::string nameKey = LaunchMatching::normalize(name);
+    // A name of punctuation alone could never be said or told apart from another link.
+    if (nameKey.empty()) {
+        fail("Names must contain a letter or digit");
+    }
+
+    std::vector<std::string> aliases;
+    std::vector<std::string> keys{nameKey};
+    const auto aliasesValue = arguments.find("aliases");
+    if (aliasesValue != arguments.end()) {
+        if (!aliasesValue->is_array() ||
+            std::any_of(aliasesValue->begin(), aliasesValue->end(), [](const json& item) { return !item.is_string(); })) {
+            fail("aliases must be a string array");
+        }
+        if (aliasesValue->size() > 30) {
+            fail("At most 30 aliases");
+        }
+        std::vector<std::string> aliasKeys;
+        for (const auto& item : *aliasesValue) {
+            std::string alias = checkedName(item.get<std::string>());
+            const std::string key = LaunchMatching::normalize(alias);
+            if (alias.find(',') != std::string::npos || key.empty()) {
+                fail("Aliases cannot contain commas or consist only of punctuation");
+            }
+            if (std::find(aliasKeys.begin(), aliasKeys.end(), key) != aliasKeys.end()) {
+                continue;
+            }
+            aliasKeys.push_back(key);
+            aliases.push_back(std::move(alias));
+        }
+        keys.insert(keys.end(), aliasKeys.begin(), aliasKeys.end());
+    } else if (isUpdate) {
+        fail("aliases must be a string array");
+    }
+
+    const auto idValue = arguments.find("id");
+    const std::optional<long long> id = isUpdate && idValue != arguments.end() ? parseLinkID(*idValue) : std::nullopt;
+    const auto target = id ? std::find_if(links.begin(), links.end(), [&](const Link& link) { return link.id == *id; })
+                           : links.end();
+
+    std::optional<std::string> profile;
+    const auto profileValue = arguments.find("profile");
+    if (profileValue == arguments.end()) {
+        if (isUpdate && target != links.end()) {
+            profile = target->profile;
+        }
+    } else if (profileValue->is_string()) {
+        profile = checkedName(profileValue->get<std::string>());
+    } else if (!profileValue->is_null()) {
+        fail("profile must be a string or null");
+    }
+
+    if (isUpdate) {
+        if (target == links.end()) {
+            fail("Link not found");
+        }
+        const auto revisionValue = arguments.find("expectedRevision");
+        if (revisionValue == arguments.end() || !revisionValue->is_string() || revisionValue->get<std::string>() != current) {
+            fail("Revision conflict. List links again before updating.");
+        }
+        if (store_.editingID() == std::optional<long long>(target->id)) {
+            fail("This link is being edited in Koravo Voice. Finish editing before retrying.");
+        }
+    } else {
+        const auto sameName = std::find_if(links.begin(), links.end(),
+                                           [&](const Link& link) { return LaunchMatching::normalize(link.name) == nameKey; });
+        if (sameName != links.end()) {
+            if (sameContent(*sameName, name, url, aliases, profile)) {
+                return json{{"entry", linkObject(*sameName)}, {"revision", current}, {"created", false}};
+            }
+            fail("This name already exists. List links and explicitly update its ID.");
+        }
+        if (links.size() >= kMaxLinks) {
+            fail("Link catalog is full");
+        }
+    }
+
+    const std::set<std::string> wanted(keys.begin(), keys.end());
+    for (const auto& link : links) {
+        if (isUpdate && link.id == target->id) {
+            continue;
+        }
+        bool taken = wanted.count(LaunchMatching::normalize(link.name)) > 0;
+        for (const auto& alias : link.aliases) {
+            taken = taken || wanted.count(LaunchMatching::normalize(alias)) > 0;
+        }
+        if (taken) {
+            fail("A name or alias belongs to another saved link. Choose a distinct name or alias.");
+        }
+    }
+
+    std::optional<Link> stored;
+    if (isUpdate) {
+        if (!store_.update(target->id, name, aliases, url, profile)) {
+            throw LinkStore::TransactionFailure();
+        }
+        const auto fresh = store_.query(LinkStore::kSelectAll);
+        const auto found = std::find_if(fresh.begin(), fresh.end(), [&](const Link& link) { return link.id == target->id; });
+        if (found == fresh.end()) {
+            throw LinkStore::TransactionFailure();
+        }
+        stored = *found;
+    } else {
+        stored = store_.insert(name, aliases, url, profile);
+        if (!stored) {
+            throw LinkStore::TransactionFailure();
+        }
+    }
+    return json{{"entry", linkObject(*stored)}, {"revision", revision(store_.query(LinkStore::kSelectAll))}, {"created", !isUpdate}};
+}
+
+}  // namespace koravo

@@ -1,0 +1,36 @@
+#pragma once
+// The saved-link tools that MCP clients reach through the app: list, add and update, each run
+// as one transaction of the link store. Knows no sockets.
+
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "KoravoCore/links/link_store.h"
+
+namespace koravo {
+
+class LinkMCPCommands {
+public:
+    explicit LinkMCPCommands(LinkStore& store);
+
+    // Never throws: every failure becomes {"error": message}.
+    nlohmann::json handle(const nlohmann::json& request);
+
+    static std::string revision(const std::vector<LinkStore::Link>& links);
+    static nlohmann::json linkObject(const LinkStore::Link& link);
+
+    static constexpr std::size_t kPageBudget = 1'044'479;
+    static constexpr std::size_t kMaxLinks = 10'000;
+
+private:
+    nlohmann::json execute(const std::string& tool, const nlohmann::json& arguments);
+    nlohmann::json list(const nlohmann::json& arguments, std::vector<LinkStore::Link> links, const std::string& revision);
+    nlohmann::json addOrUpdate(bool isUpdate, const nlohmann::json& arguments, const std::vector<LinkStore::Link>& links,
+                               const std::string& revision);
+
+    LinkStore& store_;
+};
+
+}  // namespace koravo

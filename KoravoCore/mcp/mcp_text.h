@@ -1,0 +1,18 @@
+#pragma once
+// Text rules of the MCP tools: trimming and checking names, and the case- and width-blind key
+// under which two dictionary terms count as the same word.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace koravo::mcp {
+
+// The text trimmed of white space and line breaks, when it then holds 1 to 200 user-perceived
+// characters and no control or format character; nothing otherwise.
+std::optional<std::string> checkedWord(std::string_view text);
+
+// Case-folded, with full-width and half-width forms made equal; no locale.
+std::string caseWidthFolded(std::string_view text);
+
+}  // namespace koravo::mcp

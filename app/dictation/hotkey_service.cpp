@@ -1,0 +1,74 @@
+#include "app/dictation/hotkey_service.h"
+
+#include "KoravoCore/log/debug_log.h"
+#include "KoravoCore/settings/app_defaults.h"
+#include "KoravoCore/settings/settings_keys.h"
+#include "platform/linux/x11/x11_key_monitor.h"
+
+#include <QLoggingCategory>
+
+namespace koravo {
+namespace {
+
+Q_LOGGING_CATEGORY(hotkeyLog, "com.brenwick.koravovoice.Hotkey")
+
+}  // namespace
+
+HotkeyService::HotkeyService(Scheduler& scheduler, QObject* parent)
+    : HotkeyService(std::make_unique<X11KeyMonitor>(scheduler), scheduler, appLogging(), parent) {}
+
+HotkeyService::HotkeyService(std::unique_ptr<KeyMonitor> monitor, Scheduler& scheduler,
+                             HotkeyController::Logging logging, QObject* parent)
+    : QObject(parent),
+      monitor_(std::move(monitor)),
+      controller_(std::make_unique<HotkeyController>(*monitor_, scheduler, logging)),
+      logging_(std::move(logging)) {
+  if (!isAvailable() && logging_.debug) {
+    logging_.debug("[HK] " + keyMonitorAvailabilityMessage(monitor_->availability(), DisplayLanguage::English));
+  }
+}
+
+// The controller holds the monitor by reference, so it goes first.
+HotkeyService::~HotkeyService() { controller_.reset(); }
+
+std::string HotkeyService::unavailableReason(DisplayLanguage language) const {
+  return keyMonitorAvailabilityMessage(monitor_->availability(), language);
+}
+
+void HotkeyService::applyShortcuts(const ShortcutAssignments& assignments) {
+  auto& c = *controller_;
+  c.pttShortcut = assignments.pushToTalk;
+  c.hfShortcut = assignments.handsFree;
+  c.appShortcut = assignments.appLaunch;
+  c.linkShortcut = assignments.linkLaunch;
+  c.searchShortcut = assignments.webSearch;
+  if (!logging_.debug || !isAvailable()) return;
+  for (ShortcutAction action : unobservableActions(assignments)) {
+    logging_.debug("[HK] " + std::string(shortcutActionRawValue(action)) + " uses " +
+                   assignments.shortcut(action)->label + ", a key this desktop cannot report; it will not fire");
+  }
+}
+
+std::vector<ShortcutAction> HotkeyService::unobservableActions(const ShortcutAssignments& assignments) const {
+  std::vector<ShortcutAction> actions;
+  for (ShortcutAction action : allShortcutActions) {
+    const auto shortcut = assignments.shortcut(action);
+    if (!shortcut) continue;
+    const bool second = shortcut->kind == KeyShortcut::Kind::keyCombo || shortcut->kind == KeyShortcut::Kind::modifierChord;
+    if (!monitor_->canObserve(shortcut->modifierKeyCode) ||
+        (second && !monitor_->canObserve(shortcut->regularKeyCode))) {
+      actions.push_back(action);
+    }
+  }
+  return actions;
+}
+
+HotkeyController::Logging HotkeyService::appLogging() {
+  HotkeyController::Logging logging;
+  logging.debug = [](std::string_view line) { debugLog(line); };
+  logging.detailed = [] { return appDefaults().boolValue(settings_keys::detailedLogging); };
+  logging.system = [](std::string_view line) { qCInfo(hotkeyLog, "%.*s", static_cast<int>(line.size()), line.data()); };
+  return logging;
+}
+
+}  // namespace koravo

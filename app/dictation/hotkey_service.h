@@ -1,0 +1,48 @@
+// Owns the desktop's key monitor and the hotkey controller that listens to it, and says when global
+// hotkeys cannot work on this desktop (no X display, missing extension, keys it cannot see).
+#pragma once
+
+#include "KoravoCore/i18n/strings.h"
+#include "KoravoCore/shortcuts/hotkey_controller.h"
+#include "KoravoCore/shortcuts/shortcut_assignments.h"
+#include "platform/ports/key_monitor.h"
+
+#include <QObject>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace koravo {
+
+class HotkeyService final : public QObject {
+  Q_OBJECT
+ public:
+  // On the desktop's own monitor, logging to the debug log.
+  explicit HotkeyService(Scheduler& scheduler, QObject* parent = nullptr);
+  HotkeyService(std::unique_ptr<KeyMonitor> monitor, Scheduler& scheduler, HotkeyController::Logging logging,
+                QObject* parent = nullptr);
+  ~HotkeyService() override;
+
+  HotkeyController& controller() { return *controller_; }
+  KeyMonitor& monitor() { return *monitor_; }
+
+  bool isAvailable() const { return monitor_->availability() == KeyMonitor::Availability::available; }
+  // Empty while hotkeys can work here.
+  std::string unavailableReason(DisplayLanguage language = DisplayLanguage::Japanese) const;
+
+  // Copies the five shortcuts into the controller; logs each one using a key this desktop cannot see.
+  void applyShortcuts(const ShortcutAssignments& assignments);
+  // The set actions whose shortcut uses a key this desktop cannot see (fn on X11): they never fire.
+  std::vector<ShortcutAction> unobservableActions(const ShortcutAssignments& assignments) const;
+
+  // "[HK]" lines to the debug log, detailed ones while "detailedLogging" is on, the start line to Qt's log.
+  static HotkeyController::Logging appLogging();
+
+ private:
+  std::unique_ptr<KeyMonitor> monitor_;
+  std::unique_ptr<HotkeyController> controller_;
+  HotkeyController::Logging logging_;
+};
+
+}  // namespace koravo

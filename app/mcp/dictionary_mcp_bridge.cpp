@@ -1,0 +1,191 @@
+#include "app/mcp/dictionary_mcp_bridge.h"
+
+#include <QCoreApplication>
+
+#include <csignal>
+
+#include "KoravoCore/mcp/mcp_json.h"
+#include "KoravoCore/settings/app_folders.h"
+#include "KoravoCore/settings/build_variant.h"
+#include "app/shell/tandel_settings.h"
+
+namespace koravo {
+
+namespace {
+
+using json = nlohmann::json;
+
+constexpr const char* kDispatchError = "MCP is disabled or the request is invalid";
+
+bool isLinkTool(const std::string& name) { return name == "list_links" || name == "add_link" || name == "update_link"; }
+
+// Runs `work` on the main thread's event loop.
+template <typename Work>
+void onMainThread(Work&& work) {
+    QMetaObject::invokeMethod(QCoreApplication::instance(), std::forward<Work>(work), Qt::QueuedConnection);
+}
+
+}  // namespace
+
+DictionaryMCPBridge::Settings DictionaryMCPBridge::settingsOf(TandelSettings& settings) {
+    QPointer<TandelSettings> model(&settings);
+    return {
+        [model] { return model && model->dictionaryMCPEnabled(); },
+        [model] { return model && model->linkMCPEnabled(); },
+        [model] { return model ? model->dictionary() : std::vector<DictionaryEntry>(); },
+        [model](const std::vector<DictionaryEntry>& entries) {
+            if (model) {
+                model->setDictionary(entries);
+                model->saveJSON(model->dictionary(), "dictionary");
+            }
+        },
+        [model] { return model ? model->dictionaryEditingID() : std::nullopt; },
+        [model](std::function<void()> changed) {
+            if (!model) {
+                return std::function<void()>([] {});
+            }
+            // The signals come before the change; the scheduled reconfigure reads the values after it.
+            auto first = QObject::connect(model, &TandelSettings::dictionaryMCPEnabledWillChange, [changed](bool) { changed(); });
+            auto second = QObject::connect(model, &TandelSettings::linkMCPEnabledWillChange, [changed](bool) { changed(); });
+            return std::function<void()>([first, second] {
+                QObject::disconnect(first);
+                QObject::disconnect(second);
+            });
+        },
+    };
+}
+
+DictionaryMCPBridge& DictionaryMCPBridge::shared() {
+    static DictionaryMCPBridge* bridge = new DictionaryMCPBridge(
+        settingsOf(TandelSettings::shared()), DictionarySocket::defaultPath(isPreviewBuild()), []() -> LinkStore& {
+            static LinkStore store(appSupportDirectory() / "links.sqlite");
+            return store;
+        });
+    return *bridge;
+}
+
+DictionaryMCPBridge::DictionaryMCPBridge(Settings settings, std::string path, std::function<LinkStore&()> linkStore,
+                                         std::chrono::milliseconds socketTimeout, QObject* parent)
+    : QObject(parent),
+      settings_(std::move(settings)),
+      path_(std::move(path)),
+      linkStore_(std::move(linkStore)),
+      socketTimeout_(socketTimeout) {}
+
+DictionaryMCPBridge::~DictionaryMCPBridge() { stop(); }
+
+void DictionaryMCPBridge::start() {
+    if (subscription_) {
+        return;
+    }
+    // Replies go out with MSG_NOSIGNAL; ignoring the signal also covers any other write to a
+    // peer that hung up.
+    std::signal(SIGPIPE, SIG_IGN);
+    QPointer<DictionaryMCPBridge> self(this);
+    auto schedule = [self] {
+        onMainThread([self] {
+            if (self) {
+                self->reconfigure();
+            }
+        });
+    };
+    subscription_ = settings_.observeMCPSettings(schedule);
+    // The current pair counts as a change, so a setting already on opens the socket.
+    schedule();
+}
+
+void DictionaryMCPBridge::stop() {
+    generation_ = Uuid::random();
+    dropListener();
+    if (subscription_) {
+        auto cancel = std::move(subscription_);
+        subscription_ = nullptr;
+        cancel();
+    }
+}
+
+void DictionaryMCPBridge::dropListener() {
+    if (listener_) {
+        listener_->stop();
+        listener_.reset();
+    }
+}
+
+void DictionaryMCPBridge::setError(std::optional<std::string> error) {
+    if (error_ == error) {
+        return;
+    }
+    error_ = std::move(error);
+    emit errorChanged();
+}
+
+void DictionaryMCPBridge::reconfigure() {
+    generation_ = Uuid::random();
+    dropListener();
+    setError(std::nullopt);
+    if (!settings_.dictionaryMCPEnabled() && !settings_.linkMCPEnabled()) {
+        return;
+    }
+    auto listener = std::make_unique<DictionarySocketListener>(path_, socketTimeout_);
+    QPointer<DictionaryMCPBridge> self(this);
+    const Uuid generation = generation_;
+    auto handler = [self, generation](std::string request, DictionarySocketListener::Reply reply) {
+        onMainThread([self, generation, request = std::move(request), reply = std::move(reply)] {
+            reply(self ? self->handle(request, generation) : std::string("{\"error\":\"") + kDispatchError + "\"}");
+        });
+    };
+    auto onFatal = [self, generation] {
+        onMainThread([self, generation] {
+            // Only the listener of the current configuration may report; a replaced one is gone anyway.
+            if (self && self->generation_ == generation) {
+                self->dropListener();
+                self->setError(kStartFailureText);
+            }
+        });
+    };
+    try {
+        listener->start(std::move(handler), std::move(onFatal));
+        listener_ = std::move(listener);
+    } catch (const std::exception&) {
+        setError(kStartFailureText);
+    }
+}
+
+std::string DictionaryMCPBridge::handle(const std::string& request, const Uuid& generation) {
+    json reply;
+    const json parsed = json::parse(request, nullptr, false);
+    const auto name = parsed.is_object() ? parsed.find("name") : parsed.end();
+    if (generation != generation_ || parsed.is_discarded() || !parsed.is_object() || name == parsed.end() ||
+        !name->is_string()) {
+        reply = json{{"error", kDispatchError}};
+    } else if (isLinkTool(name->get<std::string>())) {
+        reply = settings_.linkMCPEnabled() ? linkCommands().handle(parsed)
+                                           : json{{"error", "Link MCP is disabled. Enable it in Links settings."}};
+    } else {
+        reply = settings_.dictionaryMCPEnabled()
+                    ? dictionaryCommands().handle(parsed)
+                    : json{{"error", "Dictionary MCP is disabled. Enable it in Dictionary settings."}};
+    }
+    try {
+        return mcp::compactJSON(reply);
+    } catch (const std::exception&) {
+        return "{}";
+    }
+}
+
+DictionaryCommands& DictionaryMCPBridge::dictionaryCommands() {
+    if (!commands_) {
+        commands_ = std::make_unique<DictionaryCommands>(DictionaryCommands::Access{
+            settings_.dictionary, settings_.storeDictionary, settings_.dictionaryEditingID});
+    }
+    return *commands_;
+}
+
+LinkMCPCommands& DictionaryMCPBridge::linkCommands() {
+    if (!linkCommands_) {
+        linkCommands_ = std::make_unique<LinkMCPCommands>(linkStore_());
+    }
+    return *linkCommands_;
+}
+
+}  // namespace koravo

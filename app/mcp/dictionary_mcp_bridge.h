@@ -1,0 +1,94 @@
+#pragma once
+// The app's MCP service: follows the two MCP settings, keeps the socket listener open while
+// either is on, and runs each request as a dictionary or link command on the main thread.
+
+#include <QObject>
+#include <QPointer>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "KoravoCore/mcp/dictionary_commands.h"
+#include "KoravoCore/mcp/dictionary_socket.h"
+#include "KoravoCore/mcp/link_mcp_commands.h"
+#include "app/mcp/dictionary_socket_listener.h"
+
+namespace koravo {
+
+class TandelSettings;
+
+class DictionaryMCPBridge : public QObject {
+    Q_OBJECT
+
+public:
+    // What the bridge reads and writes of the settings model.
+    struct Settings {
+        std::function<bool()> dictionaryMCPEnabled;
+        std::function<bool()> linkMCPEnabled;
+        std::function<std::vector<DictionaryEntry>()> dictionary;
+        // Sets the model's dictionary and stores it.
+        std::function<void(const std::vector<DictionaryEntry>&)> storeDictionary;
+        std::function<std::optional<Uuid>()> dictionaryEditingID;
+        // Calls `changed` after every change of either MCP setting; returns the cancel function.
+        std::function<std::function<void()>(std::function<void()> changed)> observeMCPSettings;
+    };
+
+    // The bridge's view of the settings model: reads the two switches, the dictionary and the
+    // editing id; writes the dictionary back and stores it under "dictionary".
+    static Settings settingsOf(TandelSettings& settings);
+
+    // The one bridge of the app, over the shared settings, the build's socket path and the saved-link
+    // store in the app's folder. Main thread.
+    static DictionaryMCPBridge& shared();
+
+    static constexpr const char* kStartFailureText =
+        "MCPを開始できませんでした。接続をオフにしてから、もう一度オンにしてください。";
+
+    // `linkStore` is asked for the store on the first link request.
+    DictionaryMCPBridge(Settings settings, std::string path, std::function<LinkStore&()> linkStore,
+                        std::chrono::milliseconds socketTimeout = DictionarySocket::kTimeout, QObject* parent = nullptr);
+    ~DictionaryMCPBridge() override;
+
+    // Begins following the settings; a second call while following does nothing.
+    void start();
+    // Closes the socket and stops following; start may be called again.
+    void stop();
+    // Replaces the listener: a new one opens when either setting is on.
+    void reconfigure();
+
+    // The reply line for one request accepted under `generation`.
+    std::string handle(const std::string& request, const Uuid& generation);
+
+    // The Japanese text to show when the socket could not be opened; none otherwise.
+    const std::optional<std::string>& error() const { return error_; }
+    bool isListening() const { return listener_ != nullptr; }
+    bool isFollowing() const { return static_cast<bool>(subscription_); }
+    const Uuid& generation() const { return generation_; }
+    const std::string& path() const { return path_; }
+
+signals:
+    void errorChanged();
+
+private:
+    void setError(std::optional<std::string> error);
+    void dropListener();
+    DictionaryCommands& dictionaryCommands();
+    LinkMCPCommands& linkCommands();
+
+    Settings settings_;
+    std::string path_;
+    std::function<LinkStore&()> linkStore_;
+    std::chrono::milliseconds socketTimeout_;
+    std::optional<std::string> error_;
+    std::unique_ptr<DictionarySocketListener> listener_;
+    std::function<void()> subscription_;
+    Uuid generation_ = Uuid::random();
+    std::unique_ptr<DictionaryCommands> commands_;
+    std::unique_ptr<LinkMCPCommands> linkCommands_;
+};
+
+}  // namespace koravo

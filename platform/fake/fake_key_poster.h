@@ -1,0 +1,28 @@
+// A key poster that records each stroke and answers with the result the test chose.
+#pragma once
+
+#include "platform/ports/key_poster.h"
+
+#include <utility>
+#include <vector>
+
+namespace koravo::fake {
+
+class FakeKeyPoster final : public KeyPoster {
+ public:
+  struct Stroke {
+    KeyCode keyCode;
+    std::uint64_t flags;
+    friend bool operator==(const Stroke&, const Stroke&) = default;
+  };
+
+  KeyPostResult result = KeyPostResult::posted;
+  std::vector<Stroke> posted;
+
+  KeyPostResult postKeyStroke(KeyCode keyCode, std::uint64_t flags) override {
+    if (result == KeyPostResult::posted) posted.push_back({keyCode, flags});
+    return result;
+  }
+};
+
+}  // namespace koravo::fake

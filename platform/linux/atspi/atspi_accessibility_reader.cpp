@@ -1,0 +1,192 @@
+#include "platform/linux/atspi/atspi_accessibility_reader.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVariant>
+
+#include "platform/linux/atspi/atspi_text_offsets.h"
+
+#include <atspi/atspi.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace koravo {
+namespace {
+
+// Focus searches stop here: a window with more elements than this is not walked further.
+constexpr int kMaxVisitedElements = 5000;
+
+struct GObjectUnref {
+  void operator()(void* p) const {
+    if (p != nullptr) g_object_unref(p);
+  }
+};
+template <typename T>
+using Ref = std::unique_ptr<T, GObjectUnref>;
+
+struct GFree {
+  void operator()(void* p) const { g_free(p); }
+};
+
+// Runs an AT-SPI getter, dropping its error: every failure here means "not readable".
+template <typename F>
+auto quietly(F&& call) {
+  GError* error = nullptr;
+  auto result = call(&error);
+  if (error != nullptr) g_error_free(error);
+  return result;
+}
+
+bool hasState(AtspiAccessible* object, AtspiStateType state) {
+  Ref<AtspiStateSet> states(atspi_accessible_get_state_set(object));
+  return states && atspi_state_set_contains(states.get(), state);
+}
+
+Ref<AtspiAccessible> child(AtspiAccessible* parent, int index) {
+  return Ref<AtspiAccessible>(quietly([&](GError** e) { return atspi_accessible_get_child_at_index(parent, index, e); }));
+}
+
+int childCount(AtspiAccessible* object) {
+  return quietly([&](GError** e) { return atspi_accessible_get_child_count(object, e); });
+}
+
+std::int64_t processId(AtspiAccessible* object) {
+  return quietly([&](GError** e) { return static_cast<std::int64_t>(atspi_accessible_get_process_id(object, e)); });
+}
+
+std::string name(AtspiAccessible* object) {
+  std::unique_ptr<gchar, GFree> n(quietly([&](GError** e) { return atspi_accessible_get_name(object, e); }));
+  return n ? std::string(n.get()) : std::string();
+}
+
+struct ActiveWindow {
+  Ref<AtspiAccessible> application;
+  Ref<AtspiAccessible> window;
+};
+
+// The first top-level window marked active, with its application; our own process is skipped.
+std::optional<ActiveWindow> findActiveWindow(std::optional<std::int64_t> onlyPid) {
+  Ref<AtspiAccessible> desktop(atspi_get_desktop(0));
+  if (!desktop) return std::nullopt;
+  atspi_accessible_set_cache_mask(desktop.get(), ATSPI_CACHE_NONE);
+  const std::int64_t self = getpid();
+  const int apps = childCount(desktop.get());
+  for (int i = 0; i < apps; ++i) {
+    Ref<AtspiAccessible> app = child(desktop.get(), i);
+    if (!app) continue;
+    const std::int64_t pid = processId(app.get());
+    if (pid == self || (onlyPid && pid != *onlyPid)) continue;
+    atspi_accessible_set_cache_mask(app.get(), ATSPI_CACHE_NONE);
+    const int windows = childCount(app.get());
+    for (int w = 0; w < windows; ++w) {
+      Ref<AtspiAccessible> window = child(app.get(), w);
+      if (window && hasState(window.get(), ATSPI_STATE_ACTIVE)) return ActiveWindow{std::move(app), std::move(window)};
+    }
+  }
+  return std::nullopt;
+}
+
+Ref<AtspiAccessible> findFocused(AtspiAccessible* root) {
+  std::vector<Ref<AtspiAccessible>> stack;
+  stack.emplace_back(static_cast<AtspiAccessible*>(g_object_ref(root)));
+  int visited = 0;
+  while (!stack.empty() && visited < kMaxVisitedElements) {
+    Ref<AtspiAccessible> node = std::move(stack.back());
+    stack.pop_back();
+    ++visited;
+    Ref<AtspiStateSet> states(atspi_accessible_get_state_set(node.get()));
+    if (!states) continue;
+    if (atspi_state_set_contains(states.get(), ATSPI_STATE_FOCUSED)) return node;
+    // Tables and lists that manage their descendants can hold thousands of cells; focus inside them is
+    // reported on the container itself.
+    if (atspi_state_set_contains(states.get(), ATSPI_STATE_MANAGES_DESCENDANTS)) continue;
+    const int n = childCount(node.get());
+    for (int i = n - 1; i >= 0; --i) {
+      if (auto c = child(node.get(), i)) stack.push_back(std::move(c));
+    }
+  }
+  return nullptr;
+}
+
+FocusedTextField readField(AtspiAccessible* element, const std::string& toolkit) {
+  FocusedTextField field;
+  const AtspiRole role = quietly([&](GError** e) { return atspi_accessible_get_role(element, e); });
+  if (role == ATSPI_ROLE_PASSWORD_TEXT) {
+    field.isPassword = true;
+    return field;
+  }
+  Ref<AtspiText> textIface(atspi_accessible_get_text_iface(element));
+  if (!textIface) return field;
+
+  GError* error = nullptr;
+  std::unique_ptr<gchar, GFree> all(atspi_text_get_text(textIface.get(), 0, -1, &error));
+  if (error != nullptr) {
+    g_error_free(error);
+    return field;
+  }
+  field.text = all ? std::string(all.get()) : std::string();
+  const AtspiTextOffsets offsets(*field.text, AtspiTextOffsets::unitForToolkit(toolkit));
+
+  const int caret = quietly([&](GError** e) { return atspi_text_get_caret_offset(textIface.get(), e); });
+  if (caret >= 0) field.caret = offsets.utf16Offset(static_cast<std::size_t>(caret));
+
+  const int selections = quietly([&](GError** e) { return atspi_text_get_n_selections(textIface.get(), e); });
+  std::unique_ptr<AtspiRange, GFree> range(
+      selections > 0 ? quietly([&](GError** e) { return atspi_text_get_selection(textIface.get(), 0, e); }) : nullptr);
+  if (range && range->end_offset > range->start_offset && range->start_offset >= 0) {
+    const auto start = static_cast<std::size_t>(range->start_offset);
+    const auto end = static_cast<std::size_t>(range->end_offset);
+    field.selectedText = offsets.slice(start, end);
+    const std::size_t location = offsets.utf16Offset(start);
+    field.selection = Utf16Range{location, offsets.utf16Offset(end) - location};
+  } else {
+    field.selectedText = std::string();
+    if (field.caret) field.selection = Utf16Range{*field.caret, 0};
+  }
+  return field;
+}
+
+}  // namespace
+
+AtspiAccessibilityReader::AtspiAccessibilityReader(std::chrono::milliseconds timeout) : timeout_(timeout) {
+  ready_ = atspi_init() <= 1;  // 1: already initialised by someone else in this process
+}
+
+bool AtspiAccessibilityReader::isTrusted() {
+  QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
+                                                     QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                     QStringLiteral("Get"));
+  call << QStringLiteral("org.a11y.Status") << QStringLiteral("IsEnabled");
+  const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, static_cast<int>(timeout_.count()));
+  if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return false;
+  return qvariant_cast<QDBusVariant>(reply.arguments().constFirst()).variant().toBool();
+}
+
+std::optional<AccessibleApplication> AtspiAccessibilityReader::frontApplication() {
+  if (!ready_) return std::nullopt;
+  atspi_set_timeout(static_cast<gint>(timeout_.count()), static_cast<gint>(timeout_.count()));
+  auto active = findActiveWindow(std::nullopt);
+  if (!active) return std::nullopt;
+  return AccessibleApplication{name(active->application.get()), processId(active->application.get())};
+}
+
+std::optional<FocusedTextField> AtspiAccessibilityReader::focusedField(const AccessibleApplication& app) {
+  if (!ready_) return std::nullopt;
+  atspi_set_timeout(static_cast<gint>(timeout_.count()), static_cast<gint>(timeout_.count()));
+  auto active = findActiveWindow(app.pid);
+  if (!active) return std::nullopt;
+  Ref<AtspiAccessible> focused = findFocused(active->window.get());
+  if (!focused) return std::nullopt;
+  // The toolkit is a property of the application object; elements do not answer for it.
+  std::unique_ptr<gchar, GFree> toolkit(
+      quietly([&](GError** e) { return atspi_accessible_get_toolkit_name(active->application.get(), e); }));
+  return readField(focused.get(), toolkit ? std::string(toolkit.get()) : std::string());
+}
+
+void AtspiAccessibilityReader::requestAccessibility(const AccessibleApplication&) {}
+
+}  // namespace koravo

@@ -1,0 +1,313 @@
+#include "KoravoCore/links/link_store.h"
+
+#include "KoravoCore/settings/app_folders.h"
+
+#include "tests/KoravoCore/links/captured_debug_log.h"
+#include "tests/support/scoped_env.h"
+#include "tests/support/temp_dir.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <fstream>
+
+namespace koravo {
+namespace {
+
+using namespace std::chrono_literals;
+
+WebAddress url(const char* text) {
+  auto a = WebAddress::parse(text);
+  if (!a) throw std::invalid_argument(text);
+  return *a;
+}
+
+// A second connection to the same file, as another program (or another editor) would hold it.
+class RawConnection {
+ public:
+  explicit RawConnection(const std::filesystem::path& file) { sqlite3_open(file.c_str(), &db_); }
+  ~RawConnection() { sqlite3_close(db_); }
+  bool exec(const std::string& sql) { return sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK; }
+  std::int64_t scalar(const std::string& sql) {
+    sqlite3_stmt* s = nullptr;
+    sqlite3_prepare_v2(db_, sql.c_str(), -1, &s, nullptr);
+    std::int64_t v = sqlite3_step(s) == SQLITE_ROW ? sqlite3_column_int64(s, 0) : -1;
+    sqlite3_finalize(s);
+    return v;
+  }
+  std::string text(const std::string& sql) {
+    sqlite3_stmt* s = nullptr;
+    sqlite3_prepare_v2(db_, sql.c_str(), -1, &s, nullptr);
+    std::string v;
+    if (sqlite3_step(s) == SQLITE_ROW && sqlite3_column_text(s, 0) != nullptr) {
+      v = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
+    }
+    sqlite3_finalize(s);
+    return v;
+  }
+
+ private:
+  sqlite3* db_ = nullptr;
+};
+
+class LinkStoreTest : public ::testing::Test {
+ protected:
+  std::filesystem::path file() const { return dir_ / "support" / "links.sqlite"; }
+  test::TempDir dir_{"links"};
+};
+
+TEST_F(LinkStoreTest, FreshLocationCreatesFolderFileTableAndIndex) {
+  LinkStore store(file());
+  EXPECT_TRUE(store.isOpen());
+  EXPECT_TRUE(std::filesystem::exists(file()));
+  EXPECT_TRUE(store.links().empty());
+  RawConnection raw(file());
+  EXPECT_EQ(raw.scalar("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'links'"), 1);
+  EXPECT_EQ(raw.scalar("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name = 'links_name'"), 1);
+}
+
+TEST_F(LinkStoreTest, CreatesReadsUpdatesAndDeletes) {
+  LinkStore store(file());
+  int published = 0;
+  store.setLinksChangedHandler([&] { ++published; });
+
+  ASSERT_TRUE(store.save("Docs", url("https://docs.example.com"), std::nullopt));
+  ASSERT_EQ(store.links().size(), 1u);
+  const LinkStore::Link saved = store.links()[0];
+  EXPECT_EQ(saved.name, "Docs");
+  EXPECT_TRUE(saved.aliases.empty());
+  EXPECT_EQ(saved.url.absoluteString(), "https://docs.example.com");
+  EXPECT_EQ(saved.profile, std::nullopt);
+  EXPECT_EQ(saved.useCount, 0);
+
+  ASSERT_TRUE(store.update(saved.id, "Docs 2", {"ドキュメント", "docs"}, url("https://docs.example.com/v2"),
+                           "Profile 1"));
+  const LinkStore::Link updated = store.links().at(0);
+  EXPECT_EQ(updated, (LinkStore::Link{saved.id, "Docs 2", {"ドキュメント", "docs"},
+                                      url("https://docs.example.com/v2"), "Profile 1", 0}));
+
+  ASSERT_TRUE(store.recordUse(saved.id));
+  EXPECT_EQ(store.links().at(0).useCount, 1);
+  RawConnection raw(file());
+  EXPECT_FALSE(raw.text("SELECT used_at FROM links").empty());
+
+  ASSERT_TRUE(store.remove(saved.id));
+  EXPECT_TRUE(store.links().empty());
+  EXPECT_EQ(raw.scalar("SELECT count(*) FROM links"), 0);
+  EXPECT_EQ(published, 4) << "every write outside a transaction publishes a reload";
+
+  // A second store over the same file sees what the first wrote.
+  store.save("Again", url("https://again.example.com"), std::nullopt);
+  LinkStore reopened(file());
+  EXPECT_EQ(reopened.links(), store.links());
+}
+
+TEST_F(LinkStoreTest, SaveUpsertsByExactName) {
+  LinkStore store(file());
+  const auto first = store.insert("Wiki", {"ウィキ"}, url("https://wiki.example.com"), "Work");
+  ASSERT_TRUE(first);
+  store.recordUse(first->id);
+
+  ASSERT_TRUE(store.save("Wiki", url("https://wiki.example.org"), std::nullopt));
+  ASSERT_EQ(store.links().size(), 1u);
+  EXPECT_EQ(store.links()[0], (LinkStore::Link{first->id, "Wiki", {"ウィキ"}, url("https://wiki.example.org"),
+                                               std::nullopt, 1}));
+
+  ASSERT_TRUE(store.save("wiki", url("https://wiki.example.net"), "Home"));
+  EXPECT_EQ(store.links().size(), 2u) << "names are compared exactly, case included";
+}
+
+TEST_F(LinkStoreTest, RefusesBlankNamesAndAddressesThatAreNoWebLinks) {
+  LinkStore store(file());
+  const auto kept = store.insert("Kept", {}, url("https://kept.example.com"), std::nullopt);
+  ASSERT_TRUE(kept);
+  struct Case {
+    const char* name;
+    const char* address;
+  } cases[] = {
+      {" \t\n", "https://example.com"},
+      {"FTP", "ftp://example.com"},
+      {"Mail", "mailto:a@example.com"},
+      {"Credentials", "https://user:pw@example.com"},
+      {"No host", "https://"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_FALSE(store.save(c.name, url(c.address), std::nullopt));
+    EXPECT_FALSE(store.insert(c.name, {}, url(c.address), std::nullopt));
+    EXPECT_FALSE(store.update(kept->id, c.name, {}, url(c.address), std::nullopt));
+  }
+  RawConnection raw(file());
+  EXPECT_EQ(raw.scalar("SELECT count(*) FROM links"), 1);
+  EXPECT_EQ(raw.text("SELECT name || ' ' || url FROM links"), "Kept https://kept.example.com");
+}
+
+TEST_F(LinkStoreTest, UpdateOfAnUnknownIdCompletesButANameClashDoesNot) {
+  LinkStore store(file());
+  const auto a = store.insert("A", {}, url("https://a.example.com"), std::nullopt);
+  store.insert("B", {}, url("https://b.example.com"), std::nullopt);
+  EXPECT_TRUE(store.update(999, "Z", {}, url("https://z.example.com"), std::nullopt));
+  EXPECT_FALSE(store.update(a->id, "B", {}, url("https://a.example.com"), std::nullopt));
+  EXPECT_EQ(store.links().size(), 2u);
+}
+
+TEST_F(LinkStoreTest, ReadsStoredRowsLeniently) {
+  { LinkStore create(file()); }
+  RawConnection raw(file());
+  ASSERT_TRUE(raw.exec(
+      "INSERT INTO links (id, name, aliases, url, profile) VALUES "
+      "(1, 'Aliases', ',first, ,  second\t,,\tthird ,', 'https://a.example.com', NULL),"
+      "(2, 'Empty profile', '', 'https://b.example.com', ''),"
+      "(3, 'Not a URL', '', 'not a url', NULL),"
+      "(4, 'Line break kept', ' x\ny ', 'https://c.example.com', 'P')"));
+  LinkStore store(file());
+  ASSERT_EQ(store.links().size(), 3u);
+  EXPECT_EQ(store.links()[0].name, "Line break kept");
+  EXPECT_EQ(store.links()[0].aliases, (std::vector<std::string>{"x\ny"}));
+  EXPECT_EQ(store.links()[1].profile, std::nullopt);
+  EXPECT_EQ(store.links()[2].aliases, (std::vector<std::string>{"first", "second", "third"}));
+  EXPECT_EQ(raw.scalar("SELECT count(*) FROM links"), 4) << "undecodable rows stay in the file";
+}
+
+TEST_F(LinkStoreTest, ListsMostUsedFirstThenNewest) {
+  LinkStore store(file());
+  const auto a = store.insert("A", {}, url("https://a.example.com"), std::nullopt);
+  const auto b = store.insert("B", {}, url("https://b.example.com"), std::nullopt);
+  const auto c = store.insert("C", {}, url("https://c.example.com"), std::nullopt);
+  auto order = [&] {
+    std::vector<std::string> names;
+    for (const auto& l : store.links()) names.push_back(l.name);
+    return names;
+  };
+  EXPECT_EQ(order(), (std::vector<std::string>{"C", "B", "A"}));
+  store.recordUse(a->id);
+  EXPECT_EQ(order(), (std::vector<std::string>{"A", "C", "B"}));
+  store.recordUse(b->id);
+  store.recordUse(b->id);
+  EXPECT_EQ(order(), (std::vector<std::string>{"B", "A", "C"}));
+  EXPECT_EQ(store.query(LinkStore::kSelectAll), store.links());
+  (void)c;
+}
+
+TEST_F(LinkStoreTest, TransactionCommitsTheWholeBodyAndReloadsOnce) {
+  LinkStore store(file());
+  int published = 0;
+  store.setLinksChangedHandler([&] { ++published; });
+  const auto id = store.transaction([&] {
+    EXPECT_TRUE(store.transactionActive());
+    auto one = store.insert("One", {"いち"}, url("https://one.example.com"), std::nullopt);
+    EXPECT_TRUE(one);
+    EXPECT_TRUE(store.insert("Two", {}, url("https://two.example.com"), "P"));
+    EXPECT_TRUE(store.links().empty()) << "no reload inside the transaction";
+    return one->id;
+  });
+  EXPECT_FALSE(store.transactionActive());
+  EXPECT_EQ(published, 1);
+  ASSERT_EQ(store.links().size(), 2u);
+  EXPECT_EQ(store.links()[1].id, id);
+  EXPECT_EQ(store.links()[1].aliases, (std::vector<std::string>{"いち"}));
+}
+
+TEST_F(LinkStoreTest, TransactionBodyThatThrowsLeavesTheFileUnchanged) {
+  LinkStore store(file());
+  store.save("Before", url("https://before.example.com"), std::nullopt);
+  struct BodyError {};
+  EXPECT_THROW(store.transaction([&] {
+    store.insert("During", {}, url("https://during.example.com"), std::nullopt);
+    store.recordUse(store.links()[0].id);
+    throw BodyError{};
+  }),
+               BodyError);
+  EXPECT_FALSE(store.transactionActive());
+  ASSERT_EQ(store.links().size(), 1u);
+  EXPECT_EQ(store.links()[0].name, "Before");
+  EXPECT_EQ(store.links()[0].useCount, 0);
+  RawConnection raw(file());
+  EXPECT_EQ(raw.scalar("SELECT count(*) FROM links"), 1);
+
+  // The store is usable again afterwards.
+  EXPECT_NO_THROW(store.transaction([] {}));
+}
+
+TEST_F(LinkStoreTest, NestedTransactionIsRefusedAtOnce) {
+  LinkStore store(file());
+  store.transaction([&] {
+    store.insert("Outer", {}, url("https://outer.example.com"), std::nullopt);
+    EXPECT_THROW(store.transaction([] { FAIL() << "the inner body must not run"; }), LinkStore::TransactionFailure);
+    EXPECT_TRUE(store.transactionActive());
+  });
+  EXPECT_EQ(store.links().size(), 1u) << "the outer transaction still commits";
+}
+
+TEST_F(LinkStoreTest, DatabaseLockedByAnotherConnectionMakesTransactionsUnavailable) {
+  LinkStore store(file(), 20ms);
+  store.save("Kept", url("https://kept.example.com"), std::nullopt);
+  RawConnection other(file());
+  ASSERT_TRUE(other.exec("BEGIN IMMEDIATE"));
+
+  bool ran = false;
+  EXPECT_THROW(store.transaction([&] { ran = true; }), LinkStore::TransactionFailure);
+  EXPECT_FALSE(ran);
+  EXPECT_FALSE(store.transactionActive());
+  EXPECT_FALSE(store.save("Blocked", url("https://blocked.example.com"), std::nullopt));
+
+  ASSERT_TRUE(other.exec("COMMIT"));
+  EXPECT_NO_THROW(store.transaction([&] { ran = true; }));
+  EXPECT_TRUE(ran);
+}
+
+TEST_F(LinkStoreTest, CommitThatCannotFinishRollsBackAndIsUnavailable) {
+  LinkStore store(file(), 20ms);
+  store.save("Kept", url("https://kept.example.com"), std::nullopt);
+  RawConnection reader(file());
+  ASSERT_TRUE(reader.exec("BEGIN; SELECT count(*) FROM links;"));  // holds a shared lock
+
+  EXPECT_THROW(store.transaction([&] {
+    EXPECT_TRUE(store.insert("Lost", {}, url("https://lost.example.com"), std::nullopt));
+    return 0;
+  }),
+               LinkStore::TransactionFailure);
+  EXPECT_FALSE(store.transactionActive());
+  ASSERT_TRUE(reader.exec("COMMIT"));
+  EXPECT_EQ(reader.scalar("SELECT count(*) FROM links"), 1);
+  ASSERT_EQ(store.links().size(), 1u);
+  EXPECT_EQ(store.links()[0].name, "Kept");
+}
+
+TEST_F(LinkStoreTest, UnopenableFileGivesAnEmptyStoreThatRefusesWrites) {
+  std::ofstream(dir_ / "blocker") << "a file where a folder should be";
+  test::CapturedDebugLog log;
+  const std::filesystem::path location = dir_ / "blocker" / "links.sqlite";
+  LinkStore store(location);
+  EXPECT_FALSE(store.isOpen());
+  EXPECT_EQ(log.count("[Links] 開けない: " + location.string()), 1);
+  EXPECT_TRUE(store.links().empty());
+  EXPECT_FALSE(store.save("A", url("https://a.example.com"), std::nullopt));
+  EXPECT_FALSE(store.insert("A", {}, url("https://a.example.com"), std::nullopt));
+  EXPECT_FALSE(store.update(1, "A", {}, url("https://a.example.com"), std::nullopt));
+  EXPECT_FALSE(store.recordUse(1));
+  EXPECT_FALSE(store.remove(1));
+  EXPECT_TRUE(store.query(LinkStore::kSelectAll).empty());
+  EXPECT_THROW(store.transaction([] {}), LinkStore::TransactionFailure);
+}
+
+TEST(LinkStoreDefaultPath, LivesInTheApplicationSupportFolder) {
+  test::TempDir home("home");
+  test::ScopedEnv env;
+  env.useHome(home.path());
+  EXPECT_EQ(LinkStore::defaultPath(), appSupportDirectory() / "links.sqlite");
+  EXPECT_TRUE(LinkStore::defaultPath().string().starts_with(home.path().string()));
+}
+
+TEST_F(LinkStoreTest, ValuesAreBoundNeverSpliced) {
+  LinkStore store(file());
+  const std::string hostile = "x'); DROP TABLE links; --";
+  ASSERT_TRUE(store.save(hostile, url("https://example.com/?q='%22"), hostile));
+  LinkStore reopened(file());
+  ASSERT_EQ(reopened.links().size(), 1u);
+  EXPECT_EQ(reopened.links()[0].name, hostile);
+  EXPECT_EQ(reopened.links()[0].profile, hostile);
+}
+
+}  // namespace
+}  // namespace koravo

@@ -1,0 +1,226 @@
+#include "KoravoCore/mcp/link_mcp_commands.h"
+
+#include <gtest/gtest.h>
+
+#include "KoravoCore/links/saved_link_url.h"
+#include "KoravoCore/mcp/mcp_json.h"
+#include "tests/support/temp_dir.h"
+
+namespace koravo {
+namespace {
+
+using json = nlohmann::json;
+using namespace std::chrono_literals;
+
+json errorReply(const std::string& text) { return json{{"error", text}}; }
+
+class LinkMCPCommandsTest : public ::testing::Test {
+protected:
+    test::TempDir dir{"kvk"};
+    LinkStore store{dir / "links.sqlite", 20ms};
+    LinkMCPCommands commands{store};
+
+    json call(const std::string& tool, json arguments) {
+        return commands.handle(json{{"name", tool}, {"arguments", std::move(arguments)}});
+    }
+    std::string revision() { return LinkMCPCommands::revision(store.query(LinkStore::kSelectAll)); }
+    std::string add(const std::string& name, const std::string& url, std::vector<std::string> aliases = {},
+                    std::optional<std::string> profile = std::nullopt) {
+        const auto link = store.insert(name, aliases, *SavedLinkURL::normalize(url), profile);
+        EXPECT_TRUE(link);
+        return link ? std::to_string(link->id) : "";
+    }
+};
+
+TEST(LinkRevision, isTheDigestOfAllLinksInIdOrderWithSortedKeys) {
+    test::TempDir dir("kvk");
+    LinkStore store(dir / "links.sqlite");
+    store.insert("Docs", {"ドキュメント"}, *SavedLinkURL::normalize("https://example.com/a"), std::nullopt);
+    store.insert("Mail", {}, *SavedLinkURL::normalize("mail.example.com"), "Work");
+    store.recordUse(2);  // most used first in the store, but the digest goes by id
+    EXPECT_EQ(LinkMCPCommands::revision(store.query(LinkStore::kSelectAll)),
+              mcp::sha256Hex(R"([{"aliases":["ドキュメント"],"id":"1","name":"Docs","profile":null,"url":"https:\/\/example.com\/a"},)"
+                             R"({"aliases":[],"id":"2","name":"Mail","profile":"Work","url":"https:\/\/mail.example.com"}])"));
+}
+
+TEST_F(LinkMCPCommandsTest, listsLinksInIdOrderWithPaging) {
+    add("Docs", "https://example.com/docs", {"ドキュメント"});
+    add("Mail", "https://mail.example.com", {}, "Work");
+    store.recordUse(2);
+    EXPECT_EQ(call("list_links", json::object()),
+              (json{{"entries",
+                     {json{{"aliases", {"ドキュメント"}}, {"id", "1"}, {"name", "Docs"}, {"profile", nullptr}, {"url", "https://example.com/docs"}},
+                      json{{"aliases", json::array()}, {"id", "2"}, {"name", "Mail"}, {"profile", "Work"}, {"url", "https://mail.example.com"}}}},
+                    {"nextOffset", nullptr},
+                    {"revision", revision()},
+                    {"total", 2}}));
+    const json page = call("list_links", json{{"offset", 1.0}, {"limit", 1}});
+    EXPECT_EQ(page["entries"].size(), 1u);
+    EXPECT_EQ(page["entries"][0]["id"], "2");
+    EXPECT_EQ(page["nextOffset"], nullptr);
+    EXPECT_EQ(call("list_links", json{{"limit", 1}})["nextOffset"], 1);
+    EXPECT_EQ(call("list_links", json{{"offset", 9}})["entries"], json::array());
+}
+
+TEST_F(LinkMCPCommandsTest, refusesBadRequestsAndPagination) {
+    struct Case {
+        json request;
+        const char* error;
+    };
+    const Case cases[] = {
+        {json{{"arguments", json::object()}}, "Invalid request"},
+        {json{{"name", "list_links"}, {"arguments", nullptr}}, "Invalid request"},
+        {json{{"name", "open_link"}, {"arguments", json::object()}}, "Unknown tool"},
+        {json{{"name", "list_links"}, {"arguments", {{"cursor", 1}}}}, "Unknown argument"},
+        {json{{"name", "list_links"}, {"arguments", {{"offset", 5.5}}}}, "Invalid pagination"},
+        {json{{"name", "list_links"}, {"arguments", {{"offset", true}}}}, "Invalid pagination"},
+        {json{{"name", "list_links"}, {"arguments", {{"offset", "5"}}}}, "Invalid pagination"},
+        {json{{"name", "list_links"}, {"arguments", {{"offset", -1}}}}, "Invalid pagination"},
+        {json{{"name", "list_links"}, {"arguments", {{"limit", 0}}}}, "limit must be 1...100"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.request.dump());
+        EXPECT_EQ(commands.handle(c.request), errorReply(c.error));
+    }
+}
+
+TEST_F(LinkMCPCommandsTest, linkTooLargeForAPageIsAnError) {
+    std::vector<std::string> aliases;
+    for (int i = 0; i < 30; ++i) aliases.push_back(std::string(40'000, static_cast<char>('a' + i % 26)) + std::to_string(i));
+    add("Huge", "https://example.com", aliases);
+    EXPECT_EQ(call("list_links", json::object()),
+              errorReply("A saved link is too large. Edit it in Koravo Voice before listing."));
+}
+
+TEST_F(LinkMCPCommandsTest, addStoresANormalisedLinkOnceAndRetriesAreAnswered) {
+    const json arguments = {{"name", " Team Docs "}, {"url", "docs.example.com/team"}, {"aliases", {"Docs", "DOCS", "てぃーむ"}}};
+    const json first = call("add_link", arguments);
+    const auto links = store.query(LinkStore::kSelectAll);
+    ASSERT_EQ(links.size(), 1u);
+    EXPECT_EQ(first, (json{{"created", true}, {"entry", LinkMCPCommands::linkObject(links[0])}, {"revision", revision()}}));
+    EXPECT_EQ(first["entry"]["url"], "https://docs.example.com/team");
+    EXPECT_EQ(first["entry"]["name"], "Team Docs");
+    EXPECT_EQ(first["entry"]["aliases"], json::array({"Docs", "てぃーむ"}));
+
+    const json again = call("add_link", arguments);
+    EXPECT_EQ(again, (json{{"created", false}, {"entry", first["entry"]}, {"revision", first["revision"]}}));
+    EXPECT_EQ(store.query(LinkStore::kSelectAll).size(), 1u);
+}
+
+TEST_F(LinkMCPCommandsTest, addRefusesInvalidAndConflictingLinks) {
+    add("Docs", "https://example.com/docs", {"manual"});
+    const std::string before = revision();
+    const std::string names = "Names and aliases must be 1...200 characters without control characters";
+    const std::string url = "Supply a name and a valid http/https URL (up to 8192 characters)";
+    const std::string conflict = "A name or alias belongs to another saved link. Choose a distinct name or alias.";
+    json tooManyAliases = json::array();
+    for (int i = 0; i < 31; ++i) tooManyAliases.push_back("a" + std::to_string(i));
+    struct Case {
+        json arguments;
+        std::string error;
+    };
+    const Case cases[] = {
+        {json{{"url", "https://a.example"}}, url},
+        {json{{"name", "A"}}, url},
+        {json{{"name", "A"}, {"url", "ftp://a.example"}}, url},
+        {json{{"name", "A"}, {"url", "https://a.example/" + std::string(8200, 'x')}}, url},
+        {json{{"name", "A"}, {"url", "https://a.example"}, {"id", "1"}}, url},
+        {json{{"name", "  "}, {"url", "https://a.example"}}, names},
+        {json{{"name", "A\u0001"}, {"url", "https://a.example"}}, names},
+        {json{{"name", "!!"}, {"url", "https://a.example"}}, "Names must contain a letter or digit"},
+        {json{{"name", "A"}, {"url", "https://a.example"}, {"aliases", "b"}}, "aliases must be a string array"},
+        {json{{"name", "A"}, {"url", "https://a.example"}, {"aliases", tooManyAliases}}, "At most 30 aliases"},
+        {json{{"name", "A"}, {"url", "https://a.example"}, {"aliases", {"b,c"}}},
+         "Aliases cannot contain commas or consist only of punctuation"},
+        {json{{"name", "A"}, {"url", "https://a.example"}, {"aliases", {"・。!"}}},
+         "Aliases cannot contain commas or consist only of punctuation"},
+        {json{{"name", "A"}, {"url", "https://a.example"}, {"profile", 3}}, "profile must be a string or null"},
+        {json{{"name", "A"}, {"url", "https://a.example"}, {"profile", " "}}, names},
+        {json{{"name", "ＤＯＣＳ"}, {"url", "https://other.example"}}, "This name already exists. List links and explicitly update its ID."},
+        {json{{"name", "docs"}, {"url", "https://example.com/docs"}, {"aliases", {"manual"}}},
+         "This name already exists. List links and explicitly update its ID."},
+        {json{{"name", "Manual"}, {"url", "https://a.example"}}, conflict},
+        {json{{"name", "A"}, {"url", "https://a.example"}, {"aliases", {"D O C S"}}}, conflict},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments.dump().substr(0, 120));
+        EXPECT_EQ(call("add_link", c.arguments), errorReply(c.error));
+    }
+    EXPECT_EQ(revision(), before);
+}
+
+TEST_F(LinkMCPCommandsTest, fullCatalogRefusesOnlyNewNames) {
+    store.transaction([&] {
+        for (int i = 0; i < 10'000; ++i) {
+            store.execute("INSERT INTO links (name, url) VALUES (?, ?)", {"link" + std::to_string(i), "https://e.example"});
+        }
+    });
+    EXPECT_EQ(call("add_link", json{{"name", "fresh"}, {"url", "https://f.example"}}), errorReply("Link catalog is full"));
+    EXPECT_EQ(call("add_link", json{{"name", "link5"}, {"url", "https://e.example"}})["created"], false);
+}
+
+TEST_F(LinkMCPCommandsTest, updateKeepsOrClearsTheProfileAndChecksRevisionAndEditing) {
+    const std::string id = add("Docs", "https://example.com/docs", {"manual"}, "Work");
+    add("Mail", "https://mail.example.com");
+    auto update = [&](json arguments) {
+        arguments["id"] = id;
+        arguments["expectedRevision"] = revision();
+        return call("update_link", std::move(arguments));
+    };
+    // Its own aliases are no conflict; an omitted profile stays.
+    const json kept = update({{"name", "docs"}, {"url", "https://example.com/v2"}, {"aliases", {"manual", "guide"}}});
+    EXPECT_EQ(kept["created"], false);
+    EXPECT_EQ(kept["entry"], (json{{"aliases", {"manual", "guide"}}, {"id", id}, {"name", "docs"}, {"profile", "Work"},
+                                   {"url", "https://example.com/v2"}}));
+    EXPECT_EQ(kept["revision"], revision());
+    EXPECT_EQ(update({{"name", "docs"}, {"url", "https://example.com/v2"}, {"aliases", json::array()}, {"profile", nullptr}})
+                  ["entry"]["profile"],
+              nullptr);
+
+    const std::string before = revision();
+    struct Case {
+        json arguments;
+        std::optional<std::int64_t> editing;
+        std::string error;
+    };
+    const json base = {{"name", "Docs"}, {"url", "https://example.com"}, {"aliases", json::array()}};
+    auto with = [&](json extra) {
+        json arguments = base;
+        arguments.update(extra);
+        return arguments;
+    };
+    const Case cases[] = {
+        {with({{"id", 1}, {"expectedRevision", before}}), std::nullopt, "Link not found"},
+        {with({{"id", "0"}, {"expectedRevision", before}}), std::nullopt, "Link not found"},
+        {with({{"id", "1x"}, {"expectedRevision", before}}), std::nullopt, "Link not found"},
+        {with({{"id", "99"}, {"expectedRevision", before}}), std::nullopt, "Link not found"},
+        {with({{"id", id}}), std::nullopt, "Revision conflict. List links again before updating."},
+        {with({{"id", id}, {"expectedRevision", "stale"}}), std::stoll(id), "Revision conflict. List links again before updating."},
+        {with({{"id", id}, {"expectedRevision", before}}), std::stoll(id),
+         "This link is being edited in Koravo Voice. Finish editing before retrying."},
+        {with({{"id", id}, {"expectedRevision", before}, {"aliases", {"MAIL"}}}), std::nullopt,
+         "A name or alias belongs to another saved link. Choose a distinct name or alias."},
+        {json{{"id", id}, {"expectedRevision", before}, {"name", "Docs"}, {"url", "https://example.com"}}, std::nullopt,
+         "aliases must be a string array"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments.dump());
+        store.setEditingID(c.editing);
+        EXPECT_EQ(call("update_link", c.arguments), errorReply(c.error));
+    }
+    EXPECT_EQ(revision(), before);
+}
+
+TEST_F(LinkMCPCommandsTest, lockedDatabaseMakesEveryToolUnavailable) {
+    add("Docs", "https://example.com/docs");
+    LinkStore other(dir / "links.sqlite");
+    const std::string unavailable = "The link database is unavailable. Close other editors and retry.";
+    other.transaction([&] {
+        EXPECT_EQ(call("list_links", json::object()), errorReply(unavailable));
+        EXPECT_EQ(call("add_link", json{{"name", "New"}, {"url", "https://n.example"}}), errorReply(unavailable));
+    });
+    EXPECT_EQ(call("list_links", json::object())["total"], 1);
+}
+
+}  // namespace
+}  // namespace koravo

@@ -1,0 +1,73 @@
+#include "KoravoCore/mcp/mcp_line_reader.h"
+
+#include <gtest/gtest.h>
+
+#include "KoravoCore/mcp/dictionary_socket.h"
+#include "KoravoCore/mcp/mcp_socket_path.h"
+#include "tests/support/scoped_env.h"
+
+namespace koravo::mcp {
+namespace {
+
+constexpr std::size_t kLimit = DictionarySocket::kMaxMessageBytes;
+
+struct Recorded {
+    std::vector<std::string> events;
+    McpLineReader reader{[this](const std::string& line) { events.push_back("line:" + std::to_string(line.size()) + ":" + line.substr(0, 8)); },
+                         [this] { events.push_back("oversize"); }};
+};
+
+TEST(McpLineReader, splitsLinesAcrossAndWithinReads) {
+    Recorded r;
+    r.reader.feed("{\"a\":1}\n{\"b\"");
+    r.reader.feed(":2}\n\n");
+    r.reader.feed("half");
+    EXPECT_EQ(r.events, (std::vector<std::string>{"line:7:{\"a\":1}", "line:7:{\"b\":2}", "line:0:"}));
+}
+
+TEST(McpLineReader, oversizeLineIsReportedOnceAndSkippedToItsNewline) {
+    struct Case {
+        const char* name;
+        std::size_t length;
+        std::size_t pieceSize;
+        std::vector<std::string> expected;
+    };
+    const std::string atLimit = "line:" + std::to_string(kLimit) + ":xxxxxxxx";
+    const Case cases[] = {
+        {"exactly the limit, one write", kLimit, kLimit + 10, {atLimit, "line:2:ok"}},
+        {"exactly the limit, 4096-byte reads", kLimit, 4096, {atLimit, "line:2:ok"}},
+        {"one byte over, one write", kLimit + 1, kLimit + 10, {"oversize", "line:2:ok"}},
+        {"far over, 4096-byte reads", kLimit * 2, 4096, {"oversize", "line:2:ok"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Recorded r;
+        const std::string input = std::string(c.length, 'x') + "\nok\n";
+        for (std::size_t at = 0; at < input.size(); at += c.pieceSize) {
+            r.reader.feed(std::string_view(input).substr(at, c.pieceSize));
+        }
+        EXPECT_EQ(r.events, c.expected);
+    }
+}
+
+TEST(McpSocketPath, firstSocketOptionWinsUnlessItIsLast) {
+    test::ScopedEnv env;
+    env.set("HOME", "/h");
+    const std::string release = "/h/.local/share/Koravo Voice/mcp/dictionary.sock";
+    const std::string preview = "/h/.local/share/Koravo Voice Preview/mcp/dictionary.sock";
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{"koravo-mcp"}, release},
+        {{"koravo-mcp", "--preview"}, preview},
+        {{"koravo-mcp", "--socket", "/tmp/a", "--socket", "/tmp/b"}, "/tmp/a"},
+        {{"koravo-mcp", "--preview", "--socket", "/tmp/a"}, "/tmp/a"},
+        {{"koravo-mcp", "--preview", "--socket"}, preview},
+        {{"koravo-mcp", "--socket=/tmp/a", "extra"}, release},
+    };
+    for (const auto& [arguments, expected] : cases) {
+        SCOPED_TRACE(arguments.back());
+        EXPECT_EQ(mcpSocketPath(arguments), expected);
+    }
+}
+
+}  // namespace
+}  // namespace koravo::mcp

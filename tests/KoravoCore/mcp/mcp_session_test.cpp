@@ -1,0 +1,177 @@
+#include "KoravoCore/mcp/mcp_session.h"
+
+#include <gtest/gtest.h>
+
+#include "KoravoCore/mcp/dictionary_socket.h"
+#include "KoravoCore/mcp/mcp_json.h"
+#include "KoravoCore/mcp/tool_catalog.h"
+
+namespace koravo::mcp {
+namespace {
+
+using json = nlohmann::json;
+
+const char* kInitialize =
+    R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{"protocolVersion":"2024-11-05","clientInfo":{"name":"t"},"capabilities":{}}})";
+const char* kInitialized = R"({"jsonrpc":"2.0","method":"notifications/initialized"})";
+
+json error(const json& id, int code, const char* message) {
+    return json{{"jsonrpc", "2.0"}, {"id", id}, {"error", {{"code", code}, {"message", message}}}};
+}
+json result(const json& id, json value) { return json{{"jsonrpc", "2.0"}, {"id", id}, {"result", std::move(value)}}; }
+json toolText(const std::string& text, bool isError) {
+    return json{{"content", json::array({json{{"type", "text"}, {"text", text}}})}, {"isError", isError}};
+}
+
+class McpSessionTest : public ::testing::Test {
+protected:
+    std::vector<std::string> relayed;
+    std::function<std::string(const std::string&)> app = [](const std::string&) { return std::string("{\"ok\":true}"); };
+    McpSession session{[this](const std::string& request) {
+        relayed.push_back(request);
+        return app(request);
+    }};
+
+    std::optional<json> send(std::string_view line) { return session.handleMessage(line); }
+    void initialize() {
+        ASSERT_TRUE(send(kInitialize));
+        ASSERT_FALSE(send(kInitialized));
+    }
+};
+
+TEST_F(McpSessionTest, malformedLinesGetTheirErrors) {
+    struct Case {
+        std::string line;
+        json expected;
+    };
+    const Case cases[] = {
+        {"", error(nullptr, -32700, "Parse error")},
+        {"{\"jsonrpc\":", error(nullptr, -32700, "Parse error")},
+        {"[1,2]", error(nullptr, -32600, "Invalid JSON-RPC request")},
+        {"\"ping\"", error(nullptr, -32600, "Invalid JSON-RPC request")},
+        {R"({"id":1,"method":"ping"})", error(nullptr, -32600, "Invalid JSON-RPC request")},
+        {R"({"jsonrpc":"1.0","id":1,"method":"ping"})", error(nullptr, -32600, "Invalid JSON-RPC request")},
+        {R"({"jsonrpc":"2.0","id":1,"method":7})", error(nullptr, -32600, "Invalid JSON-RPC request")},
+        {R"({"jsonrpc":"2.0","id":null,"method":"ping"})", error(nullptr, -32600, "Invalid request ID")},
+        {R"({"jsonrpc":"2.0","id":true,"method":"ping"})", error(nullptr, -32600, "Invalid request ID")},
+        {R"({"jsonrpc":"2.0","id":{},"method":"ping"})", error(nullptr, -32600, "Invalid request ID")},
+        {R"({"jsonrpc":"2.0","id":3,"method":"ping","params":[]})", error(3, -32602, "Invalid parameters")},
+        {R"({"jsonrpc":"2.0","id":"a","method":"ping"})", result("a", json::object())},
+        {R"({"jsonrpc":"2.0","id":2.5,"method":"ping"})", result(2.5, json::object())},
+        {R"({"jsonrpc":"2.0","id":4,"method":"tools/list"})", error(4, -32002, "Initialize the MCP session first")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        EXPECT_EQ(send(c.line), std::optional<json>(c.expected));
+    }
+}
+
+TEST_F(McpSessionTest, notificationsNeverGetAReply) {
+    for (const char* line : {R"({"jsonrpc":"2.0","method":"whatever"})", R"({"jsonrpc":"2.0","method":"ping","params":5})",
+                             kInitialized}) {
+        SCOPED_TRACE(line);
+        EXPECT_FALSE(send(line));
+    }
+    // The early notification did not count: the session is still new.
+    EXPECT_FALSE(session.isInitialized());
+}
+
+TEST_F(McpSessionTest, handshakeMovesOnlyForward) {
+    const json bad = json::parse(kInitialize);
+    json noCapabilities = bad;
+    noCapabilities["params"].erase("capabilities");
+    EXPECT_EQ(send(noCapabilities.dump()), std::optional<json>(error(1, -32602, "Invalid initialize request")));
+
+    const auto accepted = send(kInitialize);
+    ASSERT_TRUE(accepted);
+    EXPECT_EQ((*accepted)["result"]["protocolVersion"], "2025-06-18");
+    EXPECT_EQ((*accepted)["result"]["serverInfo"], (json{{"name", "koravo-dictionary"}, {"version", "0.1.4"}}));
+    EXPECT_EQ((*accepted)["result"]["capabilities"], (json{{"tools", json::object()}}));
+
+    EXPECT_EQ(send(R"({"jsonrpc":"2.0","id":2,"method":"tools/list"})"),
+              std::optional<json>(error(2, -32002, "Initialize the MCP session first")));
+    EXPECT_EQ(send(R"({"jsonrpc":"2.0","id":3,"method":"notifications/initialized"})"),
+              std::optional<json>(error(3, -32002, "Initialize the MCP session first")));
+    EXPECT_FALSE(send(kInitialized));
+    EXPECT_EQ(send(kInitialize), std::optional<json>(error(1, -32602, "Invalid initialize request")));
+    EXPECT_EQ(send(R"({"jsonrpc":"2.0","id":5,"method":"tools/list","params":{"cursor":"x"}})"),
+              std::optional<json>(result(5, json{{"tools", toolCatalog()}})));
+    EXPECT_EQ(send(R"({"jsonrpc":"2.0","id":6,"method":"resources/list"})"),
+              std::optional<json>(error(6, -32601, "Method not found")));
+}
+
+TEST_F(McpSessionTest, toolCallsRelayTheRequestAndWrapTheReply) {
+    initialize();
+    EXPECT_EQ(send(R"({"jsonrpc":"2.0","id":7,"method":"tools/call","params":{"name":"list_links"}})"),
+              std::optional<json>(result(7, toolText("{\"ok\":true}", false))));
+    ASSERT_EQ(relayed.size(), 1u);
+    EXPECT_EQ(json::parse(relayed[0]), (json{{"name", "list_links"}, {"arguments", json::object()}}));
+
+    app = [](const std::string&) { return std::string(R"({"error":"Link MCP is disabled. Enable it in Links settings."})"); };
+    EXPECT_EQ(send(R"({"jsonrpc":"2.0","id":8,"method":"tools/call","params":{"name":"add_link","arguments":{"name":"a/b"}}})"),
+              std::optional<json>(result(8, toolText(R"({"error":"Link MCP is disabled. Enable it in Links settings."})", true))));
+    EXPECT_EQ(json::parse(relayed[1]), (json{{"name", "add_link"}, {"arguments", {{"name", "a/b"}}}}));
+}
+
+TEST_F(McpSessionTest, failingToolCallsAreResultsNotProtocolErrors) {
+    initialize();
+    struct Case {
+        std::function<std::string(const std::string&)> app;
+        std::string text;
+    };
+    const Case cases[] = {
+        {[](const std::string&) -> std::string {
+             throw DictionarySocket::Failure("Open Koravo Voice and enable MCP in Dictionary or Links settings.");
+         },
+         "Open Koravo Voice and enable MCP in Dictionary or Links settings."},
+        {[](const std::string&) { return std::string("[1]"); }, "Invalid app response"},
+        {[](const std::string&) { return std::string("not json"); }, "Invalid app response"},
+    };
+    int id = 10;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        app = c.app;
+        const json line = {{"jsonrpc", "2.0"}, {"id", id}, {"method", "tools/call"}, {"params", {{"name", "list_dictionary"}}}};
+        EXPECT_EQ(send(line.dump()), std::optional<json>(result(id, toolText(c.text, true))));
+        ++id;
+    }
+}
+
+TEST_F(McpSessionTest, unknownToolsAndNonObjectArgumentsAreRefused) {
+    initialize();
+    const std::size_t before = relayed.size();
+    for (const char* params : {R"({"name":"delete_everything"})", R"({"name":"list_links","arguments":[]})", R"({})",
+                               R"({"name":5})"}) {
+        SCOPED_TRACE(params);
+        const std::string line = std::string(R"({"jsonrpc":"2.0","id":9,"method":"tools/call","params":)") + params + "}";
+        EXPECT_EQ(send(line), std::optional<json>(error(9, -32602, "Unknown tool or invalid arguments")));
+    }
+    EXPECT_EQ(relayed.size(), before);
+}
+
+TEST(ToolCatalog, publishesTheSixToolsWithStrictSchemas) {
+    const json& catalog = toolCatalog();
+    std::vector<std::string> names;
+    for (const auto& tool : catalog) {
+        names.push_back(tool["name"]);
+        EXPECT_EQ(tool["inputSchema"]["additionalProperties"], false);
+        EXPECT_EQ(tool["inputSchema"]["type"], "object");
+        EXPECT_EQ(tool["annotations"].size(), tool["annotations"]["readOnlyHint"] == true ? 2u : 4u);
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"list_dictionary", "add_dictionary_entry", "update_dictionary_entry",
+                                               "list_links", "add_link", "update_link"}));
+    const json& updateLink = catalog[5]["inputSchema"];
+    EXPECT_EQ(updateLink["required"], json::array({"id", "expectedRevision", "name", "url", "aliases"}));
+    EXPECT_EQ(updateLink["properties"]["profile"],
+              (json{{"type", {"string", "null"}}, {"minLength", 1}, {"maxLength", 200}}));
+    EXPECT_EQ(updateLink["properties"]["id"], (json{{"type", "string"}}));
+    EXPECT_EQ(catalog[1]["inputSchema"]["properties"]["aliases"],
+              (json{{"type", "array"}, {"maxItems", 30}, {"items", {{"type", "string"}, {"minLength", 1}, {"maxLength", 200}}}}));
+    EXPECT_EQ(catalog[2]["inputSchema"]["properties"]["id"], (json{{"type", "string"}, {"format", "uuid"}}));
+    EXPECT_EQ(catalog[0]["inputSchema"]["required"], json::array());
+    EXPECT_EQ(catalog[4]["annotations"],
+              (json{{"readOnlyHint", false}, {"destructiveHint", false}, {"idempotentHint", true}, {"openWorldHint", false}}));
+}
+
+}  // namespace
+}  // namespace koravo::mcp

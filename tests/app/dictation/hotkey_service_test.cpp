@@ -1,0 +1,110 @@
+#include "app/dictation/hotkey_service.h"
+#include "app/dictation/key_stroke.h"
+
+#include "KoravoCore/log/debug_log.h"
+#include "platform/fake/fake_key_monitor.h"
+#include "platform/fake/fake_key_poster.h"
+#include "tests/support/manual_scheduler.h"
+#include "tests/support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace koravo {
+namespace {
+
+using namespace std::chrono_literals;
+
+struct Service {
+  explicit Service(KeyMonitor::Availability availability) {
+    auto owned = std::make_unique<fake::FakeKeyMonitor>();
+    owned->availabilityValue = availability;
+    monitor = owned.get();
+    HotkeyController::Logging logging;
+    logging.debug = [this](std::string_view line) { lines.emplace_back(line); };
+    service = std::make_unique<HotkeyService>(std::move(owned), clock, logging);
+  }
+  test::ManualScheduler clock;
+  fake::FakeKeyMonitor* monitor = nullptr;
+  std::vector<std::string> lines;
+  std::unique_ptr<HotkeyService> service;
+};
+
+TEST(HotkeyService, UnavailableMonitorIsReportedNotSilentlyStarted) {
+  const struct {
+    KeyMonitor::Availability availability;
+    std::string reason;
+  } cases[] = {
+      {KeyMonitor::Availability::available, ""},
+      {KeyMonitor::Availability::noDisplay, "Hotkeys are unavailable: no X11 display can be reached"},
+      {KeyMonitor::Availability::missingExtension, "Hotkeys are unavailable: the X server lacks XInput2 or XKB"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.reason);
+    Service s(c.availability);
+    EXPECT_EQ(s.service->isAvailable(), c.reason.empty());
+    EXPECT_EQ(s.service->unavailableReason(DisplayLanguage::English), c.reason);
+    EXPECT_EQ(s.service->unavailableReason().empty(), c.reason.empty());
+    s.service->controller().start([] {}, [] {}, [] {}, [] {}, [] {});
+    EXPECT_EQ(s.service->controller().isMonitoring(), c.reason.empty());
+    EXPECT_EQ(s.monitor->installed(), c.reason.empty());
+    const bool logged = !s.lines.empty() && s.lines.front().find("Hotkeys are unavailable") != std::string::npos;
+    EXPECT_EQ(logged, !c.reason.empty());
+  }
+}
+
+TEST(HotkeyService, ShortcutsOnKeysTheDesktopCannotSeeAreNamed) {
+  Service s(KeyMonitor::Availability::available);
+  ShortcutAssignments a;
+  a.appLaunch = KeyShortcut::hold(keycode::function);
+  a.webSearch = KeyShortcut::chord(keycode::rightOption, keycode::function);
+  a.linkLaunch = KeyShortcut::combo(keycode::leftControl, 40);
+  EXPECT_EQ(s.service->unobservableActions(a), (std::vector{ShortcutAction::appLaunch, ShortcutAction::webSearch}));
+
+  s.service->applyShortcuts(a);
+  auto& c = s.service->controller();
+  EXPECT_EQ(c.appShortcut, a.appLaunch);
+  EXPECT_EQ(c.linkShortcut, a.linkLaunch);
+  EXPECT_EQ(c.searchShortcut, a.webSearch);
+  EXPECT_EQ(c.pttShortcut, a.pushToTalk);
+  EXPECT_EQ(c.hfShortcut, a.handsFree);
+  ASSERT_EQ(s.lines.size(), 2u);
+  EXPECT_NE(s.lines[0].find("appLaunch uses fn"), std::string::npos);
+  EXPECT_NE(s.lines[1].find("webSearch uses ⌥R + fn"), std::string::npos);
+}
+
+TEST(HotkeyService, ControllerHearsTheMonitor) {
+  Service s(KeyMonitor::Availability::available);
+  std::vector<std::string> events;
+  auto& c = s.service->controller();
+  c.start([&] { events.push_back("arm"); }, [&] { events.push_back("cancel"); }, [&] { events.push_back("start"); },
+          [&] { events.push_back("stop"); }, [&] { events.push_back("handsFree"); });
+  s.monitor->pressed.insert(keycode::rightOption);
+  s.monitor->deliver({KeyEvent::Type::flagsChanged, keycode::rightOption, 0x40, s.clock.now(), false});
+  s.clock.advance(300ms);
+  s.monitor->pressed.clear();
+  s.monitor->deliver({KeyEvent::Type::flagsChanged, keycode::rightOption, 0, s.clock.now(), false});
+  EXPECT_EQ(events, (std::vector<std::string>{"arm", "start", "stop"}));
+}
+
+TEST(KeyStroke, FailedStrokesAreLogged) {
+  test::TempDir dir;
+  const auto previous = DebugLog::shared().folder();
+  DebugLog::shared().setFolder(dir.path());
+  fake::FakeKeyPoster poster;
+  EXPECT_EQ(postKeyStroke(keycode::returnKey, 0x100000, poster), KeyPostResult::posted);
+  poster.result = KeyPostResult::unavailable;
+  EXPECT_EQ(postKeyStroke(keycode::returnKey, 0, poster), KeyPostResult::unavailable);
+  DebugLog::shared().setFolder(previous);
+
+  EXPECT_EQ(poster.posted, (std::vector<fake::FakeKeyPoster::Stroke>{{keycode::returnKey, 0x100000}}));
+  std::ifstream in(dir.path() / "debug.log");
+  const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(log.find("key stroke 36 not posted: no X display or XTest"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace koravo

@@ -1,0 +1,186 @@
+#include "app/mcp/dictionary_mcp_bridge.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <filesystem>
+#include <future>
+#include <map>
+
+#include "KoravoCore/mcp/app_client.h"
+#include "KoravoCore/settings/defaults_store.h"
+#include "app/shell/tandel_settings.h"
+#include "tests/support/temp_dir.h"
+
+namespace koravo {
+namespace {
+
+using json = nlohmann::json;
+using namespace std::chrono_literals;
+
+// The real settings model over a defaults store in the test folder; counts the bridge's
+// subscriptions so a second start can be seen to add none.
+struct RealSettings {
+    explicit RealSettings(const std::filesystem::path& folder)
+        : store(DefaultsStore::forDomain("mcp.bridge.test", folder)), model(*store) {}
+
+    DictionaryMCPBridge::Settings access() {
+        auto settings = DictionaryMCPBridge::settingsOf(model);
+        auto observe = settings.observeMCPSettings;
+        settings.observeMCPSettings = [this, observe](std::function<void()> changed) {
+            ++subscriptions;
+            auto cancel = observe(std::move(changed));
+            return std::function<void()>([this, cancel] {
+                --subscriptions;
+                cancel();
+            });
+        };
+        return settings;
+    }
+    void set(bool dictionary, bool links) {
+        model.setDictionaryMCPEnabled(dictionary);
+        model.setLinkMCPEnabled(links);
+    }
+    std::vector<DictionaryEntry> storedDictionary() const {
+        const auto data = store->dataValue("dictionary");
+        if (!data) return {};
+        return decodeDictionaryEntries(std::string(data->begin(), data->end())).value_or(std::vector<DictionaryEntry>{});
+    }
+
+    std::shared_ptr<DefaultsStore> store;
+    TandelSettings model;
+    int subscriptions = 0;
+};
+
+bool socketExists(const std::string& path) { return std::filesystem::exists(std::filesystem::symlink_status(path)); }
+
+void settle() { QCoreApplication::processEvents(); }
+
+class BridgeTest : public ::testing::Test {
+protected:
+    test::TempDir dir{"kvg"};
+    std::string path = (dir / "mcp" / "dictionary.sock").string();
+    RealSettings settings{dir.path() / "config"};
+    LinkStore store{dir / "links.sqlite"};
+    DictionaryMCPBridge bridge{settings.access(), path, [this]() -> LinkStore& { return store; }, 500ms};
+
+    json handle(const json& request) { return json::parse(bridge.handle(request.dump(), bridge.generation())); }
+    // Runs one tool call through the real socket while the main loop serves it.
+    json callThroughSocket(const json& request) {
+        auto reply = std::async(std::launch::async, [&] { return mcp::requestApp(request.dump(), path); });
+        EXPECT_TRUE(QTest::qWaitFor([&] { return reply.wait_for(0s) == std::future_status::ready; }, 10000));
+        return json::parse(reply.get());
+    }
+};
+
+TEST_F(BridgeTest, socketFileFollowsTheTwoSettings) {
+    bridge.stop();  // harmless before any start
+    bridge.start();
+    settle();
+    EXPECT_FALSE(socketExists(path));
+    struct Step {
+        bool dictionary;
+        bool links;
+        bool listening;
+    };
+    const Step steps[] = {{true, false, true}, {true, true, true}, {false, true, true}, {false, false, false}, {false, true, true}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(std::to_string(step.dictionary) + "/" + std::to_string(step.links));
+        settings.set(step.dictionary, step.links);
+        settle();
+        EXPECT_EQ(socketExists(path), step.listening);
+        EXPECT_EQ(bridge.isListening(), step.listening);
+    }
+    bridge.stop();
+    EXPECT_FALSE(socketExists(path));
+    EXPECT_FALSE(bridge.isFollowing());
+    EXPECT_EQ(settings.subscriptions, 0);
+}
+
+TEST_F(BridgeTest, startOpensTheSocketWhenASettingIsAlreadyOnAndFollowsOnce) {
+    settings.model.setDictionaryMCPEnabled(true);
+    bridge.start();
+    bridge.start();
+    EXPECT_EQ(settings.subscriptions, 1);
+    settle();
+    EXPECT_TRUE(socketExists(path));
+    EXPECT_EQ(callThroughSocket({{"name", "add_dictionary_entry"}, {"arguments", {{"term", "Kubernetes"}}}})["created"], true);
+    ASSERT_EQ(settings.model.dictionary().size(), 1u);
+    EXPECT_EQ(settings.model.dictionary()[0].term, "Kubernetes");
+    EXPECT_EQ(settings.storedDictionary(), settings.model.dictionary());
+}
+
+TEST_F(BridgeTest, dispatchFollowsTheSettingsAtHandlingTime) {
+    struct Case {
+        bool dictionary;
+        bool links;
+        json request;
+        json expected;
+    };
+    const json dispatch = {{"error", "MCP is disabled or the request is invalid"}};
+    const json emptyList = {{"entries", json::array()}, {"nextOffset", nullptr}, {"total", 0}};
+    const Case cases[] = {
+        {false, true, {{"name", "list_dictionary"}, {"arguments", json::object()}},
+         {{"error", "Dictionary MCP is disabled. Enable it in Dictionary settings."}}},
+        {true, false, {{"name", "add_link"}, {"arguments", json::object()}},
+         {{"error", "Link MCP is disabled. Enable it in Links settings."}}},
+        {true, false, {{"name", "ping"}, {"arguments", json::object()}}, {{"error", "Unknown tool"}}},
+        {true, true, json::array({1}), dispatch},
+        {true, true, {{"arguments", json::object()}}, dispatch},
+        {true, true, {{"name", 5}}, dispatch},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.request.dump());
+        settings.set(c.dictionary, c.links);
+        EXPECT_EQ(handle(c.request), c.expected);
+    }
+    settings.set(false, true);
+    json listed = handle({{"name", "list_links"}, {"arguments", json::object()}});
+    listed.erase("revision");
+    EXPECT_EQ(listed, emptyList);
+    EXPECT_EQ(bridge.handle("not json", bridge.generation()), R"({"error":"MCP is disabled or the request is invalid"})");
+}
+
+TEST_F(BridgeTest, requestsOfAReplacedConfigurationAreRefused) {
+    settings.model.setDictionaryMCPEnabled(true);
+    bridge.reconfigure();
+    const Uuid accepted = bridge.generation();
+    settings.set(true, true);
+    bridge.reconfigure();
+    const std::string request = R"({"name":"add_dictionary_entry","arguments":{"term":"late"}})";
+    EXPECT_EQ(bridge.handle(request, accepted), R"({"error":"MCP is disabled or the request is invalid"})");
+    const Uuid current = bridge.generation();
+    bridge.stop();
+    EXPECT_EQ(bridge.handle(request, current), R"({"error":"MCP is disabled or the request is invalid"})");
+    EXPECT_TRUE(settings.model.dictionary().empty());
+}
+
+TEST_F(BridgeTest, listenFailureIsPublishedAndTogglingRetries) {
+    DictionarySocketListener other(path);
+    other.start([](std::string, DictionarySocketListener::Reply reply) { reply("{}"); });
+    bridge.start();
+    settle();
+    QSignalSpy changed(&bridge, &DictionaryMCPBridge::errorChanged);
+    settings.model.setLinkMCPEnabled(true);
+    settle();
+    EXPECT_EQ(bridge.error(), std::optional<std::string>(DictionaryMCPBridge::kStartFailureText));
+    EXPECT_FALSE(bridge.isListening());
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_TRUE(socketExists(path));  // the other instance's socket is left alone
+
+    other.stop();
+    settings.set(false, false);
+    settle();
+    EXPECT_EQ(bridge.error(), std::nullopt);
+    settings.set(false, true);
+    settle();
+    EXPECT_TRUE(bridge.isListening());
+    json listed = callThroughSocket({{"name", "list_links"}, {"arguments", json::object()}});
+    EXPECT_EQ(listed["total"], 0);
+}
+
+}  // namespace
+}  // namespace koravo

@@ -1,0 +1,257 @@
+#include "app/mcp/dictionary_socket_listener.h"
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "tests/support/temp_dir.h"
+
+namespace koravo {
+namespace {
+
+using namespace std::chrono_literals;
+namespace ds = DictionarySocket;
+
+// Requests the handler received, each with its reply function, for the test to answer.
+class PendingRequests {
+public:
+    DictionarySocketListener::Handler handler() {
+        return [this](std::string request, DictionarySocketListener::Reply reply) {
+            std::lock_guard lock(mutex_);
+            pending_.push_back({std::move(request), std::move(reply)});
+            changed_.notify_all();
+        };
+    }
+    // Waits for the next request (bounded, so a broken listener fails instead of hanging).
+    std::pair<std::string, DictionarySocketListener::Reply> next() {
+        std::unique_lock lock(mutex_);
+        if (!changed_.wait_for(lock, 10s, [this] { return !pending_.empty(); })) {
+            ADD_FAILURE() << "no request arrived";
+            return {};
+        }
+        auto item = std::move(pending_.front());
+        pending_.pop_front();
+        return item;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<std::pair<std::string, DictionarySocketListener::Reply>> pending_;
+};
+
+int connectTo(const std::string& path, std::chrono::milliseconds timeout = 5s) {
+    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    ds::applySocketOptions(fd, timeout);
+    const ds::Address address = ds::address(path);
+    if (connect(fd, address.get(), address.length) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// True when the server closed the connection without a byte.
+bool closedWithoutReply(int fd) {
+    char byte;
+    return recv(fd, &byte, 1, 0) == 0;
+}
+
+std::string startFailure(DictionarySocketListener& listener) {
+    try {
+        listener.start([](std::string, DictionarySocketListener::Reply) {});
+    } catch (const ds::Failure& failure) {
+        return failure.message();
+    }
+    return "(started)";
+}
+
+mode_t modeOf(const std::string& path) {
+    struct stat info {};
+    lstat(path.c_str(), &info);
+    return info.st_mode & 07777;
+}
+
+class ListenerTest : public ::testing::Test {
+protected:
+    test::TempDir dir{"kvl"};
+    std::string folder = (dir / "mcp").string();
+    std::string path = folder + "/dictionary.sock";
+    PendingRequests requests;
+};
+
+TEST_F(ListenerTest, servesOneRequestAndOneReplyOnAPrivateSocket) {
+    std::filesystem::create_directory(folder);
+    chmod(folder.c_str(), 0755);
+    DictionarySocketListener listener(path);
+    listener.start(requests.handler());
+    EXPECT_TRUE(listener.isListening());
+    EXPECT_EQ(modeOf(folder), 0700u);
+    EXPECT_EQ(modeOf(path), 0600u);
+
+    const int client = connectTo(path);
+    ASSERT_GE(client, 0);
+    ds::sendLine(R"({"name":"list_links"})", client);
+    auto [request, reply] = requests.next();
+    EXPECT_EQ(request, R"({"name":"list_links"})");
+    std::thread([reply = std::move(reply)] { reply(R"({"ok":1})"); }).detach();
+    EXPECT_EQ(ds::receiveLine(client), R"({"ok":1})");
+    EXPECT_TRUE(closedWithoutReply(client));
+    close(client);
+}
+
+TEST_F(ListenerTest, refusesToStartOverAnythingButItsOwnSocket) {
+    std::filesystem::create_directory(folder);
+    const std::string other = (dir / "other").string();
+    std::ofstream(other) << "x";
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"regular file", [&] { std::ofstream(path) << "keep"; }, "Unsafe socket path"},
+        {"directory", [&] { std::filesystem::create_directory(path); }, "Unsafe socket path"},
+        {"symbolic link", [&] { std::filesystem::create_symlink(other, path); }, "Unsafe socket path"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.arrange();
+        DictionarySocketListener listener(path);
+        EXPECT_EQ(startFailure(listener), c.error);
+        EXPECT_FALSE(listener.isListening());
+        EXPECT_TRUE(std::filesystem::exists(std::filesystem::symlink_status(path)));
+        std::filesystem::remove_all(path);
+    }
+}
+
+TEST_F(ListenerTest, refusesAFolderThatIsASymbolicLink) {
+    const std::string real = (dir / "real").string();
+    std::filesystem::create_directory(real);
+    std::filesystem::create_directory_symlink(real, folder);
+    DictionarySocketListener listener(path);
+    EXPECT_EQ(startFailure(listener), "Unsafe MCP directory");
+    EXPECT_TRUE(std::filesystem::is_empty(real));
+}
+
+TEST_F(ListenerTest, refusesALongPathAndALiveServerButReplacesAStaleSocket) {
+    DictionarySocketListener tooLong(dir.path().string() + "/" + std::string(100, 'p') + "/s");
+    EXPECT_EQ(startFailure(tooLong), "Socket path is too long");
+
+    DictionarySocketListener first(path);
+    first.start(requests.handler());
+    DictionarySocketListener second(path);
+    EXPECT_EQ(startFailure(second), "MCP is already running");
+    const int client = connectTo(path);
+    EXPECT_GE(client, 0);  // the first instance's file was left alone
+    close(client);
+
+    // A crashed app leaves its socket file behind.
+    std::filesystem::remove(path);
+    const int dead = socket(AF_UNIX, SOCK_STREAM, 0);
+    const ds::Address address = ds::address(path);
+    ASSERT_EQ(bind(dead, address.get(), address.length), 0);
+    close(dead);
+    DictionarySocketListener third(path);
+    EXPECT_EQ(startFailure(third), "(started)");
+    EXPECT_TRUE(third.isListening());
+}
+
+TEST_F(ListenerTest, startingTwiceBindsOnce) {
+    DictionarySocketListener listener(path);
+    listener.start(requests.handler());
+    EXPECT_EQ(startFailure(listener), "(started)");
+    const int client = connectTo(path);
+    ds::sendLine("again", client);
+    auto [request, reply] = requests.next();
+    reply("done");
+    EXPECT_EQ(ds::receiveLine(client), "done");
+    close(client);
+}
+
+TEST_F(ListenerTest, ninthConnectionIsClosedUntilASlotFrees) {
+    DictionarySocketListener listener(path);
+    listener.start(requests.handler());
+    std::vector<int> clients;
+    std::vector<DictionarySocketListener::Reply> replies;
+    for (int i = 0; i < DictionarySocketListener::kSlots; ++i) {
+        clients.push_back(connectTo(path));
+        ds::sendLine("r" + std::to_string(i), clients.back());
+        replies.push_back(requests.next().second);
+    }
+    const int ninth = connectTo(path);
+    ASSERT_GE(ninth, 0);
+    EXPECT_TRUE(closedWithoutReply(ninth));
+    close(ninth);
+
+    replies[0]("first");
+    EXPECT_EQ(ds::receiveLine(clients[0]), "first");
+    const int tenth = connectTo(path);
+    ds::sendLine("r9", tenth);
+    auto [request, reply] = requests.next();
+    EXPECT_EQ(request, "r9");
+    reply("served");
+    EXPECT_EQ(ds::receiveLine(tenth), "served");
+    close(tenth);
+    for (std::size_t i = 1; i < replies.size(); ++i) replies[i]("late");
+    for (const int fd : clients) close(fd);
+}
+
+TEST_F(ListenerTest, silentAndAbandonedConnectionsGiveTheirSlotsBack) {
+    DictionarySocketListener listener(path, 100ms);
+    listener.start([](std::string request, DictionarySocketListener::Reply reply) {
+        // Dropping the reply unanswered must still end the connection.
+        if (request != "drop") reply("ok:" + request);
+    });
+    std::vector<int> clients;
+    for (int i = 0; i < DictionarySocketListener::kSlots; ++i) {
+        clients.push_back(connectTo(path));
+        if (i % 2 == 0) ds::sendLine("drop", clients.back());
+    }
+    for (const int fd : clients) {
+        EXPECT_TRUE(closedWithoutReply(fd));
+        close(fd);
+    }
+    const int client = connectTo(path);
+    ds::sendLine("after", client);
+    EXPECT_EQ(ds::receiveLine(client), "ok:after");
+    close(client);
+}
+
+TEST_F(ListenerTest, stopRemovesTheFileButAnswersRequestsInFlight) {
+    DictionarySocketListener listener(path);
+    listener.start(requests.handler());
+    const int client = connectTo(path);
+    ds::sendLine("in flight", client);
+    auto [request, reply] = requests.next();
+    listener.stop();
+    EXPECT_FALSE(listener.isListening());
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(path)));
+    EXPECT_EQ(connectTo(path), -1);
+    reply("still answered");
+    EXPECT_EQ(ds::receiveLine(client), "still answered");
+    close(client);
+}
+
+// The one test that really waits: an idle listener must not time out of its accept.
+TEST_F(ListenerTest, stillServesAfterTenIdleSeconds) {
+    DictionarySocketListener listener(path);
+    listener.start([](std::string request, DictionarySocketListener::Reply reply) { reply(request); });
+    std::this_thread::sleep_for(10500ms);
+    const int client = connectTo(path);
+    ASSERT_GE(client, 0);
+    ds::sendLine("awake", client);
+    EXPECT_EQ(ds::receiveLine(client), "awake");
+    close(client);
+}
+
+}  // namespace
+}  // namespace koravo

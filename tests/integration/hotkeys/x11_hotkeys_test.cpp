@@ -1,0 +1,184 @@
+// Real key strokes on a real X server (Xvfb under scripts/test-env): XTest presses reach the hotkey
+// controller through the XInput2 monitor. Virtual time drives the controller's own timers; the test
+// waits only for X events to arrive.
+#include "app/dictation/hotkey_service.h"
+#include "platform/linux/x11/posted_key_ledger.h"
+#include "platform/linux/x11/x11_key_monitor.h"
+#include "platform/linux/x11/x11_key_poster.h"
+#include "platform/linux/x11/x11_keyboard_map.h"
+#include "tests/support/manual_scheduler.h"
+#include "tests/support/require_service.h"
+#include "tests/support/scoped_env.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <thread>
+#include <string>
+#include <vector>
+
+namespace koravo {
+namespace {
+
+using namespace std::chrono_literals;
+using Events = std::vector<std::string>;
+
+// Xvfb resets itself when its last client leaves (as between test processes) and refuses connections
+// meanwhile, so the first connection is retried for a moment.
+Display* connectToDisplay() {
+  if (std::getenv("DISPLAY") == nullptr) return nullptr;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    if (Display* display = XOpenDisplay(nullptr)) return display;
+    std::this_thread::sleep_for(50ms);
+  }
+  return nullptr;
+}
+
+// Pumps the Qt loop until the condition holds or X stayed silent for too long.
+bool waitUntil(const std::function<bool()>& done) {
+  QElapsedTimer timer;
+  timer.start();
+  while (!done()) {
+    if (timer.elapsed() > 10'000) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  }
+  return true;
+}
+
+class X11HotkeysTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    display = connectToDisplay();
+    requireService(display != nullptr, "X display (run under scripts/test-env)");
+    keymap = x11::X11KeyboardMap::load(display);
+    ASSERT_FALSE(keymap.empty());
+    HotkeyController::Logging quiet;
+    service = std::make_unique<HotkeyService>(std::make_unique<X11KeyMonitor>(clock), clock, quiet);
+    ASSERT_TRUE(service->isAvailable()) << service->unavailableReason(DisplayLanguage::English);
+    auto& c = service->controller();
+    c.onKeyTyped = [this] { events.push_back("typed"); };
+    c.start(record("arm"), record("cancel"), record("start"), record("stop"), record("handsFree"));
+    ASSERT_TRUE(c.isMonitoring());
+  }
+  void TearDown() override {
+    service.reset();
+    if (display != nullptr) {
+      for (unsigned x : held) XTestFakeKeyEvent(display, x, False, CurrentTime);
+      XSync(display, False);
+      XCloseDisplay(display);
+    }
+  }
+
+  std::function<void()> record(const char* name) {
+    return [this, name] { events.emplace_back(name); };
+  }
+  void post(KeyCode code, bool press) {
+    const auto x = keymap.xKeycode(code);
+    ASSERT_TRUE(x.has_value()) << code;
+    XTestFakeKeyEvent(display, *x, press ? True : False, CurrentTime);
+    if (press) {
+      held.push_back(*x);
+    } else {
+      std::erase(held, *x);
+    }
+  }
+  // Types A and waits for it: X keeps order, so everything posted before has been handled too.
+  Events settle() {
+    post(keycode::a, true);
+    post(keycode::a, false);
+    XSync(display, False);
+    EXPECT_TRUE(waitUntil([&] { return !events.empty() && events.back() == "typed"; }));
+    return std::exchange(events, {});
+  }
+
+  Display* display = nullptr;
+  x11::X11KeyboardMap keymap;
+  test::ManualScheduler clock;
+  std::unique_ptr<HotkeyService> service;
+  std::vector<unsigned> held;
+  Events events;
+};
+
+TEST_F(X11HotkeysTest, HoldingRightOptionIsPushToTalk) {
+  post(keycode::rightOption, true);
+  XSync(display, False);
+  ASSERT_TRUE(waitUntil([&] { return events == Events{"arm"}; }));
+  EXPECT_EQ(service->monitor().modifierIsPressed(keycode::rightOption), true);
+
+  clock.advance(350ms);  // past the hold threshold; the key is still physically down
+  EXPECT_EQ(events, (Events{"arm", "start"}));
+
+  post(keycode::rightOption, false);
+  EXPECT_EQ(settle(), (Events{"arm", "start", "stop", "typed"}));
+  EXPECT_EQ(service->monitor().modifierIsPressed(keycode::rightOption), false);
+  clock.advance(1s);  // recovery ticks find nothing to repair
+  EXPECT_EQ(events, Events{});
+}
+
+TEST_F(X11HotkeysTest, DoubleTapOfRightOptionTogglesHandsFree) {
+  post(keycode::rightOption, true);
+  post(keycode::rightOption, false);
+  post(keycode::rightOption, true);
+  post(keycode::rightOption, false);
+  EXPECT_EQ(settle(), (Events{"arm", "cancel", "arm", "cancel", "handsFree", "typed"}));
+}
+
+TEST_F(X11HotkeysTest, ReleaseMissedByTheMonitorIsRecovered) {
+  post(keycode::rightOption, true);
+  XSync(display, False);
+  ASSERT_TRUE(waitUntil([&] { return events == Events{"arm"}; }));
+  clock.advance(350ms);
+  // Monitoring stops and resumes while the key goes up: the release never reaches the controller.
+  service->monitor().remove();
+  post(keycode::rightOption, false);
+  XSync(display, False);
+  auto& c = service->controller();
+  ASSERT_TRUE(service->monitor().install([&c](const KeyEvent& e) { c.handle(e); }));
+  clock.advance(250ms);
+  EXPECT_EQ(events, (Events{"arm", "start", "stop"}));
+}
+
+TEST_F(X11HotkeysTest, OwnStrokesAreNotTakenForTheUsers) {
+  // A second monitor with a ledger of its own sees our stroke as anyone else would.
+  test::ManualScheduler otherClock;
+  x11::PostedKeyLedger otherLedger(otherClock);
+  X11KeyMonitor observer(otherClock, otherLedger);
+  Events seen;
+  ASSERT_TRUE(observer.install([&](const KeyEvent& e) {
+    const char* type = e.type == KeyEvent::Type::flagsChanged ? "flags" : e.type == KeyEvent::Type::keyDown ? "down" : "up";
+    seen.push_back(std::string(type) + ":" + std::to_string(e.keyCode));
+  }));
+
+  X11KeyPoster poster;
+  EXPECT_EQ(poster.postKeyStroke(keycode::returnKey, 0x100000), KeyPostResult::posted);
+  EXPECT_EQ(poster.postKeyStroke(keycode::function, 0), KeyPostResult::unsupportedKey);
+  EXPECT_EQ(poster.postKeyStroke(keycode::returnKey, 0x800000), KeyPostResult::unsupportedKey);
+  EXPECT_EQ(settle(), (Events{"typed"}));
+  ASSERT_TRUE(waitUntil([&] { return seen.size() >= 6; }));
+  // Command-Return is Control-Return on this desktop.
+  EXPECT_EQ(seen, (Events{"flags:59", "down:36", "up:36", "flags:59", "down:0", "up:0"}));
+}
+
+TEST(X11Unavailable, NoDisplayIsReportedByMonitorAndPoster) {
+  test::ScopedEnv env;
+  env.unset("DISPLAY");
+  env.set("WAYLAND_DISPLAY", "wayland-0");
+  test::ManualScheduler clock;
+  X11KeyMonitor monitor(clock);
+  EXPECT_EQ(monitor.availability(), KeyMonitor::Availability::noDisplay);
+  EXPECT_FALSE(monitor.install([](const KeyEvent&) {}));
+  EXPECT_EQ(monitor.modifierIsPressed(keycode::rightOption), std::nullopt);
+  EXPECT_FALSE(monitor.canObserve(keycode::rightOption));
+  X11KeyPoster poster;
+  EXPECT_EQ(poster.postKeyStroke(keycode::returnKey, 0), KeyPostResult::unavailable);
+}
+
+}  // namespace
+}  // namespace koravo

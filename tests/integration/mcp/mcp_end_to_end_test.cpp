@@ -1,0 +1,276 @@
+// The real koravo-mcp binary, started as an MCP client would, talking to the app's bridge in this
+// test host over a socket under /tmp.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QProcess>
+#include <QTest>
+
+#include <filesystem>
+#include <fstream>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "KoravoCore/links/launch_matching.h"
+#include "KoravoCore/mcp/dictionary_socket.h"
+#include "KoravoCore/settings/defaults_store.h"
+#include "KoravoCore/settings/settings_values.h"
+#include "app/mcp/dictionary_mcp_bridge.h"
+#include "app/shell/tandel_settings.h"
+#include "tests/support/temp_dir.h"
+
+namespace koravo {
+namespace {
+
+using json = nlohmann::json;
+namespace ds = DictionarySocket;
+
+const std::string kNotRunning = "Open Koravo Voice and enable MCP in Dictionary or Links settings.";
+
+// koravo-mcp as a child process speaking JSON-RPC lines on its stdin and stdout.
+class Helper {
+public:
+    explicit Helper(const std::string& socketPath) {
+        process_.setProgram(KORAVO_MCP_PATH);
+        process_.setArguments({"--socket", QString::fromStdString(socketPath)});
+        process_.start();
+        EXPECT_TRUE(process_.waitForStarted(10000));
+    }
+    ~Helper() {
+        process_.closeWriteChannel();
+        if (!process_.waitForFinished(10000)) process_.kill();
+    }
+
+    void write(const std::string& line) {
+        process_.write(QByteArray::fromStdString(line + "\n"));
+        process_.waitForBytesWritten(10000);
+    }
+    // The next reply; the event loop keeps running so the bridge can answer the helper meanwhile.
+    json read() {
+        if (!QTest::qWaitFor([this] { return process_.canReadLine(); }, 15000)) {
+            ADD_FAILURE() << "no reply from koravo-mcp";
+            return nullptr;
+        }
+        return json::parse(process_.readLine().toStdString());
+    }
+    json request(int id, const std::string& method, json params) {
+        write(json{{"jsonrpc", "2.0"}, {"id", id}, {"method", method}, {"params", std::move(params)}}.dump());
+        return read();
+    }
+    // The tool result: its text parsed as JSON when it is JSON, and whether it is an error.
+    std::pair<json, bool> call(const std::string& tool, json arguments) {
+        const json reply = request(++id_, "tools/call", {{"name", tool}, {"arguments", std::move(arguments)}});
+        const std::string text = reply["result"]["content"][0]["text"];
+        const json parsed = json::parse(text, nullptr, false);
+        return {parsed.is_discarded() ? json(text) : parsed, reply["result"]["isError"].get<bool>()};
+    }
+    void handshake() {
+        const json reply = request(1, "initialize", {{"protocolVersion", "2025-06-18"}, {"clientInfo", {{"name", "test"}}}, {"capabilities", json::object()}});
+        EXPECT_EQ(reply["result"]["serverInfo"]["name"], "koravo-dictionary");
+        write(R"({"jsonrpc":"2.0","method":"notifications/initialized"})");
+    }
+    QProcess& process() { return process_; }
+
+private:
+    QProcess process_;
+    int id_ = 100;
+};
+
+class McpEndToEnd : public ::testing::Test {
+protected:
+    test::TempDir dir{"kve"};
+    std::string path = (dir / "mcp" / "dictionary.sock").string();
+    std::shared_ptr<DefaultsStore> defaults = DefaultsStore::forDomain("mcp.end.to.end", dir.path() / "config");
+    TandelSettings settings{*defaults};
+    LinkStore links{dir / "links.sqlite"};
+    DictionaryMCPBridge bridge{DictionaryMCPBridge::settingsOf(settings), path, [this]() -> LinkStore& { return links; }};
+
+    void SetUp() override { bridge.start(); }
+    void settle() { QCoreApplication::processEvents(); }
+    bool socketExists() const { return std::filesystem::exists(std::filesystem::symlink_status(path)); }
+};
+
+TEST_F(McpEndToEnd, assistantManagesDictionaryAndLinksThroughTheHelper) {
+    settings.setDictionaryMCPEnabled(true);
+    settings.setLinkMCPEnabled(true);
+    settle();
+    ASSERT_TRUE(socketExists());
+
+    Helper helper(path);
+    helper.handshake();
+    const json tools = helper.request(2, "tools/list", json::object());
+    ASSERT_EQ(tools["result"]["tools"].size(), 6u);
+
+    auto [added, addError] = helper.call("add_dictionary_entry", {{"term", "Kubernetes"}, {"aliases", {"くばねてす"}}});
+    EXPECT_FALSE(addError);
+    EXPECT_EQ(added["created"], true);
+    auto [listed, listError] = helper.call("list_dictionary", json::object());
+    EXPECT_FALSE(listError);
+    EXPECT_EQ(listed["total"], 1);
+    auto [updated, updateError] = helper.call("update_dictionary_entry", {{"id", added["entry"]["id"]},
+                                                                         {"expectedRevision", listed["revision"]},
+                                                                         {"term", "Kubernetes"},
+                                                                         {"aliases", {"くばねてす", "k8s"}}});
+    EXPECT_FALSE(updateError);
+
+    auto [link, linkError] = helper.call("add_link", {{"name", "Team Docs"}, {"url", "docs.example.com/team"}, {"aliases", {"ドキュメント"}}});
+    EXPECT_FALSE(linkError);
+    auto [linkList, linkListError] = helper.call("list_links", json::object());
+    EXPECT_FALSE(linkListError);
+    auto [linkUpdate, linkUpdateError] = helper.call("update_link", {{"id", link["entry"]["id"]},
+                                                                    {"expectedRevision", linkList["revision"]},
+                                                                    {"name", "Team Docs"},
+                                                                    {"url", "https://docs.example.com/v2"},
+                                                                    {"aliases", {"ドキュメント"}},
+                                                                    {"profile", "Work"}});
+    EXPECT_FALSE(linkUpdateError);
+    auto [stale, staleIsError] = helper.call("update_link", {{"id", link["entry"]["id"]},
+                                                            {"expectedRevision", linkList["revision"]},
+                                                            {"name", "Other"},
+                                                            {"url", "https://x.example"},
+                                                            {"aliases", json::array()}});
+    EXPECT_TRUE(staleIsError);
+    EXPECT_EQ(stale, (json{{"error", "Revision conflict. List links again before updating."}}));
+
+    // What the app keeps afterwards: the settings model, its stored form, and the link database.
+    ASSERT_EQ(settings.dictionary().size(), 1u);
+    EXPECT_EQ(settings.dictionary()[0].aliases, (std::vector<std::string>{"くばねてす", "k8s"}));
+    const auto data = defaults->dataValue("dictionary");
+    ASSERT_TRUE(data);
+    EXPECT_EQ(decodeDictionaryEntries(std::string(data->begin(), data->end())), settings.dictionary());
+    const auto stored = links.query(LinkStore::kSelectAll);
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0].url.absoluteString(), "https://docs.example.com/v2");
+    EXPECT_EQ(stored[0].profile, std::optional<std::string>("Work"));
+    EXPECT_EQ(stored[0].aliases, (std::vector<std::string>{"ドキュメント"}));
+
+    // Links off: the link tools answer with the app's refusal; both off: the socket is gone.
+    settings.setLinkMCPEnabled(false);
+    settle();
+    auto [refused, refusedIsError] = helper.call("list_links", json::object());
+    EXPECT_TRUE(refusedIsError);
+    EXPECT_EQ(refused, (json{{"error", "Link MCP is disabled. Enable it in Links settings."}}));
+    settings.setDictionaryMCPEnabled(false);
+    settle();
+    EXPECT_FALSE(socketExists());
+    auto [gone, goneIsError] = helper.call("list_dictionary", json::object());
+    EXPECT_TRUE(goneIsError);
+    EXPECT_EQ(gone, json(kNotRunning));
+    settings.setDictionaryMCPEnabled(true);
+    settle();
+    EXPECT_TRUE(socketExists());
+    EXPECT_TRUE(helper.process().readAllStandardError().isEmpty());
+}
+
+TEST_F(McpEndToEnd, helperRefusesSocketsThatAreNotTheAppsOwn) {
+    const std::string other = (dir / "other").string();
+    std::filesystem::create_directories(dir / "mcp");
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"socket of mode 0660",
+         [&] {
+             settings.setDictionaryMCPEnabled(true);
+             settle();
+             chmod(path.c_str(), 0660);
+         },
+         kNotRunning},
+        {"regular file", [&] { std::ofstream(path) << "x"; }, kNotRunning},
+        {"symbolic link to a live socket",
+         [&] {
+             settings.setDictionaryMCPEnabled(true);
+             settle();
+             std::filesystem::rename(path, other);
+             std::filesystem::create_symlink(other, path);
+         },
+         kNotRunning},
+        {"stale socket",
+         [&] {
+             const int gone = socket(AF_UNIX, SOCK_STREAM, 0);
+             const ds::Address address = ds::address(path);
+             bind(gone, address.get(), address.length);
+             chmod(path.c_str(), 0600);
+             close(gone);
+         },
+         "Koravo Voice is unavailable. Open the app and enable MCP."},
+    };
+    Helper helper(path);
+    helper.handshake();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.arrange();
+        auto [text, isError] = helper.call("list_dictionary", json::object());
+        EXPECT_TRUE(isError);
+        EXPECT_EQ(text, json(c.text));
+        settings.setDictionaryMCPEnabled(false);
+        settle();
+        std::filesystem::remove(path);
+        std::filesystem::remove(other);
+    }
+}
+
+TEST_F(McpEndToEnd, appThatNeverRepliesTimesTheHelperOut) {
+    // A server that accepts and then stays silent.
+    std::filesystem::create_directories(dir / "mcp");
+    const int server = socket(AF_UNIX, SOCK_STREAM, 0);
+    const ds::Address address = ds::address(path);
+    ASSERT_EQ(bind(server, address.get(), address.length), 0);
+    chmod(path.c_str(), 0600);
+    ASSERT_EQ(listen(server, 8), 0);
+    Helper helper(path);
+    helper.handshake();
+    auto [text, isError] = helper.call("list_links", json::object());
+    EXPECT_TRUE(isError);
+    EXPECT_EQ(text, json("Connection closed or timed out"));
+    close(server);
+}
+
+TEST_F(McpEndToEnd, busySlotsAndOversizeLinesAreRefusedWhileTheSessionGoesOn) {
+    settings.setDictionaryMCPEnabled(true);
+    settle();
+    Helper helper(path);
+    helper.handshake();
+
+    // Eight connections that say nothing hold every slot: the helper's call is dropped unanswered.
+    std::vector<int> idle;
+    for (int i = 0; i < 8; ++i) {
+        idle.push_back(socket(AF_UNIX, SOCK_STREAM, 0));
+        const ds::Address address = ds::address(path);
+        ASSERT_EQ(connect(idle.back(), address.get(), address.length), 0);
+    }
+    // The backlog is first come, first served: the helper's connection is the ninth.
+    auto [busy, busyIsError] = helper.call("list_dictionary", json::object());
+    EXPECT_TRUE(busyIsError);
+    EXPECT_TRUE(busy == json("Connection closed or timed out") || busy == json("Could not send response")) << busy;
+    for (const int fd : idle) close(fd);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            auto [text, isError] = helper.call("list_dictionary", json::object());
+            return !isError;
+        },
+        10000));
+
+    // A request line over 1 MiB straight to the socket: closed without a reply.
+    const int raw = socket(AF_UNIX, SOCK_STREAM, 0);
+    ds::applySocketOptions(raw);
+    const ds::Address address = ds::address(path);
+    ASSERT_EQ(connect(raw, address.get(), address.length), 0);
+    const std::string huge(ds::kMaxMessageBytes + 8192, 'x');
+    send(raw, huge.data(), huge.size(), MSG_NOSIGNAL);
+    char byte;
+    EXPECT_LE(recv(raw, &byte, 1, 0), 0);
+    close(raw);
+
+    // And over 1 MiB on the helper's input: one error, then the next line is served.
+    helper.write(std::string(ds::kMaxMessageBytes + 1, ' '));
+    EXPECT_EQ(helper.read(), (json{{"jsonrpc", "2.0"}, {"id", nullptr}, {"error", {{"code", -32600}, {"message", "Message exceeds size limit"}}}}));
+    EXPECT_EQ(helper.request(7, "ping", json::object()), (json{{"jsonrpc", "2.0"}, {"id", 7}, {"result", json::object()}}));
+}
+
+}  // namespace
+}  // namespace koravo
