@@ -422,12 +422,12 @@ void HotkeyController::scheduleRecoveryTick() {
   });
 }
 
-void HotkeyController::log(std::string_view line) const {
-  if (logging_.debug) logging_.debug(line);
+void HotkeyController::log(std::string_view line, std::source_location where) const {
+  if (logging_.debug) logging_.debug(line, where);
 }
 
-void HotkeyController::logDetailed(std::string_view line) const {
-  if (logging_.debug && logging_.detailed && logging_.detailed()) logging_.debug(line);
+void HotkeyController::logDetailed(std::string_view line, std::source_location where) const {
+  if (logging_.debug && logging_.detailed && logging_.detailed()) logging_.debug(line, where);
 }
 
 void HotkeyController::fire(const Callback& callback) {

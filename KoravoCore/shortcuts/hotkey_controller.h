@@ -13,6 +13,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <source_location>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -24,9 +25,10 @@ class HotkeyController {
   using Callback = std::function<void()>;
   using ModeCallback = std::function<void(VoiceLaunchMode)>;
 
-  // Where the controller's "[HK]" lines go; `detailed` is asked afresh before each detailed line.
+  // Where the controller's "[HK]" lines go, with the place in this controller that wrote them;
+  // `detailed` is asked afresh before each detailed line.
   struct Logging {
-    std::function<void(std::string_view)> debug;
+    std::function<void(std::string_view, std::source_location)> debug;
     std::function<bool()> detailed;
     std::function<void(std::string_view)> system;
   };
@@ -106,8 +108,8 @@ class HotkeyController {
   void clearTap();
   void cancelHoldTimer();
   void scheduleRecoveryTick();
-  void log(std::string_view line) const;
-  void logDetailed(std::string_view line) const;
+  void log(std::string_view line, std::source_location where = std::source_location::current()) const;
+  void logDetailed(std::string_view line, std::source_location where = std::source_location::current()) const;
   static void fire(const Callback& callback);
 
   KeyEventSource& source_;

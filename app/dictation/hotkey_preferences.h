@@ -17,8 +17,9 @@ namespace koravo {
 class HotkeyPreferences final : public QObject {
   Q_OBJECT
  public:
+  // Messages are in `language`; by default in the language this run shows.
   explicit HotkeyPreferences(DefaultsStore& defaults,
-                             std::function<DisplayLanguage()> language = [] { return DisplayLanguage::Japanese; },
+                             std::function<DisplayLanguage()> language = [] { return DisplayLanguage::System; },
                              QObject* parent = nullptr);
 
   // Made on first use over the application's defaults store.

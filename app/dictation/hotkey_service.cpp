@@ -24,7 +24,8 @@ HotkeyService::HotkeyService(std::unique_ptr<KeyMonitor> monitor, Scheduler& sch
       controller_(std::make_unique<HotkeyController>(*monitor_, scheduler, logging)),
       logging_(std::move(logging)) {
   if (!isAvailable() && logging_.debug) {
-    logging_.debug("[HK] " + keyMonitorAvailabilityMessage(monitor_->availability(), DisplayLanguage::English));
+    logging_.debug("[HK] " + keyMonitorAvailabilityMessage(monitor_->availability(), DisplayLanguage::English),
+                   std::source_location::current());
   }
 }
 
@@ -45,7 +46,8 @@ void HotkeyService::applyShortcuts(const ShortcutAssignments& assignments) {
   if (!logging_.debug || !isAvailable()) return;
   for (ShortcutAction action : unobservableActions(assignments)) {
     logging_.debug("[HK] " + std::string(shortcutActionRawValue(action)) + " uses " +
-                   assignments.shortcut(action)->label + ", a key this desktop cannot report; it will not fire");
+                   assignments.shortcut(action)->label + ", a key this desktop cannot report; it will not fire",
+                   std::source_location::current());
   }
 }
 
@@ -65,7 +67,8 @@ std::vector<ShortcutAction> HotkeyService::unobservableActions(const ShortcutAss
 
 HotkeyController::Logging HotkeyService::appLogging() {
   HotkeyController::Logging logging;
-  logging.debug = [](std::string_view line) { debugLog(line); };
+  // The line names the controller's own file and line, not this forwarding lambda.
+  logging.debug = [](std::string_view line, std::source_location where) { debugLog(line, where); };
   logging.detailed = [] { return appDefaults().boolValue(settings_keys::detailedLogging); };
   logging.system = [](std::string_view line) { qCInfo(hotkeyLog, "%.*s", static_cast<int>(line.size()), line.data()); };
   return logging;

@@ -29,7 +29,7 @@ class HotkeyService final : public QObject {
 
   bool isAvailable() const { return monitor_->availability() == KeyMonitor::Availability::available; }
   // Empty while hotkeys can work here.
-  std::string unavailableReason(DisplayLanguage language = DisplayLanguage::Japanese) const;
+  std::string unavailableReason(DisplayLanguage language = DisplayLanguage::System) const;
 
   // Copies the five shortcuts into the controller; logs each one using a key this desktop cannot see.
   void applyShortcuts(const ShortcutAssignments& assignments);

@@ -479,7 +479,7 @@ TEST(HotkeyControllerLogging, DetailedLinesOnlyWhileDetailedLoggingIsOn) {
   std::vector<std::string> system;
   bool detailed = false;
   HotkeyController hk(keys, clock,
-                      {[&](std::string_view l) { lines.emplace_back(l); }, [&] { return detailed; },
+                      {[&](std::string_view l, std::source_location) { lines.emplace_back(l); }, [&] { return detailed; },
                        [&](std::string_view l) { system.emplace_back(l); }});
   hk.start(nullptr, nullptr, nullptr, nullptr, nullptr);
   EXPECT_EQ(system, (std::vector<std::string>{"HotkeyController started — PTT: ⌥R, HF: ⌥R ×2"}));

@@ -135,6 +135,16 @@ TEST_F(HotkeyPreferencesTest, MessagesFollowTheDisplayLanguage) {
   EXPECT_EQ(prefs.save(clash), "“Hands-free” ⌥R ×2 and “App launch” ⌥R ×2 overlap. Change one of the keys.");
 }
 
+TEST_F(HotkeyPreferencesTest, MessagesDefaultToTheLanguageOfThisRun) {
+  const DisplayLanguage previous = currentDisplayLanguage();
+  setCurrentDisplayLanguage(DisplayLanguage::English);
+  HotkeyPreferences prefs(*store);
+  prefs.setBusy(true);
+  const auto message = prefs.save(ShortcutAssignments{});
+  setCurrentDisplayLanguage(previous);
+  EXPECT_EQ(message, "Change this after voice processing has finished");
+}
+
 TEST_F(HotkeyPreferencesTest, FlagsPublishOnlyRealChanges) {
   HotkeyPreferences prefs(*store);
   QSignalSpy busy(&prefs, &HotkeyPreferences::isBusyChanged);

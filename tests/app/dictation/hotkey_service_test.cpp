@@ -24,7 +24,7 @@ struct Service {
     owned->availabilityValue = availability;
     monitor = owned.get();
     HotkeyController::Logging logging;
-    logging.debug = [this](std::string_view line) { lines.emplace_back(line); };
+    logging.debug = [this](std::string_view line, std::source_location) { lines.emplace_back(line); };
     service = std::make_unique<HotkeyService>(std::move(owned), clock, logging);
   }
   test::ManualScheduler clock;
@@ -88,6 +88,28 @@ TEST(HotkeyService, ControllerHearsTheMonitor) {
   s.monitor->pressed.clear();
   s.monitor->deliver({KeyEvent::Type::flagsChanged, keycode::rightOption, 0, s.clock.now(), false});
   EXPECT_EQ(events, (std::vector<std::string>{"arm", "start", "stop"}));
+}
+
+TEST(HotkeyService, DebugLogLinesNameTheControllersOwnSource) {
+  test::TempDir dir;
+  const auto previous = DebugLog::shared().folder();
+  DebugLog::shared().setFolder(dir.path());
+  {
+    auto owned = std::make_unique<fake::FakeKeyMonitor>();
+    auto* monitor = owned.get();
+    test::ManualScheduler clock;
+    HotkeyService service(std::move(owned), clock, HotkeyService::appLogging());
+    service.controller().start([] {}, [] {}, [] {}, [] {}, [] {});
+    monitor->deliver({KeyEvent::Type::flagsChanged, keycode::rightOption, 0x40, clock.now(), false});
+  }
+  DebugLog::shared().setFolder(previous);
+
+  std::ifstream in(dir.path() / "debug.log");
+  std::string armed;
+  for (std::string line; std::getline(in, line);) {
+    if (line.find("[HK] onModDown: arming PTT immediately") != std::string::npos) armed = line;
+  }
+  EXPECT_NE(armed.find("] [hotkey_controller:"), std::string::npos) << armed;
 }
 
 TEST(KeyStroke, FailedStrokesAreLogged) {
