@@ -154,3 +154,19 @@ void BM_FormatAfterDictionaryChange(benchmark::State& state) {
 BENCHMARK(BM_FormatAfterDictionaryChange)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+namespace {
+
+// A long dictation full of cues that correct nothing: each cue looks at the few words ahead of it, so
+// the time grows with the length of the text, not with its square.
+void BM_FormatLongEnglishWithManyCues(benchmark::State& state) {
+  std::string text;
+  for (int64_t i = 0; i < state.range(0); ++i) text += "we went there, no, way back then ";
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(InstantFormatter::format(text, {}, false, SpeechLanguage::english));
+  }
+  state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_FormatLongEnglishWithManyCues)->Range(64, 4096)->Complexity()->Unit(benchmark::kMillisecond);
+
+}  // namespace

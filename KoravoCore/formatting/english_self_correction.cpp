@@ -122,12 +122,29 @@ struct Span {
   int32_t end;
 };
 
-std::vector<Span> tokenSpans(const UnicodeString& text, std::size_t limit = SIZE_MAX) {
+std::vector<Span> tokenSpans(const UnicodeString& text, std::size_t limit = SIZE_MAX, int32_t from = 0) {
   std::vector<Span> spans;
   auto matcher = tokenPattern().matcher(text);
   UErrorCode status = U_ZERO_ERROR;
-  while (spans.size() < limit && matcher->find()) spans.push_back({matcher->start(status), matcher->end(status)});
+  for (bool found = matcher->find(from, status); found && U_SUCCESS(status) && spans.size() < limit;
+       found = matcher->find()) {
+    spans.push_back({matcher->start(status), matcher->end(status)});
+  }
   return spans;
+}
+
+bool isSpaceOrTab(char16_t c) { return c == u' ' || c == u'\t'; }
+
+// Where the last `chunks` runs of characters other than spaces and tabs begin. No token spans a space or a
+// tab and the token pattern looks at nothing behind its start, so tokenising from there finds the same
+// tokens at the end of `text` as tokenising all of it; the tail run never reaches further back.
+int32_t startOfLastChunks(const UnicodeString& text, std::size_t chunks) {
+  int32_t at = text.length();
+  for (std::size_t chunk = 0; chunk < chunks && at > 0; ++chunk) {
+    while (at > 0 && isSpaceOrTab(text.charAt(at - 1))) --at;
+    while (at > 0 && !isSpaceOrTab(text.charAt(at - 1))) --at;
+  }
+  return at;
 }
 
 UnicodeString spanText(const UnicodeString& text, Span span) {
@@ -176,7 +193,9 @@ struct CorrectionStart {
 std::optional<CorrectionStart> correctionStart(const UnicodeString& before, const UnicodeString& after,
                                                bool allowContentWord, const UnicodeString& cue) {
   // The run of words directly ahead of the cue, separated by nothing but spaces and tabs.
-  const std::vector<Span> beforeTokens = tokenSpans(before);
+  // Each word of the run stands in a run of its own or shares one with its neighbour, so the run lies
+  // within the last kMaximumTailRun such runs; a long text is not tokenised again for every cue.
+  const std::vector<Span> beforeTokens = tokenSpans(before, SIZE_MAX, startOfLastChunks(before, kMaximumTailRun));
   std::vector<Span> run;
   int32_t boundary = before.length();
   for (auto it = beforeTokens.rbegin(); it != beforeTokens.rend() && run.size() < kMaximumTailRun; ++it) {
@@ -256,8 +275,11 @@ std::optional<UnicodeCorrection> applyOnceTo(const UnicodeString& text, int32_t 
     const bool strong = cue == u"i mean" || cue == u"or rather";
     const bool leadComma = cues->group(1, status).indexOf(u',') >= 0;
     const bool trailComma = cues->group(3, status).indexOf(u',') >= 0;
-    const UnicodeString before(text, 0, cues->start(status));
-    const UnicodeString after(text, cues->end(status));
+    // Read-only views of `text`: a long text with many cues is not copied for each of them.
+    const int32_t matchStart = cues->start(status);
+    const int32_t matchEnd = cues->end(status);
+    const UnicodeString before(false, text.getBuffer(), matchStart);
+    const UnicodeString after(false, text.getBuffer() + matchEnd, text.length() - matchEnd);
 
     const std::optional<CorrectionStart> start =
         correctionStart(before, after, strong && leadComma && trailComma, cue);

@@ -35,6 +35,9 @@ TEST(EnglishSelfCorrectionTest, replacesTheCorrectedValue) {
       {"meet Monday I mean — Tuesday", "meet Tuesday"},
       {"meet Monday — I mean — Tuesday", "meet Monday — I mean — Tuesday"},
       {"the red car, no, the fast one", "the fast one"},
+      // The determiner is found as far back as the fifth word before the cue.
+      {"buy the big red fast car, no, the blue car", "buy the blue car"},
+      {"buy\tthe  big red\tfast car, no, the blue car", "buy\tthe blue car"},
       // A replaced word that opened the text or a sentence hands its capital on.
       {"Tuesday, I mean, friday works", "Friday works"},
       {"Fine. Tuesday, I mean, friday works", "Fine. Friday works"},
@@ -64,6 +67,8 @@ TEST(EnglishSelfCorrectionTest, leavesTextWithoutAMatchingCorrectionAlone) {
       // The cue needs a separator before it.
       "No, 5 is fine",
       "there is no 5",
+      // The run of words before the cue holds at most five, so the sixth word back is out of reach.
+      "buy the big old red fast car, no, the blue car",
       "I said no more",
       "5, no, ",
       "",
