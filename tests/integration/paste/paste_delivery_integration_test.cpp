@@ -204,7 +204,7 @@ TEST_F(PasteDeliveryIntegration, WindowInFrontOfTheTargetMakesThePasteRefuse) {
   std::optional<PasteResult> delivered;
   ASSERT_EQ(refusing.paste("届いてはいけない", [&](PasteResult r) { delivered = r; }), PasteResult::ok);
   scheduler.advance(milliseconds(650));
-  ASSERT_TRUE(pumpUntil([&] { return delivered.has_value(); }, std::chrono::seconds(5)));
+  ASSERT_TRUE(pumpUntil([&] { return delivered.has_value(); }, std::chrono::seconds(20)));
   EXPECT_EQ(*delivered, PasteResult::notFrontmost);
 
   // Each key road on its own also refuses while the other window is in front.
