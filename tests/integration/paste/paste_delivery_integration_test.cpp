@@ -130,7 +130,7 @@ TEST_F(PasteDeliveryIntegration, JapaneseAndEnglishArriveByEveryRoad) {
   enum class Road { Accessibility, Keys, Clipboard };
   const std::pair<Road, const char*> roads[] = {
       {Road::Accessibility, "accessibility"}, {Road::Keys, "keys"}, {Road::Clipboard, "clipboard"}};
-  const std::string texts[] = {"音声入力のテスト、漢字とかなカナ。", "Hello, world! It's 9:41."};
+  const std::string texts[] = {"音声入力のテスト、漢字とかなカナ。", "Hello, world! It's 9:41.", "👍🏽 了解"};
   for (const auto& [road, name] : roads) {
     for (const std::string& text : texts) {
       SCOPED_TRACE(std::string(name) + ": " + text);
