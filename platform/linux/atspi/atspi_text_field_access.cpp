@@ -8,6 +8,7 @@
 #include <QDBusInterface>
 #include <QDBusReply>
 #include <QDBusVariant>
+#include <QLoggingCategory>
 
 #include <atspi/atspi.h>
 
@@ -18,6 +19,8 @@ namespace {
 
 constexpr int kErrorNoText = -1;
 constexpr int kErrorCall = -2;
+
+Q_LOGGING_CATEGORY(lcPasteAccessibility, "koravo.paste")
 
 // Each request to another application waits at most this long.
 constexpr std::chrono::milliseconds kMessagingTimeout{500};
@@ -158,6 +161,15 @@ AccessibleTextPort::ElementPtr AtspiTextFieldAccess::focusedElement(pid_t pid) {
     g_object_unref(app);
   }
   g_object_unref(desktop);
+  if (!result) {
+    // Say where the focus is instead; an element of another process is never handed out.
+    AtspiAccessibilityReader reader(kMessagingTimeout);
+    const auto other = reader.frontApplication();
+    if (other && other->pid != pid) {
+      qCInfo(lcPasteAccessibility, "AX: system-wide focused element belongs to pid=%lld, not %d",
+             static_cast<long long>(other->pid), static_cast<int>(pid));
+    }
+  }
   return result;
 }
 

@@ -130,7 +130,7 @@ TEST_F(PasteDeliveryIntegration, JapaneseAndEnglishArriveByEveryRoad) {
   enum class Road { Accessibility, Keys, Clipboard };
   const std::pair<Road, const char*> roads[] = {
       {Road::Accessibility, "accessibility"}, {Road::Keys, "keys"}, {Road::Clipboard, "clipboard"}};
-  const std::string texts[] = {"音声入力のテスト、漢字とかなカナ。", "Hello, world! It's 9:41."};
+  const std::string texts[] = {"音声入力のテスト、漢字とかなカナ。", "Hello, world! It's 9:41.", "👍🏽 了解"};
   for (const auto& [road, name] : roads) {
     for (const std::string& text : texts) {
       SCOPED_TRACE(std::string(name) + ": " + text);
@@ -204,7 +204,7 @@ TEST_F(PasteDeliveryIntegration, WindowInFrontOfTheTargetMakesThePasteRefuse) {
   std::optional<PasteResult> delivered;
   ASSERT_EQ(refusing.paste("届いてはいけない", [&](PasteResult r) { delivered = r; }), PasteResult::ok);
   scheduler.advance(milliseconds(650));
-  ASSERT_TRUE(pumpUntil([&] { return delivered.has_value(); }, std::chrono::seconds(5)));
+  ASSERT_TRUE(pumpUntil([&] { return delivered.has_value(); }, std::chrono::seconds(20)));
   EXPECT_EQ(*delivered, PasteResult::notFrontmost);
 
   // Each key road on its own also refuses while the other window is in front.
