@@ -1,4 +1,5 @@
 // Entry of the Koravo Voice application.
+#include "app/mcp/dictionary_mcp_bridge.h"
 #include "app/shell/display_language_settings.h"
 #include "app/shell/relaunch_handoff.h"
 
@@ -12,5 +13,12 @@ int main(int argc, char* argv[]) {
   koravo::DisplayLanguageSettings::startUp();
   QApplication::setApplicationName(QStringLiteral("Koravo Voice"));
   QApplication::setQuitOnLastWindowClosed(false);
+
+  // The MCP socket opens and closes by itself as the two MCP settings change; on the way out it is
+  // closed and unlinked so no stale socket is left for the helper to find.
+  auto& bridge = koravo::DictionaryMCPBridge::shared();
+  bridge.start();
+  QObject::connect(&app, &QCoreApplication::aboutToQuit, [&bridge] { bridge.stop(); });
+
   return QApplication::exec();
 }
