@@ -1,4 +1,5 @@
 #include "KoravoCore/log/debug_log.h"
+#include "KoravoCore/support/posix_io.h"
 
 #include "KoravoCore/settings/app_defaults.h"
 #include "KoravoCore/settings/app_folders.h"
@@ -22,19 +23,6 @@ void makeFolders(const std::filesystem::path& folder) {
   if (folder.empty() || std::filesystem::is_directory(folder, error)) return;
   if (folder.has_parent_path() && folder.parent_path() != folder) makeFolders(folder.parent_path());
   ::mkdir(folder.c_str(), 0700);
-}
-
-bool writeAll(int fd, std::string_view bytes) {
-  std::size_t written = 0;
-  while (written < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    written += static_cast<std::size_t>(n);
-  }
-  return true;
 }
 
 std::filesystem::path generation(const std::filesystem::path& folder, int number) {

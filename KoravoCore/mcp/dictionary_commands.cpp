@@ -74,31 +74,9 @@ json DictionaryCommands::handle(const json& request) const {
 }
 
 json DictionaryCommands::list(const json& arguments, const std::vector<DictionaryEntry>& entries) const {
-    if (!mcp::hasOnlyKeys(arguments, {"offset", "limit"})) {
-        fail("Unknown argument");
-    }
-    const long long offset = mcp::paginationValue("offset", 0, arguments);
-    const long long limit = mcp::paginationValue("limit", 100, arguments);
-    if (limit < 1 || limit > 100) {
-        fail("limit must be 1...100");
-    }
-    const std::size_t start = std::min(static_cast<std::size_t>(offset), entries.size());
-    const std::size_t end = std::min(entries.size(), start + static_cast<std::size_t>(limit));
-    json page = json::array();
-    std::size_t taken = 0;
-    for (std::size_t i = start; i < end; ++i) {
-        json object = entryObject(entries[i]);
-        const std::size_t size = object.dump().size();
-        // An entry that can never fit a page would stall a client that pages by nextOffset.
-        if (size > kPageBudget) {
-            fail("A dictionary entry is too large. Edit it in Koravo Voice before listing.");
-        }
-        if (taken + size > kPageBudget) {
-            break;
-        }
-        page.push_back(std::move(object));
-        taken += size + 1;
-    }
+    auto [offset, page] = mcp::listPage(
+        arguments, entries.size(), [&](std::size_t i) { return entryObject(entries[i]); }, kPageBudget,
+        "A dictionary entry is too large. Edit it in Koravo Voice before listing.");
     const long long total = static_cast<long long>(entries.size());
     const long long next = offset + static_cast<long long>(page.size());
     return json{{"revision", dictionaryRevision(entries)},

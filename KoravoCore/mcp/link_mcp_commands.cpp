@@ -108,31 +108,10 @@ json LinkMCPCommands::execute(const std::string& tool, const json& arguments) {
 }
 
 json LinkMCPCommands::list(const json& arguments, std::vector<Link> links, const std::string& revision) {
-    if (!mcp::hasOnlyKeys(arguments, {"offset", "limit"})) {
-        fail("Unknown argument");
-    }
-    const long long offset = mcp::paginationValue("offset", 0, arguments);
-    const long long limit = mcp::paginationValue("limit", 100, arguments);
-    if (limit < 1 || limit > 100) {
-        fail("limit must be 1...100");
-    }
     std::sort(links.begin(), links.end(), [](const Link& a, const Link& b) { return a.id < b.id; });
-    const std::size_t start = std::min(static_cast<std::size_t>(offset), links.size());
-    const std::size_t end = std::min(links.size(), start + static_cast<std::size_t>(limit));
-    json page = json::array();
-    std::size_t taken = 0;
-    for (std::size_t i = start; i < end; ++i) {
-        json object = linkObject(links[i]);
-        const std::size_t size = object.dump().size();
-        if (size > kPageBudget) {
-            fail("A saved link is too large. Edit it in Koravo Voice before listing.");
-        }
-        if (taken + size > kPageBudget) {
-            break;
-        }
-        page.push_back(std::move(object));
-        taken += size + 1;
-    }
+    auto [offset, page] = mcp::listPage(
+        arguments, links.size(), [&](std::size_t i) { return linkObject(links[i]); }, kPageBudget,
+        "A saved link is too large. Edit it in Koravo Voice before listing.");
     const long long total = static_cast<long long>(links.size());
     const long long next = offset + static_cast<long long>(page.size());
     return json{{"revision", revision},

@@ -29,4 +29,34 @@ bool hasOnlyKeys(const nlohmann::json& arguments, std::initializer_list<const ch
     return true;
 }
 
+ListPage listPage(const nlohmann::json& arguments, std::size_t count,
+                  const std::function<nlohmann::json(std::size_t)>& objectAt, std::size_t budget,
+                  const char* tooLarge) {
+    if (!hasOnlyKeys(arguments, {"offset", "limit"})) {
+        throw DictionarySocket::Failure("Unknown argument");
+    }
+    ListPage page;
+    page.offset = paginationValue("offset", 0, arguments);
+    const long long limit = paginationValue("limit", 100, arguments);
+    if (limit < 1 || limit > 100) {
+        throw DictionarySocket::Failure("limit must be 1...100");
+    }
+    const std::size_t start = std::min(static_cast<std::size_t>(page.offset), count);
+    const std::size_t end = std::min(count, start + static_cast<std::size_t>(limit));
+    std::size_t taken = 0;
+    for (std::size_t i = start; i < end; ++i) {
+        nlohmann::json object = objectAt(i);
+        const std::size_t size = object.dump().size();
+        if (size > budget) {
+            throw DictionarySocket::Failure(tooLarge);
+        }
+        if (taken + size > budget) {
+            break;
+        }
+        page.items.push_back(std::move(object));
+        taken += size + 1;
+    }
+    return page;
+}
+
 }  // namespace koravo::mcp

@@ -1,6 +1,8 @@
 #pragma once
 // Argument checks shared by the dictionary and link tools.
 
+#include <cstddef>
+#include <functional>
 #include <initializer_list>
 
 #include <nlohmann/json.hpp>
@@ -13,5 +15,16 @@ long long paginationValue(const char* key, long long fallback, const nlohmann::j
 
 // True when every key of `arguments` is one of `allowed`.
 bool hasOnlyKeys(const nlohmann::json& arguments, std::initializer_list<const char*> allowed);
+
+// One page of the list tools: reads "offset" and "limit" (only those keys; limit 1...100), then takes
+// the objects from `offset` on while their compact JSON fits `budget`. An object that could never fit
+// fails with `tooLarge`, since an empty page would never advance a client paging by nextOffset.
+struct ListPage {
+    long long offset = 0;
+    nlohmann::json items = nlohmann::json::array();
+};
+ListPage listPage(const nlohmann::json& arguments, std::size_t count,
+                  const std::function<nlohmann::json(std::size_t)>& objectAt, std::size_t budget,
+                  const char* tooLarge);
 
 }  // namespace koravo::mcp

@@ -1,4 +1,5 @@
 #include "KoravoCore/settings/defaults_store.h"
+#include "KoravoCore/support/posix_io.h"
 
 #include "KoravoCore/log/debug_log.h"
 #include "KoravoCore/settings/app_folders.h"
@@ -55,19 +56,6 @@ std::string numberText(double value) {
   out.precision(17);
   out << value;
   return out.str();
-}
-
-bool writeAll(int fd, const std::string& bytes) {
-  std::size_t written = 0;
-  while (written < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    written += static_cast<std::size_t>(n);
-  }
-  return true;
 }
 
 // Makes the folder and any missing parents, each new one private to the user.
