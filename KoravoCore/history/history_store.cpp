@@ -1,0 +1,227 @@
+#include "KoravoCore/history/history_store.h"
+
+#include "KoravoCore/history/atomic_file.h"
+#include "KoravoCore/history/wav_data.h"
+#include "KoravoCore/log/debug_log.h"
+#include "KoravoCore/settings/app_folders.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <fstream>
+#include <iterator>
+#include <system_error>
+
+namespace koravo {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kAudioFolder = "audio";
+
+void logFailure(std::string_view what, std::string_view reason) {
+  debugLog("[History] " + std::string(what) + ": " + std::string(reason));
+}
+
+// "entries.unreadable-20261216-073900.json", the time in UTC.
+std::string keptAsideName(WallTime now, int attempt) {
+  const std::time_t t = std::chrono::system_clock::to_time_t(now);
+  std::tm tm{};
+  gmtime_r(&t, &tm);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &tm);
+  std::string name = std::string("entries.unreadable-") + stamp;
+  if (attempt > 1) name += "-" + std::to_string(attempt);
+  return name + ".json";
+}
+
+bool isReadableFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return in.good();
+}
+
+}  // namespace
+
+HistoryStore::AudioUnavailable::AudioUnavailable(Kind kind)
+    : std::runtime_error(kind == Kind::missing ? "音声が保存されていません" : "音声の保存期間が過ぎています"),
+      kind_(kind) {}
+
+std::string HistoryStore::AudioUnavailable::description(DisplayLanguage language) const {
+  return localized(what(), language);
+}
+
+HistoryStore::HistoryStore(fs::path directory, const Clock& clock) : directory_(std::move(directory)), clock_(clock) {
+  load();
+  prune();
+}
+
+fs::path HistoryStore::defaultDirectory() { return appSupportDirectory() / "history"; }
+
+fs::path HistoryStore::audioPath(const Uuid& id) const {
+  return directory_ / kAudioFolder / (id.toString() + ".wav");
+}
+
+void HistoryStore::publish() {
+  if (entriesChanged_) entriesChanged_();
+}
+
+void HistoryStore::load() {
+  const fs::path file = directory_ / kListFileName;
+  std::error_code ec;
+  if (!fs::exists(file, ec)) return;
+  std::ifstream in(file, std::ios::binary);
+  if (!in) {
+    // Present but unreadable: it must not be replaced by the next save either.
+    unreadableListOnDisk_ = true;
+    logFailure("failed to read history", "the file cannot be opened");
+    return;
+  }
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string reason;
+  auto decoded = decodeHistoryEntries(bytes, &reason);
+  if (!decoded) {
+    unreadableListOnDisk_ = true;
+    logFailure("failed to read history", reason);
+    return;
+  }
+  entries_ = std::move(*decoded);
+  publish();
+}
+
+bool HistoryStore::keepUnreadableListAside() {
+  const fs::path file = directory_ / kListFileName;
+  std::error_code ec;
+  if (!fs::exists(file, ec)) {
+    unreadableListOnDisk_ = false;
+    return true;
+  }
+  const WallTime now = clock_.wallNow();
+  fs::path aside;
+  for (int attempt = 1;; ++attempt) {
+    aside = directory_ / keptAsideName(now, attempt);
+    if (!fs::exists(aside, ec)) break;
+  }
+  fs::rename(file, aside, ec);
+  if (ec) {
+    logFailure("failed to save history", "the unreadable history could not be kept aside: " + ec.message());
+    return false;
+  }
+  unreadableListOnDisk_ = false;
+  debugLog("[History] unreadable history kept aside as " + aside.filename().string());
+  return true;
+}
+
+void HistoryStore::save() {
+  std::error_code ec;
+  fs::create_directories(directory_, ec);
+  if (ec) return logFailure("failed to save history", ec.message());
+  if (unreadableListOnDisk_ && !keepUnreadableListAside()) return;
+  std::string bytes;
+  try {
+    bytes = encodeHistoryEntries(entries_);
+  } catch (const std::exception& e) {
+    return logFailure("failed to save history", e.what());
+  }
+  if (auto error = AtomicFile::write(directory_ / kListFileName, bytes)) logFailure("failed to save history", error.message());
+}
+
+void HistoryStore::record(HistoryEntry entry, std::span<const std::uint8_t> audio) {
+  if (!audio.empty()) {
+    std::error_code ec;
+    fs::create_directories(directory_ / kAudioFolder, ec);
+    if (!ec) {
+      try {
+        const std::vector<std::uint8_t> wav = wavData(audio, kSampleRate);
+        ec = AtomicFile::write(audioPath(entry.id),
+                               std::string_view(reinterpret_cast<const char*>(wav.data()), wav.size()));
+      } catch (const std::length_error&) {
+        ec = std::make_error_code(std::errc::file_too_large);
+      }
+    }
+    if (ec) logFailure("failed to save audio", ec.message());
+    entry.hasAudio = !ec;
+  }
+  entries_.insert(entries_.begin(), std::move(entry));
+  prune();
+  save();
+  publish();
+}
+
+void HistoryStore::add(HistoryEntry entry) {
+  entries_.insert(entries_.begin(), std::move(entry));
+  prune();
+  save();
+  publish();
+}
+
+void HistoryStore::remove(const Uuid& id) {
+  std::erase_if(entries_, [&](const HistoryEntry& e) { return e.id == id; });
+  std::error_code ignored;
+  fs::remove(audioPath(id), ignored);
+  save();
+  publish();
+}
+
+void HistoryStore::clear() {
+  entries_.clear();
+  std::error_code ignored;
+  fs::remove_all(directory_, ignored);
+  unreadableListOnDisk_ = false;
+  publish();
+}
+
+fs::path HistoryStore::audioURL(const Uuid& id, WallTime now) const {
+  auto it = std::find_if(entries_.begin(), entries_.end(), [&](const HistoryEntry& e) { return e.id == id; });
+  if (it == entries_.end()) throw AudioUnavailable(AudioUnavailable::Kind::missing);
+  if (!(it->date > now - kAudioRetention)) throw AudioUnavailable(AudioUnavailable::Kind::expired);
+  const fs::path path = audioPath(id);
+  if (!it->hasAudio || !isReadableFile(path)) throw AudioUnavailable(AudioUnavailable::Kind::missing);
+  return path;
+}
+
+void HistoryStore::prune() {
+  std::error_code ignored;
+  bool changed = false;
+  if (entries_.size() > kMaxEntries) {
+    for (std::size_t i = kMaxEntries; i < entries_.size(); ++i) {
+      if (entries_[i].hasAudio) fs::remove(audioPath(entries_[i].id), ignored);
+    }
+    entries_.resize(kMaxEntries);
+    changed = true;
+  }
+  const WallTime cutoff = clock_.wallNow() - kAudioRetention;
+  bool expired = false;
+  for (auto& e : entries_) {
+    if (e.hasAudio && e.date < cutoff) {
+      fs::remove(audioPath(e.id), ignored);
+      e.hasAudio = false;
+      expired = true;
+    }
+  }
+  deleteOrphanedAudio(cutoff);
+  if (expired) save();
+  if (changed || expired) publish();
+}
+
+void HistoryStore::deleteOrphanedAudio(WallTime cutoff) {
+  std::error_code ec;
+  const fs::path folder = directory_ / kAudioFolder;
+  std::vector<fs::path> orphans;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const fs::path& path = it->path();
+    if (path.extension() != ".wav") continue;
+    // Only files named as this store names them are ever touched.
+    const auto id = Uuid::fromString(path.stem().string());
+    if (!id || path.filename() != id->toString() + ".wav") continue;
+    const bool referenced =
+        std::any_of(entries_.begin(), entries_.end(), [&](const HistoryEntry& e) { return e.hasAudio && e.id == *id; });
+    if (referenced) continue;
+    std::error_code timeError;
+    const auto modified = fs::last_write_time(path, timeError);
+    if (timeError) continue;
+    if (std::chrono::file_clock::to_sys(modified) < cutoff) orphans.push_back(path);
+  }
+  for (const auto& path : orphans) fs::remove(path, ec);
+}
+
+}  // namespace koravo

@@ -1,0 +1,86 @@
+// The history of dictation outcomes: the entry list in "entries.json" (newest first, at most 1000) and
+// the audio of each entry as "audio/<UUID>.wav", kept 7 days after the entry's date. A list file that
+// cannot be decoded is never overwritten: it is moved aside under a timestamped name before the first
+// save. Main thread only; file failures are logged, never thrown to the caller.
+#pragma once
+
+#include "KoravoCore/history/history_entry.h"
+#include "KoravoCore/i18n/strings.h"
+#include "KoravoCore/support/clock.h"
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <span>
+#include <stdexcept>
+#include <vector>
+
+namespace koravo {
+
+class HistoryStore {
+ public:
+  static constexpr std::size_t kMaxEntries = 1000;
+  static constexpr std::chrono::seconds kAudioRetention{604'800};
+  static constexpr std::uint32_t kSampleRate = 16'000;
+  static constexpr const char* kListFileName = "entries.json";
+
+  // Why an entry's audio cannot be played or transcribed again.
+  class AudioUnavailable : public std::runtime_error {
+   public:
+    enum class Kind { missing, expired };
+    explicit AudioUnavailable(Kind kind);
+    Kind kind() const { return kind_; }
+    // "音声が保存されていません" / "音声の保存期間が過ぎています", in the display language.
+    std::string description(DisplayLanguage language) const;
+
+   private:
+    Kind kind_;
+  };
+
+  // Loads and prunes. Nothing is created on disk until something is saved.
+  explicit HistoryStore(std::filesystem::path directory, const Clock& clock = systemClock());
+
+  // "history" in the application's support folder.
+  static std::filesystem::path defaultDirectory();
+
+  const std::vector<HistoryEntry>& entries() const { return entries_; }
+  const std::filesystem::path& directory() const { return directory_; }
+  std::filesystem::path audioPath(const Uuid& id) const;
+  // Called after every change of the list, so views can redraw.
+  void setEntriesChangedHandler(std::function<void()> handler) { entriesChanged_ = std::move(handler); }
+
+  // Saves the audio (raw 32-bit float samples, 16 kHz mono; empty means none) as the entry's WAV file,
+  // puts the entry first, prunes and saves. An audio file that cannot be written is logged and the
+  // entry recorded with hasAudio false.
+  void record(HistoryEntry entry, std::span<const std::uint8_t> audio = {});
+  // Puts the entry first, prunes and saves; no audio.
+  void add(HistoryEntry entry);
+  // Removes every entry with the id and its audio file, and saves.
+  void remove(const Uuid& id);
+  // Empties the list and removes the whole history folder; nothing is saved until the next change.
+  void clear();
+  // The entry's audio file, or AudioUnavailable: missing (no such entry, no audio, file gone or
+  // unreadable) or expired (the entry is not younger than the retention at `now`).
+  std::filesystem::path audioURL(const Uuid& id, WallTime now) const;
+
+  void load();
+  // Drops entries past 1000 with their audio, clears the audio of entries older than the retention, and
+  // deletes audio files no entry refers to once they are older than the retention.
+  void prune();
+  void save();
+
+ private:
+  bool keepUnreadableListAside();
+  void deleteOrphanedAudio(WallTime cutoff);
+  void publish();
+
+  std::filesystem::path directory_;
+  const Clock& clock_;
+  std::vector<HistoryEntry> entries_;
+  // The list file on disk could not be decoded and has not been moved aside yet.
+  bool unreadableListOnDisk_ = false;
+  std::function<void()> entriesChanged_;
+};
+
+}  // namespace koravo

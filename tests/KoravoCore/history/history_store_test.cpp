@@ -1,0 +1,284 @@
+#include "KoravoCore/history/history_store.h"
+
+#include "KoravoCore/settings/app_folders.h"
+#include "tests/KoravoCore/links/captured_debug_log.h"
+#include "tests/support/manual_scheduler.h"
+#include "tests/support/scoped_env.h"
+#include "tests/support/temp_dir.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <fstream>
+#include <sstream>
+
+namespace koravo {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using Unavailable = HistoryStore::AudioUnavailable;
+
+std::string readFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void writeFile(const fs::path& path, const std::string& bytes) {
+  fs::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// Makes a file look last written at `time` (on the clock the test runs on).
+void setModified(const fs::path& path, WallTime time) {
+  fs::last_write_time(path, std::chrono::file_clock::from_sys(time));
+}
+
+class HistoryStoreTest : public ::testing::Test {
+ protected:
+  HistoryStoreTest() { clock_.setWallTime(now_); }
+
+  HistoryEntry entry(const char* text, WallTime date, bool hasAudio = false) {
+    HistoryEntry e;
+    e.id = Uuid::random();
+    e.date = std::chrono::floor<std::chrono::seconds>(date);
+    e.kind = HistoryEntry::Kind::dictation;
+    e.heard = text;
+    e.text = text;
+    e.hasAudio = hasAudio;
+    return e;
+  }
+
+  std::vector<HistoryEntry> listOnDisk() const {
+    auto decoded = decodeHistoryEntries(readFile(dir() / "entries.json"));
+    return decoded ? *decoded : std::vector<HistoryEntry>{};
+  }
+
+  fs::path dir() const { return temp_ / "history"; }
+  std::vector<std::uint8_t> samples(std::size_t bytes = 8) const { return std::vector<std::uint8_t>(bytes, 0x3F); }
+
+  test::TempDir temp_{"hist"};
+  WallTime now_ = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
+  test::ManualScheduler clock_;
+};
+
+TEST_F(HistoryStoreTest, RecordWritesTheAudioAndPutsTheEntryFirst) {
+  HistoryStore store(dir(), clock_);
+  int published = 0;
+  store.setEntriesChangedHandler([&] { ++published; });
+  EXPECT_FALSE(fs::exists(dir())) << "nothing is created before the first save";
+
+  const HistoryEntry first = entry("one", now_);
+  store.add(first);
+  const HistoryEntry second = entry("two", now_);
+  store.record(second, samples(64000));
+
+  ASSERT_EQ(store.entries().size(), 2u);
+  EXPECT_EQ(store.entries()[0].id, second.id);
+  EXPECT_TRUE(store.entries()[0].hasAudio);
+  EXPECT_EQ(listOnDisk(), store.entries());
+  const fs::path wav = dir() / "audio" / (second.id.toString() + ".wav");
+  EXPECT_EQ(store.audioPath(second.id), wav);
+  EXPECT_EQ(fs::file_size(wav), 64044u);
+  EXPECT_EQ(readFile(wav).substr(0, 4), "RIFF");
+  EXPECT_EQ(store.audioURL(second.id, now_), wav);
+  EXPECT_GE(published, 2);
+
+  HistoryStore reopened(dir(), clock_);
+  EXPECT_EQ(reopened.entries(), store.entries());
+}
+
+TEST_F(HistoryStoreTest, EmptyAudioIsNoAudio) {
+  HistoryStore store(dir(), clock_);
+  store.record(entry("given true", now_, true), {});
+  store.record(entry("given false", now_, false), {});
+  EXPECT_TRUE(store.entries()[1].hasAudio) << "the caller's value stands";
+  EXPECT_FALSE(store.entries()[0].hasAudio);
+  EXPECT_FALSE(fs::exists(dir() / "audio"));
+}
+
+TEST_F(HistoryStoreTest, AudioThatCannotBeWrittenStillRecordsTheEntry) {
+  writeFile(dir() / "audio", "a file where the audio folder should be");
+  test::CapturedDebugLog log;
+  HistoryStore store(dir(), clock_);
+  store.record(entry("kept", now_), samples());
+  ASSERT_EQ(store.entries().size(), 1u);
+  EXPECT_EQ(store.entries()[0].text, "kept");
+  EXPECT_FALSE(store.entries()[0].hasAudio);
+  EXPECT_EQ(listOnDisk().size(), 1u);
+  EXPECT_NE(log.text().find("[History] failed to save audio: "), std::string::npos);
+}
+
+TEST_F(HistoryStoreTest, The1001stEntryDropsTheOldestWithItsAudio) {
+  std::vector<HistoryEntry> full(999, entry("middle", now_));
+  const HistoryEntry oldest = entry("oldest", now_ - 1h, true);
+  full.push_back(oldest);
+  writeFile(dir() / "entries.json", encodeHistoryEntries(full));
+  HistoryStore store(dir(), clock_);
+  const fs::path oldestAudio = store.audioPath(oldest.id);
+  writeFile(oldestAudio, "RIFF");
+  ASSERT_EQ(store.entries().size(), 1000u);
+
+  store.add(entry("newest", now_));
+  EXPECT_EQ(store.entries().size(), 1000u);
+  EXPECT_EQ(store.entries().front().text, "newest");
+  EXPECT_EQ(store.entries().back().text, "middle");
+  EXPECT_FALSE(fs::exists(oldestAudio));
+  EXPECT_EQ(listOnDisk().size(), 1000u);
+}
+
+TEST_F(HistoryStoreTest, AudioExpiresAfterSevenDays) {
+  const HistoryEntry boundary = entry("exactly seven days", now_ - HistoryStore::kAudioRetention);
+  const HistoryEntry older = entry("a second older", now_ - HistoryStore::kAudioRetention - 1s);
+  {
+    test::ManualScheduler earlier;
+    earlier.setWallTime(now_ - 8 * 24h);
+    HistoryStore writer(dir(), earlier);
+    writer.record(older, samples());
+    writer.record(boundary, samples());
+  }
+  HistoryStore store(dir(), clock_);
+  ASSERT_EQ(store.entries().size(), 2u);
+  EXPECT_TRUE(store.entries()[0].hasAudio) << "pruned only once earlier than the cut-off";
+  EXPECT_TRUE(fs::exists(store.audioPath(boundary.id)));
+  EXPECT_FALSE(store.entries()[1].hasAudio);
+  EXPECT_FALSE(fs::exists(store.audioPath(older.id)));
+  EXPECT_FALSE(listOnDisk()[1].hasAudio) << "an expiry is saved";
+
+  try {
+    store.audioURL(boundary.id, now_);
+    FAIL() << "expected expired";
+  } catch (const Unavailable& e) {
+    EXPECT_EQ(e.kind(), Unavailable::Kind::expired);
+    EXPECT_EQ(e.description(DisplayLanguage::Japanese), "音声の保存期間が過ぎています");
+  }
+}
+
+TEST_F(HistoryStoreTest, AudioUrlReportsMissingAudio) {
+  HistoryStore store(dir(), clock_);
+  const HistoryEntry withoutAudio = entry("no audio", now_);
+  const HistoryEntry removedByHand = entry("file removed", now_);
+  store.add(withoutAudio);
+  store.record(removedByHand, samples());
+  fs::remove(store.audioPath(removedByHand.id));
+  EXPECT_TRUE(store.entries()[0].hasAudio) << "the list does not notice a file removed by hand";
+
+  for (const Uuid& id : {withoutAudio.id, removedByHand.id, Uuid::random()}) {
+    SCOPED_TRACE(id.toString());
+    try {
+      store.audioURL(id, now_);
+      FAIL() << "expected missing";
+    } catch (const Unavailable& e) {
+      EXPECT_EQ(e.kind(), Unavailable::Kind::missing);
+      EXPECT_EQ(e.description(DisplayLanguage::English), "No audio was saved");
+    }
+  }
+}
+
+TEST_F(HistoryStoreTest, DeleteRemovesTheEntryAndItsAudio) {
+  HistoryStore store(dir(), clock_);
+  const HistoryEntry kept = entry("kept", now_);
+  const HistoryEntry gone = entry("gone", now_);
+  store.add(kept);
+  store.record(gone, samples());
+  store.remove(gone.id);
+  EXPECT_EQ(store.entries(), std::vector<HistoryEntry>{kept});
+  EXPECT_FALSE(fs::exists(store.audioPath(gone.id)));
+  EXPECT_EQ(listOnDisk(), store.entries());
+
+  // An id that is not listed still has its audio file deleted; the list is rewritten unchanged.
+  const Uuid stray = Uuid::random();
+  writeFile(store.audioPath(stray), "stray");
+  const std::string before = readFile(dir() / "entries.json");
+  store.remove(stray);
+  EXPECT_FALSE(fs::exists(store.audioPath(stray)));
+  EXPECT_EQ(readFile(dir() / "entries.json"), before);
+}
+
+TEST_F(HistoryStoreTest, ClearRemovesTheFolderUntilTheNextChange) {
+  HistoryStore store(dir(), clock_);
+  store.record(entry("one", now_), samples());
+  store.clear();
+  EXPECT_TRUE(store.entries().empty());
+  EXPECT_FALSE(fs::exists(dir()));
+  store.add(entry("after", now_));
+  EXPECT_EQ(listOnDisk().size(), 1u);
+}
+
+TEST_F(HistoryStoreTest, UnreadableListIsKeptAsideBeforeTheFirstSave) {
+  const std::string unreadable = R"([{"id":"0F0E0D0C-0B0A-4908-8706-050403020100","date":"2026-12-01T00:00:00Z",)"
+                                 R"("kind":"dictation","heard":"a","text":"a"}])";  // no hasAudio
+  writeFile(dir() / "entries.json", unreadable);
+  test::CapturedDebugLog log;
+
+  HistoryStore store(dir(), clock_);
+  EXPECT_TRUE(store.entries().empty());
+  EXPECT_EQ(readFile(dir() / "entries.json"), unreadable) << "loading leaves the file alone";
+  EXPECT_EQ(log.count("[History] failed to read history: entry 0: missing or invalid value for key \"hasAudio\""), 1);
+
+  clock_.setWallTime(*HistoryEntry::parseDate("2026-12-16T07:39:00Z"));
+  store.add(entry("new", now_));
+  const fs::path aside = dir() / "entries.unreadable-20261216-073900.json";
+  EXPECT_EQ(readFile(aside), unreadable);
+  EXPECT_EQ(log.count("[History] unreadable history kept aside as entries.unreadable-20261216-073900.json"), 1);
+  ASSERT_EQ(listOnDisk().size(), 1u);
+  EXPECT_EQ(listOnDisk()[0].text, "new");
+
+  // Later saves replace only the readable list.
+  store.add(entry("newer", now_));
+  EXPECT_EQ(readFile(aside), unreadable);
+  EXPECT_EQ(listOnDisk().size(), 2u);
+}
+
+TEST_F(HistoryStoreTest, KeptAsideNamesNeverOverwriteEachOther) {
+  clock_.setWallTime(*HistoryEntry::parseDate("2026-12-16T07:39:00Z"));
+  writeFile(dir() / "entries.unreadable-20261216-073900.json", "earlier");
+  writeFile(dir() / "entries.json", "not json");
+  HistoryStore store(dir(), clock_);
+  store.add(entry("new", now_));
+  EXPECT_EQ(readFile(dir() / "entries.unreadable-20261216-073900.json"), "earlier");
+  EXPECT_EQ(readFile(dir() / "entries.unreadable-20261216-073900-2.json"), "not json");
+}
+
+TEST_F(HistoryStoreTest, AudioNoEntryRefersToIsPrunedOnceOlderThanTheRetention) {
+  HistoryStore writer(dir(), clock_);
+  const HistoryEntry referenced = entry("referenced", now_);
+  writer.record(referenced, samples());
+  const fs::path audio = dir() / "audio";
+  const fs::path oldOrphan = audio / (Uuid::random().toString() + ".wav");
+  const fs::path youngOrphan = audio / (Uuid::random().toString() + ".wav");
+  const fs::path foreign = audio / "notes.wav";
+  for (const auto& p : {oldOrphan, youngOrphan, foreign}) writeFile(p, "RIFF");
+  setModified(oldOrphan, now_ - HistoryStore::kAudioRetention - 1h);
+  setModified(foreign, now_ - HistoryStore::kAudioRetention - 1h);
+  setModified(youngOrphan, now_ - 1h);
+  setModified(writer.audioPath(referenced.id), now_ - HistoryStore::kAudioRetention - 1h);
+
+  HistoryStore store(dir(), clock_);
+  EXPECT_FALSE(fs::exists(oldOrphan));
+  EXPECT_TRUE(fs::exists(youngOrphan));
+  EXPECT_TRUE(fs::exists(foreign)) << "files the store did not name are left alone";
+  EXPECT_TRUE(fs::exists(store.audioPath(referenced.id))) << "an entry's audio goes by the entry's date";
+}
+
+TEST_F(HistoryStoreTest, OrphansOfAnUnreadableListArePrunedToo) {
+  writeFile(dir() / "entries.json", "[{]");
+  const fs::path lostAudio = dir() / "audio" / (Uuid::random().toString() + ".wav");
+  writeFile(lostAudio, "RIFF");
+  setModified(lostAudio, now_ - HistoryStore::kAudioRetention - 1s);
+  HistoryStore store(dir(), clock_);
+  EXPECT_FALSE(fs::exists(lostAudio));
+  EXPECT_EQ(readFile(dir() / "entries.json"), "[{]");
+}
+
+TEST(HistoryStoreDefaultDirectory, LivesInTheApplicationSupportFolder) {
+  test::TempDir home("home");
+  test::ScopedEnv env;
+  env.useHome(home.path());
+  EXPECT_EQ(HistoryStore::defaultDirectory(), appSupportDirectory() / "history");
+}
+
+}  // namespace
+}  // namespace koravo
