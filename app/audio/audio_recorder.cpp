@@ -5,6 +5,8 @@
 #include <cstring>
 #include <utility>
 
+#include "KoravoCore/log/debug_log.h"
+
 namespace koravo {
 
 namespace {
@@ -30,6 +32,10 @@ std::vector<float> floatsOf(const std::vector<std::byte>& bytes) {
 }
 
 }  // namespace
+
+AudioRecorder::LogSink AudioRecorder::debugLogSink() {
+  return [](const std::string& line) { debugLog(line); };
+}
 
 std::shared_ptr<AudioRecorder> AudioRecorder::create(std::shared_ptr<AudioCaptureWorker> worker,
                                                      AudioHardware& hardware, Scheduler& scheduler, LogSink log,

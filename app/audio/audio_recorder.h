@@ -43,7 +43,9 @@ class AudioRecorder : public std::enable_shared_from_this<AudioRecorder> {
     uint32_t channels = 0;
   };
 
+  // Where "[AR]" lines go; an empty sink drops them (tests), the application passes debugLogSink().
   using LogSink = std::function<void(const std::string&)>;
+  static LogSink debugLogSink();
   using SystemAudioFactory = std::function<std::shared_ptr<SystemAudioCapture>()>;
 
   struct Options {

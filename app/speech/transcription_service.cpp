@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "KoravoCore/log/debug_log.h"
 #include "KoravoCore/speech/locale_tag.h"
 #include "KoravoCore/speech/pause_metering.h"
 #include "app/speech/background_call.h"
@@ -35,6 +36,10 @@ std::string TranscriptionError::description(DisplayLanguage language) const {
   const auto at = text.find("%@");
   if (at != std::string::npos) text.replace(at, 2, locale_);
   return text;
+}
+
+TranscriptionService::LogSink TranscriptionService::debugLogSink() {
+  return [](const std::string& line) { debugLog(line); };
 }
 
 std::shared_ptr<TranscriptionService> TranscriptionService::create(std::string locale, bool batchOnly,

@@ -38,7 +38,9 @@ class TranscriptionError : public std::exception {
 
 class TranscriptionService : public std::enable_shared_from_this<TranscriptionService> {
  public:
+  // Where "[TS]" lines go; an empty sink drops them (tests), the application passes debugLogSink().
   using LogSink = std::function<void(const std::string&)>;
+  static LogSink debugLogSink();
 
   // Create on the main thread; the scheduler's callbacks must run there too.
   static std::shared_ptr<TranscriptionService> create(std::string locale, bool batchOnly, SpeechEngine& engine,

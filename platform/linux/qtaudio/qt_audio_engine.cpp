@@ -6,6 +6,7 @@
 
 #include <cstring>
 
+#include "platform/linux/pulse/pulse_device_watcher.h"
 #include "platform/linux/qtaudio/qt_audio_hardware.h"
 
 namespace koravo {
@@ -39,9 +40,12 @@ QtAudioEngine::QtAudioEngine(std::shared_ptr<QtAudioThread> thread) : thread_(st
     auto raise = [this] { postConfigurationChange(); };
     QObject::connect(thread_->mediaDevices(), &QMediaDevices::audioInputsChanged, relay_, raise);
   });
+  // Qt 6.4 does not signal device changes on PulseAudio; the server's own events do.
+  watcherListener_ = thread_->deviceWatcher().addListener([this] { postConfigurationChange(); });
 }
 
 QtAudioEngine::~QtAudioEngine() {
+  thread_->deviceWatcher().removeListener(watcherListener_);
   thread_->call([this] {
     stopSource();
     delete relay_;

@@ -49,6 +49,7 @@ class QtAudioEngine : public AudioEngine {
 
   std::shared_ptr<QtAudioThread> thread_;
   QObject* relay_ = nullptr;  // lives on the audio thread; carries the signal connections
+  uint64_t watcherListener_ = 0;
 
   mutable std::mutex mutex_;
   QAudioDevice selected_;

@@ -3,9 +3,11 @@
 #include <QMediaDevices>
 #include <QMetaObject>
 
+#include "platform/linux/pulse/pulse_device_watcher.h"
+
 namespace koravo {
 
-QtAudioThread::QtAudioThread() {
+QtAudioThread::QtAudioThread() : watcher_(std::make_unique<PulseDeviceWatcher>()) {
   thread_.setObjectName("koravo-audio");
   thread_.start(QThread::TimeCriticalPriority);
   context_ = new QObject;
@@ -14,6 +16,7 @@ QtAudioThread::QtAudioThread() {
 }
 
 QtAudioThread::~QtAudioThread() {
+  watcher_.reset();
   call([this] {
     delete context_;  // and the device watcher with it
     context_ = nullptr;

@@ -12,6 +12,8 @@ class QMediaDevices;
 
 namespace koravo {
 
+class PulseDeviceWatcher;
+
 class QtAudioThread {
  public:
   QtAudioThread();
@@ -22,11 +24,13 @@ class QtAudioThread {
   bool isCurrent() const;
   QObject* context() const { return context_; }
   QMediaDevices* mediaDevices() const { return devices_; }
+  PulseDeviceWatcher& deviceWatcher() const { return *watcher_; }
 
  private:
   QThread thread_;
   QObject* context_ = nullptr;       // lives on the audio thread
   QMediaDevices* devices_ = nullptr;  // lives on the audio thread
+  std::unique_ptr<PulseDeviceWatcher> watcher_;
 };
 
 }  // namespace koravo

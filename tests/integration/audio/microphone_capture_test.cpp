@@ -1,5 +1,7 @@
 // Records from the PulseAudio pipe source of the headless test environment through the real Qt backend.
 #include <QCoreApplication>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -132,6 +134,34 @@ TEST(MicrophoneCapture, toneFromThePipeSourceComesBackAsSixteenKilohertzMono) {
   const double frequency = (crossings - 1) * 16000.0 / static_cast<double>(lastCross - firstCross);
   EXPECT_NEAR(frequency, 1000.0, 5.0);
   EXPECT_NEAR(std::sqrt(sum / static_cast<double>(to - from)), 0.5 / std::sqrt(2.0), 0.01);
+}
+
+}  // namespace
+}  // namespace koravo::test
+
+namespace koravo::test {
+namespace {
+
+TEST(MicrophoneCapture, deviceListChangeRaisesTheEnginesConfigurationChange) {
+  requireService(std::getenv("PULSE_SERVER") != nullptr && !QStandardPaths::findExecutable("pactl").isEmpty(),
+                 "PulseAudio server and pactl (scripts/test-env)");
+  QtAudioHardware hardware;
+  auto engine = hardware.makeEngine();
+  std::atomic<int> changes{0};
+  engine->addConfigurationObserver([&changes] { ++changes; });
+
+  QProcess pactl;
+  pactl.start("pactl", {"load-module", "module-null-source", "source_name=koravo_extra"});
+  ASSERT_TRUE(pactl.waitForFinished(10000));
+  const QByteArray module = pactl.readAllStandardOutput().trimmed();
+  // Waiting for the sound server's device event to reach the engine.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (changes.load() == 0 && std::chrono::steady_clock::now() < deadline) {
+    QCoreApplication::processEvents();
+    QThread::msleep(10);
+  }
+  QProcess::execute("pactl", {"unload-module", QString::fromLatin1(module)});
+  EXPECT_GT(changes.load(), 0);
 }
 
 }  // namespace

@@ -1,0 +1,94 @@
+#include "platform/linux/pulse/pulse_device_watcher.h"
+
+#include <pulse/pulseaudio.h>
+
+
+namespace koravo {
+
+namespace {
+
+void onServerInfo(pa_context*, const pa_server_info* info, void* self) {
+  if (info != nullptr) {
+    static_cast<PulseDeviceWatcher*>(self)->handleDefaultSource(info->default_source_name ? info->default_source_name : "");
+  }
+}
+
+void onEvent(pa_context* context, pa_subscription_event_type_t event, uint32_t, void* self) {
+  const unsigned facility = event & PA_SUBSCRIPTION_EVENT_FACILITY_MASK;
+  const unsigned type = event & PA_SUBSCRIPTION_EVENT_TYPE_MASK;
+  if (facility == PA_SUBSCRIPTION_EVENT_SERVER) {
+    // The server changed something; only a new default input matters.
+    if (pa_operation* op = pa_context_get_server_info(context, onServerInfo, self)) pa_operation_unref(op);
+    return;
+  }
+  static_cast<PulseDeviceWatcher*>(self)->handleEvent(facility, type);
+}
+
+void onState(pa_context* context, void* self) {
+  if (pa_context_get_state(context) != PA_CONTEXT_READY) return;
+  pa_context_set_subscribe_callback(context, onEvent, self);
+  const auto mask = static_cast<pa_subscription_mask_t>(PA_SUBSCRIPTION_MASK_SOURCE | PA_SUBSCRIPTION_MASK_SERVER);
+  if (pa_operation* op = pa_context_subscribe(context, mask, nullptr, nullptr)) pa_operation_unref(op);
+  if (pa_operation* op = pa_context_get_server_info(context, onServerInfo, self)) pa_operation_unref(op);
+}
+
+}  // namespace
+
+PulseDeviceWatcher::PulseDeviceWatcher() {
+  loop_ = pa_threaded_mainloop_new();
+  if (loop_ == nullptr) return;
+  context_ = pa_context_new(pa_threaded_mainloop_get_api(loop_), "Koravo Voice devices");
+  if (context_ == nullptr) return;
+  pa_context_set_state_callback(context_, onState, this);
+  if (pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) return;
+  connected_ = pa_threaded_mainloop_start(loop_) >= 0;
+}
+
+PulseDeviceWatcher::~PulseDeviceWatcher() {
+  if (loop_ == nullptr) return;
+  if (connected_) pa_threaded_mainloop_lock(loop_);
+  if (context_ != nullptr) {
+    pa_context_set_state_callback(context_, nullptr, nullptr);
+    pa_context_set_subscribe_callback(context_, nullptr, nullptr);
+    pa_context_disconnect(context_);
+    pa_context_unref(context_);
+  }
+  if (connected_) {
+    pa_threaded_mainloop_unlock(loop_);
+    pa_threaded_mainloop_stop(loop_);
+  }
+  pa_threaded_mainloop_free(loop_);
+}
+
+uint64_t PulseDeviceWatcher::addListener(Listener listener) {
+  std::lock_guard guard(mutex_);
+  const uint64_t id = nextId_++;
+  listeners_.emplace(id, std::move(listener));
+  return id;
+}
+
+void PulseDeviceWatcher::removeListener(uint64_t id) {
+  std::lock_guard guard(mutex_);
+  listeners_.erase(id);
+}
+
+void PulseDeviceWatcher::handleEvent(unsigned facility, unsigned type) {
+  // Volume and port changes arrive as "change" events; only devices coming and going count.
+  if (facility == PA_SUBSCRIPTION_EVENT_SOURCE && (type == PA_SUBSCRIPTION_EVENT_NEW || type == PA_SUBSCRIPTION_EVENT_REMOVE)) {
+    notify();
+  }
+}
+
+void PulseDeviceWatcher::handleDefaultSource(const std::string& name) {
+  const bool changed = !defaultSource_.empty() && name != defaultSource_;
+  defaultSource_ = name;
+  if (changed) notify();
+}
+
+void PulseDeviceWatcher::notify() {
+  // Called under the lock, so a listener removed by its owner's destructor never runs afterwards.
+  std::lock_guard guard(mutex_);
+  for (auto& [id, listener] : listeners_) listener();
+}
+
+}  // namespace koravo
