@@ -157,8 +157,17 @@ UnicodeString replaceSpans(const UnicodeString& text, const std::vector<text::Re
       ++n;
       continue;
     }
+    // A near match can be a prefix of the term standing there already (大会議室 inside 大会議室A);
+    // replacing it would write the term's tail twice and grow the text on every dictation.
+    const std::u16string_view surfaceView = text::view(surface);
+    if (all.substr(tokens[n].begin).starts_with(surfaceView)) {
+      const std::size_t occurrenceEnd = tokens[n].begin + surfaceView.size();
+      n = *last + 1;
+      while (n < tokens.size() && tokens[n].begin < occurrenceEnd) ++n;
+      continue;
+    }
     const std::u16string_view span = slice(all, tokens[n].begin, tokens[*last].end);
-    if (span != text::view(surface) && text::containsKanaOrKanji(span) && passesScriptCheck(span, spelling)) {
+    if (span != surfaceView && text::containsKanaOrKanji(span) && passesScriptCheck(span, spelling)) {
       replacements.push_back(
           {static_cast<int32_t>(tokens[n].begin), static_cast<int32_t>(tokens[*last].end)});
     }

@@ -24,8 +24,8 @@ public:
 };
 
 inline constexpr std::size_t kMaxMessageBytes = 1'048'576;
-// The path field keeps the size of the original platform's address record, so a path that
-// works on one platform works on every other.
+// The path field is held at 104 bytes (shorter than Linux allows) so the path limit is the same
+// on every platform the helper and the app run on.
 inline constexpr std::size_t kPathFieldBytes = 104;
 inline constexpr socklen_t kAddressLength = 106;
 inline constexpr std::chrono::milliseconds kTimeout{5000};

@@ -10,15 +10,15 @@ McpLineReader::McpLineReader(LineHandler onLine, OversizeHandler onOversize)
 void McpLineReader::feed(std::string_view bytes) {
     while (!bytes.empty()) {
         const auto newline = bytes.find('\n');
-        const std::string_view piece = bytes.substr(0, newline);
+        const std::string_view segment = bytes.substr(0, newline);
         if (!discardingLine_) {
             const std::size_t room = DictionarySocket::kMaxMessageBytes - pendingLine_.size();
-            if (piece.size() > room) {
+            if (segment.size() > room) {
                 pendingLine_.clear();
                 discardingLine_ = true;
                 onOversize_();
             } else {
-                pendingLine_.append(piece);
+                pendingLine_.append(segment);
             }
         }
         if (newline == std::string_view::npos) {

@@ -5,7 +5,6 @@
 #include <csignal>
 
 #include "KoravoCore/mcp/mcp_json.h"
-#include "KoravoCore/settings/app_folders.h"
 #include "KoravoCore/settings/build_variant.h"
 #include "app/shell/tandel_settings.h"
 
@@ -57,10 +56,8 @@ DictionaryMCPBridge::Settings DictionaryMCPBridge::settingsOf(TandelSettings& se
 
 DictionaryMCPBridge& DictionaryMCPBridge::shared() {
     static DictionaryMCPBridge* bridge = new DictionaryMCPBridge(
-        settingsOf(TandelSettings::shared()), DictionarySocket::defaultPath(isPreviewBuild()), []() -> LinkStore& {
-            static LinkStore store(appSupportDirectory() / "links.sqlite");
-            return store;
-        });
+        settingsOf(TandelSettings::shared()), DictionarySocket::defaultPath(isPreviewBuild()),
+        []() -> LinkStore& { return LinkStore::shared(); });
     return *bridge;
 }
 

@@ -41,8 +41,8 @@ public:
     // editing id; writes the dictionary back and stores it under "dictionary".
     static Settings settingsOf(TandelSettings& settings);
 
-    // The one bridge of the app, over the shared settings, the build's socket path and the saved-link
-    // store in the app's folder. Main thread.
+    // The one bridge of the app, over the shared settings, the build's socket path and the shared
+    // saved-link store. Main thread.
     static DictionaryMCPBridge& shared();
 
     static constexpr const char* kStartFailureText =

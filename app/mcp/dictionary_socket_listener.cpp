@@ -203,8 +203,8 @@ void DictionarySocketListener::serve(std::shared_ptr<Shared> shared, int connect
     try {
         request = DictionarySocket::receiveLine(connection);
     } catch (const Failure&) {
-        close(connection);
         shared->returnSlot();
+        close(connection);
         return;
     }
     auto promise = std::make_shared<std::promise<std::string>>();
@@ -224,8 +224,10 @@ void DictionarySocketListener::serve(std::shared_ptr<Shared> shared, int connect
     } catch (const std::exception&) {
         // The handler dropped the request, or the peer went away; either way the connection ends.
     }
-    close(connection);
+    // The slot is free before the peer can see the connection end, so a client that saw its
+    // reply may connect again at once.
     shared->returnSlot();
+    close(connection);
 }
 
 }  // namespace koravo

@@ -1,6 +1,8 @@
 #include "platform/linux/atspi/atspi_text_field_access.h"
 
 #include "KoravoCore/text/utf8.h"
+#include "platform/linux/atspi/atspi_accessibility_reader.h"
+#include "platform/linux/atspi/atspi_text_offsets.h"
 
 #include <QDBusConnection>
 #include <QDBusInterface>
@@ -17,12 +19,14 @@ namespace {
 constexpr int kErrorNoText = -1;
 constexpr int kErrorCall = -2;
 
+// Each request to another application waits at most this long.
+constexpr std::chrono::milliseconds kMessagingTimeout{500};
+
 struct AtspiElement final : AccessibleTextPort::Element {
-  explicit AtspiElement(AtspiAccessible* a, bool utf16) : accessible(a), offsetsAreUtf16(utf16) {}
+  AtspiElement(AtspiAccessible* a, AtspiTextOffsets::Unit u) : accessible(a), unit(u) {}
   ~AtspiElement() override { g_object_unref(accessible); }
   AtspiAccessible* accessible;
-  // Qt reports offsets in UTF-16 units; other toolkits in characters (code points).
-  bool offsetsAreUtf16;
+  AtspiTextOffsets::Unit unit;  // the unit of the toolkit's offsets
 };
 
 bool ensureInit() {
@@ -30,6 +34,7 @@ bool ensureInit() {
     const int r = atspi_init();
     return r == 0 || r == 1;
   }();
+  if (ok) atspi_set_timeout(static_cast<gint>(kMessagingTimeout.count()), static_cast<gint>(kMessagingTimeout.count()));
   return ok;
 }
 
@@ -82,15 +87,6 @@ std::optional<std::string> wholeText(AtspiElement* e) {
   return out;
 }
 
-// Converts an offset of the toolkit's unit into UTF-16 units of `value`, and back.
-long toUtf16Offset(const AtspiElement* e, const std::string& value, long offset) {
-  if (e->offsetsAreUtf16) return offset;
-  const std::u32string cps = text::toCodePoints(value);
-  long units = 0;
-  for (long i = 0; i < offset && i < static_cast<long>(cps.size()); ++i) units += cps[static_cast<std::size_t>(i)] > 0xFFFF ? 2 : 1;
-  return units;
-}
-
 struct NativeSelection {
   gint start = 0;
   gint end = 0;
@@ -128,21 +124,16 @@ bool AtspiTextFieldAccess::enableAccessibilityBus() {
 }
 
 bool AtspiTextFieldAccess::isTrusted() {
-  QDBusInterface props(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
-                       QStringLiteral("org.freedesktop.DBus.Properties"), QDBusConnection::sessionBus());
-  if (!props.isValid()) return false;
-  for (const auto* name : {"IsEnabled", "ScreenReaderEnabled"}) {
-    QDBusReply<QVariant> reply =
-        props.call(QStringLiteral("Get"), QStringLiteral("org.a11y.Status"), QString::fromLatin1(name));
-    if (reply.isValid() && reply.value().toBool()) return ensureInit();
-  }
-  return false;
+  AtspiAccessibilityReader reader(kMessagingTimeout);
+  return reader.isTrusted() && ensureInit();
 }
 
 AccessibleTextPort::ElementPtr AtspiTextFieldAccess::focusedElement(pid_t pid) {
   if (!ensureInit()) return nullptr;
   AtspiAccessible* desktop = atspi_get_desktop(0);
   if (desktop == nullptr) return nullptr;
+  // Focus and text change all the time: never answer from libatspi's cache.
+  atspi_accessible_set_cache_mask(desktop, ATSPI_CACHE_NONE);
   GError* error = nullptr;
   const gint apps = atspi_accessible_get_child_count(desktop, &error);
   clear(error);
@@ -154,13 +145,14 @@ AccessibleTextPort::ElementPtr AtspiTextFieldAccess::focusedElement(pid_t pid) {
     const guint appPid = atspi_accessible_get_process_id(app, &error);
     clear(error);
     if (static_cast<pid_t>(appPid) == pid) {
+      atspi_accessible_set_cache_mask(app, ATSPI_CACHE_NONE);
       int budget = kMaxVisitedElements;
       if (AtspiAccessible* focused = findFocused(app, budget)) {
         gchar* toolkit = atspi_accessible_get_toolkit_name(app, &error);
         clear(error);
-        const bool qt = toolkit != nullptr && std::string_view(toolkit) == "Qt";
+        const auto unit = AtspiTextOffsets::unitForToolkit(toolkit != nullptr ? toolkit : "");
         g_free(toolkit);
-        result = std::make_shared<AtspiElement>(focused, qt);
+        result = std::make_shared<AtspiElement>(focused, unit);
       }
     }
     g_object_unref(app);
@@ -187,8 +179,9 @@ std::optional<AccessibleTextPort::Range> AtspiTextFieldAccess::selectedRange(con
   const auto sel = nativeSelection(e);
   const auto value = wholeText(e);
   if (!sel || !value) return std::nullopt;
-  const long start = toUtf16Offset(e, *value, sel->start);
-  const long end = toUtf16Offset(e, *value, sel->end);
+  const AtspiTextOffsets offsets(*value, e->unit);
+  const long start = static_cast<long>(offsets.utf16Offset(static_cast<std::size_t>(sel->start)));
+  const long end = static_cast<long>(offsets.utf16Offset(static_cast<std::size_t>(sel->end)));
   return Range{start, end - start};
 }
 
@@ -218,7 +211,8 @@ AccessibleTextPort::ErrorCode AtspiTextFieldAccess::setSelectedText(const Elemen
   if (result == 0) {
     const std::string s(text);
     // Qt cuts the inserted string to this many UTF-16 units; GTK reads it as a byte count.
-    const gint length = e->offsetsAreUtf16 ? static_cast<gint>(text::utf16Length(s)) : static_cast<gint>(s.size());
+    const gint length = e->unit == AtspiTextOffsets::Unit::utf16 ? static_cast<gint>(text::utf16Length(s))
+                                                                 : static_cast<gint>(s.size());
     const gboolean ok = atspi_editable_text_insert_text(editable, sel->start, s.c_str(), length, &error);
     if (error != nullptr) {
       result = error->code != 0 ? error->code : kErrorCall;

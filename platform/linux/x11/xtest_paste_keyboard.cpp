@@ -4,6 +4,7 @@
 #include "KoravoCore/text/utf8.h"
 #include "platform/linux/x11/x11_display.h"
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
@@ -75,22 +76,48 @@ bool XTestPasteKeyboard::connect() {
   }
   int minCode = 0, maxCode = 0;
   XDisplayKeycodes(display_, &minCode, &maxCode);
+  // Keycodes a typist of this session bound earlier (perhaps in a process that was killed before it
+  // could be reused), as listed on the root window.
+  const Window root = DefaultRootWindow(display_);
+  const Atom listed = XInternAtom(display_, "_KORAVO_TYPING_KEYCODES", False);
+  std::vector<unsigned long> ours;
+  {
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display_, root, listed, 0, 1024, False, XA_CARDINAL, &type, &format, &count, &after,
+                           &data) == Success && data != nullptr) {
+      if (type == XA_CARDINAL && format == 32) {
+        const auto* items = reinterpret_cast<const unsigned long*>(data);
+        ours.assign(items, items + count);
+      }
+      XFree(data);
+    }
+  }
   int perCode = 0;
   KeySym* map = XGetKeyboardMapping(display_, static_cast<::KeyCode>(minCode), maxCode - minCode + 1, &perCode);
   if (map != nullptr) {
     for (int code = minCode; code <= maxCode; ++code) {
       const KeySym* syms = map + (code - minCode) * perCode;
-      bool unused = true;
+      KeySym only = NoSymbol;
+      bool single = true;
       for (int i = 0; i < perCode; ++i) {
-        if (syms[i] != NoSymbol) unused = false;
+        if (syms[i] == NoSymbol) continue;
+        if (only != NoSymbol && syms[i] != only) single = false;
+        only = syms[i];
       }
-      // A keycode left bound to one Unicode keysym on both levels is ours from a typist that could
-      // not unbind it (it was killed): take it back.
-      bool leftByUs = perCode >= 2 && syms[0] == syms[1] && syms[0] >= 0x01000000 && syms[0] <= 0x0110ffff;
-      for (int i = 2; i < perCode && leftByUs; ++i) leftByUs = syms[i] == NoSymbol;
+      const bool unused = only == NoSymbol;
+      // Still holding the one keysym we bound: nobody else has claimed it since.
+      const bool leftByUs = single && std::find(ours.begin(), ours.end(), static_cast<unsigned long>(code)) != ours.end();
       if (unused || leftByUs) spare_.push_back(static_cast<unsigned>(code));
     }
     XFree(map);
+  }
+  if (!spare_.empty()) {
+    std::vector<unsigned long> list(spare_.begin(), spare_.end());
+    XChangeProperty(display_, root, listed, XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(list.data()), static_cast<int>(list.size()));
   }
   return true;
 }
@@ -144,16 +171,9 @@ PasteKeyboardPort::TypingReport XTestPasteKeyboard::type(const std::string& text
     ++report.charactersSent;
     std::this_thread::sleep_for(kCharacterPause);
   }
-  // Unbind what we bound, once clients have had time to read the keymap for the last keys.
+  // The bindings stay: unbinding now could empty the meaning of keys a slow client has not read yet.
+  // They sit on keycodes no physical key sends, and the next typist takes them back.
   XSync(display_, False);
-  if (!bound.empty() || nextSpare > 0) {
-    std::this_thread::sleep_for(kRebindPause);
-    KeySym none = NoSymbol;
-    for (std::size_t i = 0; i < std::min(nextSpare, spare_.size()); ++i) {
-      XChangeKeyboardMapping(display_, static_cast<int>(spare_[i]), 1, &none, 1);
-    }
-    XSync(display_, False);
-  }
   return report;
 }
 

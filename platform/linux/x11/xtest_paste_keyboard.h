@@ -19,7 +19,7 @@ class XTestPasteKeyboard final : public PasteKeyboardPort {
   // Pause after each character, as the typist has always done.
   static constexpr std::chrono::milliseconds kCharacterPause{3};
   // Before spare keycodes are rebound, time for clients to read the keymap of the keys already sent.
-  static constexpr std::chrono::milliseconds kRebindPause{60};
+  static constexpr std::chrono::milliseconds kRebindPause{100};
 
   explicit XTestPasteKeyboard(KeyPoster& poster, x11::PostedKeyLedger& ledger = x11::PostedKeyLedger::shared());
   ~XTestPasteKeyboard() override;

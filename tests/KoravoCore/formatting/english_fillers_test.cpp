@@ -5,6 +5,8 @@
 #include <set>
 #include <string>
 
+#include "KoravoCore/formatting/instant_formatter.h"
+
 namespace koravo {
 namespace {
 
@@ -61,6 +63,8 @@ TEST(EnglishFillersTest, removesFillersAndRepairsTheSentence) {
   for (const FillerCase& c : cases) {
     SCOPED_TRACE(c.input);
     EXPECT_EQ(EnglishFillers::remove(c.input), c.expected);
+    // None of these holds a correction or a term, so the whole formatter gives the same.
+    EXPECT_EQ(InstantFormatter::format(c.input, {}, false, SpeechLanguage::english).text, c.expected);
   }
 }
 

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "KoravoCore/formatting/instant_formatter.h"
+
 namespace koravo {
 namespace {
 
@@ -100,7 +102,9 @@ TEST(EnglishPhoneticDictionaryTest, replacesWordsHeardForATerm) {
   for (const ApplyCase& c : cases) {
     SCOPED_TRACE(c.name);
     const EnglishPhoneticDictionary dictionary(c.terms);
-    EXPECT_EQ(dictionary.apply(c.input, c.withCheck ? rejecting(c.unknownWords) : nullptr), c.expected);
+    const EnglishPhoneticDictionary::OrdinaryWordCheck check = c.withCheck ? rejecting(c.unknownWords) : nullptr;
+    EXPECT_EQ(dictionary.apply(c.input, check), c.expected);
+    EXPECT_EQ(InstantFormatter::format(c.input, c.terms, false, SpeechLanguage::english, check).text, c.expected);
   }
 }
 

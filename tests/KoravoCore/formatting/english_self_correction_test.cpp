@@ -6,6 +6,8 @@
 #include <set>
 #include <string>
 
+#include "KoravoCore/formatting/instant_formatter.h"
+
 namespace koravo {
 namespace {
 
@@ -41,6 +43,7 @@ TEST(EnglishSelfCorrectionTest, replacesTheCorrectedValue) {
   for (const CorrectionCase& c : cases) {
     SCOPED_TRACE(c.input);
     EXPECT_EQ(EnglishSelfCorrection::apply(c.input), c.expected);
+    EXPECT_EQ(InstantFormatter::format(c.input, {}, false, SpeechLanguage::english).text, c.expected);
   }
 }
 

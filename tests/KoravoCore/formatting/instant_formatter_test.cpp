@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "KoravoCore/text/utf8.h"
 #include "tests/KoravoCore/formatting/fake_english_word_checker.h"
 
 namespace koravo {
@@ -113,6 +114,28 @@ TEST(InstantFormatterTest, dictionaryChangesTakeEffectAtTheNextFormat) {
               "渡部健太郎");
     EXPECT_EQ(InstantFormatter::format("ワタナベケンタロウ", {}, false, SpeechLanguage::japanese).text,
               "ワタナベケンタロウ");
+  }
+}
+
+TEST(InstantFormatterTest, oddInputStillGivesWellFormedText) {
+  std::string longText;
+  for (int i = 0; i < 200; ++i) longText += "Um, at 3, no, 4 pm, I mean, 👍🏽 git hub, like, ";
+  const std::string inputs[] = {
+      "\xff\xfe um, \xc3",                    // invalid UTF-8 becomes U+FFFD, never a crash
+      "👍🏽 um, 👍🏽, I mean, 👩‍👩‍👧",
+      "e\u0301 um, cafe\u0301, no, 5",
+      "\r\num, line\r\n",
+      "um\u200d, so",
+      longText,
+  };
+  const test::FakeEnglishWordChecker checker({});
+  const auto isOrdinaryWord = [&](std::string_view word) { return InstantFormatter::isEnglishWord(word, checker); };
+  for (const std::string& input : inputs) {
+    SCOPED_TRACE(input.substr(0, 40));
+    for (SpeechLanguage language : {SpeechLanguage::english, SpeechLanguage::japanese}) {
+      const Result result = InstantFormatter::format(input, kVocabulary, true, language, isOrdinaryWord);
+      EXPECT_TRUE(text::isValidUtf8(result.text));
+    }
   }
 }
 

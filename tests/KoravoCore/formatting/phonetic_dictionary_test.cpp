@@ -165,6 +165,10 @@ TEST(PhoneticDictionaryApply, CorrectsRealTranscripts) {
            "Tanaka Ichiroさんに送る"},
           {"short brand by literal alias", {{"Slack", {"スラック"}}}, "スラックで送って", "Slackで送って"},
           {"no vocabulary", {}, "今日は渋谷で打ち合わせ", "今日は渋谷で打ち合わせ"},
+          {"a term already in place is not extended by its near-match prefix",
+           {{"大会議室A", {}}},
+           "大会議室Aに集合",
+           "大会議室Aに集合"},
       },
       text::japaneseTokenizer());
 }

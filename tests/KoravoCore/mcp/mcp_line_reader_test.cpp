@@ -29,7 +29,7 @@ TEST(McpLineReader, oversizeLineIsReportedOnceAndSkippedToItsNewline) {
     struct Case {
         const char* name;
         std::size_t length;
-        std::size_t pieceSize;
+        std::size_t readSize;
         std::vector<std::string> expected;
     };
     const std::string atLimit = "line:" + std::to_string(kLimit) + ":xxxxxxxx";
@@ -43,8 +43,8 @@ TEST(McpLineReader, oversizeLineIsReportedOnceAndSkippedToItsNewline) {
         SCOPED_TRACE(c.name);
         Recorded r;
         const std::string input = std::string(c.length, 'x') + "\nok\n";
-        for (std::size_t at = 0; at < input.size(); at += c.pieceSize) {
-            r.reader.feed(std::string_view(input).substr(at, c.pieceSize));
+        for (std::size_t at = 0; at < input.size(); at += c.readSize) {
+            r.reader.feed(std::string_view(input).substr(at, c.readSize));
         }
         EXPECT_EQ(r.events, c.expected);
     }

@@ -10,6 +10,7 @@
 
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "tests/support/temp_dir.h"
@@ -59,8 +60,8 @@ int connectTo(const std::string& path, std::chrono::milliseconds timeout = 5s) {
     return fd;
 }
 
-// True when the server closed the connection without a byte.
-bool closedWithoutReply(int fd) {
+// True when the server ended the connection (nothing more to read).
+bool peerClosed(int fd) {
     char byte;
     return recv(fd, &byte, 1, 0) == 0;
 }
@@ -104,7 +105,7 @@ TEST_F(ListenerTest, servesOneRequestAndOneReplyOnAPrivateSocket) {
     EXPECT_EQ(request, R"({"name":"list_links"})");
     std::thread([reply = std::move(reply)] { reply(R"({"ok":1})"); }).detach();
     EXPECT_EQ(ds::receiveLine(client), R"({"ok":1})");
-    EXPECT_TRUE(closedWithoutReply(client));
+    EXPECT_TRUE(peerClosed(client));
     close(client);
 }
 
@@ -189,11 +190,12 @@ TEST_F(ListenerTest, ninthConnectionIsClosedUntilASlotFrees) {
     }
     const int ninth = connectTo(path);
     ASSERT_GE(ninth, 0);
-    EXPECT_TRUE(closedWithoutReply(ninth));
+    EXPECT_TRUE(peerClosed(ninth));
     close(ninth);
 
     replies[0]("first");
     EXPECT_EQ(ds::receiveLine(clients[0]), "first");
+    EXPECT_TRUE(peerClosed(clients[0]));
     const int tenth = connectTo(path);
     ds::sendLine("r9", tenth);
     auto [request, reply] = requests.next();
@@ -217,7 +219,7 @@ TEST_F(ListenerTest, silentAndAbandonedConnectionsGiveTheirSlotsBack) {
         if (i % 2 == 0) ds::sendLine("drop", clients.back());
     }
     for (const int fd : clients) {
-        EXPECT_TRUE(closedWithoutReply(fd));
+        EXPECT_TRUE(peerClosed(fd));
         close(fd);
     }
     const int client = connectTo(path);
@@ -238,6 +240,42 @@ TEST_F(ListenerTest, stopRemovesTheFileButAnswersRequestsInFlight) {
     EXPECT_EQ(connectTo(path), -1);
     reply("still answered");
     EXPECT_EQ(ds::receiveLine(client), "still answered");
+    close(client);
+}
+
+TEST_F(ListenerTest, closesConnectionsFromAnotherUserWithoutAReply) {
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "needs root to act as another user";
+    }
+    DictionarySocketListener listener(path);
+    listener.start(requests.handler());
+    // Open the way for another user so only the peer check stands between it and the handler.
+    chmod(dir.path().c_str(), 0711);
+    chmod(folder.c_str(), 0711);
+    chmod(path.c_str(), 0666);
+    const ds::Address address = ds::address(path);
+    const pid_t child = fork();
+    if (child == 0) {
+        if (setgid(65534) != 0 || setuid(65534) != 0) _exit(2);
+        const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+        if (connect(fd, address.get(), address.length) != 0) _exit(3);
+        const char request[] = "{\"name\":\"list_links\"}\n";
+        send(fd, request, sizeof request - 1, MSG_NOSIGNAL);
+        char byte;
+        _exit(recv(fd, &byte, 1, 0) <= 0 ? 0 : 4);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);  // closed without a byte
+
+    // The owner is still served, and the stranger's request never reached the handler.
+    const int client = connectTo(path);
+    ds::sendLine("mine", client);
+    auto [request, reply] = requests.next();
+    EXPECT_EQ(request, "mine");
+    reply("ok");
+    EXPECT_EQ(ds::receiveLine(client), "ok");
     close(client);
 }
 

@@ -31,6 +31,12 @@ bool ranInXcbChild() {
   QProcess child;
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+  // libxkbcommon-x11 (Qt's xcb keymap) hands strndup buffers that are not terminated within the read
+  // the strict check makes; the check is for our code, not that library.
+  if (env.contains(QStringLiteral("ASAN_OPTIONS"))) {
+    env.insert(QStringLiteral("ASAN_OPTIONS"),
+               env.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":strict_string_checks=0"));
+  }
   child.setProcessEnvironment(env);
   child.setProcessChannelMode(QProcess::MergedChannels);
   child.start(QStringLiteral("/proc/self/exe"),

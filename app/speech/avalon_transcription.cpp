@@ -1,0 +1,72 @@
+#include "app/speech/avalon_transcription.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkRequest>
+#include <QObject>
+#include <QPointer>
+#include <QUuid>
+
+#include <memory>
+
+#include "app/speech/one_shot_event.h"
+
+#ifndef KORAVO_AVALON_BASE_URL
+#define KORAVO_AVALON_BASE_URL "https://api.aquavoice.com"
+#endif
+
+namespace koravo {
+
+namespace {
+QByteArray upperUuid() { return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper().toUtf8(); }
+}  // namespace
+
+AvalonTranscription::AvalonTranscription(QNetworkAccessManager& session, QUrl endpoint)
+    : session_(session), endpoint_(std::move(endpoint)) {}
+
+QUrl AvalonTranscription::defaultEndpoint() {
+  static const QUrl endpoint(QString::fromUtf8(KORAVO_AVALON_BASE_URL) +
+                             QString::fromUtf8(avalon::kPath.data(), static_cast<qsizetype>(avalon::kPath.size())));
+  return endpoint;
+}
+
+QCoro::Task<std::string> AvalonTranscription::transcribe(QByteArray audio, std::string locale, QString apiKey) const {
+  avalon::validate(apiKey.toStdString(), static_cast<size_t>(audio.size()));
+
+  const QByteArray boundary = "Koravo-" + upperUuid();
+  const std::string prefix = avalon::bodyPrefix(boundary.toStdString(), avalon::languageValue(locale));
+  const std::string suffix = avalon::bodySuffix(boundary.toStdString());
+  QByteArray body;
+  body.reserve(static_cast<qsizetype>(prefix.size() + suffix.size()) + audio.size());
+  body.append(prefix.data(), static_cast<qsizetype>(prefix.size()));
+  body.append(audio);
+  body.append(suffix.data(), static_cast<qsizetype>(suffix.size()));
+  audio.clear();  // the body holds the only other copy
+
+  QNetworkRequest request(endpoint_);
+  request.setTransferTimeout(avalon::kTimeoutSeconds * 1000);
+  request.setRawHeader("Authorization", "Bearer " + apiKey.toUtf8());
+  request.setRawHeader("Content-Type", "multipart/form-data; boundary=" + boundary);
+  request.setRawHeader("Idempotency-Key", upperUuid());
+
+  QObject context;
+  OneShotEvent finished(&context);
+  QPointer<QNetworkReply> reply = session_.post(request, body);
+  QObject::connect(reply, &QNetworkReply::finished, &context, [&finished] { finished.set(); });
+  if (reply->isFinished()) finished.set();
+  auto done = finished.wait();
+  co_await done;
+
+  std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> owned(reply.data(), [](QNetworkReply* r) { r->deleteLater(); });
+  const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+  if (!status.isValid()) {
+    if (reply->error() == QNetworkReply::NoError) throw AvalonFailure(AvalonFailure::Code::invalidResponse);
+    throw AvalonTransportError(reply->error(), reply->errorString().toStdString());
+  }
+  avalon::checkStatus(status.toInt());
+  const QByteArray answer = reply->readAll();
+  const auto text = avalon::decodeText(std::string_view(answer.constData(), static_cast<size_t>(answer.size())));
+  if (!text) throw AvalonFailure(AvalonFailure::Code::invalidResponse);
+  co_return *text;
+}
+
+}  // namespace koravo

@@ -1,0 +1,46 @@
+#pragma once
+// Client of the Avalon transcription service: uploads one WAV recording as multipart form data with the
+// user's key and returns the recognised text.
+
+#include <QByteArray>
+#include <QCoroTask>
+#include <QNetworkReply>
+#include <QString>
+#include <QUrl>
+
+#include <stdexcept>
+#include <string>
+
+#include "KoravoCore/speech/avalon_request.h"
+
+class QNetworkAccessManager;
+
+namespace koravo {
+
+// The upload never got an HTTP answer (no connection, the 220-second time-out, an abort).
+class AvalonTransportError : public std::runtime_error {
+ public:
+  AvalonTransportError(QNetworkReply::NetworkError error, const std::string& text)
+      : std::runtime_error(text), error_(error) {}
+  QNetworkReply::NetworkError error() const { return error_; }
+
+ private:
+  QNetworkReply::NetworkError error_;
+};
+
+class AvalonTranscription {
+ public:
+  AvalonTranscription(QNetworkAccessManager& session, QUrl endpoint);
+
+  // The service's base URL is a setting of the build (KORAVO_AVALON_BASE_URL); the path is fixed.
+  static QUrl defaultEndpoint();
+
+  // Fails with AvalonFailure or AvalonTransportError. Nothing is sent when the key or the audio is refused.
+  QCoro::Task<std::string> transcribe(QByteArray audio, std::string locale, QString apiKey) const;
+
+ private:
+  QNetworkAccessManager& session_;
+  QUrl endpoint_;
+};
+
+}  // namespace koravo

@@ -1,0 +1,74 @@
+#include "platform/linux/pocketsphinx/pocket_sphinx_engine.h"
+
+#include <pocketsphinx.h>
+
+#include <filesystem>
+
+#include "KoravoCore/speech/locale_tag.h"
+#include "platform/linux/pocketsphinx/pocket_sphinx_session.h"
+
+namespace koravo {
+
+namespace {
+constexpr const char* kLocale = "en-US";
+}
+
+PocketSphinxEngine::PocketSphinxEngine(std::string modelFolder) : modelFolder_(std::move(modelFolder)) {}
+
+PocketSphinxEngine::~PocketSphinxEngine() {
+  for (ps_decoder_t* decoder : idle_) ps_free(decoder);
+}
+
+bool PocketSphinxEngine::hasModel() const {
+  namespace fs = std::filesystem;
+  const fs::path folder(modelFolder_);
+  std::error_code error;
+  return fs::is_directory(folder / "en-us", error) && fs::is_regular_file(folder / "en-us.lm.bin", error) &&
+         fs::is_regular_file(folder / "cmudict-en-us.dict", error);
+}
+
+std::vector<std::string> PocketSphinxEngine::supportedLocales() {
+  return hasModel() ? std::vector<std::string>{kLocale} : std::vector<std::string>{};
+}
+
+std::vector<std::string> PocketSphinxEngine::installedLocales() { return supportedLocales(); }
+
+std::function<void()> PocketSphinxEngine::assetInstallationRequest(const std::string&) {
+  // The model comes with the system's packages; there is nothing to fetch.
+  return nullptr;
+}
+
+std::unique_ptr<SpeechAnalyzerSession> PocketSphinxEngine::makeSession(const std::string& locale) {
+  const bool supported = hasModel() && bcp47Identifier(locale) == kLocale;
+  return std::make_unique<PocketSphinxSession>(*this, locale, supported);
+}
+
+ps_decoder_t* PocketSphinxEngine::acquireDecoder() {
+  {
+    std::lock_guard guard(mutex_);
+    if (!idle_.empty()) {
+      ps_decoder_t* decoder = idle_.back();
+      idle_.pop_back();
+      return decoder;
+    }
+  }
+  const std::string hmm = modelFolder_ + "/en-us";
+  const std::string lm = modelFolder_ + "/en-us.lm.bin";
+  const std::string dict = modelFolder_ + "/cmudict-en-us.dict";
+  cmd_ln_t* config = cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", hmm.c_str(), "-lm", lm.c_str(), "-dict",
+                                 dict.c_str(), "-logfn", "/dev/null", nullptr);
+  if (config == nullptr) return nullptr;
+  ps_decoder_t* decoder = ps_init(config);
+  cmd_ln_free_r(config);  // the decoder keeps its own reference
+  return decoder;
+}
+
+void PocketSphinxEngine::releaseDecoder(ps_decoder_t* decoder) {
+  if (decoder == nullptr) return;
+  std::lock_guard guard(mutex_);
+  idle_.push_back(decoder);
+}
+
+void PocketSphinxEngine::prewarm() { releaseDecoder(acquireDecoder()); }
+
+}  // namespace koravo

@@ -1,0 +1,42 @@
+#pragma once
+// On-device recognition for American English with PocketSphinx and Debian's en-US model. Other locales
+// have no model here and are reported unsupported; nothing is ever downloaded.
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/ports/speech_engine.h"
+
+struct ps_decoder_s;
+
+namespace koravo {
+
+class PocketSphinxEngine : public SpeechEngine {
+ public:
+  static constexpr const char* kDefaultModelFolder = "/usr/share/pocketsphinx/model/en-us";
+
+  explicit PocketSphinxEngine(std::string modelFolder = kDefaultModelFolder);
+  ~PocketSphinxEngine() override;
+
+  std::unique_ptr<SpeechAnalyzerSession> makeSession(const std::string& locale) override;
+  std::vector<std::string> supportedLocales() override;
+  std::vector<std::string> installedLocales() override;
+  std::function<void()> assetInstallationRequest(const std::string& locale) override;
+
+  bool hasModel() const;
+  // Loads a decoder ahead of the first session so that its start is quick.
+  void prewarm();
+
+  // A decoder for one session at a time: taken from the pool or loaded (slow), then handed back.
+  ps_decoder_s* acquireDecoder();
+  void releaseDecoder(ps_decoder_s* decoder);
+
+ private:
+  std::string modelFolder_;
+  std::mutex mutex_;
+  std::vector<ps_decoder_s*> idle_;
+};
+
+}  // namespace koravo

@@ -1,0 +1,175 @@
+#include "platform/linux/pocketsphinx/pocket_sphinx_session.h"
+
+#include <pocketsphinx.h>
+
+#include "platform/linux/pocketsphinx/pocket_sphinx_engine.h"
+
+namespace koravo {
+
+namespace {
+
+constexpr double kSampleRate = 16000.0;
+constexpr double kFramesPerSecond = 100.0;  // the decoder's feature frame rate
+
+// Silence, noise and sentence markers are not words; "read(2)" is the second pronunciation of "read".
+std::string spokenWord(const char* word) {
+  if (word == nullptr || word[0] == '\0' || word[0] == '<' || word[0] == '[' || word[0] == '+') return {};
+  std::string text(word);
+  const auto paren = text.find('(');
+  if (paren != std::string::npos && paren > 0) text.erase(paren);
+  return text;
+}
+
+}  // namespace
+
+PocketSphinxSession::PocketSphinxSession(PocketSphinxEngine& engine, std::string locale, bool supported)
+    : engine_(engine), locale_(std::move(locale)), supported_(supported) {}
+
+PocketSphinxSession::~PocketSphinxSession() {
+  stopThread();
+  if (decoder_ != nullptr) {
+    if (inUtterance_) ps_end_utt(decoder_);
+    engine_.releaseDecoder(decoder_);
+  }
+}
+
+std::optional<AudioFormat> PocketSphinxSession::bestAvailableAudioFormat() {
+  if (!supported_) return std::nullopt;
+  return analyzerFormat();
+}
+
+void PocketSphinxSession::start(ResultHandler onResult, EndHandler onEnd) {
+  if (!supported_) throw SpeechEngineError("no on-device speech model for " + locale_);
+  if (thread_.joinable()) throw SpeechEngineError("the session has already started");
+  decoder_ = engine_.acquireDecoder();
+  if (decoder_ == nullptr) throw SpeechEngineError("the speech model could not be loaded");
+  onResult_ = std::move(onResult);
+  onEnd_ = std::move(onEnd);
+  thread_ = std::thread([this] { run(); });
+}
+
+void PocketSphinxSession::yield(const AudioBuffer& buffer) {
+  const int16_t* samples = buffer.int16Channel(0);
+  if (samples == nullptr || buffer.format() != analyzerFormat() || buffer.frameLength() == 0) return;
+  std::vector<int16_t> chunk(samples, samples + buffer.frameLength());
+  {
+    std::lock_guard guard(mutex_);
+    if (inputFinished_ || cancelled_) return;
+    queue_.push_back(std::move(chunk));
+  }
+  wake_.notify_all();
+}
+
+void PocketSphinxSession::finishInput() {
+  {
+    std::lock_guard guard(mutex_);
+    inputFinished_ = true;
+  }
+  wake_.notify_all();
+}
+
+void PocketSphinxSession::finalizeThroughEndOfInput() {
+  std::unique_lock lock(mutex_);
+  if (!thread_.joinable()) return;
+  inputFinished_ = true;
+  finalizeRequested_ = true;
+  wake_.notify_all();
+  wake_.wait(lock, [this] { return ended_; });
+}
+
+void PocketSphinxSession::cancelNow() {
+  {
+    std::lock_guard guard(mutex_);
+    cancelled_ = true;
+  }
+  wake_.notify_all();
+  stopThread();
+}
+
+void PocketSphinxSession::stopThread() {
+  {
+    std::lock_guard guard(mutex_);
+    cancelled_ = true;
+  }
+  wake_.notify_all();
+  if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id()) thread_.join();
+}
+
+void PocketSphinxSession::run() {
+  for (;;) {
+    std::vector<int16_t> chunk;
+    bool finalize = false;
+    {
+      std::unique_lock lock(mutex_);
+      wake_.wait(lock, [this] { return cancelled_ || !queue_.empty() || finalizeRequested_; });
+      if (cancelled_) break;
+      if (!queue_.empty()) {
+        chunk = std::move(queue_.front());
+        queue_.pop_front();
+      } else {
+        finalize = true;  // everything up to the end of the input has been decoded
+      }
+    }
+    if (finalize) {
+      if (inUtterance_) endUtterance();
+      break;
+    }
+    decode(chunk);
+  }
+  EndHandler onEnd;
+  {
+    std::lock_guard guard(mutex_);
+    ended_ = true;
+    onEnd = onEnd_;
+  }
+  wake_.notify_all();
+  if (onEnd) onEnd(std::nullopt);
+}
+
+std::string PocketSphinxSession::spaced(const std::string& text) const { return anyWords_ ? " " + text : text; }
+
+void PocketSphinxSession::decode(const std::vector<int16_t>& chunk) {
+  if (!inUtterance_) {
+    if (ps_start_utt(decoder_) < 0) return;
+    inUtterance_ = true;
+    heardSpeech_ = false;
+    utteranceStart_ = samplesDecoded_;
+    lastPartial_.clear();
+  }
+  ps_process_raw(decoder_, chunk.data(), chunk.size(), FALSE, FALSE);
+  samplesDecoded_ += static_cast<int64_t>(chunk.size());
+  const bool inSpeech = ps_get_in_speech(decoder_) != 0;
+  if (inSpeech) heardSpeech_ = true;
+
+  int32 score = 0;
+  const char* hypothesis = ps_get_hyp(decoder_, &score);
+  const std::string partial = hypothesis != nullptr ? hypothesis : "";
+  if (!partial.empty() && partial != lastPartial_) {
+    lastPartial_ = partial;
+    onResult_(SpeechResult{{{spaced(partial), std::nullopt, std::nullopt}}, false});
+  }
+  // A pause after speech closes the utterance, so the text so far becomes final.
+  if (heardSpeech_ && !inSpeech) endUtterance();
+}
+
+void PocketSphinxSession::endUtterance() {
+  ps_end_utt(decoder_);
+  inUtterance_ = false;
+  SpeechResult result;
+  result.isFinal = true;
+  const double offset = static_cast<double>(utteranceStart_) / kSampleRate;
+  for (ps_seg_t* segment = ps_seg_iter(decoder_); segment != nullptr; segment = ps_seg_next(segment)) {
+    const std::string word = spokenWord(ps_seg_word(segment));
+    if (word.empty()) continue;
+    int first = 0;
+    int last = 0;
+    ps_seg_frames(segment, &first, &last);
+    const double start = offset + first / kFramesPerSecond;
+    result.runs.push_back({spaced(word), start, (last - first + 1) / kFramesPerSecond});
+    anyWords_ = true;
+  }
+  lastPartial_.clear();
+  if (!result.runs.empty()) onResult_(result);
+}
+
+}  // namespace koravo

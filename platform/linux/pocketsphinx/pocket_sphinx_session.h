@@ -1,0 +1,68 @@
+#pragma once
+// One recognition session on a PocketSphinx decoder: audio is decoded on the session's own thread as it
+// arrives; each utterance ends at a pause and becomes a final result, words with their audio times.
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/ports/speech_engine.h"
+
+struct ps_decoder_s;
+
+namespace koravo {
+
+class PocketSphinxEngine;
+
+class PocketSphinxSession : public SpeechAnalyzerSession {
+ public:
+  // A session for a locale without a model fails its start.
+  PocketSphinxSession(PocketSphinxEngine& engine, std::string locale, bool supported);
+  ~PocketSphinxSession() override;
+
+  std::optional<AudioFormat> bestAvailableAudioFormat() override;
+  void start(ResultHandler onResult, EndHandler onEnd) override;
+  void yield(const AudioBuffer& buffer) override;
+  void finishInput() override;
+  void finalizeThroughEndOfInput() override;
+  void cancelNow() override;
+
+  static AudioFormat analyzerFormat() { return {16000, 1, SampleFormat::int16, true, 0}; }
+
+ private:
+  void run();
+  void decode(const std::vector<int16_t>& chunk);
+  void endUtterance();
+  std::string spaced(const std::string& text) const;
+  void stopThread();
+
+  PocketSphinxEngine& engine_;
+  const std::string locale_;
+  const bool supported_;
+  ResultHandler onResult_;
+  EndHandler onEnd_;
+
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::deque<std::vector<int16_t>> queue_;
+  bool inputFinished_ = false;
+  bool finalizeRequested_ = false;
+  bool cancelled_ = false;
+  bool ended_ = false;
+  std::thread thread_;
+
+  // Decoder thread only.
+  ps_decoder_s* decoder_ = nullptr;
+  bool inUtterance_ = false;
+  bool heardSpeech_ = false;
+  int64_t samplesDecoded_ = 0;
+  int64_t utteranceStart_ = 0;
+  std::string lastPartial_;
+  bool anyWords_ = false;
+};
+
+}  // namespace koravo

@@ -1,0 +1,60 @@
+#pragma once
+// On-device speech recognition: an analyzer session for one locale that takes audio incrementally and
+// hands out volatile and final results, plus the engine's locale and model inventory.
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "KoravoCore/audio/audio_buffer.h"
+#include "KoravoCore/audio/audio_format.h"
+#include "KoravoCore/speech/speech_result.h"
+
+namespace koravo {
+
+class SpeechEngineError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+class SpeechAnalyzerSession {
+ public:
+  using ResultHandler = std::function<void(const SpeechResult&)>;
+  // Called once when the result sequence ends: no text for a normal end, the reason when it failed.
+  using EndHandler = std::function<void(const std::optional<std::string>& failure)>;
+
+  virtual ~SpeechAnalyzerSession() = default;
+
+  // The format the analyzer wants its input in; none when it has no usable format.
+  virtual std::optional<AudioFormat> bestAvailableAudioFormat() = 0;
+  // Starts the analysis; results arrive in order on the session's own thread. May take a while (a model
+  // is loaded); throws SpeechEngineError.
+  virtual void start(ResultHandler onResult, EndHandler onEnd) = 0;
+  // Queues one buffer in the analyzer's format; never blocks.
+  virtual void yield(const AudioBuffer& buffer) = 0;
+  // No more input will come.
+  virtual void finishInput() = 0;
+  // Analyses everything up to the end of the input, hands out the last results and ends the sequence.
+  // Blocks until then; throws SpeechEngineError.
+  virtual void finalizeThroughEndOfInput() = 0;
+  // Stops at once; the sequence ends without further results.
+  virtual void cancelNow() = 0;
+};
+
+class SpeechEngine {
+ public:
+  virtual ~SpeechEngine() = default;
+
+  // The transcriber and analyzer for a locale (BCP-47 identifier).
+  virtual std::unique_ptr<SpeechAnalyzerSession> makeSession(const std::string& locale) = 0;
+  virtual std::vector<std::string> supportedLocales() = 0;
+  virtual std::vector<std::string> installedLocales() = 0;
+  // The work that installs the model for a supported locale, or none when nothing needs installing.
+  // Installing may fail with SpeechEngineError; no backend downloads anything.
+  virtual std::function<void()> assetInstallationRequest(const std::string& locale) = 0;
+};
+
+}  // namespace koravo

@@ -1,0 +1,219 @@
+#include "app/speech/avalon_transcription.h"
+
+#include <QNetworkAccessManager>
+#include <QRegularExpression>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "tests/app/audio/recorder_fixture.h"
+
+namespace koravo::test {
+namespace {
+
+// Answers each request on 127.0.0.1 with a scripted status and body, and keeps the raw request bytes.
+class ScriptedHttpServer {
+ public:
+  ScriptedHttpServer() { server_.listen(QHostAddress::LocalHost, 0); QObject::connect(&server_, &QTcpServer::newConnection, [this] { accept(); }); }
+
+  QUrl endpoint() const { return QUrl(QString("http://127.0.0.1:%1/v1/audio/transcriptions").arg(server_.serverPort())); }
+  void answer(int status, QByteArray body) {
+    status_ = status;
+    body_ = std::move(body);
+  }
+  const std::vector<QByteArray>& requests() const { return requests_; }
+  void close() { server_.close(); }
+
+ private:
+  void accept() {
+    while (QTcpSocket* socket = server_.nextPendingConnection()) {
+      auto buffer = std::make_shared<QByteArray>();
+      QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, buffer] {
+        buffer->append(socket->readAll());
+        const qsizetype headerEnd = buffer->indexOf("\r\n\r\n");
+        if (headerEnd < 0) return;
+        static const QRegularExpression lengthHeader("\r\nContent-Length: *(\\d+)", QRegularExpression::CaseInsensitiveOption);
+        const auto match = lengthHeader.match(QString::fromLatin1(buffer->left(headerEnd)));
+        const qsizetype length = match.hasMatch() ? match.captured(1).toLongLong() : 0;
+        if (buffer->size() < headerEnd + 4 + length) return;
+        requests_.push_back(*buffer);
+        QByteArray response = "HTTP/1.1 " + QByteArray::number(status_) + " Scripted\r\nContent-Type: application/json\r\n";
+        response += "Content-Length: " + QByteArray::number(body_.size()) + "\r\nConnection: close\r\n\r\n" + body_;
+        socket->write(response);
+        socket->disconnectFromHost();
+      });
+      QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+    }
+  }
+
+  QTcpServer server_;
+  int status_ = 200;
+  QByteArray body_ = R"({"text":"ok"})";
+  std::vector<QByteArray> requests_;
+};
+
+struct ParsedRequest {
+  QByteArray requestLine;
+  std::vector<std::pair<QByteArray, QByteArray>> headers;
+  QByteArray body;
+
+  QByteArray header(const QByteArray& name) const {
+    for (const auto& [key, value] : headers) {
+      if (key.compare(name, Qt::CaseInsensitive) == 0) return value;
+    }
+    return {};
+  }
+  int position(const QByteArray& name) const {
+    for (size_t i = 0; i < headers.size(); ++i) {
+      if (headers[i].first.compare(name, Qt::CaseInsensitive) == 0) return static_cast<int>(i);
+    }
+    return -1;
+  }
+};
+
+ParsedRequest parse(const QByteArray& raw) {
+  ParsedRequest out;
+  const qsizetype headerEnd = raw.indexOf("\r\n\r\n");
+  const QList<QByteArray> lines = raw.left(headerEnd).split('\n');
+  out.requestLine = lines.front().trimmed();
+  for (qsizetype i = 1; i < lines.size(); ++i) {
+    const qsizetype colon = lines[i].indexOf(':');
+    out.headers.emplace_back(lines[i].left(colon).trimmed(), lines[i].mid(colon + 1).trimmed());
+  }
+  out.body = raw.mid(headerEnd + 4);
+  return out;
+}
+
+class AvalonTranscriptionTest : public testing::Test {
+ protected:
+  std::string transcribe(QByteArray audio, std::string locale = "ja_JP", QString key = "sk-test") {
+    AvalonTranscription client(network, server.endpoint());
+    return awaitTask(client.transcribe(std::move(audio), std::move(locale), std::move(key)));
+  }
+
+  QNetworkAccessManager network;
+  ScriptedHttpServer server;
+  const QByteArray wav = QByteArray("RIFF\x24\0\0\0WAVEfmt ", 16) + QByteArray("\x00\x01\xff\r\n--", 7);
+};
+
+TEST_F(AvalonTranscriptionTest, uploadsTheExactMultipartBodyAndHeaders) {
+  server.answer(200, R"({"text":"  こんにちは\n"})");
+  EXPECT_EQ(transcribe(wav), "こんにちは");
+  ASSERT_EQ(server.requests().size(), 1U);
+  const ParsedRequest request = parse(server.requests()[0]);
+  EXPECT_EQ(request.requestLine, "POST /v1/audio/transcriptions HTTP/1.1");
+
+  EXPECT_EQ(request.header("Authorization"), "Bearer sk-test");
+  const QByteArray contentType = request.header("Content-Type");
+  static const QRegularExpression uuid("^[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$");
+  ASSERT_TRUE(contentType.startsWith("multipart/form-data; boundary=Koravo-"));
+  const QByteArray boundary = contentType.mid(QByteArray("multipart/form-data; boundary=").size());
+  EXPECT_TRUE(uuid.match(QString::fromLatin1(boundary.mid(7))).hasMatch());
+  const QByteArray idempotencyKey = request.header("Idempotency-Key");
+  EXPECT_EQ(idempotencyKey.size(), 36);
+  EXPECT_TRUE(uuid.match(QString::fromLatin1(idempotencyKey)).hasMatch());
+  EXPECT_LT(request.position("Authorization"), request.position("Content-Type"));
+  EXPECT_LT(request.position("Content-Type"), request.position("Idempotency-Key"));
+
+  const QByteArray expected = "--" + boundary + "\r\nContent-Disposition: form-data; name=\"model\"\r\n\r\navalon-v1.5\r\n" +
+                              "--" + boundary + "\r\nContent-Disposition: form-data; name=\"language\"\r\n\r\nja\r\n" +
+                              "--" + boundary +
+                              "\r\nContent-Disposition: form-data; name=\"file\"; filename=\"audio.wav\"\r\n"
+                              "Content-Type: audio/wav\r\n\r\n" +
+                              wav + "\r\n--" + boundary + "--\r\n";
+  EXPECT_EQ(request.body, expected);
+  EXPECT_EQ(request.header("Content-Length"), QByteArray::number(expected.size()));
+}
+
+TEST_F(AvalonTranscriptionTest, eachStatusAndBodyGivesItsResult) {
+  struct Case {
+    int status;
+    QByteArray body;
+    std::optional<std::string> text;
+    std::optional<AvalonFailure::Code> failure;
+    std::string failureText;
+  };
+  using Code = AvalonFailure::Code;
+  const std::vector<Case> cases = {
+      {200, R"({"text":"hello"})", "hello", std::nullopt, ""},
+      {200, R"({"text":""})", "", std::nullopt, ""},
+      {201, R"({"text":" x ","extra":1})", "x", std::nullopt, ""},
+      {200, "<html>not json</html>", std::nullopt, Code::invalidResponse, "Avalonからの応答を読み取れませんでした"},
+      {200, R"({"text":null})", std::nullopt, Code::invalidResponse, "Avalonからの応答を読み取れませんでした"},
+      {401, R"({"error":"bad key"})", std::nullopt, Code::http, "Avalonへの接続に失敗しました（HTTP 401）"},
+      {429, "", std::nullopt, Code::http, "Avalonへの接続に失敗しました（HTTP 429）"},
+      {500, R"({"text":"ignored"})", std::nullopt, Code::http, "Avalonへの接続に失敗しました（HTTP 500）"},
+      {504, "", std::nullopt, Code::timedOut, "Avalonの処理が時間切れになりました。処理が続いて課金される場合があります。"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.status);
+    server.answer(c.status, c.body);
+    try {
+      EXPECT_EQ(transcribe(wav, "en_US"), c.text.value_or("<failure expected>"));
+    } catch (const AvalonFailure& failure) {
+      EXPECT_EQ(failure.code(), c.failure);
+      EXPECT_EQ(failure.description(), c.failureText);
+    }
+  }
+  EXPECT_EQ(server.requests().size(), cases.size());
+}
+
+TEST_F(AvalonTranscriptionTest, refusedInputSendsNothing) {
+  struct Case {
+    QByteArray audio;
+    QString key;
+    AvalonFailure::Code failure;
+  };
+  const std::vector<Case> cases = {
+      {wav, " \n ", AvalonFailure::Code::missingKey},
+      {QByteArray(), " ", AvalonFailure::Code::missingKey},
+      {QByteArray(), "sk-test", AvalonFailure::Code::emptyAudio},
+  };
+  for (const auto& c : cases) {
+    try {
+      transcribe(c.audio, "ja_JP", c.key);
+      ADD_FAILURE() << "request was made";
+    } catch (const AvalonFailure& failure) {
+      EXPECT_EQ(failure.code(), c.failure);
+    }
+  }
+  EXPECT_TRUE(server.requests().empty());
+}
+
+TEST_F(AvalonTranscriptionTest, everyCallHasItsOwnBoundaryAndIdempotencyKey) {
+  transcribe(wav);
+  transcribe(wav);
+  ASSERT_EQ(server.requests().size(), 2U);
+  const ParsedRequest first = parse(server.requests()[0]);
+  const ParsedRequest second = parse(server.requests()[1]);
+  EXPECT_NE(first.header("Content-Type"), second.header("Content-Type"));
+  EXPECT_NE(first.header("Idempotency-Key"), second.header("Idempotency-Key"));
+  EXPECT_NE(first.header("Idempotency-Key"), first.header("Content-Type").right(36));
+}
+
+TEST_F(AvalonTranscriptionTest, languageFollowsTheLocale) {
+  for (const auto& [locale, language] : std::vector<std::pair<std::string, QByteArray>>{{"ja_JP", "ja"}, {"en-US", "en"}, {"", "auto"}}) {
+    SCOPED_TRACE(locale);
+    transcribe(wav, locale);
+    EXPECT_TRUE(parse(server.requests().back()).body.contains("name=\"language\"\r\n\r\n" + language + "\r\n"));
+  }
+}
+
+TEST_F(AvalonTranscriptionTest, transportFailureIsPassedOn) {
+  const QUrl endpoint = server.endpoint();
+  server.close();
+  AvalonTranscription client(network, endpoint);
+  EXPECT_THROW(awaitTask(client.transcribe(wav, "ja_JP", "sk-test")), AvalonTransportError);
+}
+
+TEST(AvalonEndpoint, defaultEndpointIsHttpsWithTheFixedPath) {
+  const QUrl endpoint = AvalonTranscription::defaultEndpoint();
+  EXPECT_EQ(endpoint.scheme(), "https");
+  EXPECT_EQ(endpoint.path(), "/v1/audio/transcriptions");
+}
+
+}  // namespace
+}  // namespace koravo::test
