@@ -30,9 +30,10 @@ std::string keptAsideName(WallTime now, int attempt) {
   gmtime_r(&t, &tm);
   char stamp[32];
   std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &tm);
-  std::string name = std::string("entries.unreadable-") + stamp;
-  if (attempt > 1) name += "-" + std::to_string(attempt);
-  return name + ".json";
+  std::string name = "entries.unreadable-";
+  name.append(stamp);
+  if (attempt > 1) name.append("-").append(std::to_string(attempt));
+  return name.append(".json");
 }
 
 bool isReadableFile(const fs::path& path) {

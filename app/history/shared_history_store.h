@@ -2,9 +2,10 @@
 // folder, announcing every change of its entries on the main thread so views redraw.
 #pragma once
 
-#include "KoravoCore/history/history_store.h"
-
+// QObject comes first: moc cannot parse <compare> when it is read before Qt's headers.
 #include <QObject>
+
+#include "KoravoCore/history/history_store.h"
 
 #include <filesystem>
 

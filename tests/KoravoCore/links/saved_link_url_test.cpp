@@ -52,6 +52,10 @@ TEST(SavedLinkUrl, AcceptsOnlyHttpAddressesWithHostAndNoCredentials) {
     ASSERT_EQ(url.has_value(), c.expected.has_value());
     if (url) {
       EXPECT_EQ(url->absoluteString(), *c.expected);
+      // What was checked is what is stored and opened: normalising the stored text again changes nothing.
+      const auto again = SavedLinkURL::normalize(url->absoluteString());
+      ASSERT_TRUE(again);
+      EXPECT_EQ(again->absoluteString(), url->absoluteString());
     }
   }
 }

@@ -71,6 +71,9 @@ class AtspiWindow : public ::testing::Test {
     env.insert(kWindowFlag, "1");
     env.insert("QT_QPA_PLATFORM", "xcb");
     env.insert("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
+    // libxkbcommon, loaded by Qt on xcb, bounds its strndup calls by length on buffers without a
+    // terminator, which the sanitizer's strict string checks report; the child is otherwise checked alike.
+    if (env.contains("ASAN_OPTIONS")) env.insert("ASAN_OPTIONS", env.value("ASAN_OPTIONS") + ":strict_string_checks=0");
     window_.setProcessEnvironment(env);
     window_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     window_.start(QCoreApplication::applicationFilePath(),
