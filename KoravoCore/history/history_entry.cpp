@@ -185,7 +185,7 @@ std::optional<HistoryEntry> HistoryEntry::fromJson(const Json& json, std::string
 std::string encodeHistoryEntries(const std::vector<HistoryEntry>& entries) {
   Json array = Json::array();
   for (const auto& e : entries) array.push_back(e.toJson());
-  return array.dump();
+  return array.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
 std::optional<std::vector<HistoryEntry>> decodeHistoryEntries(std::string_view bytes, std::string* error) {

@@ -56,8 +56,8 @@ struct HistoryEntry {
   static std::optional<WallTime> parseDate(std::string_view text);
 };
 
-// The history file: a compact JSON array, newest first. Throws the JSON writer's error for a text that
-// is not valid UTF-8.
+// The history file: a compact JSON array, newest first. Bytes that are not valid UTF-8 are written as
+// U+FFFD: one such entry must not keep every later record off the disk.
 std::string encodeHistoryEntries(const std::vector<HistoryEntry>& entries);
 // None when any entry cannot be decoded (the whole list is refused), with the reason in `error`.
 std::optional<std::vector<HistoryEntry>> decodeHistoryEntries(std::string_view bytes, std::string* error = nullptr);

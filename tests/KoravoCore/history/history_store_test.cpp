@@ -111,6 +111,19 @@ TEST_F(HistoryStoreTest, AudioThatCannotBeWrittenStillRecordsTheEntry) {
   EXPECT_NE(log.text().find("[History] failed to save audio: "), std::string::npos);
 }
 
+TEST_F(HistoryStoreTest, TextThatIsNotUtf8DoesNotKeepLaterRecordsOffTheDisk) {
+  HistoryStore store(dir(), clock_);
+  HistoryEntry broken = entry("broken", now_);
+  broken.app = "Caf\xE9";  // a Latin-1 window name
+  store.add(broken);
+  store.add(entry("later", now_));
+
+  const auto onDisk = listOnDisk();
+  ASSERT_EQ(onDisk.size(), 2u);
+  EXPECT_EQ(onDisk[0].text, "later");
+  EXPECT_EQ(onDisk[1].app, "Caf\uFFFD");
+}
+
 TEST_F(HistoryStoreTest, The1001stEntryDropsTheOldestWithItsAudio) {
   std::vector<HistoryEntry> full(999, entry("middle", now_));
   const HistoryEntry oldest = entry("oldest", now_ - 1h, true);
