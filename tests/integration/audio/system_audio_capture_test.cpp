@@ -49,8 +49,9 @@ TEST(SystemAudioCaptureIntegration, toneThatIsPlayedIsRecordedAtSixteenKilohertz
     tone[i] = static_cast<float>(0.5 * std::sin(2 * std::numbers::pi * 440.0 * static_cast<double>(i) / 48000.0));
   }
   tone.insert(tone.end(), 9600, 0.0F);
+  // A deep playback buffer: on a loaded machine a shallow one underruns and the null sink plays gaps.
   QProcess pacat;
-  pacat.start("pacat", {"--playback", "--raw", "--format=float32le", "--rate=48000", "--channels=1", "--latency-msec=50"});
+  pacat.start("pacat", {"--playback", "--raw", "--format=float32le", "--rate=48000", "--channels=1", "--latency-msec=1000"});
   ASSERT_TRUE(pacat.waitForStarted(10000));
   pacat.write(reinterpret_cast<const char*>(tone.data()), static_cast<qint64>(tone.size() * sizeof(float)));
   pacat.closeWriteChannel();

@@ -1,0 +1,1 @@
+// Carries the precompiled headers that the test executables reuse; main comes from the test main.
