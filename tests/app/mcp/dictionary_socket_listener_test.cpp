@@ -52,7 +52,9 @@ private:
     std::deque<std::pair<std::string, DictionarySocketListener::Reply>> pending_;
 };
 
-int connectTo(const std::string& path, std::chrono::milliseconds timeout = 5s) {
+// The client's time-outs only bound a broken listener; kept well above the listener's own so a
+// loaded machine cannot turn a slow reply into a spurious failure.
+int connectTo(const std::string& path, std::chrono::milliseconds timeout = 30s) {
     const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
     ds::applySocketOptions(fd, timeout);
     const ds::Address address = ds::address(path);
