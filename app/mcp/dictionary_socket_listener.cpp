@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cerrno>
 #include <future>
+#include <mutex>
 #include <system_error>
 
 #include <sys/socket.h>
@@ -76,6 +77,10 @@ struct DictionarySocketListener::Shared {
     std::chrono::milliseconds timeout;
     std::atomic<int> freeSlots{kSlots};
     std::atomic<bool> stopped{false};
+    // Guards the listening descriptor between stop() and the accept loop: once the loop has
+    // closed it, the number may already name another file, so stop() must not shut it down.
+    std::mutex descriptorMutex;
+    bool descriptorClosed = false;
 
     bool takeSlot() {
         int free = freeSlots.load();
@@ -184,7 +189,9 @@ void DictionarySocketListener::start(Handler handler, std::function<void()> onFa
             DictionarySocket::applySocketOptions(connection, shared->timeout);
             std::thread(serve, shared, connection).detach();
         }
+        std::lock_guard lock(shared->descriptorMutex);
         close(fd);
+        shared->descriptorClosed = true;
     });
 }
 
@@ -193,7 +200,12 @@ void DictionarySocketListener::stop() {
         return;
     }
     shared_->stopped.store(true);
-    shutdown(listener_, SHUT_RDWR);
+    {
+        std::lock_guard lock(shared_->descriptorMutex);
+        if (!shared_->descriptorClosed) {
+            shutdown(listener_, SHUT_RDWR);
+        }
+    }
     listener_ = -1;
     unlink(path_.c_str());
 }

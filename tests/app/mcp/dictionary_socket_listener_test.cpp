@@ -6,11 +6,14 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <mutex>
 
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include "tests/support/temp_dir.h"
@@ -49,7 +52,9 @@ private:
     std::deque<std::pair<std::string, DictionarySocketListener::Reply>> pending_;
 };
 
-int connectTo(const std::string& path, std::chrono::milliseconds timeout = 5s) {
+// The client's time-outs only bound a broken listener; kept well above the listener's own so a
+// loaded machine cannot turn a slow reply into a spurious failure.
+int connectTo(const std::string& path, std::chrono::milliseconds timeout = 30s) {
     const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
     ds::applySocketOptions(fd, timeout);
     const ds::Address address = ds::address(path);
@@ -73,6 +78,22 @@ std::string startFailure(DictionarySocketListener& listener) {
         return failure.message();
     }
     return "(started)";
+}
+
+// The descriptor this process listens on at `path`, found the way a debugger would.
+int listeningDescriptor(const std::string& path) {
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        const int fd = std::stoi(entry.path().filename().string());
+        sockaddr_un address{};
+        socklen_t length = sizeof(address);
+        int accepting = 0;
+        socklen_t size = sizeof(accepting);
+        if (getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0 && address.sun_family == AF_UNIX &&
+            path == address.sun_path && getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &accepting, &size) == 0 && accepting) {
+            return fd;
+        }
+    }
+    return -1;
 }
 
 mode_t modeOf(const std::string& path) {
@@ -241,6 +262,34 @@ TEST_F(ListenerTest, stopRemovesTheFileButAnswersRequestsInFlight) {
     reply("still answered");
     EXPECT_EQ(ds::receiveLine(client), "still answered");
     close(client);
+}
+
+TEST_F(ListenerTest, aFailedAcceptIsReportedAndStopLeavesTheReusedDescriptorAlone) {
+    DictionarySocketListener listener(path);
+    std::promise<void> failed;
+    listener.start(requests.handler(), [&failed] { failed.set_value(); });
+    const int fd = listeningDescriptor(path);
+    ASSERT_GE(fd, 0);
+    // Shut down behind the listener's back, accepting fails for good.
+    shutdown(fd, SHUT_RDWR);
+    ASSERT_EQ(failed.get_future().wait_for(10s), std::future_status::ready);
+    // The accept loop closes its descriptor right after reporting.
+    for (int i = 0; i < 10000 && fcntl(fd, F_GETFD) >= 0; ++i) {
+        std::this_thread::sleep_for(1ms);
+    }
+    ASSERT_LT(fcntl(fd, F_GETFD), 0);
+
+    // The freed number now names an unrelated connection of the app; stop must leave it alone.
+    int pair[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+    ASSERT_EQ(dup2(pair[0], fd), fd);
+    listener.stop();
+    EXPECT_FALSE(listener.isListening());
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(path)));
+    EXPECT_EQ(send(fd, "x", 1, MSG_NOSIGNAL), 1);
+    close(fd);
+    close(pair[0]);
+    close(pair[1]);
 }
 
 TEST_F(ListenerTest, closesConnectionsFromAnotherUserWithoutAReply) {
