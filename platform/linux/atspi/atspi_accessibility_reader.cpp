@@ -4,6 +4,7 @@
 #include <QDBusMessage>
 #include <QDBusVariant>
 
+#include "platform/linux/atspi/atspi_focus_search.h"
 #include "platform/linux/atspi/atspi_text_offsets.h"
 
 #include <atspi/atspi.h>
@@ -90,28 +91,6 @@ std::optional<ActiveWindow> findActiveWindow(std::optional<std::int64_t> onlyPid
   return std::nullopt;
 }
 
-Ref<AtspiAccessible> findFocused(AtspiAccessible* root) {
-  std::vector<Ref<AtspiAccessible>> stack;
-  stack.emplace_back(static_cast<AtspiAccessible*>(g_object_ref(root)));
-  int visited = 0;
-  while (!stack.empty() && visited < kMaxVisitedElements) {
-    Ref<AtspiAccessible> node = std::move(stack.back());
-    stack.pop_back();
-    ++visited;
-    Ref<AtspiStateSet> states(atspi_accessible_get_state_set(node.get()));
-    if (!states) continue;
-    if (atspi_state_set_contains(states.get(), ATSPI_STATE_FOCUSED)) return node;
-    // Tables and lists that manage their descendants can hold thousands of cells; focus inside them is
-    // reported on the container itself.
-    if (atspi_state_set_contains(states.get(), ATSPI_STATE_MANAGES_DESCENDANTS)) continue;
-    const int n = childCount(node.get());
-    for (int i = n - 1; i >= 0; --i) {
-      if (auto c = child(node.get(), i)) stack.push_back(std::move(c));
-    }
-  }
-  return nullptr;
-}
-
 FocusedTextField readField(AtspiAccessible* element, const std::string& toolkit) {
   FocusedTextField field;
   const AtspiRole role = quietly([&](GError** e) { return atspi_accessible_get_role(element, e); });
@@ -179,7 +158,7 @@ std::optional<FocusedTextField> AtspiAccessibilityReader::focusedField(const Acc
   atspi_set_timeout(static_cast<gint>(timeout_.count()), static_cast<gint>(timeout_.count()));
   auto active = findActiveWindow(app.pid);
   if (!active) return std::nullopt;
-  Ref<AtspiAccessible> focused = findFocused(active->window.get());
+  Ref<AtspiAccessible> focused(findFocusedElement(active->window.get(), kMaxVisitedElements));
   if (!focused) return std::nullopt;
   // The toolkit is a property of the application object; elements do not answer for it.
   std::unique_ptr<gchar, GFree> toolkit(

@@ -2,6 +2,7 @@
 
 #include "KoravoCore/text/utf8.h"
 #include "platform/linux/atspi/atspi_accessibility_reader.h"
+#include "platform/linux/atspi/atspi_focus_search.h"
 #include "platform/linux/atspi/atspi_text_offsets.h"
 
 #include <QDBusConnection>
@@ -54,24 +55,6 @@ bool hasState(AtspiAccessible* a, AtspiStateType state) {
   const bool has = atspi_state_set_contains(set, state) != FALSE;
   g_object_unref(set);
   return has;
-}
-
-// Depth-first search for the element holding the keyboard focus.
-AtspiAccessible* findFocused(AtspiAccessible* node, int& budget) {
-  if (budget-- <= 0) return nullptr;
-  if (hasState(node, ATSPI_STATE_FOCUSED)) return static_cast<AtspiAccessible*>(g_object_ref(node));
-  GError* error = nullptr;
-  const gint count = atspi_accessible_get_child_count(node, &error);
-  clear(error);
-  for (gint i = 0; i < count && budget > 0; ++i) {
-    AtspiAccessible* child = atspi_accessible_get_child_at_index(node, i, &error);
-    clear(error);
-    if (child == nullptr) continue;
-    AtspiAccessible* found = findFocused(child, budget);
-    g_object_unref(child);
-    if (found != nullptr) return found;
-  }
-  return nullptr;
 }
 
 std::optional<std::string> wholeText(AtspiElement* e) {
@@ -149,8 +132,7 @@ AccessibleTextPort::ElementPtr AtspiTextFieldAccess::focusedElement(pid_t pid) {
     clear(error);
     if (static_cast<pid_t>(appPid) == pid) {
       atspi_accessible_set_cache_mask(app, ATSPI_CACHE_NONE);
-      int budget = kMaxVisitedElements;
-      if (AtspiAccessible* focused = findFocused(app, budget)) {
+      if (AtspiAccessible* focused = findFocusedElement(app, kMaxVisitedElements)) {
         gchar* toolkit = atspi_accessible_get_toolkit_name(app, &error);
         clear(error);
         const auto unit = AtspiTextOffsets::unitForToolkit(toolkit != nullptr ? toolkit : "");

@@ -199,6 +199,11 @@ TEST_F(PasteDeliveryIntegration, WindowInFrontOfTheTargetMakesThePasteRefuse) {
   test::PasteWindow cover;
   ASSERT_TRUE(cover.start(QStringLiteral("in front")));
   ASSERT_TRUE(ready(cover));
+  // The hand-over is complete only once the target itself has seen its field lose the focus: until
+  // then an activation it still has queued can take the front back in the middle of the checks.
+  ASSERT_TRUE(pumpUntil([&] { return ax.focusedElement(target.pid()) == nullptr && inFront(cover.pid()); },
+                        std::chrono::seconds(15)))
+      << "the target kept its focused field behind the other window";
   QGuiApplication::clipboard()->setText(QStringLiteral("the user's own clipboard"));
 
   std::optional<PasteResult> delivered;

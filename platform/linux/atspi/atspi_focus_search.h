@@ -1,0 +1,14 @@
+// The element holding the keyboard focus below an AT-SPI2 object, found by a bounded depth-first walk.
+// Shared by the screen-context reader and the paste side. Main thread only (libatspi is not thread-safe).
+#pragma once
+
+#include <atspi/atspi.h>
+
+namespace koravo {
+
+// Returns a new reference to the first focused element in document order (the root itself included),
+// or null when none is found within `maxVisited` elements. Containers that manage their descendants are
+// not entered: focus inside them is reported on the container itself.
+AtspiAccessible* findFocusedElement(AtspiAccessible* root, int maxVisited);
+
+}  // namespace koravo
