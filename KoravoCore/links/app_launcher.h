@@ -21,7 +21,7 @@ struct App {
 };
 
 // $XDG_DATA_HOME/applications, then each of $XDG_DATA_DIRS/applications: the precedence order of the
-// desktop-entry specification, so the user's own entries win over the system's.
+// XDG desktop-entry rules, so the user's own entries win over the system's.
 std::vector<std::filesystem::path> applicationFolders();
 
 // The language of application names: LC_ALL, LC_MESSAGES or LANG, whichever is set first.
