@@ -1,6 +1,6 @@
 #include "KoravoCore/history/history_store.h"
 
-#include "KoravoCore/history/atomic_file.h"
+#include "KoravoCore/support/atomic_file.h"
 #include "KoravoCore/history/wav_data.h"
 #include "KoravoCore/log/debug_log.h"
 #include "KoravoCore/settings/app_folders.h"

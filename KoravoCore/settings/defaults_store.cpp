@@ -1,5 +1,5 @@
 #include "KoravoCore/settings/defaults_store.h"
-#include "KoravoCore/support/posix_io.h"
+#include "KoravoCore/support/atomic_file.h"
 
 #include "KoravoCore/log/debug_log.h"
 #include "KoravoCore/settings/app_folders.h"
@@ -201,20 +201,11 @@ bool DefaultsStore::saveLocked() {
     debugLog("[Settings] 設定フォルダを作れなかった: " + folder.string() + ": " + std::strerror(errno));
     return false;
   }
-  std::string temp = (folder / ("." + file_.filename().string() + ".XXXXXX")).string();
-  const int fd = ::mkstemp(temp.data());
-  if (fd < 0) {
-    debugLog("[Settings] 設定を保存できなかった: " + file_.string() + ": " + std::strerror(errno));
+  if (const auto error = AtomicFile::write(file_, bytes)) {
+    debugLog("[Settings] 設定を保存できなかった: " + file_.string() + ": " + error.message());
     return false;
   }
-  bool ok = writeAll(fd, bytes) && ::fsync(fd) == 0;
-  const int savedErrno = errno;
-  ok = ::close(fd) == 0 && ok;
-  if (ok && ::rename(temp.c_str(), file_.c_str()) == 0) return true;
-  const int reason = ok ? errno : savedErrno;
-  ::unlink(temp.c_str());
-  debugLog("[Settings] 設定を保存できなかった: " + file_.string() + ": " + std::strerror(reason));
-  return false;
+  return true;
 }
 
 std::optional<DefaultsValue> DefaultsStore::object(std::string_view key) const {

@@ -1,4 +1,6 @@
-#include "KoravoCore/history/atomic_file.h"
+#include "KoravoCore/support/atomic_file.h"
+
+#include "KoravoCore/support/posix_io.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -18,15 +20,7 @@ std::error_code AtomicFile::write(const std::filesystem::path& path, std::string
     unlink(temp.c_str());
     return std::error_code(error, std::generic_category());
   };
-  std::size_t written = 0;
-  while (written < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return failed(errno);
-    }
-    written += static_cast<std::size_t>(n);
-  }
+  if (!writeAll(fd, bytes)) return failed(errno);
   // mkstemp leaves the file readable by its owner only, which suits dictated text.
   if (fsync(fd) != 0) return failed(errno);
   if (close(fd) != 0) {
