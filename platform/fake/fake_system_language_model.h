@@ -46,14 +46,16 @@ class FakeSystemLanguageModel final : public SystemLanguageModel {
       record_->prompts.push_back(std::move(prompt));
       record_->options.push_back(options);
       if (!model_.failure_.empty()) throw std::runtime_error(model_.failure_);
-      co_return model_.answer_;
+      std::string answer = model_.answer_;  // QCoro moves from what co_return is given
+      co_return answer;
     }
     QCoro::Task<JSONValue> respondGenerating(const GenerableType&, std::string prompt,
                                              GenerationOptions options) override {
       record_->prompts.push_back(std::move(prompt));
       record_->options.push_back(options);
       if (!model_.failure_.empty()) throw std::runtime_error(model_.failure_);
-      co_return model_.generated_;
+      JSONValue content = model_.generated_;
+      co_return content;
     }
 
    private:
