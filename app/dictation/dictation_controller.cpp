@@ -59,7 +59,8 @@ std::string selectionSummary(const ScreenContextReader::Selection& selection) {
 // Waits for the last session to wind down before the recognizer is free for history re-transcription.
 QCoro::Task<void> finishThenRelease(std::shared_ptr<TranscriptionService> service,
                                     QPointer<SpeechRecognitionAccess> access, Uuid token) {
-  co_await service->finish();
+  auto finished = service->finish();
+  co_await finished;
   if (access) access->release(token);
 }
 
@@ -198,7 +199,8 @@ void DictationController::markCaptureCancelled(const std::optional<Uuid>& captur
 QCoro::Task<std::vector<std::byte>> DictationController::stopRecorder(std::optional<Uuid> captureID) {
   if (!captureID) co_return std::vector<std::byte>{};
   auto recorder = recorder_;
-  co_return co_await recorder->stop(toQUuid(*captureID));
+  auto stopped = recorder->stop(toQUuid(*captureID));
+  co_return co_await stopped;
 }
 
 // ---- lifecycle ------------------------------------------------------------------------------------
@@ -507,7 +509,8 @@ QCoro::Task<void> DictationController::startCapture(Uuid activationID, Cancellat
       co_return;
     }
     if (activation_->isCancelled() || token.isCancelled()) {
-      co_await abandonPreparation(activationID);
+      auto abandoned = abandonPreparation(activationID);
+      co_await abandoned;
       clearHandle();
       co_return;
     }
@@ -518,7 +521,8 @@ QCoro::Task<void> DictationController::startCapture(Uuid activationID, Cancellat
     bool failed = false;
     std::string description;
     try {
-      co_await startTranscriberSession(activationID, token);
+      auto started = startTranscriberSession(activationID, token);
+      co_await started;
     } catch (const CaptureError& error) {
       failed = true;
       thrownCaptureError = error;
@@ -547,7 +551,8 @@ QCoro::Task<void> DictationController::startCapture(Uuid activationID, Cancellat
       if (holdingKey_ && hotkeys().isPushToTalkKeyHeld() == std::optional<bool>(false)) activation_->finish();
       activation_->markPrepared();
       if (activation_->isCancelled()) {
-        co_await abandonPreparation(activationID);
+        auto abandoned = abandonPreparation(activationID);
+        co_await abandoned;
         clearHandle();
         co_return;
       }
@@ -560,7 +565,8 @@ QCoro::Task<void> DictationController::startCapture(Uuid activationID, Cancellat
     if (failure && description.empty()) description = failure->description(DisplayLanguage::System);
     const bool captureFailed = failure.has_value();
 
-    co_await stopTranscriber();
+    auto stopped = stopTranscriber();
+    co_await stopped;
     if (!self) co_return;
     if (!activation_ || activation_->id != activationID) {
       clearHandle();
@@ -575,7 +581,8 @@ QCoro::Task<void> DictationController::startCapture(Uuid activationID, Cancellat
     if (retryCount_ == 0 && (!captureFailed || isRetryable(failure->code()))) {
       retryCount_ = 1;
       log("[DC] session=" + activationID.toString() + " capture preparation retry: " + description);
-      co_await sleepFor(platform_.scheduler(), kRetryDelay, token);
+      auto waited = sleepFor(platform_.scheduler(), kRetryDelay, token);
+      co_await waited;
       if (!self) co_return;
       continue;
     }
@@ -616,9 +623,11 @@ QCoro::Task<void> DictationController::startTranscriberSession(Uuid activationID
   recognition->feed = std::make_shared<TranscriberFeed>(recognition->service.get());
   transcriber_ = recognition;
 
-  co_await recognition->service->start([self, activationID, captureID](const std::string& text) {
+  std::function<void(const std::string&)> onPartial = [self, activationID, captureID](const std::string& text) {
     if (self) self->handlePartialText(text, activationID, captureID);
-  });
+  };
+  auto started = recognition->service->start(std::move(onPartial));
+  co_await started;
   if (!self || token.isCancelled() || !activation_ || activation_->id != activationID || activation_->isCancelled()) {
     throw PreparationCancelled();
   }
@@ -640,7 +649,8 @@ QCoro::Task<void> DictationController::startTranscriberSession(Uuid activationID
         Qt::QueuedConnection);
   };
   auto recorder = recorder_;
-  const AudioRecorder::InputInfo info = co_await recorder->start(toQUuid(captureID), "", false, std::move(callbacks));
+  auto recording = recorder->start(toQUuid(captureID), std::string(), false, std::move(callbacks));
+  const AudioRecorder::InputInfo info = co_await recording;
   if (!self) throw PreparationCancelled();
   log("[DC] session=" + activationID.toString() + " attempt=" + captureID.toString() + " prepared input=" + info.name);
 }
@@ -648,7 +658,8 @@ QCoro::Task<void> DictationController::startTranscriberSession(Uuid activationID
 QCoro::Task<void> DictationController::abandonPreparation(Uuid activationID) {
   if (!activation_ || activation_->id != activationID) co_return;
   QPointer<DictationController> self(this);
-  co_await stopTranscriber();
+  auto stopped = stopTranscriber();
+  co_await stopped;
   if (!self || !activation_ || activation_->id != activationID) co_return;
   setObservable(audioLevel_, 0.0F);
   finishSession(std::nullopt);
@@ -764,9 +775,13 @@ QCoro::Task<void> DictationController::endFailedCapture(CaptureError error) {
   restoreVolume();
   std::shared_ptr<Recognition> recognition = std::exchange(transcriber_, nullptr);
   const std::optional<Uuid> captureID = std::exchange(captureID_, std::nullopt);
-  const std::vector<std::byte> samples = co_await stopRecorder(captureID);
+  auto stopped = stopRecorder(captureID);
+  const std::vector<std::byte> samples = co_await stopped;
   std::string text;
-  if (recognition) text = co_await recognition->service->finish();
+  if (recognition) {
+    auto finished = recognition->service->finish();
+    text = co_await finished;
+  }
   if (!self) co_return;
   const std::string message = error.description(DisplayLanguage::System);
   setObservable(lastError_, std::optional(message));
@@ -785,9 +800,11 @@ QCoro::Task<void> DictationController::endFailedCapture(CaptureError error) {
 
 QCoro::Task<void> DictationController::restartMicrophone(Uuid activationID, CancellationToken token) {
   QPointer<DictationController> self(this);
-  co_await stopTranscriber();
+  auto stopped = stopTranscriber();
+  co_await stopped;
   if (!self) co_return;
-  co_await startCapture(activationID, token);
+  auto started = startCapture(activationID, token);
+  co_await started;
 }
 
 // ---- cutting a session short ----------------------------------------------------------------------
@@ -852,9 +869,11 @@ void DictationController::discardRecording() {
 QCoro::Task<void> DictationController::finishDiscard(std::optional<Uuid> captureID,
                                                      std::shared_ptr<Recognition> recognition) {
   QPointer<DictationController> self(this);
-  const std::vector<std::byte> samples = co_await stopRecorder(captureID);
+  auto stopped = stopRecorder(captureID);
+  const std::vector<std::byte> samples = co_await stopped;
   if (!self) co_return;
-  const std::string text = text::trimmed(co_await recognition->service->finish());
+  auto finished = recognition->service->finish();
+  const std::string text = text::trimmed(co_await finished);
   if (!self) co_return;
   if (transcriber_ == recognition) transcriber_.reset();
   recognition.reset();
@@ -871,8 +890,14 @@ QCoro::Task<void> DictationController::finishDiscard(std::optional<Uuid> capture
 QCoro::Task<void> DictationController::stopTranscriber() {
   const std::optional<Uuid> captureID = std::exchange(captureID_, std::nullopt);
   std::shared_ptr<Recognition> recognition = std::exchange(transcriber_, nullptr);
-  if (captureID) co_await stopRecorder(captureID);
-  if (recognition) co_await recognition->service->cancel();
+  if (captureID) {
+    auto stopped = stopRecorder(captureID);
+    co_await stopped;
+  }
+  if (recognition) {
+    auto cancelled = recognition->service->cancel();
+    co_await cancelled;
+  }
 }
 
 // ---- session end ----------------------------------------------------------------------------------
@@ -961,7 +986,8 @@ void DictationController::retryDeferredPress(const Uuid& generation, std::option
 
 QCoro::Task<void> DictationController::hideHUDAfterDelay(HUDOutcome outcome, CancellationToken token) {
   QPointer<DictationController> self(this);
-  const bool slept = co_await sleepFor(platform_.scheduler(), hideDelay(outcome), token);
+  auto sleep = sleepFor(platform_.scheduler(), hideDelay(outcome), token);
+  const bool slept = co_await sleep;
   if (!slept || !self) co_return;
   hudVisible_ = false;
   emit hideHUDRequested();
@@ -971,14 +997,16 @@ QCoro::Task<void> DictationController::hideHUDAfterDelay(HUDOutcome outcome, Can
 
 QCoro::Task<void> DictationController::thinkingIndicatorTask(CancellationToken token) {
   QPointer<DictationController> self(this);
-  const bool slept = co_await sleepFor(platform_.scheduler(), kThinkingDelay, token);
+  auto sleep = sleepFor(platform_.scheduler(), kThinkingDelay, token);
+  const bool slept = co_await sleep;
   if (!slept || !self || state_ != State::processing) co_return;
   setObservable(isThinking_, true);
 }
 
 QCoro::Task<void> DictationController::noVoiceWatchdog(std::optional<Uuid> activationID, CancellationToken token) {
   QPointer<DictationController> self(this);
-  const bool slept = co_await sleepFor(platform_.scheduler(), kNoVoiceDelay, token);
+  auto sleep = sleepFor(platform_.scheduler(), kNoVoiceDelay, token);
+  const bool slept = co_await sleep;
   if (!slept || !self) co_return;
   if (!activationMatches(activationID) || state_ != State::recording || heardVoice_) co_return;
   log("[DC] 録音を始めて 2.5 秒、声が届いていない");
@@ -987,7 +1015,8 @@ QCoro::Task<void> DictationController::noVoiceWatchdog(std::optional<Uuid> activ
 
 QCoro::Task<void> DictationController::startCueWait(std::optional<Uuid> activationID, std::optional<Uuid> captureID) {
   QPointer<DictationController> self(this);
-  co_await sleepFor(platform_.scheduler(), kStartCueWait, CancellationToken());
+  auto sleep = sleepFor(platform_.scheduler(), kStartCueWait, CancellationToken());
+  co_await sleep;
   if (!self) co_return;
   if (!activationMatches(activationID) || captureID_ != captureID || !startCuePending_ || !hasPCM_) co_return;
   playStartCue();
@@ -995,7 +1024,8 @@ QCoro::Task<void> DictationController::startCueWait(std::optional<Uuid> activati
 
 QCoro::Task<void> DictationController::duckVolumeAfterDelay(int milliseconds, std::optional<Uuid> activationID) {
   QPointer<DictationController> self(this);
-  co_await sleepFor(platform_.scheduler(), std::chrono::milliseconds(milliseconds), CancellationToken());
+  auto sleep = sleepFor(platform_.scheduler(), std::chrono::milliseconds(milliseconds), CancellationToken());
+  co_await sleep;
   if (!self || !activationMatches(activationID) || state_ != State::recording) co_return;
   // Lowering other applications' output is not built on this desktop yet; the moment is kept so that
   // it can be.

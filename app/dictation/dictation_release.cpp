@@ -86,8 +86,8 @@ QCoro::Task<std::string> DictationController::transcribeWithAvalon(std::vector<s
   samples.clear();
   AvalonTranscription client(services_.network, services_.avalonEndpoint);
   QByteArray audio(reinterpret_cast<const char*>(wav.data()), static_cast<qsizetype>(wav.size()));
-  co_return co_await client.transcribe(std::move(audio), std::move(locale), QString::fromStdString(key),
-                                       std::move(abort));
+  auto upload = client.transcribe(std::move(audio), std::move(locale), QString::fromStdString(key), std::move(abort));
+  co_return co_await upload;
 }
 
 QCoro::Task<void> DictationController::finishRecording() {
@@ -101,12 +101,16 @@ QCoro::Task<void> DictationController::finishRecording() {
   restoreVolume();
 
   const std::optional<Uuid> captureID = std::exchange(captureID_, std::nullopt);
-  const std::vector<std::byte> samples = co_await stopRecorder(captureID);
+  auto stopped = stopRecorder(captureID);
+  const std::vector<std::byte> samples = co_await stopped;
   if (!self) co_return;
   setObservable(audioLevel_, 0.0F);
   std::shared_ptr<Recognition> recognition = transcriber_;
   std::string finalText;
-  if (recognition) finalText = co_await recognition->service->finish();
+  if (recognition) {
+    auto finished = recognition->service->finish();
+    finalText = co_await finished;
+  }
   if (!self) co_return;
   if (transcriber_ == recognition) transcriber_.reset();
   if (inputGeneration_ != startGeneration || trialWasCancelled) {
@@ -121,7 +125,8 @@ QCoro::Task<void> DictationController::finishRecording() {
     avalonTask_ = abort;
     std::optional<std::string> failure;
     try {
-      finalText = co_await transcribeWithAvalon(samples, captureLocale_, key, abort);
+      auto upload = transcribeWithAvalon(samples, captureLocale_, key, abort);
+      finalText = co_await upload;
     } catch (const AvalonFailure& error) {
       failure = error.description(DisplayLanguage::System);
     } catch (const std::exception& error) {
@@ -189,7 +194,8 @@ QCoro::Task<void> DictationController::finishRecording() {
   }
 
   if (launchMode_ != VoiceLaunchMode::dictation) {
-    co_await runVoiceLaunch(trimmed, samples, startGeneration);
+    auto launched = runVoiceLaunch(trimmed, samples, startGeneration);
+    co_await launched;
     co_return;
   }
 
@@ -205,13 +211,15 @@ QCoro::Task<void> DictationController::finishRecording() {
     const bool overLastInsert = pendingSelection_.kind == ScreenContextReader::Selection::Kind::text && lastInsert_ &&
                                 pendingSelection_.text == lastInsert_->text;
     if (overLastInsert || pendingSelection_.kind != ScreenContextReader::Selection::Kind::text) {
-      const bool taken = co_await runUndoCommand(*command, lastInsert_);
+      auto undone = runUndoCommand(*command, lastInsert_);
+      const bool taken = co_await undone;
       if (!self || taken) co_return;
     }
   }
 
   if (pendingSelection_.kind == ScreenContextReader::Selection::Kind::text) {
-    const bool taken = co_await editSelection(pendingSelection_.text, trimmed, released, samples);
+    auto edited = editSelection(pendingSelection_.text, trimmed, released, samples);
+    const bool taken = co_await edited;
     if (!self || taken) co_return;
   } else if (pendingSelection_.kind == ScreenContextReader::Selection::Kind::unknown &&
              isEditInstruction(cleaned, english)) {
@@ -223,7 +231,8 @@ QCoro::Task<void> DictationController::finishRecording() {
     co_return;
   }
 
-  co_await deliverPlainDictation(trimmed, samples, released, recognized);
+  auto delivered = deliverPlainDictation(trimmed, samples, released, recognized);
+  co_await delivered;
 }
 
 QCoro::Task<PasteResult> DictationController::pasteAndWait(std::string text) {
@@ -233,7 +242,8 @@ QCoro::Task<PasteResult> DictationController::pasteAndWait(std::string text) {
     wait->done.set();
   });
   if (accepted != PasteResult::ok) co_return accepted;
-  co_await wait->done.wait();
+  auto done = wait->done.wait();
+  co_await done;
   co_return wait->result;
 }
 
@@ -250,13 +260,15 @@ QCoro::Task<void> DictationController::deliverPlainDictation(std::string trimmed
   const bool formattedMode = settings.mode() == TranscriptionMode::formatted;
   std::string finalText = rules.text;
   if (formattedMode) {
-    finalText = co_await formatTranscript(rules.text);
+    auto formatting = formatTranscript(rules.text);
+    finalText = co_await formatting;
     if (!self) co_return;
   }
   const WallTime formatted = platform_.scheduler().wallNow();
   setObservable(lastTranscript_, finalText);
 
-  const PasteResult result = co_await pasteAndWait(finalText);
+  auto pasting = pasteAndWait(finalText);
+  const PasteResult result = co_await pasting;
   if (!self) co_return;
   if (const std::optional<std::string> message = pasteFailureMessage(result)) {
     // Refused or never delivered: nothing counts as inserted, and the text stays in the history.
@@ -291,7 +303,8 @@ QCoro::Task<void> DictationController::deliverPlainDictation(std::string trimmed
 
   bool sent = rules.sendRequested || settings.pressSendKeyAfterInsert();
   if (sent) {
-    co_await sleepFor(platform_.scheduler(), kSendKeyDelay, CancellationToken());
+    auto sleep = sleepFor(platform_.scheduler(), kSendKeyDelay, CancellationToken());
+    co_await sleep;
     if (!self) co_return;
     // Keys go to whatever has the focus, so the send key waits for the target to be in front.
     const std::optional<PasteService::Target>& target = paste_->target();

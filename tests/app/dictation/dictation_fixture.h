@@ -38,7 +38,7 @@ using State = DictationController::State;
 using namespace std::chrono_literals;
 
 class DictationFixture : public testing::Test {
- protected:
+ public:
   void SetUp() override {
     previousLogFolder = DebugLog::shared().folder();
     DebugLog::shared().setFolder(dir.path() / "logs");
@@ -135,6 +135,13 @@ class DictationFixture : public testing::Test {
     ASSERT_NE(engine, nullptr);
     engine->feed(constantBuffer(engine->inputFormat(), frames, level));
     pump();
+  }
+  // Audio at one level for a while, in 100 ms buffers, with virtual time moving along.
+  void record(Duration duration, float level) {
+    for (Duration done{}; done < duration; done += 100ms) {
+      feed(level, 4800);
+      advance(100ms);
+    }
   }
   void hear(const std::string& text, bool isFinal = true) {
     auto session = platform.speech.lastSession();
