@@ -11,6 +11,8 @@
 #include "platform/fake/fake_keychain.h"
 #include "platform/fake/fake_paste_clipboard.h"
 #include "platform/fake/fake_paste_keyboard.h"
+#include "platform/fake/fake_running_instances.h"
+#include "platform/fake/fake_session_events.h"
 #include "platform/fake/fake_sound_cue_player.h"
 #include "platform/fake/fake_system_audio_source.h"
 #include "platform/fake/scripted_speech_engine.h"
@@ -35,6 +37,8 @@ class FakePlatform final : public Platform {
   KeychainPort& keychain() override { return secrets; }
   SoundCuePlayer& soundCues() override { return cues; }
   std::unique_ptr<SystemAudioSource> makeSystemAudioSource() override;
+  RunningInstances& runningInstances() override { return instances; }
+  SessionEvents& sessionEvents() override { return session; }
 
   FakeKeyMonitor keys;
   FakeKeyPoster poster;
@@ -47,6 +51,8 @@ class FakePlatform final : public Platform {
   test::ScriptedSpeechEngine speech;
   FakeKeychain secrets;
   FakeSoundCuePlayer cues;
+  FakeRunningInstances instances;
+  FakeSessionEvents session;
   // Shared by every system-audio source this platform makes.
   std::shared_ptr<test::FakeSystemAudioSource::Shared> systemAudio = std::make_shared<test::FakeSystemAudioSource::Shared>();
 

@@ -31,6 +31,8 @@ class LinuxPlatform final : public Platform {
   KeychainPort& keychain() override { return *keychain_; }
   SoundCuePlayer& soundCues() override { return *soundCues_; }
   std::unique_ptr<SystemAudioSource> makeSystemAudioSource() override;
+  RunningInstances& runningInstances() override { return *runningInstances_; }
+  SessionEvents& sessionEvents() override { return *sessionEvents_; }
 
  private:
   std::unique_ptr<QtScheduler> scheduler_;
@@ -45,6 +47,8 @@ class LinuxPlatform final : public Platform {
   std::unique_ptr<SpeechEngine> speechEngine_;
   std::unique_ptr<KeychainPort> keychain_;
   std::unique_ptr<SoundCuePlayer> soundCues_;
+  std::unique_ptr<RunningInstances> runningInstances_;
+  std::unique_ptr<SessionEvents> sessionEvents_;
 };
 
 }  // namespace koravo
