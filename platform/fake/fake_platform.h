@@ -13,6 +13,7 @@
 #include "platform/fake/fake_paste_keyboard.h"
 #include "platform/fake/fake_sound_cue_player.h"
 #include "platform/fake/fake_system_audio_source.h"
+#include "platform/fake/fake_workspace.h"
 #include "platform/fake/scripted_speech_engine.h"
 #include "platform/ports/platform.h"
 
@@ -34,6 +35,7 @@ class FakePlatform final : public Platform {
   SpeechEngine& speechEngine() override { return speech; }
   KeychainPort& keychain() override { return secrets; }
   SoundCuePlayer& soundCues() override { return cues; }
+  WorkspacePort& workspace() override { return desktop; }
   std::unique_ptr<SystemAudioSource> makeSystemAudioSource() override;
 
   FakeKeyMonitor keys;
@@ -47,6 +49,7 @@ class FakePlatform final : public Platform {
   test::ScriptedSpeechEngine speech;
   FakeKeychain secrets;
   FakeSoundCuePlayer cues;
+  FakeWorkspace desktop;
   // Shared by every system-audio source this platform makes.
   std::shared_ptr<test::FakeSystemAudioSource::Shared> systemAudio = std::make_shared<test::FakeSystemAudioSource::Shared>();
 

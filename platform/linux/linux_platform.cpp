@@ -12,6 +12,7 @@
 #include "platform/linux/x11/x11_key_monitor.h"
 #include "platform/linux/x11/x11_key_poster.h"
 #include "platform/linux/x11/xtest_paste_keyboard.h"
+#include "platform/linux/xdg/xdg_workspace.h"
 
 namespace koravo {
 namespace {
@@ -36,7 +37,8 @@ LinuxPlatform::LinuxPlatform()
       audioHardware_(std::make_unique<QtAudioHardware>()),
       speechEngine_(std::make_unique<PocketSphinxEngine>()),
       keychain_(std::make_unique<QtKeychainBackend>()),
-      soundCues_(std::make_unique<SilentSoundCuePlayer>()) {}
+      soundCues_(std::make_unique<SilentSoundCuePlayer>()),
+      workspace_(std::make_unique<XdgWorkspace>()) {}
 
 // Members go in reverse order, so the key monitor and paste keyboard end before the scheduler and key
 // poster they use.

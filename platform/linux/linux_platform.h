@@ -30,6 +30,7 @@ class LinuxPlatform final : public Platform {
   SpeechEngine& speechEngine() override { return *speechEngine_; }
   KeychainPort& keychain() override { return *keychain_; }
   SoundCuePlayer& soundCues() override { return *soundCues_; }
+  WorkspacePort& workspace() override { return *workspace_; }
   std::unique_ptr<SystemAudioSource> makeSystemAudioSource() override;
 
  private:
@@ -45,6 +46,7 @@ class LinuxPlatform final : public Platform {
   std::unique_ptr<SpeechEngine> speechEngine_;
   std::unique_ptr<KeychainPort> keychain_;
   std::unique_ptr<SoundCuePlayer> soundCues_;
+  std::unique_ptr<WorkspacePort> workspace_;
 };
 
 }  // namespace koravo

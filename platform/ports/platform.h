@@ -15,6 +15,7 @@
 #include "platform/ports/sound_cue_player.h"
 #include "platform/ports/speech_engine.h"
 #include "platform/ports/system_audio_source.h"
+#include "platform/ports/workspace_port.h"
 
 #include <memory>
 
@@ -38,6 +39,8 @@ class Platform {
   virtual SpeechEngine& speechEngine() = 0;
   virtual KeychainPort& keychain() = 0;
   virtual SoundCuePlayer& soundCues() = 0;
+  // Opens addresses in the default browser and starts installed applications.
+  virtual WorkspacePort& workspace() = 0;
   // A new source of what the machine plays, one per system-audio capture.
   virtual std::unique_ptr<SystemAudioSource> makeSystemAudioSource() = 0;
 };
