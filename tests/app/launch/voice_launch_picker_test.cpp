@@ -47,9 +47,9 @@ class Picker : public ::testing::Test {
   }
 
   test::ManualScheduler scheduler_;
+  std::vector<std::optional<std::string>> answers_;  // outlives the picker, which answers on destruction
   RecordingPanel* panel_ = nullptr;
   std::unique_ptr<VoiceLaunchPicker> picker_;
-  std::vector<std::optional<std::string>> answers_;
 };
 
 TEST_F(Picker, EveryWayOutAnswersExactlyOnce) {
