@@ -116,8 +116,8 @@ QCoro::Task<Result> resolveLink(std::string text, std::vector<Link> links, Model
 
 void openLink(std::string_view url, WorkspacePort& workspace) {
   const std::optional<WebAddress> address = SavedLinkURL::normalize(url);
-  if (!address) throw LaunchError(Failure::invalidURL);
-  if (!workspace.openURL(*address)) throw LaunchError(Failure::openFailed);
+  if (!address) throw LaunchFailure(Failure::invalidURL);
+  if (!workspace.openURL(*address)) throw LaunchFailure(Failure::openFailed);
 }
 
 void openApp(const AppLauncher::App& app, WorkspacePort& workspace) {

@@ -44,16 +44,6 @@ ModelFactory defaultModel();
 QCoro::Task<Result> resolveLink(std::string text, std::vector<Link> links, ModelFactory makeModel, Duration timeLimit,
                                 Scheduler& scheduler, CancellationToken cancel);
 
-// A launch failure with its user-facing text as what().
-class LaunchError : public std::runtime_error {
- public:
-  explicit LaunchError(Failure failure) : std::runtime_error(description(failure)), failure_(failure) {}
-  Failure failure() const { return failure_; }
-
- private:
-  Failure failure_;
-};
-
 // An application that could not be started; what() is the user-facing text.
 class AppOpenError : public std::runtime_error {
  public:
@@ -61,7 +51,7 @@ class AppOpenError : public std::runtime_error {
 };
 
 // Checks the address as a saved-link address and hands the checked address to the default browser.
-// Throws LaunchError (invalidURL, openFailed).
+// Throws LaunchFailure (invalidURL, openFailed).
 void openLink(std::string_view url, WorkspacePort& workspace);
 
 // Starts the application from its desktop entry's Exec line (no shell). Throws AppOpenError.

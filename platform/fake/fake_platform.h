@@ -5,6 +5,7 @@
 #include "platform/fake/fake_accessibility_reader.h"
 #include "platform/fake/fake_accessible_text.h"
 #include "platform/fake/fake_audio_hardware.h"
+#include "platform/fake/fake_browser.h"
 #include "platform/fake/fake_front_app.h"
 #include "platform/fake/fake_key_monitor.h"
 #include "platform/fake/fake_key_poster.h"
@@ -36,6 +37,7 @@ class FakePlatform final : public Platform {
   KeychainPort& keychain() override { return secrets; }
   SoundCuePlayer& soundCues() override { return cues; }
   WorkspacePort& workspace() override { return desktop; }
+  BrowserTabOpener::Browser& browser() override { return browsers; }
   std::unique_ptr<SystemAudioSource> makeSystemAudioSource() override;
 
   FakeKeyMonitor keys;
@@ -50,6 +52,7 @@ class FakePlatform final : public Platform {
   FakeKeychain secrets;
   FakeSoundCuePlayer cues;
   FakeWorkspace desktop;
+  FakeBrowser browsers;
   // Shared by every system-audio source this platform makes.
   std::shared_ptr<test::FakeSystemAudioSource::Shared> systemAudio = std::make_shared<test::FakeSystemAudioSource::Shared>();
 

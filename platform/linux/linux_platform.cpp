@@ -12,6 +12,7 @@
 #include "platform/linux/x11/x11_key_monitor.h"
 #include "platform/linux/x11/x11_key_poster.h"
 #include "platform/linux/x11/xtest_paste_keyboard.h"
+#include "platform/linux/xdg/desktop_browser.h"
 #include "platform/linux/xdg/xdg_workspace.h"
 
 namespace koravo {
@@ -38,7 +39,8 @@ LinuxPlatform::LinuxPlatform()
       speechEngine_(std::make_unique<PocketSphinxEngine>()),
       keychain_(std::make_unique<QtKeychainBackend>()),
       soundCues_(std::make_unique<SilentSoundCuePlayer>()),
-      workspace_(std::make_unique<XdgWorkspace>()) {}
+      workspace_(std::make_unique<XdgWorkspace>()),
+      browser_(std::make_unique<DesktopBrowser>(*frontApp_)) {}
 
 // Members go in reverse order, so the key monitor and paste keyboard end before the scheduler and key
 // poster they use.

@@ -31,6 +31,7 @@ class LinuxPlatform final : public Platform {
   KeychainPort& keychain() override { return *keychain_; }
   SoundCuePlayer& soundCues() override { return *soundCues_; }
   WorkspacePort& workspace() override { return *workspace_; }
+  BrowserTabOpener::Browser& browser() override { return *browser_; }
   std::unique_ptr<SystemAudioSource> makeSystemAudioSource() override;
 
  private:
@@ -47,6 +48,7 @@ class LinuxPlatform final : public Platform {
   std::unique_ptr<KeychainPort> keychain_;
   std::unique_ptr<SoundCuePlayer> soundCues_;
   std::unique_ptr<WorkspacePort> workspace_;
+  std::unique_ptr<BrowserTabOpener::Browser> browser_;
 };
 
 }  // namespace koravo
