@@ -87,9 +87,6 @@ class VoiceLaunchSession {
     std::string selectedText;
   };
 
-  static constexpr std::string_view kUseCountUpdate =
-      "UPDATE links SET use_count = use_count + 1, used_at = datetime('now', 'localtime') WHERE id = ?";
-
   VoiceLaunchSession(Services services, Host& host);
 
   // `text` is the final transcript (for a search, the query built from the recognised segments);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "app/launch/voice_launch_controller.h"
+#include "app/launch/voice_launch_picker.h"
 #include "app/support/sleep.h"
 #include "tests/support/manual_scheduler.h"
 
@@ -66,6 +67,28 @@ class ScriptedModel final : public VoiceLaunchController::LinkChoiceModel {
  private:
   Scheduler& scheduler_;
   std::deque<Reply> replies_;
+};
+
+// A picker panel that records what it shows; tests click through its callbacks.
+class RecordingPanel final : public LaunchPickerPanel {
+ public:
+  void show(const std::vector<VoiceLaunchController::Choice>& c, std::function<void(std::string)> select,
+            std::function<void()> cancel) override {
+    choices = c;
+    onSelect = std::move(select);
+    onCancel = std::move(cancel);
+    visible = true;
+    ++shows;
+  }
+  void hide() override { visible = false; }
+  void setAcceptsMouse(bool accepts) override { acceptsMouse = accepts; }
+
+  std::vector<VoiceLaunchController::Choice> choices;
+  std::function<void(std::string)> onSelect;
+  std::function<void()> onCancel;
+  bool visible = false;
+  bool acceptsMouse = false;
+  int shows = 0;
 };
 
 }  // namespace koravo::test
