@@ -31,7 +31,7 @@ inline void advance(ManualScheduler& scheduler, Duration by) {
 
 // Answers each question with the next scripted reply, after its delay in virtual time. A cancelled call
 // fails, as a real client's aborted request does.
-class ScriptedModel final : public VoiceLaunchController::LinkChoiceModel {
+class ScriptedModel final : public LanguageModelPort {
  public:
   struct Reply {
     nlohmann::json answer;
@@ -48,18 +48,23 @@ class ScriptedModel final : public VoiceLaunchController::LinkChoiceModel {
   ScriptedModel(Scheduler& scheduler, std::vector<Reply> replies)
       : scheduler_(scheduler), replies_(replies.begin(), replies.end()) {}
 
-  QCoro::Task<nlohmann::json> generate(nlohmann::json schema, std::string instructions, std::string prompt,
-                                       CancellationToken cancel) override {
-    calls.push_back({schema, instructions, prompt, cancel});
+  bool isRemote() const override { return true; }
+  QCoro::Task<std::string> respond(std::string, std::string, CancellationToken) override {
+    throw std::logic_error("link resolution asks for structured answers only");
+  }
+  using LanguageModelPort::generate;
+  QCoro::Task<void> generate(GenerableType type, std::string instructions, std::string prompt,
+                             CancellationToken cancel) override {
+    calls.push_back({nlohmann::json::parse(type.schema.encoded()), instructions, prompt, cancel});
     if (replies_.empty()) throw std::runtime_error("no scripted reply");
     Reply reply = replies_.front();
     replies_.pop_front();
     if (reply.delay > Duration::zero()) {
       const bool slept = co_await sleepFor(scheduler_, reply.delay, cancel);
-      if (!slept) throw std::runtime_error("cancelled");
+      if (!slept) throw CancellationError();
     }
     if (reply.fails) throw std::runtime_error("HTTP 500");
-    co_return reply.answer;
+    if (!type.build(JSONValue::parse(reply.answer.dump()))) throw std::runtime_error("the answer does not fit");
   }
 
   std::vector<Call> calls;

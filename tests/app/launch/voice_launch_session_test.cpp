@@ -63,7 +63,7 @@ class VoiceLaunchRoad : public ::testing::Test {
     store_.recordUse(notesLink_->id);  // most used first
     session_ = std::make_unique<VoiceLaunchSession>(
         VoiceLaunchSession::Services{store_, [this] { return apps_; }, workspace_, browser_, *picker_,
-                                     VoiceLaunchController::defaultModel(), scheduler_, cues_, [this] { return sounds_; },
+                                     []() -> std::shared_ptr<LanguageModelPort> { return nullptr; }, scheduler_, cues_, [this] { return sounds_; },
                                      [this](const std::string& l) { log_.push_back(l); }},
         host_);
   }
