@@ -134,10 +134,19 @@ TEST_F(VoiceLaunchDesktop, ALinkOpensWithTheRegisteredURLHandler) {
   writeFile(dir_ / "config" / "mimeapps.list",
             "[Default Applications]\nx-scheme-handler/https=recorder.desktop\nx-scheme-handler/http=recorder.desktop\n");
 
-  VoiceLaunchController::openLink(" example.com/search?q=%E6%9D%B1%E4%BA%AC&x=1 ", workspace_);
-  const auto opened = waitForFile(record);
-  ASSERT_TRUE(opened) << "the URL handler was not started";
-  EXPECT_EQ(*opened, "https://example.com/search?q=%E6%9D%B1%E4%BA%AC&x=1\n");
+  const std::pair<const char*, const char*> cases[] = {
+      {" example.com/search?q=%E6%9D%B1%E4%BA%AC&x=1 ", "https://example.com/search?q=%E6%9D%B1%E4%BA%AC&x=1"},
+      {"HTTPS://Example.COM/Path#Top", "https://example.com/Path#Top"},
+      {"localhost:8080/検索", "https://localhost:8080/%E6%A4%9C%E7%B4%A2"},
+  };
+  for (const auto& [said, handed] : cases) {
+    SCOPED_TRACE(said);
+    std::filesystem::remove(record);
+    VoiceLaunchController::openLink(said, workspace_);
+    const auto opened = waitForFile(record);
+    ASSERT_TRUE(opened) << "the URL handler was not started";
+    EXPECT_EQ(*opened, std::string(handed) + "\n");
+  }
 }
 
 }  // namespace
