@@ -1,5 +1,6 @@
 #include "KoravoCore/settings/defaults_store.h"
 #include "KoravoCore/support/atomic_file.h"
+#include "KoravoCore/support/bounded_json.h"
 
 #include "KoravoCore/log/debug_log.h"
 #include "KoravoCore/settings/app_folders.h"
@@ -165,7 +166,8 @@ void DefaultsStore::load() {
     return;
   }
 
-  auto json = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
+  // Too deep a document is as unreadable as a broken one: decoding it would overflow the stack.
+  auto json = parseBoundedJson(text);
   bool complete = json.is_object();
   if (json.is_object()) {
     for (const auto& [key, stored] : json.items()) {

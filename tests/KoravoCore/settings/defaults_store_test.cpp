@@ -172,8 +172,17 @@ struct BadDocumentCase {
   std::vector<std::string> readableKeys;
 };
 
+// Arrays nested `depth` deep in the store's own tagged form.
+std::string nestedArrays(int depth) {
+  std::string text;
+  for (int i = 0; i < depth; ++i) text += R"({"array": [)";
+  for (int i = 0; i < depth; ++i) text += "]}";
+  return text;
+}
+
 TEST_F(DefaultsStoreTest, AnUnreadableDocumentIsKeptAsideBeforeTheFirstWrite) {
   const BadDocumentCase cases[] = {
+      {"nested too deep to decode", R"({"b": {"int": 1}, "a": )" + nestedArrays(18'000) + "}", {}},
       {"not JSON", "{\"a\": {\"bool\": tru", {}},
       {"not an object", "[1, 2]", {}},
       {"untagged value", R"({"a": {"bool": true}, "b": true})", {"a"}},
