@@ -100,7 +100,13 @@ std::optional<WallTime> HistoryEntry::parseDate(std::string_view text) {
       tm.tm_hour != asGiven.tm_hour || tm.tm_min != asGiven.tm_min || tm.tm_sec != asGiven.tm_sec) {
     return std::nullopt;
   }
-  return WallTime(std::chrono::seconds(t));
+  // The clock counts nanoseconds in 64 bits (years 1677 to 2262); a date beyond that would wrap
+  // into another century, and could make fresh audio look expired.
+  using std::chrono::seconds;
+  static const auto earliest = std::chrono::ceil<seconds>(WallTime::min()).time_since_epoch().count();
+  static const auto latest = std::chrono::floor<seconds>(WallTime::max()).time_since_epoch().count();
+  if (t < earliest || t > latest) return std::nullopt;
+  return WallTime(seconds(t));
 }
 
 Json HistoryEntry::toJson() const {
