@@ -123,6 +123,8 @@ TEST_F(LinkMCPCommandsTest, addRefusesInvalidAndConflictingLinks) {
         {json{{"url", "https://a.example"}}, url},
         {json{{"name", "A"}}, url},
         {json{{"name", "A"}, {"url", "ftp://a.example"}}, url},
+        {json{{"name", "A"}, {"url", "https://exa\\mpl\u200Be.com"}}, url},
+        {json{{"name", "A"}, {"url", "https://ex`ampleü.com"}}, url},
         {json{{"name", "A"}, {"url", "https://a.example/" + std::string(8200, 'x')}}, url},
         {json{{"name", "A"}, {"url", "https://a.example"}, {"id", "1"}}, url},
         {json{{"name", "  "}, {"url", "https://a.example"}}, names},
