@@ -130,10 +130,17 @@ std::vector<LinkStore::Link> LinkStore::query(std::string_view statement) const 
     if (!urlText) continue;
     auto url = WebAddress::parse(*urlText);
     if (!url) continue;
+    auto aliases = textColumn(s.get(), 2);
     auto profile = textColumn(s.get(), 4);
+    // Another program may have written bytes that are not text; such a row cannot be shown or
+    // sent, and must not take every other link down with it.
+    if (!text::isValidUtf8(*name) || !text::isValidUtf8(aliases.value_or("")) || !text::isValidUtf8(profile.value_or(""))) {
+      debugLog("[Links] UTF-8でない行を飛ばした: id " + std::to_string(sqlite3_column_int64(s.get(), 0)));
+      continue;
+    }
     if (profile && profile->empty()) profile.reset();
     out.push_back(Link{sqlite3_column_int64(s.get(), 0), std::move(*name),
-                       splitAliases(textColumn(s.get(), 2).value_or("")), std::move(*url), std::move(profile),
+                       splitAliases(aliases.value_or("")), std::move(*url), std::move(profile),
                        sqlite3_column_int(s.get(), 5)});
   }
   return out;

@@ -159,14 +159,22 @@ TEST_F(LinkStoreTest, ReadsStoredRowsLeniently) {
       "(1, 'Aliases', ',first, ,  second\t,,\tthird ,', 'https://a.example.com', NULL),"
       "(2, 'Empty profile', '', 'https://b.example.com', ''),"
       "(3, 'Not a URL', '', 'not a url', NULL),"
-      "(4, 'Line break kept', ' x\ny ', 'https://c.example.com', 'P')"));
+      "(4, 'Line break kept', ' x\ny ', 'https://c.example.com', 'P'),"
+      // Written by another tool: text that is not UTF-8 in any column.
+      "(5, CAST(X'4261FF64' AS TEXT), '', 'https://d.example.com', NULL),"
+      "(6, 'Bad alias', CAST(X'C3' AS TEXT), 'https://e.example.com', NULL),"
+      "(7, 'Bad profile', '', 'https://f.example.com', CAST(X'80' AS TEXT))"));
+  test::CapturedDebugLog log;
   LinkStore store(file());
   ASSERT_EQ(store.links().size(), 3u);
+  for (const char* id : {"5", "6", "7"}) {
+    EXPECT_EQ(log.count(std::string("[Links] UTF-8でない行を飛ばした: id ") + id), 1) << log.text();
+  }
   EXPECT_EQ(store.links()[0].name, "Line break kept");
   EXPECT_EQ(store.links()[0].aliases, (std::vector<std::string>{"x\ny"}));
   EXPECT_EQ(store.links()[1].profile, std::nullopt);
   EXPECT_EQ(store.links()[2].aliases, (std::vector<std::string>{"first", "second", "third"}));
-  EXPECT_EQ(raw.scalar("SELECT count(*) FROM links"), 4) << "undecodable rows stay in the file";
+  EXPECT_EQ(raw.scalar("SELECT count(*) FROM links"), 7) << "undecodable rows stay in the file";
 }
 
 TEST_F(LinkStoreTest, ListsMostUsedFirstThenNewest) {

@@ -6,6 +6,8 @@
 #include "KoravoCore/mcp/mcp_json.h"
 #include "tests/support/temp_dir.h"
 
+#include <sqlite3.h>
+
 namespace koravo {
 namespace {
 
@@ -211,6 +213,21 @@ TEST_F(LinkMCPCommandsTest, updateKeepsOrClearsTheProfileAndChecksRevisionAndEdi
         EXPECT_EQ(call("update_link", c.arguments), errorReply(c.error));
     }
     EXPECT_EQ(revision(), before);
+}
+
+TEST_F(LinkMCPCommandsTest, aRowThatIsNotUtf8HidesOnlyItself) {
+    add("Docs", "https://example.com/docs");
+    add("Bad", "https://bad.example");
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open((dir / "links.sqlite").c_str(), &raw), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(raw, "UPDATE links SET name = CAST(X'4261FF64' AS TEXT) WHERE name = 'Bad'", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(raw);
+
+    const json listed = call("list_links", json::object());
+    ASSERT_EQ(listed["total"], 1) << listed.dump();
+    EXPECT_EQ(listed["entries"][0]["name"], "Docs");
+    EXPECT_EQ(call("add_link", json{{"name", "New"}, {"url", "https://n.example"}})["created"], true);
 }
 
 TEST_F(LinkMCPCommandsTest, lockedDatabaseMakesEveryToolUnavailable) {
