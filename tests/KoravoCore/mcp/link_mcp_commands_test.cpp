@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "KoravoCore/links/saved_link_url.h"
+#include "KoravoCore/mcp/dictionary_socket.h"
 #include "KoravoCore/mcp/mcp_json.h"
 #include "tests/support/temp_dir.h"
 
@@ -84,6 +85,31 @@ TEST_F(LinkMCPCommandsTest, refusesBadRequestsAndPagination) {
         SCOPED_TRACE(c.request.dump());
         EXPECT_EQ(commands.handle(c.request), errorReply(c.error));
     }
+}
+
+TEST_F(LinkMCPCommandsTest, pagesOfSlashHeavyLinksFitTheFrameAsSent) {
+    // Each slash is sent as two bytes, so these links are half as large again on the wire.
+    std::string slashes;
+    for (int i = 0; i < 4000; ++i) slashes += "a/";
+    store.transaction([&] {
+        for (int i = 0; i < 100; ++i) add("Link " + std::to_string(i), "https://example.com/" + std::to_string(i) + "/" + slashes);
+        return 0;
+    });
+    std::size_t listed = 0;
+    json next = 0;
+    while (!next.is_null()) {
+        const json page = call("list_links", json{{"offset", next}});
+        ASSERT_TRUE(page.contains("entries")) << page.dump().substr(0, 200);
+        EXPECT_LE(mcp::compactJSON(page).size(), DictionarySocket::kMaxMessageBytes);
+        ASSERT_FALSE(page["entries"].empty());
+        listed += page["entries"].size();
+        next = page["nextOffset"];
+        if (!next.is_null()) {
+            EXPECT_EQ(next, listed);
+        }
+    }
+    EXPECT_EQ(listed, 100u);
+    EXPECT_LT(call("list_links", json::object())["entries"].size(), 100u) << "one page cannot hold them all";
 }
 
 TEST_F(LinkMCPCommandsTest, linkTooLargeForAPageIsAnError) {
