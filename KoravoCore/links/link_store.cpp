@@ -3,7 +3,11 @@
 #include "KoravoCore/links/saved_link_url.h"
 #include "KoravoCore/log/debug_log.h"
 #include "KoravoCore/settings/app_folders.h"
+#include "KoravoCore/support/private_folders.h"
 #include "KoravoCore/text/utf8.h"
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <sqlite3.h>
 
@@ -89,8 +93,13 @@ bool acceptable(std::string_view name, const WebAddress& url) {
 }  // namespace
 
 LinkStore::LinkStore(const std::filesystem::path& location, std::chrono::milliseconds busyTimeout) {
-  std::error_code ignored;
-  if (location.has_parent_path()) std::filesystem::create_directories(location.parent_path(), ignored);
+  if (location.has_parent_path()) makePrivateFolders(location.parent_path());
+  // SQLite would create the file with the umask's mode (often world-readable) and gives its journal
+  // the database's mode, so an empty database file is made private first.
+  if (!location.empty() && location != ":memory:") {
+    const int created = ::open(location.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (created >= 0) ::close(created);
+  }
 
   sqlite3* db = nullptr;
   if (sqlite3_open_v2(location.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {

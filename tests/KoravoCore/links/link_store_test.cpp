@@ -7,6 +7,8 @@
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 #include <sqlite3.h>
 
 #include <fstream>
@@ -64,6 +66,26 @@ TEST_F(LinkStoreTest, FreshLocationCreatesFolderFileTableAndIndex) {
   RawConnection raw(file());
   EXPECT_EQ(raw.scalar("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'links'"), 1);
   EXPECT_EQ(raw.scalar("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name = 'links_name'"), 1);
+}
+
+TEST_F(LinkStoreTest, DatabaseItsJournalAndItsFolderAreTheOwnersAlone) {
+  const mode_t previous = ::umask(022);
+  {
+    namespace fs = std::filesystem;
+    LinkStore store(file());
+    const auto modeOf = [](const fs::path& path) { return fs::status(path).permissions() & fs::perms::all; };
+    const auto rw = fs::perms::owner_read | fs::perms::owner_write;
+    EXPECT_EQ(modeOf(file().parent_path()), fs::perms::owner_all);
+    EXPECT_EQ(modeOf(file()), rw);
+    store.transaction([&] {
+      EXPECT_TRUE(store.save("Docs", url("https://example.com"), std::nullopt));
+      const fs::path journal = file().string() + "-journal";
+      EXPECT_TRUE(fs::exists(journal));
+      EXPECT_EQ(modeOf(journal), rw);
+      return 0;
+    });
+  }
+  ::umask(previous);
 }
 
 TEST_F(LinkStoreTest, CreatesReadsUpdatesAndDeletes) {
