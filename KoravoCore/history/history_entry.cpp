@@ -1,4 +1,5 @@
 #include "KoravoCore/history/history_entry.h"
+#include "KoravoCore/support/bounded_json.h"
 
 #include <nlohmann/json.hpp>
 
@@ -195,7 +196,7 @@ std::string encodeHistoryEntries(const std::vector<HistoryEntry>& entries) {
 }
 
 std::optional<std::vector<HistoryEntry>> decodeHistoryEntries(std::string_view bytes, std::string* error) {
-  const Json json = Json::parse(bytes, nullptr, false);
+  const Json json = parseBoundedJson(bytes);
   if (json.is_discarded()) {
     if (error != nullptr) *error = "the data is not valid JSON";
     return std::nullopt;

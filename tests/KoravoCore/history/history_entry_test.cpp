@@ -118,6 +118,8 @@ TEST(HistoryEntryJson, OneBadEntryRefusesTheWholeList) {
   EXPECT_EQ(error, "entry 1: missing or invalid value for key \"hasAudio\"");
   EXPECT_FALSE(decodeHistoryEntries("{}"));
   EXPECT_FALSE(decodeHistoryEntries("[1"));
+  EXPECT_FALSE(decodeHistoryEntries(std::string(100'000, '[') + std::string(100'000, ']'), &error));
+  EXPECT_EQ(error, "the data is not valid JSON");
   EXPECT_EQ(decodeHistoryEntries("[]"), std::vector<HistoryEntry>{});
 }
 
