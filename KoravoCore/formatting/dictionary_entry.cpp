@@ -1,4 +1,5 @@
 #include "KoravoCore/formatting/dictionary_entry.h"
+#include "KoravoCore/support/bounded_json.h"
 
 #include <nlohmann/json.hpp>
 
@@ -40,7 +41,7 @@ std::optional<std::string> encodeDictionaryEntries(const std::vector<DictionaryE
 }
 
 std::optional<std::vector<DictionaryEntry>> decodeDictionaryEntries(std::string_view bytes) {
-  auto json = nlohmann::json::parse(bytes, nullptr, /*allow_exceptions=*/false);
+  auto json = parseBoundedJson(bytes);
   if (!json.is_array()) return std::nullopt;
   std::vector<DictionaryEntry> entries;
   entries.reserve(json.size());

@@ -123,6 +123,10 @@ UnicodeString replaceWholeWords(const UnicodeString& text, const UnicodeString& 
   return replacedBackToFront(text, hits, surface);
 }
 
+bool endsWithVowel(const std::string& reading) {
+  return !reading.empty() && std::string_view("aiueo").find(reading.back()) != std::string_view::npos;
+}
+
 // Spans of tokens whose joined reading matches the term, replaced by the term's surface.
 UnicodeString replaceSpans(const UnicodeString& text, const std::vector<text::ReadingToken>& tokens,
                            const PhoneticDictionary::Term& term, const UnicodeString& surface,
@@ -167,12 +171,18 @@ UnicodeString replaceSpans(const UnicodeString& text, const std::vector<text::Re
       while (n < tokens.size() && tokens[n].begin < occurrenceEnd) ++n;
       continue;
     }
-    const std::u16string_view span = slice(all, tokens[n].begin, tokens[*last].end);
+    // A long mark has no reading of its own, so it stands outside the span as a token-less gap;
+    // right after a vowel it only lengthens that vowel, and left behind it would double the term's.
+    std::size_t spanEnd = tokens[*last].end;
+    if (endsWithVowel(tokens[*last].reading)) {
+      while (spanEnd < all.size() && all[spanEnd] == text::kLongVowelMark) ++spanEnd;
+    }
+    const std::u16string_view span = slice(all, tokens[n].begin, spanEnd);
     if (span != surfaceView && text::containsKanaOrKanji(span) && passesScriptCheck(span, spelling)) {
-      replacements.push_back(
-          {static_cast<int32_t>(tokens[n].begin), static_cast<int32_t>(tokens[*last].end)});
+      replacements.push_back({static_cast<int32_t>(tokens[n].begin), static_cast<int32_t>(spanEnd)});
     }
     n = *last + 1;
+    while (n < tokens.size() && tokens[n].begin < spanEnd) ++n;
   }
   return replacedBackToFront(text, replacements, surface);
 }

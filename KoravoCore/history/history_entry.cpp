@@ -1,4 +1,5 @@
 #include "KoravoCore/history/history_entry.h"
+#include "KoravoCore/support/bounded_json.h"
 
 #include <nlohmann/json.hpp>
 
@@ -100,7 +101,13 @@ std::optional<WallTime> HistoryEntry::parseDate(std::string_view text) {
       tm.tm_hour != asGiven.tm_hour || tm.tm_min != asGiven.tm_min || tm.tm_sec != asGiven.tm_sec) {
     return std::nullopt;
   }
-  return WallTime(std::chrono::seconds(t));
+  // The clock counts nanoseconds in 64 bits (years 1677 to 2262); a date beyond that would wrap
+  // into another century, and could make fresh audio look expired.
+  using std::chrono::seconds;
+  static const auto earliest = std::chrono::ceil<seconds>(WallTime::min()).time_since_epoch().count();
+  static const auto latest = std::chrono::floor<seconds>(WallTime::max()).time_since_epoch().count();
+  if (t < earliest || t > latest) return std::nullopt;
+  return WallTime(seconds(t));
 }
 
 Json HistoryEntry::toJson() const {
@@ -189,7 +196,7 @@ std::string encodeHistoryEntries(const std::vector<HistoryEntry>& entries) {
 }
 
 std::optional<std::vector<HistoryEntry>> decodeHistoryEntries(std::string_view bytes, std::string* error) {
-  const Json json = Json::parse(bytes, nullptr, false);
+  const Json json = parseBoundedJson(bytes);
   if (json.is_discarded()) {
     if (error != nullptr) *error = "the data is not valid JSON";
     return std::nullopt;

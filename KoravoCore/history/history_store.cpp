@@ -1,6 +1,7 @@
 #include "KoravoCore/history/history_store.h"
 
 #include "KoravoCore/support/atomic_file.h"
+#include "KoravoCore/support/private_folders.h"
 #include "KoravoCore/history/wav_data.h"
 #include "KoravoCore/log/debug_log.h"
 #include "KoravoCore/settings/app_folders.h"
@@ -68,6 +69,13 @@ void HistoryStore::publish() {
 
 void HistoryStore::load() {
   const fs::path file = directory_ / kListFileName;
+  // Writes cut short by a killed process leave their temporary files; nothing else removes them.
+  AtomicFile::removeLeftovers(file);
+  AtomicFile::removeLeftovers(directory_ / kAudioFolder, [](std::string_view name) {
+    if (!name.ends_with(".wav")) return false;
+    const auto id = Uuid::fromString(std::string(name.substr(0, name.size() - 4)));
+    return id && name == id->toString() + ".wav";
+  });
   std::error_code ec;
   if (!fs::exists(file, ec)) return;
   std::ifstream in(file, std::ios::binary);
@@ -114,8 +122,7 @@ bool HistoryStore::keepUnreadableListAside() {
 
 void HistoryStore::save() {
   std::error_code ec;
-  fs::create_directories(directory_, ec);
-  if (ec) return logFailure("failed to save history", ec.message());
+  if (!makePrivateFolders(directory_)) return logFailure("failed to save history", "the folder cannot be made");
   if (unreadableListOnDisk_ && !keepUnreadableListAside()) return;
   std::string bytes;
   try {
@@ -129,7 +136,7 @@ void HistoryStore::save() {
 void HistoryStore::record(HistoryEntry entry, std::span<const std::uint8_t> audio) {
   if (!audio.empty()) {
     std::error_code ec;
-    fs::create_directories(directory_ / kAudioFolder, ec);
+    if (!makePrivateFolders(directory_ / kAudioFolder)) ec = std::make_error_code(std::errc::permission_denied);
     if (!ec) {
       try {
         const std::vector<std::uint8_t> wav = wavData(audio, kSampleRate);

@@ -3,7 +3,11 @@
 #include "KoravoCore/links/saved_link_url.h"
 #include "KoravoCore/log/debug_log.h"
 #include "KoravoCore/settings/app_folders.h"
+#include "KoravoCore/support/private_folders.h"
 #include "KoravoCore/text/utf8.h"
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <sqlite3.h>
 
@@ -89,8 +93,13 @@ bool acceptable(std::string_view name, const WebAddress& url) {
 }  // namespace
 
 LinkStore::LinkStore(const std::filesystem::path& location, std::chrono::milliseconds busyTimeout) {
-  std::error_code ignored;
-  if (location.has_parent_path()) std::filesystem::create_directories(location.parent_path(), ignored);
+  if (location.has_parent_path()) makePrivateFolders(location.parent_path());
+  // SQLite would create the file with the umask's mode (often world-readable) and gives its journal
+  // the database's mode, so an empty database file is made private first.
+  if (!location.empty() && location != ":memory:") {
+    const int created = ::open(location.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (created >= 0) ::close(created);
+  }
 
   sqlite3* db = nullptr;
   if (sqlite3_open_v2(location.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
@@ -143,10 +152,17 @@ std::vector<LinkStore::Link> LinkStore::query(std::string_view statement) const 
     if (!urlText) continue;
     auto url = WebAddress::parse(*urlText);
     if (!url) continue;
+    auto aliases = textColumn(s.get(), 2);
     auto profile = textColumn(s.get(), 4);
+    // Another program may have written bytes that are not text; such a row cannot be shown or
+    // sent, and must not take every other link down with it.
+    if (!text::isValidUtf8(*name) || !text::isValidUtf8(aliases.value_or("")) || !text::isValidUtf8(profile.value_or(""))) {
+      debugLog("[Links] UTF-8でない行を飛ばした: id " + std::to_string(sqlite3_column_int64(s.get(), 0)));
+      continue;
+    }
     if (profile && profile->empty()) profile.reset();
     out.push_back(Link{sqlite3_column_int64(s.get(), 0), std::move(*name),
-                       splitAliases(textColumn(s.get(), 2).value_or("")), std::move(*url), std::move(profile),
+                       splitAliases(aliases.value_or("")), std::move(*url), std::move(profile),
                        sqlite3_column_int(s.get(), 5)});
   }
   return out;

@@ -112,20 +112,29 @@ bool validIpLiteral(std::string_view inner) {
   return colon;
 }
 
-std::optional<std::string> parseRegName(std::string_view host) {
-  if (hasNonAscii(host)) {
-    if (host.find('%') != std::string_view::npos) return std::nullopt;
-    return toAsciiHost(host);
-  }
+bool validAsciiRegName(std::string_view host) {
   for (std::size_t i = 0; i < host.size(); ++i) {
     const char c = host[i];
     if (c == '%') {
-      if (i + 2 >= host.size() || !isHex(host[i + 1]) || !isHex(host[i + 2])) return std::nullopt;
+      if (i + 2 >= host.size() || !isHex(host[i + 1]) || !isHex(host[i + 2])) return false;
       i += 2;
     } else if (!isUnreserved(c) && !isSubDelim(c)) {
-      return std::nullopt;
+      return false;
     }
   }
+  return true;
+}
+
+std::optional<std::string> parseRegName(std::string_view host) {
+  if (hasNonAscii(host)) {
+    if (host.find('%') != std::string_view::npos) return std::nullopt;
+    // The lenient conversion lets through (or maps to) characters a host may not hold, such as a
+    // backslash or a space; its result must pass the same rules as a host typed in ASCII.
+    auto ascii = toAsciiHost(host);
+    if (!ascii || ascii->find('%') != std::string::npos || !validAsciiRegName(*ascii)) return std::nullopt;
+    return ascii;
+  }
+  if (!validAsciiRegName(host)) return std::nullopt;
   return std::string(host);
 }
 

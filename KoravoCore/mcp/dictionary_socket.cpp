@@ -93,7 +93,21 @@ std::optional<std::size_t> firstNewline(std::span<const char> bytes) {
     return static_cast<std::size_t>(found - bytes.begin());
 }
 
-std::string receiveLine(int fd) {
+namespace {
+
+// Narrows the receive time-out to what is left before `deadline`; false once nothing is left.
+bool narrowReceiveTimeout(int fd, std::chrono::steady_clock::time_point deadline) {
+    const auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) {
+        return false;
+    }
+    timeval value{};
+    value.tv_sec = static_cast<time_t>(left.count() / 1'000'000);
+    value.tv_usec = static_cast<suseconds_t>(left.count() % 1'000'000);
+    return setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &value, sizeof(value)) == 0;
+}
+
+std::string receiveLineUntil(int fd, std::optional<std::chrono::steady_clock::time_point> deadline) {
     std::string held;
     std::array<char, 4096> chunk{};
     std::size_t searched = 0;
@@ -103,6 +117,9 @@ std::string receiveLine(int fd) {
         }
         ssize_t count = 0;
         do {
+            if (deadline && !narrowReceiveTimeout(fd, *deadline)) {
+                throw Failure(std::string(text::closedOrTimedOut));
+            }
             count = recv(fd, chunk.data(), chunk.size(), 0);
         } while (count < 0 && errno == EINTR);
         if (count <= 0) {
@@ -122,6 +139,14 @@ std::string receiveLine(int fd) {
         held.resize(length);
         return held;
     }
+}
+
+}  // namespace
+
+std::string receiveLine(int fd) { return receiveLineUntil(fd, std::nullopt); }
+
+std::string receiveLine(int fd, std::chrono::milliseconds limit) {
+    return receiveLineUntil(fd, std::chrono::steady_clock::now() + limit);
 }
 
 void sendLine(std::string_view message, int fd) {

@@ -56,6 +56,10 @@ bool isStale(const std::string& path);
 // Reads one newline-terminated message; bytes after the first newline are dropped.
 std::string receiveLine(int fd);
 
+// The same, but the whole message must arrive within `limit`: a peer that trickles a byte now and
+// then fails with "Connection closed or timed out" instead of holding the connection for ever.
+std::string receiveLine(int fd, std::chrono::milliseconds limit);
+
 // Writes `message` and a newline; refuses an oversize message before writing anything.
 void sendLine(std::string_view message, int fd);
 

@@ -2,6 +2,7 @@
 
 #include "KoravoCore/mcp/dictionary_socket.h"
 #include "KoravoCore/mcp/tool_catalog.h"
+#include "KoravoCore/support/bounded_json.h"
 #include "KoravoCore/text/utf8.h"
 
 namespace koravo::mcp {
@@ -42,7 +43,7 @@ json McpSession::errorResponse(int code, std::string_view message, const json& i
 }
 
 std::optional<json> McpSession::handleMessage(std::string_view line) {
-    json message = json::parse(line, nullptr, false);
+    json message = parseBoundedJson(line);
     if (message.is_discarded()) {
         return errorResponse(-32700, "Parse error", nullptr);
     }
@@ -109,7 +110,7 @@ json McpSession::callTool(const json& params, const json& id) {
     const json request = {{"name", *name}, {"arguments", arguments != params.end() ? *arguments : json::object()}};
     try {
         const std::string reply = relay_(request.dump());
-        const json parsed = json::parse(reply, nullptr, false);
+        const json parsed = parseBoundedJson(reply);
         if (parsed.is_discarded() || !parsed.is_object()) {
             return success(id, toolResult("Invalid app response", true));
         }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "KoravoCore/mcp/dictionary_socket.h"
+#include "KoravoCore/settings/build_variant.h"
 
 namespace koravo::mcp {
 
@@ -15,7 +16,9 @@ std::string mcpSocketPath(const std::vector<std::string>& arguments) {
     if (socket != arguments.end() && socket + 1 != arguments.end()) {
         return *(socket + 1);
     }
-    return DictionarySocket::defaultPath(containsArgument("--preview", arguments));
+    // The helper looks where the application built with it listens: a development or preview build
+    // serves the preview socket, so the helper of the same build must find it without being told.
+    return DictionarySocket::defaultPath(containsArgument("--preview", arguments) || isPreviewBuild());
 }
 
 }  // namespace koravo::mcp

@@ -46,7 +46,8 @@ ListPage listPage(const nlohmann::json& arguments, std::size_t count,
     std::size_t taken = 0;
     for (std::size_t i = start; i < end; ++i) {
         nlohmann::json object = objectAt(i);
-        const std::size_t size = object.dump().size();
+        // Measured as it will be sent (slashes escaped), so an accepted page never exceeds the frame.
+        const std::size_t size = compactJSON(object).size();
         if (size > budget) {
             throw DictionarySocket::Failure(tooLarge);
         }

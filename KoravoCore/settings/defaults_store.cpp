@@ -1,5 +1,7 @@
 #include "KoravoCore/settings/defaults_store.h"
 #include "KoravoCore/support/atomic_file.h"
+#include "KoravoCore/support/bounded_json.h"
+#include "KoravoCore/support/private_folders.h"
 
 #include "KoravoCore/log/debug_log.h"
 #include "KoravoCore/settings/app_folders.h"
@@ -56,15 +58,6 @@ std::string numberText(double value) {
   out.precision(17);
   out << value;
   return out.str();
-}
-
-// Makes the folder and any missing parents, each new one private to the user.
-bool makeFolders(const std::filesystem::path& folder) {
-  std::error_code error;
-  if (std::filesystem::is_directory(folder, error)) return true;
-  if (folder.has_parent_path() && folder.parent_path() != folder && !makeFolders(folder.parent_path())) return false;
-  if (::mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST) return std::filesystem::is_directory(folder, error);
-  return false;
 }
 
 // JSON holds only UTF-8 text: a value with other bytes in a string could never be saved.
@@ -144,6 +137,8 @@ DefaultsStore::DefaultsStore(std::string domain, std::filesystem::path file)
     : domain_(std::move(domain)), file_(std::move(file)) {}
 
 void DefaultsStore::load() {
+  // A write cut short (the process killed) leaves its temporary copy; nothing else will.
+  AtomicFile::removeLeftovers(file_);
   std::error_code error;
   if (!std::filesystem::exists(file_, error)) return;
 
@@ -165,7 +160,8 @@ void DefaultsStore::load() {
     return;
   }
 
-  auto json = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
+  // Too deep a document is as unreadable as a broken one: decoding it would overflow the stack.
+  auto json = parseBoundedJson(text);
   bool complete = json.is_object();
   if (json.is_object()) {
     for (const auto& [key, stored] : json.items()) {
@@ -197,7 +193,7 @@ bool DefaultsStore::saveLocked() {
   const std::string bytes = document.dump(2) + "\n";
 
   const auto folder = file_.parent_path();
-  if (!makeFolders(folder)) {
+  if (!makePrivateFolders(folder)) {
     debugLog("[Settings] 設定フォルダを作れなかった: " + folder.string() + ": " + std::strerror(errno));
     return false;
   }

@@ -2,6 +2,7 @@
 
 #include "KoravoCore/log/debug_log.h"
 #include "KoravoCore/settings/settings_keys.h"
+#include "KoravoCore/support/bounded_json.h"
 
 #include <nlohmann/json.hpp>
 
@@ -75,7 +76,7 @@ std::optional<std::string> encodeAPIModels(const APIModels& models) {
 }
 
 std::optional<APIModels> decodeAPIModels(std::string_view bytes) {
-  const auto json = nlohmann::json::parse(bytes, nullptr, /*allow_exceptions=*/false);
+  const auto json = parseBoundedJson(bytes);
   if (!json.is_object()) return std::nullopt;
   APIModels models;
   for (const auto& [key, value] : json.items()) {

@@ -1,4 +1,5 @@
 #include "KoravoCore/shortcuts/shortcut_assignments.h"
+#include "KoravoCore/support/bounded_json.h"
 
 #include <nlohmann/json.hpp>
 
@@ -135,7 +136,7 @@ std::optional<std::string> ShortcutAssignments::encodeStored() const {
 }
 
 std::optional<ShortcutAssignments> ShortcutAssignments::decodeStored(std::string_view data) {
-  const auto json = nlohmann::json::parse(data, nullptr, /*allow_exceptions=*/false);
+  const auto json = parseBoundedJson(data);
   if (!json.is_object()) return std::nullopt;
   ShortcutAssignments result;
   for (auto action : allShortcutActions) {

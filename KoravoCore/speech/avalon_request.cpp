@@ -5,6 +5,7 @@
 #include <unicode/utf8.h>
 
 #include "KoravoCore/speech/locale_tag.h"
+#include "KoravoCore/support/bounded_json.h"
 
 namespace koravo {
 
@@ -79,7 +80,7 @@ void checkStatus(int status) {
 }
 
 std::optional<std::string> decodeText(std::string_view body) {
-  const auto json = nlohmann::json::parse(body, nullptr, false);
+  const auto json = parseBoundedJson(body);
   if (json.is_discarded() || !json.is_object()) return std::nullopt;
   const auto it = json.find("text");
   if (it == json.end() || !it->is_string()) return std::nullopt;

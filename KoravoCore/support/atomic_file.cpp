@@ -5,10 +5,50 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
+#include <optional>
+#include <vector>
 #include <string>
 
 namespace koravo {
+
+namespace {
+
+constexpr std::size_t kTempSuffixLength = 6;  // mkstemp's XXXXXX
+
+// The target of a temporary name ".<target>.XXXXXX", or nothing for any other name.
+std::optional<std::string_view> tempTarget(std::string_view name) {
+  if (name.size() < 3 + kTempSuffixLength || name.front() != '.') return std::nullopt;
+  const std::size_t dot = name.size() - kTempSuffixLength - 1;
+  if (name[dot] != '.') return std::nullopt;
+  for (const char c : name.substr(dot + 1)) {
+    if (!std::isalnum(static_cast<unsigned char>(c))) return std::nullopt;
+  }
+  return name.substr(1, dot - 1);
+}
+
+}  // namespace
+
+void AtomicFile::removeLeftovers(const std::filesystem::path& path) {
+  const std::string target = path.filename().string();
+  removeLeftovers(path.parent_path(), [&](std::string_view name) { return name == target; });
+}
+
+void AtomicFile::removeLeftovers(const std::filesystem::path& folder,
+                                 const std::function<bool(std::string_view fileName)>& isTarget) {
+  std::error_code error;
+  std::vector<std::filesystem::path> leftovers;
+  for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+    const std::string name = it->path().filename().string();
+    const auto target = tempTarget(name);
+    std::error_code typeError;
+    if (target && !target->empty() && isTarget(*target) && it->is_regular_file(typeError)) {
+      leftovers.push_back(it->path());
+    }
+  }
+  for (const auto& leftover : leftovers) std::filesystem::remove(leftover, error);
+}
 
 std::error_code AtomicFile::write(const std::filesystem::path& path, std::string_view bytes) {
   std::string temp = path.parent_path().string();

@@ -6,6 +6,7 @@
 
 #include "KoravoCore/mcp/mcp_json.h"
 #include "KoravoCore/settings/build_variant.h"
+#include "KoravoCore/support/bounded_json.h"
 #include "app/shell/tandel_settings.h"
 
 namespace koravo {
@@ -150,7 +151,7 @@ void DictionaryMCPBridge::reconfigure() {
 
 std::string DictionaryMCPBridge::handle(const std::string& request, const Uuid& generation) {
     json reply;
-    const json parsed = json::parse(request, nullptr, false);
+    const json parsed = parseBoundedJson(request);
     const auto name = parsed.is_object() ? parsed.find("name") : parsed.end();
     if (generation != generation_ || parsed.is_discarded() || !parsed.is_object() || name == parsed.end() ||
         !name->is_string()) {

@@ -213,7 +213,9 @@ void DictionarySocketListener::stop() {
 void DictionarySocketListener::serve(std::shared_ptr<Shared> shared, int connection) {
     std::string request;
     try {
-        request = DictionarySocket::receiveLine(connection);
+        // One deadline for the whole line: per-read time-outs alone let a client that trickles a
+        // byte now and then keep its slot for ever, and eight of them would lock everyone out.
+        request = DictionarySocket::receiveLine(connection, shared->timeout);
     } catch (const Failure&) {
         shared->returnSlot();
         close(connection);

@@ -46,6 +46,15 @@ TEST(HistoryEntryJson, WritesEveryPresentFieldAndLeavesAbsentOnesOut) {
   EXPECT_EQ(*decoded, (std::vector<HistoryEntry>{fullEntry(), bare}));
 }
 
+TEST(HistoryEntryJson, DatesAtTheEdgesOfTheClockComeBackUnchanged) {
+  for (const char* text : {"2262-04-11T23:47:16Z", "1677-09-21T00:12:44Z", "1970-01-01T00:00:00Z"}) {
+    SCOPED_TRACE(text);
+    const auto date = HistoryEntry::parseDate(text);
+    ASSERT_TRUE(date);
+    EXPECT_EQ(HistoryEntry::formatDate(*date), text);
+  }
+}
+
 TEST(HistoryEntryJson, DatesKeepWholeSecondsOnly) {
   HistoryEntry e = fullEntry();
   e.date += std::chrono::milliseconds(999);
@@ -81,6 +90,12 @@ TEST(HistoryEntryJson, DecodesStrictly) {
       {"date with an offset", [](Json& j) { j["date"] = "2026-12-16T16:30:05+09:00"; }, false},
       {"impossible date", [](Json& j) { j["date"] = "2026-02-30T07:30:05Z"; }, false},
       {"date as number", [](Json& j) { j["date"] = 1; }, false},
+      {"last representable second", [](Json& j) { j["date"] = "2262-04-11T23:47:16Z"; }, true},
+      {"first representable second", [](Json& j) { j["date"] = "1677-09-21T00:12:44Z"; }, true},
+      {"date after the clock's range", [](Json& j) { j["date"] = "2262-04-11T23:47:17Z"; }, false},
+      {"date before the clock's range", [](Json& j) { j["date"] = "1677-09-21T00:12:43Z"; }, false},
+      {"last day of year 9999", [](Json& j) { j["date"] = "9999-12-31T23:59:59Z"; }, false},
+      {"year 0000", [](Json& j) { j["date"] = "0000-01-01T00:00:00Z"; }, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -103,6 +118,8 @@ TEST(HistoryEntryJson, OneBadEntryRefusesTheWholeList) {
   EXPECT_EQ(error, "entry 1: missing or invalid value for key \"hasAudio\"");
   EXPECT_FALSE(decodeHistoryEntries("{}"));
   EXPECT_FALSE(decodeHistoryEntries("[1"));
+  EXPECT_FALSE(decodeHistoryEntries(std::string(100'000, '[') + std::string(100'000, ']'), &error));
+  EXPECT_EQ(error, "the data is not valid JSON");
   EXPECT_EQ(decodeHistoryEntries("[]"), std::vector<HistoryEntry>{});
 }
 

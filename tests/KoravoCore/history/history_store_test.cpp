@@ -10,6 +10,8 @@
 #include <nlohmann/json.hpp>
 
 #include <fstream>
+
+#include <sys/stat.h>
 #include <sstream>
 
 namespace koravo {
@@ -88,6 +90,35 @@ TEST_F(HistoryStoreTest, RecordWritesTheAudioAndPutsTheEntryFirst) {
 
   HistoryStore reopened(dir(), clock_);
   EXPECT_EQ(reopened.entries(), store.entries());
+}
+
+fs::perms modeOf(const fs::path& path) { return fs::status(path).permissions() & fs::perms::all; }
+
+TEST_F(HistoryStoreTest, FoldersAndFilesAreTheOwnersAlone) {
+  const mode_t previous = ::umask(022);
+  {
+    HistoryStore store(dir(), clock_);
+    const HistoryEntry e = entry("private", now_);
+    store.record(e, samples(64));
+    const auto rw = fs::perms::owner_read | fs::perms::owner_write;
+    EXPECT_EQ(modeOf(dir()), fs::perms::owner_all);
+    EXPECT_EQ(modeOf(dir() / "audio"), fs::perms::owner_all);
+    EXPECT_EQ(modeOf(dir() / "entries.json"), rw);
+    EXPECT_EQ(modeOf(store.audioPath(e.id)), rw);
+  }
+  ::umask(previous);
+}
+
+TEST_F(HistoryStoreTest, TemporaryFilesOfWritesCutShortAreRemovedAtTheNextStart) {
+  const std::string id = Uuid::random().toString();
+  const std::vector<fs::path> leftovers = {dir() / ".entries.json.a1B2c3", dir() / "audio" / ("." + id + ".wav.Zz9Yy8")};
+  const std::vector<fs::path> kept = {dir() / "notes.txt", dir() / ".entries.json.too-long-suffix",
+                                      dir() / "audio" / ".readme.wav.a1B2c3", dir() / "audio" / (id + ".wav")};
+  for (const auto& path : leftovers) writeFile(path, "partial");
+  for (const auto& path : kept) writeFile(path, "other");
+  HistoryStore store(dir(), clock_);
+  for (const auto& path : leftovers) EXPECT_FALSE(fs::exists(path)) << path;
+  for (const auto& path : kept) EXPECT_TRUE(fs::exists(path)) << path;
 }
 
 TEST_F(HistoryStoreTest, EmptyAudioIsNoAudio) {

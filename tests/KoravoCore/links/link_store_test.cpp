@@ -7,6 +7,8 @@
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 #include <sqlite3.h>
 
 #include <fstream>
@@ -64,6 +66,26 @@ TEST_F(LinkStoreTest, FreshLocationCreatesFolderFileTableAndIndex) {
   RawConnection raw(file());
   EXPECT_EQ(raw.scalar("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'links'"), 1);
   EXPECT_EQ(raw.scalar("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name = 'links_name'"), 1);
+}
+
+TEST_F(LinkStoreTest, DatabaseItsJournalAndItsFolderAreTheOwnersAlone) {
+  const mode_t previous = ::umask(022);
+  {
+    namespace fs = std::filesystem;
+    LinkStore store(file());
+    const auto modeOf = [](const fs::path& path) { return fs::status(path).permissions() & fs::perms::all; };
+    const auto rw = fs::perms::owner_read | fs::perms::owner_write;
+    EXPECT_EQ(modeOf(file().parent_path()), fs::perms::owner_all);
+    EXPECT_EQ(modeOf(file()), rw);
+    store.transaction([&] {
+      EXPECT_TRUE(store.save("Docs", url("https://example.com"), std::nullopt));
+      const fs::path journal = file().string() + "-journal";
+      EXPECT_TRUE(fs::exists(journal));
+      EXPECT_EQ(modeOf(journal), rw);
+      return 0;
+    });
+  }
+  ::umask(previous);
 }
 
 TEST_F(LinkStoreTest, CreatesReadsUpdatesAndDeletes) {
@@ -177,14 +199,22 @@ TEST_F(LinkStoreTest, ReadsStoredRowsLeniently) {
       "(1, 'Aliases', ',first, ,  second\t,,\tthird ,', 'https://a.example.com', NULL),"
       "(2, 'Empty profile', '', 'https://b.example.com', ''),"
       "(3, 'Not a URL', '', 'not a url', NULL),"
-      "(4, 'Line break kept', ' x\ny ', 'https://c.example.com', 'P')"));
+      "(4, 'Line break kept', ' x\ny ', 'https://c.example.com', 'P'),"
+      // Written by another tool: text that is not UTF-8 in any column.
+      "(5, CAST(X'4261FF64' AS TEXT), '', 'https://d.example.com', NULL),"
+      "(6, 'Bad alias', CAST(X'C3' AS TEXT), 'https://e.example.com', NULL),"
+      "(7, 'Bad profile', '', 'https://f.example.com', CAST(X'80' AS TEXT))"));
+  test::CapturedDebugLog log;
   LinkStore store(file());
   ASSERT_EQ(store.links().size(), 3u);
+  for (const char* id : {"5", "6", "7"}) {
+    EXPECT_EQ(log.count(std::string("[Links] UTF-8でない行を飛ばした: id ") + id), 1) << log.text();
+  }
   EXPECT_EQ(store.links()[0].name, "Line break kept");
   EXPECT_EQ(store.links()[0].aliases, (std::vector<std::string>{"x\ny"}));
   EXPECT_EQ(store.links()[1].profile, std::nullopt);
   EXPECT_EQ(store.links()[2].aliases, (std::vector<std::string>{"first", "second", "third"}));
-  EXPECT_EQ(raw.scalar("SELECT count(*) FROM links"), 4) << "undecodable rows stay in the file";
+  EXPECT_EQ(raw.scalar("SELECT count(*) FROM links"), 7) << "undecodable rows stay in the file";
 }
 
 TEST_F(LinkStoreTest, ListsMostUsedFirstThenNewest) {

@@ -43,6 +43,13 @@ TEST(SavedLinkUrl, AcceptsOnlyHttpAddressesWithHostAndNoCredentials) {
       {"japanese path encoded", "https://ja.wikipedia.org/wiki/東京",
        "https://ja.wikipedia.org/wiki/%E6%9D%B1%E4%BA%AC"},
       {"japanese host in IDNA form", "https://例え.jp/", "https://xn--r8jz45g.jp/"},
+      {"accented host in IDNA form", "https://bücher.example/", "https://xn--bcher-kva.example/"},
+      // The international form must obey the same host rules as a plain one: these convert to
+      // hosts holding a backslash, a space or a backquote.
+      {"backslash hidden by a zero-width space rejected", "https://exa\\mpl\u200Be.com", std::nullopt},
+      {"diaeresis that maps to a space rejected", "https://a\u00A8b.example", std::nullopt},
+      {"backquote in an international host rejected", "https://ex`ampleü.com", std::nullopt},
+      {"angle bracket in an international host rejected", "https://ü<.example", std::nullopt},
       {"stray percent encoded, valid escape kept", "https://example.com/100%/a%20b", "https://example.com/100%25/a%20b"},
       {"ipv6 literal", "http://[::1]:8080/", "http://[::1]:8080/"},
   };

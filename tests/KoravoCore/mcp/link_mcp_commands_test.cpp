@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "KoravoCore/links/saved_link_url.h"
+#include "KoravoCore/mcp/dictionary_socket.h"
 #include "KoravoCore/mcp/mcp_json.h"
 #include "tests/support/temp_dir.h"
+
+#include <sqlite3.h>
 
 namespace koravo {
 namespace {
@@ -84,6 +87,31 @@ TEST_F(LinkMCPCommandsTest, refusesBadRequestsAndPagination) {
     }
 }
 
+TEST_F(LinkMCPCommandsTest, pagesOfSlashHeavyLinksFitTheFrameAsSent) {
+    // Each slash is sent as two bytes, so these links are half as large again on the wire.
+    std::string slashes;
+    for (int i = 0; i < 4000; ++i) slashes += "a/";
+    store.transaction([&] {
+        for (int i = 0; i < 100; ++i) add("Link " + std::to_string(i), "https://example.com/" + std::to_string(i) + "/" + slashes);
+        return 0;
+    });
+    std::size_t listed = 0;
+    json next = 0;
+    while (!next.is_null()) {
+        const json page = call("list_links", json{{"offset", next}});
+        ASSERT_TRUE(page.contains("entries")) << page.dump().substr(0, 200);
+        EXPECT_LE(mcp::compactJSON(page).size(), DictionarySocket::kMaxMessageBytes);
+        ASSERT_FALSE(page["entries"].empty());
+        listed += page["entries"].size();
+        next = page["nextOffset"];
+        if (!next.is_null()) {
+            EXPECT_EQ(next, listed);
+        }
+    }
+    EXPECT_EQ(listed, 100u);
+    EXPECT_LT(call("list_links", json::object())["entries"].size(), 100u) << "one page cannot hold them all";
+}
+
 TEST_F(LinkMCPCommandsTest, linkTooLargeForAPageIsAnError) {
     std::vector<std::string> aliases;
     for (int i = 0; i < 30; ++i) aliases.push_back(std::string(40'000, static_cast<char>('a' + i % 26)) + std::to_string(i));
@@ -123,6 +151,8 @@ TEST_F(LinkMCPCommandsTest, addRefusesInvalidAndConflictingLinks) {
         {json{{"url", "https://a.example"}}, url},
         {json{{"name", "A"}}, url},
         {json{{"name", "A"}, {"url", "ftp://a.example"}}, url},
+        {json{{"name", "A"}, {"url", "https://exa\\mpl\u200Be.com"}}, url},
+        {json{{"name", "A"}, {"url", "https://ex`ampleü.com"}}, url},
         {json{{"name", "A"}, {"url", "https://a.example/" + std::string(8200, 'x')}}, url},
         {json{{"name", "A"}, {"url", "https://a.example"}, {"id", "1"}}, url},
         {json{{"name", "  "}, {"url", "https://a.example"}}, names},
@@ -209,6 +239,21 @@ TEST_F(LinkMCPCommandsTest, updateKeepsOrClearsTheProfileAndChecksRevisionAndEdi
         EXPECT_EQ(call("update_link", c.arguments), errorReply(c.error));
     }
     EXPECT_EQ(revision(), before);
+}
+
+TEST_F(LinkMCPCommandsTest, aRowThatIsNotUtf8HidesOnlyItself) {
+    add("Docs", "https://example.com/docs");
+    add("Bad", "https://bad.example");
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open((dir / "links.sqlite").c_str(), &raw), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(raw, "UPDATE links SET name = CAST(X'4261FF64' AS TEXT) WHERE name = 'Bad'", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(raw);
+
+    const json listed = call("list_links", json::object());
+    ASSERT_EQ(listed["total"], 1) << listed.dump();
+    EXPECT_EQ(listed["entries"][0]["name"], "Docs");
+    EXPECT_EQ(call("add_link", json{{"name", "New"}, {"url", "https://n.example"}})["created"], true);
 }
 
 TEST_F(LinkMCPCommandsTest, lockedDatabaseMakesEveryToolUnavailable) {

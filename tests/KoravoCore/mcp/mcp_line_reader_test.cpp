@@ -4,6 +4,7 @@
 
 #include "KoravoCore/mcp/dictionary_socket.h"
 #include "KoravoCore/mcp/mcp_socket_path.h"
+#include "KoravoCore/settings/build_variant.h"
 #include "tests/support/scoped_env.h"
 
 namespace koravo::mcp {
@@ -50,22 +51,32 @@ TEST(McpLineReader, oversizeLineIsReportedOnceAndSkippedToItsNewline) {
     }
 }
 
-TEST(McpSocketPath, firstSocketOptionWinsUnlessItIsLast) {
+TEST(McpSocketPath, defaultsToTheSocketOfItsOwnVariantAndFirstSocketOptionWins) {
     test::ScopedEnv env;
     env.set("HOME", "/h");
     const std::string release = "/h/.local/share/Koravo Voice/mcp/dictionary.sock";
     const std::string preview = "/h/.local/share/Koravo Voice Preview/mcp/dictionary.sock";
-    const std::pair<std::vector<std::string>, std::string> cases[] = {
-        {{"koravo-mcp"}, release},
-        {{"koravo-mcp", "--preview"}, preview},
-        {{"koravo-mcp", "--socket", "/tmp/a", "--socket", "/tmp/b"}, "/tmp/a"},
-        {{"koravo-mcp", "--preview", "--socket", "/tmp/a"}, "/tmp/a"},
-        {{"koravo-mcp", "--preview", "--socket"}, preview},
-        {{"koravo-mcp", "--socket=/tmp/a", "extra"}, release},
+    struct Case {
+        std::string_view variant;
+        std::vector<std::string> arguments;
+        std::string expected;
     };
-    for (const auto& [arguments, expected] : cases) {
-        SCOPED_TRACE(arguments.back());
-        EXPECT_EQ(mcpSocketPath(arguments), expected);
+    const Case cases[] = {
+        {kReleaseBundleIdentifier, {"koravo-mcp"}, release},
+        {kPreviewBundleIdentifier, {"koravo-mcp"}, preview},
+        {kDevelopmentBundleIdentifier, {"koravo-mcp"}, preview},
+        {kReleaseBundleIdentifier, {"koravo-mcp", "--preview"}, preview},
+        {kDevelopmentBundleIdentifier, {"koravo-mcp", "--preview"}, preview},
+        {kReleaseBundleIdentifier, {"koravo-mcp", "--socket", "/tmp/a", "--socket", "/tmp/b"}, "/tmp/a"},
+        {kDevelopmentBundleIdentifier, {"koravo-mcp", "--socket", "/tmp/a"}, "/tmp/a"},
+        {kReleaseBundleIdentifier, {"koravo-mcp", "--preview", "--socket", "/tmp/a"}, "/tmp/a"},
+        {kReleaseBundleIdentifier, {"koravo-mcp", "--preview", "--socket"}, preview},
+        {kReleaseBundleIdentifier, {"koravo-mcp", "--socket=/tmp/a", "extra"}, release},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.variant) + " " + c.arguments.back());
+        const BundleIdentifierOverride variant{std::string(c.variant)};
+        EXPECT_EQ(mcpSocketPath(c.arguments), c.expected);
     }
 }
 

@@ -66,6 +66,27 @@ TEST_F(McpSessionTest, malformedLinesGetTheirErrors) {
     }
 }
 
+// Nesting as a hostile client would send it: `depth` arrays inside `params`.
+std::string nestedPing(int id, std::size_t depth) {
+    return R"({"jsonrpc":"2.0","id":)" + std::to_string(id) + R"(,"method":"ping","params":{"a":)" +
+           std::string(depth, '[') + std::string(depth, ']') + "}}";
+}
+
+TEST_F(McpSessionTest, deeplyNestedLinesAreParseErrorsAndTheSessionGoesOn) {
+    EXPECT_EQ(send(nestedPing(1, 100'000)), std::optional<json>(error(nullptr, -32700, "Parse error")));
+    EXPECT_EQ(send(nestedPing(2, 200)), std::optional<json>(error(nullptr, -32700, "Parse error")));
+    // Nesting a real client uses is still served, and so is the next line.
+    EXPECT_EQ(send(nestedPing(3, 20)), std::optional<json>(result(3, json::object())));
+    initialize();
+    const std::string deepCall = R"({"jsonrpc":"2.0","id":4,"method":"tools/call","params":{"name":"add_link","arguments":{"x":)" +
+                                 std::string(50'000, '{') + "}}";
+    EXPECT_EQ(send(deepCall), std::optional<json>(error(nullptr, -32700, "Parse error")));
+    EXPECT_TRUE(relayed.empty());
+    app = [](const std::string&) { return std::string(100'000, '[') + std::string(100'000, ']'); };
+    EXPECT_EQ(send(R"({"jsonrpc":"2.0","id":5,"method":"tools/call","params":{"name":"list_links"}})"),
+              std::optional<json>(result(5, toolText("Invalid app response", true))));
+}
+
 TEST_F(McpSessionTest, notificationsNeverGetAReply) {
     for (const char* line : {R"({"jsonrpc":"2.0","method":"whatever"})", R"({"jsonrpc":"2.0","method":"ping","params":5})",
                              kInitialized}) {

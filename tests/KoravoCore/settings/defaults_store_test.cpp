@@ -148,6 +148,19 @@ TEST_F(DefaultsStoreTest, WritesReplaceTheFileAtomicallyAndPrivately) {
   EXPECT_EQ(json, nlohmann::json::parse(R"({"b": {"string": "two"}})"));
 }
 
+TEST_F(DefaultsStoreTest, TemporaryCopiesOfWritesCutShortAreRemovedAtTheNextStart) {
+  const fs::path config = dir.path() / "config";
+  const std::vector<std::string> leftovers = {".test.domain.json.Ab12Cd", ".test.domain.json.999999"};
+  const std::vector<std::string> kept = {".other.domain.json.Ab12Cd", ".test.domain.json.Ab12", "test.domain.json.Ab12Cd"};
+  for (const auto& name : leftovers) writeFile(config / name, "{}");
+  for (const auto& name : kept) writeFile(config / name, "{}");
+  writeFile(file(), R"({"a": {"int": 1}})");
+  auto store = open();
+  EXPECT_EQ(store->values().size(), 1u);
+  for (const auto& name : leftovers) EXPECT_FALSE(fs::exists(config / name)) << name;
+  for (const auto& name : kept) EXPECT_TRUE(fs::exists(config / name)) << name;
+}
+
 TEST_F(DefaultsStoreTest, AFailedSaveKeepsTheValueInMemoryAndSaysSo) {
   writeFile(dir.path() / "blocker", "a file where the folder should be");
   auto store = DefaultsStore::forDomain("d", dir.path() / "blocker" / "config");
@@ -172,8 +185,17 @@ struct BadDocumentCase {
   std::vector<std::string> readableKeys;
 };
 
+// Arrays nested `depth` deep in the store's own tagged form.
+std::string nestedArrays(int depth) {
+  std::string text;
+  for (int i = 0; i < depth; ++i) text += R"({"array": [)";
+  for (int i = 0; i < depth; ++i) text += "]}";
+  return text;
+}
+
 TEST_F(DefaultsStoreTest, AnUnreadableDocumentIsKeptAsideBeforeTheFirstWrite) {
   const BadDocumentCase cases[] = {
+      {"nested too deep to decode", R"({"b": {"int": 1}, "a": )" + nestedArrays(18'000) + "}", {}},
       {"not JSON", "{\"a\": {\"bool\": tru", {}},
       {"not an object", "[1, 2]", {}},
       {"untagged value", R"({"a": {"bool": true}, "b": true})", {"a"}},

@@ -61,7 +61,7 @@ TEST_F(MecabTokenizerTest, TranscribesReadingsOnlyForJapaneseScript) {
     got.emplace_back(fromUtf16(text.substr(t.begin, t.end - t.begin)), t.transcription);
   const std::vector<std::pair<std::string, std::optional<std::string>>> want = {
       {"東京", "tōkyō"}, {"で", "de"},       {"Slack", std::nullopt},
-      {"を", "o"},       {"使う", "tsukau"}, {"、", std::nullopt},
+      {"を", "wo"},      {"使う", "tsukau"}, {"、", std::nullopt},
   };
   EXPECT_EQ(got, want);
 }

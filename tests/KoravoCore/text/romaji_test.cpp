@@ -26,7 +26,8 @@ TEST(KanaToLatin, WritesHepburnWithMacronsForLongVowels) {
       {u"ファイル", "fairu"},
       {u"ヴァイオリン", "vaiorin"},
       {u"センセイ", "sensei"},  // えい stays two vowels
-      {u"ヲ", "o"},
+      {u"ヲ", "wo"},  // the particle keeps its w, so it never reads as a lone vowel
+      {u"ホンヲヨム", "honwoyomu"},
       {u"ハ", "ha"},
   };
   for (const auto& c : cases) {

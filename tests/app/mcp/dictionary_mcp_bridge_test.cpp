@@ -142,6 +142,9 @@ TEST_F(BridgeTest, dispatchFollowsTheSettingsAtHandlingTime) {
     listed.erase("revision");
     EXPECT_EQ(listed, emptyList);
     EXPECT_EQ(bridge.handle("not json", bridge.generation()), R"({"error":"MCP is disabled or the request is invalid"})");
+    const std::string deep = R"({"name":"add_link","arguments":{"url":)" + std::string(100'000, '[') +
+                             std::string(100'000, ']') + "}}";
+    EXPECT_EQ(bridge.handle(deep, bridge.generation()), R"({"error":"MCP is disabled or the request is invalid"})");
 }
 
 TEST_F(BridgeTest, requestsOfAReplacedConfigurationAreRefused) {

@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <condition_variable>
+#include <cstring>
 #include <deque>
 #include <filesystem>
 #include <fstream>
 #include <future>
 #include <mutex>
+#include <thread>
 
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -247,6 +250,38 @@ TEST_F(ListenerTest, silentAndAbandonedConnectionsGiveTheirSlotsBack) {
     ds::sendLine("after", client);
     EXPECT_EQ(ds::receiveLine(client), "ok:after");
     close(client);
+}
+
+TEST_F(ListenerTest, clientsThatTrickleTheirRequestCannotHoldTheSlots) {
+    DictionarySocketListener listener(path, 300ms);
+    listener.start([](std::string request, DictionarySocketListener::Reply reply) { reply("ok:" + request); });
+    std::vector<int> tricklers;
+    for (int i = 0; i < DictionarySocketListener::kSlots; ++i) {
+        tricklers.push_back(connectTo(path, 5s));
+        ASSERT_GE(tricklers.back(), 0);
+    }
+    // Each sends one byte every 100 ms, well inside the per-read time-out, and never a newline.
+    std::atomic<bool> done{false};
+    std::thread trickle([&] {
+        while (!done.load()) {
+            for (const int fd : tricklers) send(fd, "x", 1, MSG_NOSIGNAL);
+            std::this_thread::sleep_for(100ms);
+        }
+    });
+    for (const int fd : tricklers) {
+        // Closed by the listener: an end of stream, or a reset when our last bytes were left unread;
+        // not the client's own 5-second time-out.
+        char byte;
+        const ssize_t got = recv(fd, &byte, 1, 0);
+        EXPECT_TRUE(got == 0 || (got < 0 && errno == ECONNRESET)) << got << " " << std::strerror(errno);
+    }
+    const int client = connectTo(path, 5s);
+    ds::sendLine("after", client);
+    EXPECT_EQ(ds::receiveLine(client), "ok:after");
+    close(client);
+    done.store(true);
+    trickle.join();
+    for (const int fd : tricklers) close(fd);
 }
 
 TEST_F(ListenerTest, stopRemovesTheFileButAnswersRequestsInFlight) {

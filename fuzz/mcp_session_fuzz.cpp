@@ -1,0 +1,31 @@
+// The helper's JSON-RPC session over standard input: any sequence of lines, with the app answering
+// by echoing the request it was sent. Every reply must be JSON that the helper can write, and what
+// it writes must read back as the same value.
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "KoravoCore/mcp/mcp_json.h"
+#include "KoravoCore/mcp/mcp_line_reader.h"
+#include "KoravoCore/mcp/mcp_session.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using nlohmann::json;
+  koravo::mcp::McpSession session([](const std::string& request) { return request; });
+  koravo::mcp::McpLineReader reader(
+      [&](const std::string& line) {
+        const auto reply = session.handleMessage(line);
+        if (!reply) return;
+        std::string written;
+        try {
+          written = koravo::mcp::compactJSON(*reply);
+        } catch (const json::exception&) {
+          return;  // the helper drops a reply it cannot encode
+        }
+        if (json::parse(written) != *reply) __builtin_trap();
+      },
+      [] {});
+  reader.feed(std::string_view(reinterpret_cast<const char*>(data), size));
+  reader.feed("\n");
+  return 0;
+}
