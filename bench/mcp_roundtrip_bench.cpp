@@ -61,7 +61,7 @@ void BM_ListDictionaryRoundTrip(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_ListDictionaryRoundTrip)->Arg(10)->Arg(1000)->UseRealTime();
+BENCHMARK(BM_ListDictionaryRoundTrip)->Arg(10)->Arg(100)->Arg(1000)->Arg(10000)->UseRealTime();
 
 void BM_AddExistingEntryRoundTrip(benchmark::State& state) {
     DictionaryServer server(1000);

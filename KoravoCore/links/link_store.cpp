@@ -11,6 +11,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <memory>
 #include <system_error>
 
@@ -38,6 +39,7 @@ constexpr std::string_view kUpdate = "UPDATE links SET name = ?, aliases = ?, ur
 constexpr std::string_view kRecordUse =
     "UPDATE links SET use_count = use_count + 1, used_at = datetime('now', 'localtime') WHERE id = ?";
 constexpr std::string_view kDelete = "DELETE FROM links WHERE id = ?";
+constexpr std::string_view kSelectOne = "SELECT id, name, aliases, url, profile, use_count FROM links WHERE id = ?";
 
 struct StatementDeleter {
   void operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
@@ -52,6 +54,18 @@ Statement prepare(sqlite3* db, std::string_view sql) {
     return nullptr;
   }
   return Statement(s);
+}
+
+void bind(sqlite3_stmt* s, const std::vector<std::optional<std::string>>& values) {
+  int position = 1;
+  for (const auto& v : values) {
+    if (v) {
+      sqlite3_bind_text(s, position, v->data(), static_cast<int>(v->size()), SQLITE_TRANSIENT);
+    } else {
+      sqlite3_bind_null(s, position);
+    }
+    ++position;
+  }
 }
 
 std::optional<std::string> textColumn(sqlite3_stmt* s, int column) {
@@ -124,6 +138,7 @@ LinkStore& LinkStore::shared() {
 }
 
 void LinkStore::reload() {
+  otherWritersAtRead_ = contentStamp().otherWriters;
   links_ = query(kSelectAll);
   launchIndexCurrent_ = false;
   if (linksChanged_) linksChanged_();
@@ -141,10 +156,12 @@ const LaunchMatching::Index& LinkStore::launchIndex() const {
   return *launchIndex_;
 }
 
-std::vector<LinkStore::Link> LinkStore::query(std::string_view statement) const {
+std::vector<LinkStore::Link> LinkStore::query(std::string_view statement,
+                                              const std::vector<std::optional<std::string>>& values) const {
   std::vector<Link> out;
   Statement s = prepare(db_, statement);
   if (!s) return out;
+  bind(s.get(), values);
   while (sqlite3_step(s.get()) == SQLITE_ROW) {
     auto name = textColumn(s.get(), 1);
     if (!name) continue;
@@ -171,15 +188,7 @@ std::vector<LinkStore::Link> LinkStore::query(std::string_view statement) const 
 bool LinkStore::execute(std::string_view statement, const std::vector<std::optional<std::string>>& values) {
   Statement s = prepare(db_, statement);
   if (!s) return false;
-  int position = 1;
-  for (const auto& v : values) {
-    if (v) {
-      sqlite3_bind_text(s.get(), position, v->data(), static_cast<int>(v->size()), SQLITE_TRANSIENT);
-    } else {
-      sqlite3_bind_null(s.get(), position);
-    }
-    ++position;
-  }
+  bind(s.get(), values);
   return sqlite3_step(s.get()) == SQLITE_DONE;
 }
 
@@ -196,13 +205,11 @@ std::optional<LinkStore::Link> LinkStore::insert(std::string_view name, const st
   const bool done = execute(kInsert, {std::string(name), joinAliases(aliases), url.absoluteString(), profile});
   std::optional<Link> inserted;
   if (done) {
+    // Only the new row is read back.
     const std::int64_t id = sqlite3_last_insert_rowid(db_);
-    for (auto& link : query(kSelectAll)) {
-      if (link.id == id) {
-        inserted = std::move(link);
-        break;
-      }
-    }
+    auto rows = query(kSelectOne, {std::to_string(id)});
+    if (!rows.empty()) inserted = std::move(rows.front());
+    if (inserted && transactionActive_) insertedInTransaction_.push_back(*inserted);
   }
   if (!transactionActive_) reload();
   return inserted;
@@ -232,13 +239,41 @@ bool LinkStore::remove(std::int64_t id) {
 void LinkStore::beginTransaction() {
   if (transactionActive_ || !execute("BEGIN IMMEDIATE")) throw TransactionFailure();
   transactionActive_ = true;
+  changesAtBegin_ = sqlite3_total_changes64(db_);
+  insertedInTransaction_.clear();
 }
 
 bool LinkStore::commitTransaction() {
   if (!execute("COMMIT")) return false;
   transactionActive_ = false;
-  reload();
+  const auto changes = static_cast<std::size_t>(sqlite3_total_changes64(db_) - changesAtBegin_);
+  std::vector<Link> inserted = std::move(insertedInTransaction_);
+  insertedInTransaction_.clear();
+  if (changes == 0) return true;
+  if (changes != inserted.size() || contentStamp().otherWriters != otherWritersAtRead_) {
+    reload();
+    return true;
+  }
+  // Most used first, then newest: a new row goes before every row it outranks.
+  for (Link& link : inserted) {
+    const auto at = std::lower_bound(links_.begin(), links_.end(), link, [](const Link& a, const Link& b) {
+      return a.useCount > b.useCount || (a.useCount == b.useCount && a.id > b.id);
+    });
+    links_.insert(at, std::move(link));
+  }
+  launchIndexCurrent_ = false;
+  if (linksChanged_) linksChanged_();
   return true;
+}
+
+LinkStore::ContentStamp LinkStore::contentStamp() const {
+  if (db_ == nullptr) return {};
+  ContentStamp stamp;
+  if (Statement s = prepare(db_, "PRAGMA data_version"); s && sqlite3_step(s.get()) == SQLITE_ROW) {
+    stamp.otherWriters = sqlite3_column_int64(s.get(), 0);
+  }
+  stamp.ownChanges = sqlite3_total_changes64(db_);
+  return stamp;
 }
 
 void LinkStore::rollbackTransaction() {

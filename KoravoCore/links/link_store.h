@@ -93,17 +93,27 @@ class LinkStore {
 
   // Runs `body` inside one "BEGIN IMMEDIATE" transaction and returns its result. Throws
   // TransactionFailure when a transaction is already active, when it cannot begin or commit; an
-  // exception from the body rolls back and is rethrown. `links` is reloaded at the end either way.
+  // exception from the body rolls back and is rethrown. `links` is reloaded at the end, unless the
+  // transaction committed without writing a row.
   template <typename Body>
   std::invoke_result_t<Body&> transaction(Body&& body);
 
   // The decoded rows of a SELECT of the six columns of kSelectAll; rows without a name or with a URL
   // that does not parse are left out (they stay in the file).
-  std::vector<Link> query(std::string_view statement) const;
+  std::vector<Link> query(std::string_view statement, const std::vector<std::optional<std::string>>& values = {}) const;
   // Binds the values in order (text, or null for an absent value), steps once; true when done.
   bool execute(std::string_view statement, const std::vector<std::optional<std::string>>& values = {});
 
   void reload();
+
+  // Moves whenever the table may have changed: a commit by another connection or a row written by
+  // this one. Equal stamps mean the rows read under the first are still the rows.
+  struct ContentStamp {
+    std::int64_t otherWriters = -1;
+    std::int64_t ownChanges = -1;
+    bool operator==(const ContentStamp&) const = default;
+  };
+  ContentStamp contentStamp() const;
 
  private:
   void beginTransaction();
@@ -112,8 +122,14 @@ class LinkStore {
 
   sqlite3* db_ = nullptr;
   bool transactionActive_ = false;
+  // This connection's change count when the transaction began: one that wrote nothing needs no reload.
+  std::int64_t changesAtBegin_ = 0;
   std::optional<std::int64_t> editingID_;
   std::vector<Link> links_;
+  // The other writers' stamp when links_ was read, and the rows this transaction inserted: a commit
+  // that only added rows, with nobody else writing since, puts those rows in instead of reading all.
+  std::int64_t otherWritersAtRead_ = -1;
+  std::vector<Link> insertedInTransaction_;
   mutable std::unique_ptr<LaunchMatching::Index> launchIndex_;
   mutable bool launchIndexCurrent_ = false;
   std::function<void()> linksChanged_;

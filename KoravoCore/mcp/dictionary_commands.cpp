@@ -57,7 +57,9 @@ json DictionaryCommands::handle(const json& request) const {
             !arguments->is_object()) {
             fail("Invalid request");
         }
+        std::lock_guard lock(snapshotLock_);
         auto entries = access_.read();
+        snapshot_.update(entries);
         const auto& tool = name->get_ref<const std::string&>();
         if (tool == "list_dictionary") {
             return list(*arguments, entries);
@@ -79,7 +81,7 @@ json DictionaryCommands::list(const json& arguments, const std::vector<Dictionar
         "A dictionary entry is too large. Edit it in Koravo Voice before listing.");
     const long long total = static_cast<long long>(entries.size());
     const long long next = offset + static_cast<long long>(page.size());
-    return json{{"revision", dictionaryRevision(entries)},
+    return json{{"revision", snapshot_.revision()},
                 {"entries", std::move(page)},
                 {"total", total},
                 {"nextOffset", next < total ? json(next) : json(nullptr)}};
@@ -117,13 +119,13 @@ json DictionaryCommands::addOrUpdate(const std::string& tool, const json& argume
     }
 
     const std::string termKey = mcp::caseWidthFolded(term);
-    const auto match = std::find_if(entries.begin(), entries.end(),
-                                    [&](const DictionaryEntry& entry) { return mcp::caseWidthFolded(entry.term) == termKey; });
+    const auto matchPosition = snapshot_.firstWithFoldedTerm(termKey);
+    const auto match = matchPosition ? entries.begin() + static_cast<std::ptrdiff_t>(*matchPosition) : entries.end();
 
     if (!isUpdate) {
         if (match != entries.end()) {
             if (match->term == term && match->aliases == aliases) {
-                return json{{"entry", entryObject(*match)}, {"revision", dictionaryRevision(entries)}, {"created", false}};
+                return json{{"entry", entryObject(*match)}, {"revision", snapshot_.revision()}, {"created", false}};
             }
             fail("This word already exists. List the dictionary and explicitly update its entry.");
         }
@@ -133,7 +135,8 @@ json DictionaryCommands::addOrUpdate(const std::string& tool, const json& argume
         DictionaryEntry created{Uuid::random(), term, aliases};
         entries.push_back(created);
         access_.write(entries);
-        return json{{"entry", entryObject(created)}, {"revision", dictionaryRevision(access_.read())}, {"created", true}};
+        snapshot_.update(access_.read());
+        return json{{"entry", entryObject(created)}, {"revision", snapshot_.revision()}, {"created", true}};
     }
 
     const auto idValue = arguments.find("id");
@@ -149,7 +152,7 @@ json DictionaryCommands::addOrUpdate(const std::string& tool, const json& argume
     }
     const auto revisionValue = arguments.find("expectedRevision");
     if (revisionValue == arguments.end() || !revisionValue->is_string() ||
-        revisionValue->get<std::string>() != dictionaryRevision(entries)) {
+        revisionValue->get<std::string>() != snapshot_.revision()) {
         fail("Revision conflict. List the dictionary again before updating.");
     }
     if (const auto editing = access_.editingID(); editing && *editing == target->id) {
@@ -162,7 +165,8 @@ json DictionaryCommands::addOrUpdate(const std::string& tool, const json& argume
     target->aliases = aliases;
     const DictionaryEntry updated = *target;
     access_.write(entries);
-    return json{{"entry", entryObject(updated)}, {"revision", dictionaryRevision(access_.read())}, {"created", false}};
+    snapshot_.update(access_.read());
+    return json{{"entry", entryObject(updated)}, {"revision", snapshot_.revision()}, {"created", false}};
 }
 
 }  // namespace koravo

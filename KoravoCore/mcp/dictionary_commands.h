@@ -3,6 +3,7 @@
 // revision, add, and update guarded by that revision. Knows no sockets and no settings store.
 
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "KoravoCore/formatting/dictionary_entry.h"
+#include "KoravoCore/mcp/dictionary_snapshot.h"
 #include "KoravoCore/support/uuid.h"
 
 namespace koravo {
@@ -42,6 +44,9 @@ private:
                                std::vector<DictionaryEntry> entries) const;
 
     Access access_;
+    // What the last call read; the revision and folded terms of unchanged entries are not made again.
+    mutable std::mutex snapshotLock_;
+    mutable DictionarySnapshot snapshot_;
 };
 
 }  // namespace koravo

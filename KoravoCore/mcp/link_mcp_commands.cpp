@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <set>
 
 #include "KoravoCore/links/launch_matching.h"
 #include "KoravoCore/links/saved_link_url.h"
@@ -89,39 +88,41 @@ json LinkMCPCommands::handle(const json& request) {
     try {
         return store_.transaction([&] { return execute(name->get<std::string>(), *arguments); });
     } catch (const Failure& failure) {
+        // A rolled-back write leaves the change count moved as if it had stayed.
+        snapshot_.invalidate();
         return json{{"error", failure.message()}};
     } catch (...) {
+        snapshot_.invalidate();
         return json{{"error", kUnavailable}};
     }
 }
 
 json LinkMCPCommands::execute(const std::string& tool, const json& arguments) {
-    auto links = store_.query(LinkStore::kSelectAll);
-    const std::string current = revision(links);
+    snapshot_.refresh(store_);
     if (tool == "list_links") {
-        return list(arguments, std::move(links), current);
+        return list(arguments);
     }
     if (tool != "add_link" && tool != "update_link") {
         fail("Unknown tool");
     }
-    return addOrUpdate(tool == "update_link", arguments, links, current);
+    return addOrUpdate(tool == "update_link", arguments);
 }
 
-json LinkMCPCommands::list(const json& arguments, std::vector<Link> links, const std::string& revision) {
-    std::sort(links.begin(), links.end(), [](const Link& a, const Link& b) { return a.id < b.id; });
+json LinkMCPCommands::list(const json& arguments) {
+    const std::vector<Link>& links = snapshot_.byId();
     auto [offset, page] = mcp::listPage(
         arguments, links.size(), [&](std::size_t i) { return linkObject(links[i]); }, kPageBudget,
         "A saved link is too large. Edit it in Koravo Voice before listing.");
     const long long total = static_cast<long long>(links.size());
     const long long next = offset + static_cast<long long>(page.size());
-    return json{{"revision", revision},
+    return json{{"revision", snapshot_.revision()},
                 {"entries", std::move(page)},
                 {"total", total},
                 {"nextOffset", next < total ? json(next) : json(nullptr)}};
 }
 
-json LinkMCPCommands::addOrUpdate(bool isUpdate, const json& arguments, const std::vector<Link>& links,
-                                  const std::string& current) {
+json LinkMCPCommands::addOrUpdate(bool isUpdate, const json& arguments) {
+    const std::string current = snapshot_.revision();
     const bool keysAllowed = isUpdate ? mcp::hasOnlyKeys(arguments, {"id", "expectedRevision", "name", "url", "aliases", "profile"})
                                       : mcp::hasOnlyKeys(arguments, {"name", "url", "aliases", "profile"});
     const auto nameValue = arguments.find("name");
@@ -178,13 +179,13 @@ json LinkMCPCommands::addOrUpdate(bool isUpdate, const json& arguments, const st
 
     const auto idValue = arguments.find("id");
     const std::optional<long long> id = isUpdate && idValue != arguments.end() ? parseLinkID(*idValue) : std::nullopt;
-    const auto target = id ? std::find_if(links.begin(), links.end(), [&](const Link& link) { return link.id == *id; })
-                           : links.end();
+    const Link* const found = id ? snapshot_.find(*id) : nullptr;
+    const std::optional<Link> target = found ? std::optional<Link>(*found) : std::nullopt;
 
     std::optional<std::string> profile;
     const auto profileValue = arguments.find("profile");
     if (profileValue == arguments.end()) {
-        if (isUpdate && target != links.end()) {
+        if (isUpdate && target) {
             profile = target->profile;
         }
     } else if (profileValue->is_string()) {
@@ -194,7 +195,7 @@ json LinkMCPCommands::addOrUpdate(bool isUpdate, const json& arguments, const st
     }
 
     if (isUpdate) {
-        if (target == links.end()) {
+        if (!target) {
             fail("Link not found");
         }
         const auto revisionValue = arguments.find("expectedRevision");
@@ -205,29 +206,22 @@ json LinkMCPCommands::addOrUpdate(bool isUpdate, const json& arguments, const st
             fail("This link is being edited in Koravo Voice. Finish editing before retrying.");
         }
     } else {
-        const auto sameName = std::find_if(links.begin(), links.end(),
-                                           [&](const Link& link) { return LaunchMatching::normalize(link.name) == nameKey; });
-        if (sameName != links.end()) {
+        const Link* const sameName = snapshot_.firstWithNameKey(nameKey);
+        if (sameName) {
             if (sameContent(*sameName, name, url, aliases, profile)) {
                 return json{{"entry", linkObject(*sameName)}, {"revision", current}, {"created", false}};
             }
             fail("This name already exists. List links and explicitly update its ID.");
         }
-        if (links.size() >= kMaxLinks) {
+        if (snapshot_.byId().size() >= kMaxLinks) {
             fail("Link catalog is full");
         }
     }
 
-    const std::set<std::string> wanted(keys.begin(), keys.end());
-    for (const auto& link : links) {
-        if (isUpdate && link.id == target->id) {
-            continue;
-        }
-        bool taken = wanted.count(LaunchMatching::normalize(link.name)) > 0;
-        for (const auto& alias : link.aliases) {
-            taken = taken || wanted.count(LaunchMatching::normalize(alias)) > 0;
-        }
-        if (taken) {
+    for (const auto& key : keys) {
+        const auto* holders = snapshot_.holdersOf(key);
+        if (holders && std::any_of(holders->begin(), holders->end(),
+                                   [&](std::int64_t holder) { return !isUpdate || holder != target->id; })) {
             fail("A name or alias belongs to another saved link. Choose a distinct name or alias.");
         }
     }
@@ -237,19 +231,21 @@ json LinkMCPCommands::addOrUpdate(bool isUpdate, const json& arguments, const st
         if (!store_.update(target->id, name, aliases, url, profile)) {
             throw LinkStore::TransactionFailure();
         }
-        const auto fresh = store_.query(LinkStore::kSelectAll);
-        const auto found = std::find_if(fresh.begin(), fresh.end(), [&](const Link& link) { return link.id == target->id; });
-        if (found == fresh.end()) {
+        snapshot_.invalidate();
+        snapshot_.refresh(store_);
+        const Link* const fresh = snapshot_.find(target->id);
+        if (!fresh) {
             throw LinkStore::TransactionFailure();
         }
-        stored = *found;
+        stored = *fresh;
     } else {
         stored = store_.insert(name, aliases, url, profile);
         if (!stored) {
             throw LinkStore::TransactionFailure();
         }
+        snapshot_.addInserted(*stored, store_);
     }
-    return json{{"entry", linkObject(*stored)}, {"revision", revision(store_.query(LinkStore::kSelectAll))}, {"created", !isUpdate}};
+    return json{{"entry", linkObject(*stored)}, {"revision", snapshot_.revision()}, {"created", !isUpdate}};
 }
 
 }  // namespace koravo

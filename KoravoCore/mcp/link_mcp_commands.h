@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "KoravoCore/links/link_store.h"
+#include "KoravoCore/mcp/link_snapshot.h"
 
 namespace koravo {
 
@@ -26,11 +27,12 @@ public:
 
 private:
     nlohmann::json execute(const std::string& tool, const nlohmann::json& arguments);
-    nlohmann::json list(const nlohmann::json& arguments, std::vector<LinkStore::Link> links, const std::string& revision);
-    nlohmann::json addOrUpdate(bool isUpdate, const nlohmann::json& arguments, const std::vector<LinkStore::Link>& links,
-                               const std::string& revision);
+    nlohmann::json list(const nlohmann::json& arguments);
+    nlohmann::json addOrUpdate(bool isUpdate, const nlohmann::json& arguments);
 
     LinkStore& store_;
+    // The links as the last call read them; read again only when the store's content moved.
+    LinkSnapshot snapshot_;
 };
 
 }  // namespace koravo

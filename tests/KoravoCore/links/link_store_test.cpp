@@ -256,6 +256,18 @@ TEST_F(LinkStoreTest, TransactionCommitsTheWholeBodyAndReloadsOnce) {
   EXPECT_EQ(store.links()[1].aliases, (std::vector<std::string>{"いち"}));
 }
 
+TEST_F(LinkStoreTest, TransactionThatWritesNothingPublishesNothing) {
+  LinkStore store(file());
+  store.save("Docs", url("https://docs.example.com"), std::nullopt);
+  int published = 0;
+  store.setLinksChangedHandler([&] { ++published; });
+  store.transaction([&] { return store.query(LinkStore::kSelectAll).size(); });
+  EXPECT_EQ(published, 0);
+  store.transaction([&] { store.update(store.links()[0].id, "Docs", {"d"}, url("https://docs.example.com"), std::nullopt); });
+  EXPECT_EQ(published, 1);
+  EXPECT_EQ(store.links()[0].aliases, (std::vector<std::string>{"d"}));
+}
+
 TEST_F(LinkStoreTest, TransactionBodyThatThrowsLeavesTheFileUnchanged) {
   LinkStore store(file());
   store.save("Before", url("https://before.example.com"), std::nullopt);

@@ -56,6 +56,25 @@ TEST(DictionaryRevision, isTheDigestOfTheSortedCompactListWithEscapedSlashes) {
                              "\"term\":\"TCP\\/IP\"}]"));
 }
 
+// The tools keep what they read between calls; a change made anywhere must show in the next answer.
+TEST_F(DictionaryCommandsTest, answersFollowChangesMadeBetweenCalls) {
+    seed(3);
+    call("list_dictionary", json::object());
+    auto entries = stored();
+    entries[1].term = "Kotlin";
+    put(entries);
+    EXPECT_EQ(call("list_dictionary", json::object())["revision"], revision());
+    EXPECT_EQ(call("add_dictionary_entry", json{{"term", "KOTLIN"}}),
+              errorReply("This word already exists. List the dictionary and explicitly update its entry."));
+    entries.erase(entries.begin());
+    put(entries);
+    const json added = call("add_dictionary_entry", json{{"term", "term0"}});
+    EXPECT_EQ(added["created"], true);
+    EXPECT_EQ(added["revision"], revision());
+    EXPECT_EQ(call("add_dictionary_entry", json{{"term", "Term0"}}),
+              errorReply("This word already exists. List the dictionary and explicitly update its entry."));
+}
+
 TEST_F(DictionaryCommandsTest, emptyDictionaryListsNothing) {
     EXPECT_EQ(call("list_dictionary", json::object()),
               (json{{"entries", json::array()}, {"nextOffset", nullptr}, {"revision", mcp::sha256Hex("[]")}, {"total", 0}}));

@@ -135,6 +135,33 @@ TEST_F(LinkMCPCommandsTest, addStoresANormalisedLinkOnceAndRetriesAreAnswered) {
     EXPECT_EQ(store.query(LinkStore::kSelectAll).size(), 1u);
 }
 
+// The tools keep what they read between calls; every way the table can change must show in the next one.
+TEST_F(LinkMCPCommandsTest, answersFollowEveryWriteToTheTable) {
+    add("Docs", "https://example.com/docs");
+    store.recordUse(1);
+    EXPECT_EQ(call("list_links", json::object())["revision"], revision());
+
+    const json added = call("add_link", json{{"name", "Mail"}, {"url", "https://mail.example.com"}});
+    EXPECT_EQ(added["revision"], revision());
+    EXPECT_EQ(store.links(), store.query(LinkStore::kSelectAll)) << "the added row stands where a full read puts it";
+
+    add("Wiki", "https://wiki.example.com");  // the app's own write outside the tools
+    EXPECT_EQ(call("list_links", json::object())["total"], 3);
+
+    {
+        LinkStore other(dir / "links.sqlite");  // another program's connection
+        other.insert("Chat", {"talk"}, *SavedLinkURL::normalize("https://chat.example.com"), std::nullopt);
+    }
+    const json listed = call("list_links", json::object());
+    EXPECT_EQ(listed["total"], 4);
+    EXPECT_EQ(listed["revision"], revision());
+    EXPECT_EQ(call("add_link", json{{"name", "Talk"}, {"url", "https://talk.example.com"}, {"aliases", {"talk"}}}),
+              errorReply("A name or alias belongs to another saved link. Choose a distinct name or alias."));
+    const json fifth = call("add_link", json{{"name", "News"}, {"url", "https://news.example.com"}});
+    EXPECT_EQ(fifth["revision"], revision());
+    EXPECT_EQ(store.links(), store.query(LinkStore::kSelectAll)) << "another writer's row is read, not missed";
+}
+
 TEST_F(LinkMCPCommandsTest, addRefusesInvalidAndConflictingLinks) {
     add("Docs", "https://example.com/docs", {"manual"});
     const std::string before = revision();

@@ -1,0 +1,62 @@
+#include "KoravoCore/mcp/dictionary_snapshot.h"
+
+#include <nlohmann/json.hpp>
+
+#include "KoravoCore/mcp/dictionary_commands.h"
+#include "KoravoCore/mcp/mcp_json.h"
+#include "KoravoCore/mcp/mcp_text.h"
+
+namespace koravo {
+
+void DictionarySnapshot::update(const std::vector<DictionaryEntry>& entries) {
+    if (current_ && entries == entries_) {
+        return;
+    }
+    std::size_t kept = 0;
+    while (kept < entries.size() && kept < entries_.size() && entries[kept] == entries_[kept]) {
+        ++kept;
+    }
+    const bool appended = current_ && kept == entries_.size();
+    encoded_.resize(kept);
+    folded_.resize(kept);
+    for (std::size_t i = kept; i < entries.size(); ++i) {
+        try {
+            encoded_.push_back(mcp::compactJSON(DictionaryCommands::entryObject(entries[i])));
+        } catch (const nlohmann::json::exception&) {
+            encoded_.emplace_back();
+        }
+        folded_.push_back(mcp::caseWidthFolded(entries[i].term));
+    }
+    if (!appended) {
+        firstByFolded_.clear();
+        kept = 0;
+    }
+    for (std::size_t i = kept; i < folded_.size(); ++i) {
+        firstByFolded_.emplace(folded_[i], i);
+    }
+    entries_ = entries;
+
+    // The array's compact JSON is its entries' compact JSON between brackets, joined by commas; one
+    // entry that cannot be written makes the whole text empty, as a dump of the array would.
+    std::string array = "[";
+    bool writable = true;
+    for (std::size_t i = 0; i < encoded_.size() && writable; ++i) {
+        writable = encoded_[i].has_value();
+        if (writable) {
+            if (i > 0) {
+                array += ',';
+            }
+            array += *encoded_[i];
+        }
+    }
+    array += ']';
+    revision_ = mcp::sha256Hex(writable ? array : std::string());
+    current_ = true;
+}
+
+std::optional<std::size_t> DictionarySnapshot::firstWithFoldedTerm(const std::string& key) const {
+    const auto found = firstByFolded_.find(key);
+    return found == firstByFolded_.end() ? std::nullopt : std::optional<std::size_t>(found->second);
+}
+
+}  // namespace koravo

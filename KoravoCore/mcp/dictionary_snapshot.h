@@ -1,0 +1,35 @@
+#pragma once
+// The dictionary as the MCP tools last read it, with each entry's JSON and folded term kept, so the
+// revision and the duplicate check of the next call cost only the entries that changed since.
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "KoravoCore/formatting/dictionary_entry.h"
+
+namespace koravo {
+
+class DictionarySnapshot {
+public:
+    // Brings the snapshot to `entries`, reusing what it knew of equal entries at the same positions.
+    void update(const std::vector<DictionaryEntry>& entries);
+
+    // DictionaryCommands::dictionaryRevision of the entries.
+    const std::string& revision() const { return revision_; }
+    // Position of the first entry whose term folds (mcp::caseWidthFolded) to `key`.
+    std::optional<std::size_t> firstWithFoldedTerm(const std::string& key) const;
+
+private:
+    bool current_ = false;
+    std::vector<DictionaryEntry> entries_;
+    // Compact JSON of each entry; none when the entry holds text that is not UTF-8.
+    std::vector<std::optional<std::string>> encoded_;
+    std::vector<std::string> folded_;
+    std::unordered_map<std::string, std::size_t> firstByFolded_;
+    std::string revision_;
+};
+
+}  // namespace koravo
