@@ -12,6 +12,8 @@
 #include "platform/fake/fake_keychain.h"
 #include "platform/fake/fake_paste_clipboard.h"
 #include "platform/fake/fake_paste_keyboard.h"
+#include "platform/fake/fake_running_instances.h"
+#include "platform/fake/fake_session_events.h"
 #include "platform/fake/fake_sound_cue_player.h"
 #include "platform/fake/fake_system_audio_source.h"
 #include "platform/fake/fake_workspace.h"
@@ -39,6 +41,8 @@ class FakePlatform final : public Platform {
   WorkspacePort& workspace() override { return desktop; }
   BrowserTabOpener::Browser& browser() override { return browsers; }
   std::unique_ptr<SystemAudioSource> makeSystemAudioSource() override;
+  RunningInstances& runningInstances() override { return instances; }
+  SessionEvents& sessionEvents() override { return session; }
 
   FakeKeyMonitor keys;
   FakeKeyPoster poster;
@@ -51,6 +55,8 @@ class FakePlatform final : public Platform {
   test::ScriptedSpeechEngine speech;
   FakeKeychain secrets;
   FakeSoundCuePlayer cues;
+  FakeRunningInstances instances;
+  FakeSessionEvents session;
   FakeWorkspace desktop;
   FakeBrowser browsers;
   // Shared by every system-audio source this platform makes.

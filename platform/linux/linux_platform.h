@@ -33,6 +33,8 @@ class LinuxPlatform final : public Platform {
   WorkspacePort& workspace() override { return *workspace_; }
   BrowserTabOpener::Browser& browser() override { return *browser_; }
   std::unique_ptr<SystemAudioSource> makeSystemAudioSource() override;
+  RunningInstances& runningInstances() override { return *runningInstances_; }
+  SessionEvents& sessionEvents() override { return *sessionEvents_; }
 
  private:
   std::unique_ptr<QtScheduler> scheduler_;
@@ -47,6 +49,8 @@ class LinuxPlatform final : public Platform {
   std::unique_ptr<SpeechEngine> speechEngine_;
   std::unique_ptr<KeychainPort> keychain_;
   std::unique_ptr<SoundCuePlayer> soundCues_;
+  std::unique_ptr<RunningInstances> runningInstances_;
+  std::unique_ptr<SessionEvents> sessionEvents_;
   std::unique_ptr<WorkspacePort> workspace_;
   std::unique_ptr<BrowserTabOpener::Browser> browser_;
 };

@@ -13,6 +13,8 @@
 #include "platform/ports/keychain_port.h"
 #include "platform/ports/paste_clipboard_port.h"
 #include "platform/ports/paste_keyboard_port.h"
+#include "platform/ports/running_instances.h"
+#include "platform/ports/session_events.h"
 #include "platform/ports/sound_cue_player.h"
 #include "platform/ports/speech_engine.h"
 #include "platform/ports/system_audio_source.h"
@@ -46,6 +48,10 @@ class Platform {
   virtual BrowserTabOpener::Browser& browser() = 0;
   // A new source of what the machine plays, one per system-audio capture.
   virtual std::unique_ptr<SystemAudioSource> makeSystemAudioSource() = 0;
+  // Other running copies of the application, and this one's presence for later launches.
+  virtual RunningInstances& runningInstances() = 0;
+  // Sleep, wake and the user's session becoming active.
+  virtual SessionEvents& sessionEvents() = 0;
 };
 
 }  // namespace koravo
