@@ -1,5 +1,5 @@
 // Turns a desktop entry's Exec line into the argument vector of the program to start, by the quoting and
-// field-code rules of the Desktop Entry specification. No shell ever sees the line, so an Exec that
+// field-code rules of freedesktop.org desktop entries. No shell ever sees the line, so an Exec that
 // only a shell could read (unquoted reserved characters, unbalanced quotes) is refused, not guessed at.
 #pragma once
 

@@ -4,7 +4,7 @@
 
 #include "app/launch/voice_launch_controller.h"
 #include "app/launch/voice_launch_picker.h"
-#include "app/support/sleep.h"
+#include "app/speech/one_shot_event.h"
 #include "tests/support/manual_scheduler.h"
 
 #include <QCoreApplication>
@@ -30,7 +30,7 @@ inline void advance(ManualScheduler& scheduler, Duration by) {
 }
 
 // Answers each question with the next scripted reply, after its delay in virtual time. A cancelled call
-// fails, as a real client's aborted request does.
+// fails at once, as a real client's aborted request does.
 class ScriptedModel final : public LanguageModelPort {
  public:
   struct Reply {
@@ -60,8 +60,14 @@ class ScriptedModel final : public LanguageModelPort {
     Reply reply = replies_.front();
     replies_.pop_front();
     if (reply.delay > Duration::zero()) {
-      const bool slept = co_await sleepFor(scheduler_, reply.delay, cancel);
-      if (!slept) throw CancellationError();
+      // Like a real client, a cancelled call ends at once instead of at its answer's time.
+      auto done = std::make_shared<OneShotEvent>(QCoreApplication::instance());
+      const TimerId answer = scheduler_.schedule(reply.delay, [done] { done->set(); });
+      const CancellationToken::Registration aborted = cancel.onCancel([done] { done->set(); });
+      OneShotEvent::Awaiter waited = done->wait();
+      co_await waited;
+      scheduler_.cancel(answer);
+      if (cancel.isCancelled()) throw CancellationError();
     }
     if (reply.fails) throw std::runtime_error("HTTP 500");
     if (!type.build(JSONValue::parse(reply.answer.dump()))) throw std::runtime_error("the answer does not fit");
