@@ -41,7 +41,7 @@ void LastInsertUndo::setLastTranscript(std::string text) {
 }
 
 void LastInsertUndo::undoLastInsert(bool revertToUnformatted) {
-  if (!lastInsert_ || clock_.now() - lastInsert_->date >= kUndoWindow) {
+  if (!lastInsert_ || clock_.wallNow() - lastInsert_->date >= kUndoWindow) {
     finishWithFailureSound(localized("取り消せる入力がありません"));
     return;
   }

@@ -24,7 +24,7 @@ class LastInsertUndo : public QObject {
     std::string text;      // what was put into the field; looked for right before the caret
     std::string undoText;  // what a plain undo puts back (empty after a plain dictation)
     std::optional<std::string> unformatted;  // the rule-cleaned transcript, when it differs from `text`
-    TimePoint date;        // when the insertion finished
+    WallTime date;         // when the insertion finished
     bool typedAfter = false;  // the user typed since: no blind Backspace-and-retype
     bool sent = false;        // the send key followed: cannot be undone
     bool operator==(const LastInsert&) const = default;

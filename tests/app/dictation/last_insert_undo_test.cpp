@@ -33,7 +33,7 @@ struct Desk {
                                                             std::optional<std::string> unformatted = {}) {
     const std::string value = before + text;
     auto field = ax.addField(kEditor.pid, value, {static_cast<long>(text::utf16Length(value)), 0});
-    undo.setLastInsert(LastInsert{text, "", std::move(unformatted), scheduler.now(), false, false});
+    undo.setLastInsert(LastInsert{text, "", std::move(unformatted), scheduler.wallNow(), false, false});
     return field;
   }
   void run(bool revert) {
@@ -199,7 +199,7 @@ TEST(LastInsertUndo, FromTheMenuNoSessionIsEndedAndTheTrialWritesNoHistory) {
 TEST(LastInsertUndo, PlainUndoAfterASelectionEditPutsTheSelectionBack) {
   Desk d;
   auto field = d.ax.addField(kEditor.pid, "今日がいい晴れ", {5, 0});
-  d.undo.setLastInsert(LastInsert{"がいい", "は", std::nullopt, d.scheduler.now(), false, false});
+  d.undo.setLastInsert(LastInsert{"がいい", "は", std::nullopt, d.scheduler.wallNow(), false, false});
   d.run(false);
   EXPECT_EQ(field->value, "今日は晴れ");
   EXPECT_EQ(d.history.entries().at(0).text, "は");
