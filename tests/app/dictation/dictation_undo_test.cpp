@@ -99,5 +99,18 @@ TEST_F(DictationUndoTest, RepastePutsTheLastTranscriptIntoTheAppInFrontNow) {
   EXPECT_TRUE(platform.cues.played.empty());
 }
 
+TEST_F(DictationUndoTest, SpokenUndoOverTheSelectedLastInsertionReplacesTheSelection) {
+  settings->setEditSelectionByVoice(true);
+  // The user selected exactly the text the last dictation inserted.
+  field->selection = AccessibleTextPort::Range{0, 11};
+  platform.accessibility.field = FocusedTextField{"hello world", "hello world", Utf16Range{0, 11}, 11, false};
+  ASSERT_TRUE(dictate("取り消して"));
+  EXPECT_EQ(field->value, "");
+  EXPECT_FALSE(controller->lastInsert());
+  EXPECT_EQ(controller->hudOutcome(), HUDOutcome::of(HUDOutcome::Kind::undone));
+  EXPECT_EQ(entries().front().kind, Kind::undone);
+  EXPECT_TRUE(platform.keyboard.keys.empty()) << "written through the verified selection edit, not with keys";
+}
+
 }  // namespace
 }  // namespace koravo::test
