@@ -438,6 +438,10 @@ void DictationController::handlePress(bool holding, std::optional<VoiceLaunchMod
                           : std::nullopt;
     pendingSelection_ = services_.settings.editSelectionByVoice() ? screenContext_.currentSelection()
                                                                   : ScreenContextReader::Selection::none();
+    // The selection a spoken edit or undo may write over, checked again before it is written.
+    if (pendingSelection_.kind == ScreenContextReader::Selection::Kind::text) {
+      paste_->captureSelectionTargetMatching(pendingSelection_.text);
+    }
   } else {
     pendingContext_.reset();
     pendingSelection_ = ScreenContextReader::Selection::none();

@@ -23,6 +23,7 @@
 #include "KoravoCore/support/cancellation_token.h"
 #include "KoravoCore/support/uuid.h"
 #include "app/dictation/dictation_agent.h"
+#include "app/dictation/last_insert_undo.h"
 #include "app/dictation/hud_model.h"
 #include "app/insertion/paste_result.h"
 #include "app/insertion/screen_context_reader.h"
@@ -70,15 +71,7 @@ class DictationController final : public QObject {
     static OnboardingCapture trial(TrialTarget t) { return {Kind::trial, std::move(t)}; }
     static OnboardingCapture blocked() { return {Kind::blocked, std::nullopt}; }
   };
-  struct LastInsert {
-    std::string text;
-    std::string undoText;
-    std::optional<std::string> unformatted;
-    WallTime date;
-    bool typedAfter = false;
-    bool sent = false;
-    bool operator==(const LastInsert&) const = default;
-  };
+  using LastInsert = LastInsertUndo::LastInsert;
 
   // The services a session drives, made once by the application (or a test) from the platform bundle.
   struct Services {
@@ -191,6 +184,11 @@ class DictationController final : public QObject {
   // The menu's undo and re-paste of the last insertion.
   void undoLastInsert();
   void repasteLastTranscript();
+  LastInsertUndo& undoService();
+  // Undo with the choice of the unformatted transcript, and its two endings.
+  void undoLastInsert(bool revertToUnformatted);
+  void recordUndo(const LastInsert& insert, const std::string& replacement);
+  void finishWithFailureSound(const std::string& message);
 
   // A level above -48 dBFS.
   static bool isVoiceLevel(float level);
@@ -315,6 +313,7 @@ class DictationController final : public QObject {
   std::optional<CancellationToken> noVoiceTask_;
   std::optional<std::string> pendingAppName_;
   std::optional<LastInsert> lastInsert_;
+  std::unique_ptr<LastInsertUndo> undo_;  // made on first use, by undoService()
   std::optional<CancellationToken> hideTask_;
   std::optional<CancellationToken> thinkingTask_;
   bool shortcutSubscribed_ = false;

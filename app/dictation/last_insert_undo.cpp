@@ -26,34 +26,21 @@ void LastInsertUndo::debug(const std::string& line) {
   }
 }
 
-void LastInsertUndo::markTypedAfter() {
-  if (lastInsert_) lastInsert_->typedAfter = true;
-}
-
-void LastInsertUndo::markSent() {
-  if (lastInsert_) lastInsert_->sent = true;
-}
-
-void LastInsertUndo::setLastTranscript(std::string text) {
-  if (text == lastTranscript_) return;
-  lastTranscript_ = std::move(text);
-  emit lastTranscriptChanged();
-}
-
 void LastInsertUndo::undoLastInsert(bool revertToUnformatted) {
-  if (!lastInsert_ || clock_.now() - lastInsert_->date >= kUndoWindow) {
+  const std::optional<LastInsert> last = session_.lastInsert();
+  if (!last || clock_.wallNow() - last->date >= kUndoWindow) {
     finishWithFailureSound(localized("取り消せる入力がありません"));
     return;
   }
-  if (lastInsert_->sent) {
+  if (last->sent) {
     finishWithFailureSound(localized("送信済みのため取り消せません"));
     return;
   }
-  if (revertToUnformatted && !lastInsert_->unformatted) {
+  if (revertToUnformatted && !last->unformatted) {
     finishWithFailureSound(localized("整形していない入力です"));
     return;
   }
-  const LastInsert insert = *lastInsert_;
+  const LastInsert insert = *last;
   const std::string replacement = revertToUnformatted ? *insert.unformatted : insert.undoText;
 
   QPointer<LastInsertUndo> self(this);
@@ -99,7 +86,7 @@ void LastInsertUndo::undoLastInsert(bool revertToUnformatted) {
 }
 
 void LastInsertUndo::recordUndo(const LastInsert& insert, const std::string& replacement) {
-  lastInsert_.reset();
+  session_.clearLastInsert();
   if (!session_.trialActive()) {
     HistoryEntry entry;
     entry.id = Uuid::random();
@@ -115,16 +102,16 @@ void LastInsertUndo::recordUndo(const LastInsert& insert, const std::string& rep
 }
 
 void LastInsertUndo::finishWithFailureSound(const std::string& message) {
-  lastError_ = message;
-  emit lastErrorChanged();
+  session_.setLastError(message);
   if (session_.playSounds()) sounds_.play(SoundCue::failure);
   if (session_.isProcessing()) session_.finish(false, message);
 }
 
 void LastInsertUndo::repasteLastTranscript() {
-  if (lastTranscript_.empty()) return;
+  const std::string transcript = session_.lastTranscript();
+  if (transcript.empty()) return;
   paste_.saveTarget();
-  paste_.paste(lastTranscript_);
+  paste_.paste(transcript);
 }
 
 }  // namespace koravo

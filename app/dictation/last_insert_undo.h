@@ -1,7 +1,8 @@
 // Taking back the last text a dictation put into a field, either by removing it or by putting the
 // unformatted transcript in its place, and pasting the last delivered text again. The dictation
-// controller keeps its last insertion and last transcript here and forwards its undo and re-paste
-// (the spoken undo command and the menu items) to it. Main thread only.
+// controller keeps the last insertion, the last transcript and the last error and lends them through
+// the session hooks; its undo and re-paste (the spoken undo command and the menu items) come here.
+// Main thread only.
 #pragma once
 
 #include "KoravoCore/history/history_store.h"
@@ -24,7 +25,7 @@ class LastInsertUndo : public QObject {
     std::string text;      // what was put into the field; looked for right before the caret
     std::string undoText;  // what a plain undo puts back (empty after a plain dictation)
     std::optional<std::string> unformatted;  // the rule-cleaned transcript, when it differs from `text`
-    TimePoint date;        // when the insertion finished
+    WallTime date;         // when the insertion finished
     bool typedAfter = false;  // the user typed since: no blind Backspace-and-retype
     bool sent = false;        // the send key followed: cannot be undone
     bool operator==(const LastInsert&) const = default;
@@ -32,6 +33,10 @@ class LastInsertUndo : public QObject {
 
   // What the controller's session offers this component.
   struct Session {
+    std::function<std::optional<LastInsert>()> lastInsert;
+    std::function<void()> clearLastInsert;
+    std::function<std::string()> lastTranscript;
+    std::function<void(const std::string&)> setLastError;
     // The controller is processing a spoken command (so the undo ends that session).
     std::function<bool()> isProcessing;
     // Ends the processing session: undone, or failed with the message.
@@ -47,25 +52,12 @@ class LastInsertUndo : public QObject {
   LastInsertUndo(PasteService& paste, SoundCuePlayer& sounds, HistoryStore& history, const Clock& clock,
                  Session session, std::function<void(const std::string&)> debugLog = {}, QObject* parent = nullptr);
 
-  const std::optional<LastInsert>& lastInsert() const { return lastInsert_; }
-  void setLastInsert(std::optional<LastInsert> insert) { lastInsert_ = std::move(insert); }
-  // The key-typed callback of the controller: the user typed after the insertion.
-  void markTypedAfter();
-  void markSent();
-  const std::string& lastTranscript() const { return lastTranscript_; }
-  void setLastTranscript(std::string text);
-  const std::optional<std::string>& lastError() const { return lastError_; }
-
   // Returns at once; the outcome arrives through the replacement's completion.
   void undoLastInsert(bool revertToUnformatted);
   void recordUndo(const LastInsert& insert, const std::string& replacement);
   void finishWithFailureSound(const std::string& message);
   // Pastes the last delivered text into the application in front now; nothing when there is none.
   void repasteLastTranscript();
-
- signals:
-  void lastErrorChanged();
-  void lastTranscriptChanged();
 
  private:
   void debug(const std::string& line);
@@ -76,9 +68,6 @@ class LastInsertUndo : public QObject {
   const Clock& clock_;
   Session session_;
   std::function<void(const std::string&)> debugLog_;
-  std::optional<LastInsert> lastInsert_;
-  std::string lastTranscript_;
-  std::optional<std::string> lastError_;
 };
 
 }  // namespace koravo

@@ -33,7 +33,7 @@ struct Desk {
                                                             std::optional<std::string> unformatted = {}) {
     const std::string value = before + text;
     auto field = ax.addField(kEditor.pid, value, {static_cast<long>(text::utf16Length(value)), 0});
-    undo.setLastInsert(LastInsert{text, "", std::move(unformatted), scheduler.now(), false, false});
+    last = LastInsert{text, "", std::move(unformatted), scheduler.wallNow(), false, false};
     return field;
   }
   void run(bool revert) {
@@ -50,6 +50,9 @@ struct Desk {
   test::TempDir dir;
   HistoryStore history{dir.path() / "history", scheduler};
   PasteService paste{front, ax, keyboard, clipboard, scheduler, [](auto, const auto&) {}};
+  std::optional<LastInsert> last;
+  std::string transcript;
+  std::optional<std::string> lastError;
   bool processing = true;
   bool trial = false;
   bool playSounds = true;
@@ -59,7 +62,8 @@ struct Desk {
                       sounds,
                       history,
                       scheduler,
-                      {[this] { return processing; },
+                      {[this] { return last; }, [this] { last.reset(); }, [this] { return transcript; },
+                       [this](const std::string& message) { lastError = message; }, [this] { return processing; },
                        [this](bool undone, const std::string& message) {
                          finished.emplace_back(undone, message);
                          processing = false;
@@ -78,16 +82,16 @@ TEST(LastInsertUndo, FailuresKeepTheLastInsertionAndSayWhy) {
     const char* logged;  // the replacement's result, when it got that far
   };
   const Case cases[] = {
-      {"nothingInserted", [](Desk& d) { d.undo.setLastInsert(std::nullopt); }, false, "取り消せる入力がありません",
+      {"nothingInserted", [](Desk& d) { d.last.reset(); }, false, "取り消せる入力がありません",
        nullptr},
       {"exactly120SecondsLater", [](Desk& d) { d.scheduler.advance(LastInsertUndo::kUndoWindow); }, false,
        "取り消せる入力がありません", nullptr},
-      {"sentWithTheSendKey", [](Desk& d) { d.undo.markSent(); }, false, "送信済みのため取り消せません", nullptr},
+      {"sentWithTheSendKey", [](Desk& d) { d.last->sent = true; }, false, "送信済みのため取り消せません", nullptr},
       {"revertWithoutAnUnformattedForm", [](Desk&) {}, true, "整形していない入力です", nullptr},
       {"userTypedAfterTheInsertion",
        [](Desk& d) {
          d.ax.addField(kEditor.pid, "メモ：音声入力です", {9, 0});
-         d.undo.markTypedAfter();
+         d.last->typedAfter = true;
        },
        false, "入れた文が見つかりません", "[DC] 取り消し: notFound"},
       {"accessibilityRevoked", [](Desk& d) { d.ax.trusted = false; }, false, "この入力欄では取り消せません",
@@ -95,7 +99,7 @@ TEST(LastInsertUndo, FailuresKeepTheLastInsertionAndSayWhy) {
       {"typedAfterIntoAnUnreadableField",
        [](Desk& d) {
          d.ax.removeField(kEditor.pid);
-         d.undo.markTypedAfter();
+         d.last->typedAfter = true;
        },
        false, "この入力欄では取り消せません", "[DC] 取り消し: unverifiable"},
       {"targetNeverComesToTheFront",
@@ -110,13 +114,13 @@ TEST(LastInsertUndo, FailuresKeepTheLastInsertionAndSayWhy) {
     Desk d;
     d.inserted("メモ：", "音声入力");
     c.setup(d);
-    const auto before = d.undo.lastInsert();
+    const auto before = d.last;
     d.run(c.revert);
-    EXPECT_EQ(d.undo.lastError(), localized(c.message));
+    EXPECT_EQ(d.lastError, localized(c.message));
     EXPECT_TRUE(hasEnglishText(c.message));
     EXPECT_EQ(d.sounds.played, std::vector<SoundCue>{SoundCue::failure});
     EXPECT_EQ(d.finished, (std::vector<std::pair<bool, std::string>>{{false, localized(c.message)}}));
-    EXPECT_EQ(d.undo.lastInsert(), before) << "a failed undo can be tried again";
+    EXPECT_EQ(d.last, before) << "a failed undo can be tried again";
     EXPECT_TRUE(d.keyboard.keys.empty());
     EXPECT_TRUE(d.keyboard.typed().empty());
     EXPECT_TRUE(d.history.entries().empty());
@@ -157,7 +161,7 @@ TEST(LastInsertUndo, UndoRemovesOrRevertsAndRecordsIt) {
       EXPECT_EQ(field->value, c.value);
     }
     EXPECT_EQ(d.debug, std::vector<std::string>{c.logged});
-    EXPECT_FALSE(d.undo.lastInsert()) << "nothing is left to undo";
+    EXPECT_FALSE(d.last) << "nothing is left to undo";
     EXPECT_EQ(d.sounds.played, std::vector<SoundCue>{SoundCue::inserted});
     EXPECT_EQ(d.finished, (std::vector<std::pair<bool, std::string>>{{true, ""}}));
     ASSERT_EQ(d.history.entries().size(), 1u);
@@ -179,7 +183,7 @@ TEST(LastInsertUndo, SecondUndoFindsNothingLeft) {
   d.run(false);
   d.processing = true;
   d.run(false);
-  EXPECT_EQ(d.undo.lastError(), localized("取り消せる入力がありません"));
+  EXPECT_EQ(d.lastError, localized("取り消せる入力がありません"));
   EXPECT_EQ(d.keyboard.keys.size(), 1u);
 }
 
@@ -193,13 +197,13 @@ TEST(LastInsertUndo, FromTheMenuNoSessionIsEndedAndTheTrialWritesNoHistory) {
   EXPECT_TRUE(d.finished.empty());
   EXPECT_TRUE(d.sounds.played.empty());
   EXPECT_TRUE(d.history.entries().empty());
-  EXPECT_FALSE(d.undo.lastInsert());
+  EXPECT_FALSE(d.last);
 }
 
 TEST(LastInsertUndo, PlainUndoAfterASelectionEditPutsTheSelectionBack) {
   Desk d;
   auto field = d.ax.addField(kEditor.pid, "今日がいい晴れ", {5, 0});
-  d.undo.setLastInsert(LastInsert{"がいい", "は", std::nullopt, d.scheduler.now(), false, false});
+  d.last = LastInsert{"がいい", "は", std::nullopt, d.scheduler.wallNow(), false, false};
   d.run(false);
   EXPECT_EQ(field->value, "今日は晴れ");
   EXPECT_EQ(d.history.entries().at(0).text, "は");
@@ -213,7 +217,7 @@ TEST(LastInsertUndo, RepastePastesTheLastTranscriptIntoTheAppInFrontNow) {
 
   auto field = d.ax.addField(kOther.pid, "");
   d.front.setFront(kOther);
-  d.undo.setLastTranscript("もう一度");
+  d.transcript = "もう一度";
   d.undo.repasteLastTranscript();
   d.scheduler.advance(seconds(1));
   EXPECT_EQ(field->value, "もう一度");
