@@ -60,6 +60,11 @@ class DictationFixture : public testing::Test {
   void TearDown() override {
     endAnySession();
     controller.reset();
+    // Timers still pending hold suspended coroutines; letting them run lets them end (they find the
+    // controller gone) instead of leaking their frames.
+    pump();
+    scheduler.advance(10s);
+    pump();
     DebugLog::shared().setFolder(previousLogFolder);
   }
 
