@@ -1,5 +1,6 @@
 #include "app/insertion/paste_service.h"
 
+#include "KoravoCore/log/debug_log.h"
 #include "KoravoCore/text/utf8.h"
 
 #include <QLoggingCategory>
@@ -51,6 +52,14 @@ void PasteService::log(LogLevel level, const std::string& line) {
   }
 }
 
+void PasteService::debug(const std::string& line) {
+  if (debugLog_) {
+    debugLog_(line);
+  } else {
+    debugLog(line);
+  }
+}
+
 void PasteService::onMainThread(std::function<void()> work) {
   if (QThread::currentThread() == thread()) {
     work();
@@ -70,7 +79,12 @@ std::optional<PasteService::Target> PasteService::frontmostTarget() {
   return Target{app->pid, app->bundleIdentifier, *app};
 }
 
+void PasteService::activate(const Target& target) {
+  if (target.app && front_.isRunning(target.pid)) front_.activate(*target.app);
+}
+
 void PasteService::saveTarget() {
+  selectionTarget_.reset();
   target_ = frontmostTarget();
   if (!target_) return;
   log(LogLevel::Info, "Paste target saved: pid=" + std::to_string(target_->pid) +
@@ -96,7 +110,7 @@ PasteResult PasteService::paste(const std::string& text, Delivered delivered) {
     log(LogLevel::Error, "No paste target available");
     return PasteResult::noTarget;
   }
-  if (chosen->app && front_.isRunning(chosen->pid)) front_.activate(*chosen->app);
+  activate(*chosen);
   const Target t = *chosen;
   QPointer<PasteService> self(this);
   runWhenFrontmost(t.pid, kFrontmostChecks, [self, text, t, delivered](bool inFront) {
