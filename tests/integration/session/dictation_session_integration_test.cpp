@@ -67,7 +67,11 @@ class SessionPlatform final : public Platform {
   SpeechEngine& speechEngine() override { return linux_.speechEngine(); }
   KeychainPort& keychain() override { return linux_.keychain(); }
   SoundCuePlayer& soundCues() override { return linux_.soundCues(); }
+  WorkspacePort& workspace() override { return linux_.workspace(); }
+  BrowserTabOpener::Browser& browser() override { return linux_.browser(); }
   std::unique_ptr<SystemAudioSource> makeSystemAudioSource() override { return linux_.makeSystemAudioSource(); }
+  RunningInstances& runningInstances() override { return linux_.runningInstances(); }
+  SessionEvents& sessionEvents() override { return linux_.sessionEvents(); }
 
   ManualScheduler& clock() { return scheduler_; }
 
