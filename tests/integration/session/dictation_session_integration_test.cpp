@@ -222,6 +222,10 @@ TEST(DictationSessionIntegration, HoldingRightAltRecordsAndRecognisesThePipeSour
     EXPECT_GE(common, 3) << "heard: " << history.entries().front().heard;
     EXPECT_FALSE(partials.empty());
     controller.stop();
+    // Lets the last queued work and timers end, so no suspended coroutine is left behind.
+    waitUntil([] { return false; }, 300ms);
+    platform.clock().advance(70s);
+    waitUntil([] { return false; }, 100ms);
   }
   XCloseDisplay(display);
   DebugLog::shared().setFolder(previousLogFolder);
