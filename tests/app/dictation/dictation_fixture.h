@@ -60,6 +60,11 @@ class DictationFixture : public testing::Test {
   void TearDown() override {
     endAnySession();
     controller.reset();
+    // Timers still pending hold suspended coroutines; letting them run lets them end (they find the
+    // controller gone) instead of leaking their frames.
+    pump();
+    scheduler.advance(10s);
+    pump();
     DebugLog::shared().setFolder(previousLogFolder);
   }
 
@@ -71,7 +76,7 @@ class DictationFixture : public testing::Test {
                                            *permissions,
                                            *secrets,
                                            network,
-                                           QUrl("http://127.0.0.1:9/v1/transcribe"),
+                                           avalonEndpoint,
                                            [this](const std::string& line) {
                                              std::lock_guard guard(logMutex);
                                              logs.push_back(line);
@@ -213,6 +218,7 @@ class DictationFixture : public testing::Test {
   std::vector<std::string> logs;
   std::vector<State> states;
   std::shared_ptr<fake::FakeAccessibleText::Field> field;
+  QUrl avalonEndpoint{"http://127.0.0.1:9/v1/audio/transcriptions"};
   std::unique_ptr<DictationController> controller;
 };
 

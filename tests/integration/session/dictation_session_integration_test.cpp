@@ -1,0 +1,235 @@
+// A dictation session on the real desktop backends under the headless environment: an XTest hold of
+// right Alt (the push-to-talk key) starts a PulseAudio capture of the pipe source and a PocketSphinx
+// session; speech played into the pipe gives partial text; releasing the key ends the session. The
+// controller's own timers run in virtual time; the test waits only for X, the sound server and the
+// recognizer.
+#include "KoravoCore/history/history_store.h"
+#include "KoravoCore/log/debug_log.h"
+#include "KoravoCore/settings/defaults_store.h"
+#include "app/dictation/dictation_controller.h"
+#include "app/dictation/hotkey_preferences.h"
+#include "app/history/speech_recognition_access.h"
+#include "app/permissions/permission_status.h"
+#include "app/shell/keychain_secret_store.h"
+#include "app/shell/tandel_settings.h"
+#include "platform/linux/linux_platform.h"
+#include "platform/linux/pocketsphinx/pocket_sphinx_engine.h"
+#include "platform/linux/x11/x11_key_monitor.h"
+#include "platform/linux/x11/x11_keyboard_map.h"
+#include "tests/integration/speech/spoken_sentences.h"
+#include "tests/support/manual_scheduler.h"
+#include "tests/support/require_service.h"
+#include "tests/support/temp_dir.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QNetworkAccessManager>
+#include <QThread>
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <cstdlib>
+#include <functional>
+#include <set>
+#include <sstream>
+#include <thread>
+
+namespace koravo::test {
+namespace {
+
+using namespace std::chrono_literals;
+using State = DictationController::State;
+
+// The desktop's own backends, with the controller's time in the test's hands: the key monitor stamps
+// its events on that same virtual timeline.
+class SessionPlatform final : public Platform {
+ public:
+  SessionPlatform() : keys_(scheduler_) {}
+
+  Scheduler& scheduler() override { return scheduler_; }
+  KeyMonitor& keyMonitor() override { return keys_; }
+  KeyPoster& keyPoster() override { return linux_.keyPoster(); }
+  FrontAppPort& frontApp() override { return linux_.frontApp(); }
+  AccessibilityReader& accessibilityReader() override { return linux_.accessibilityReader(); }
+  AccessibleTextPort& accessibleText() override { return linux_.accessibleText(); }
+  PasteKeyboardPort& pasteKeyboard() override { return linux_.pasteKeyboard(); }
+  PasteClipboardPort& pasteClipboard() override { return linux_.pasteClipboard(); }
+  AudioHardware& audioHardware() override { return linux_.audioHardware(); }
+  SpeechEngine& speechEngine() override { return linux_.speechEngine(); }
+  KeychainPort& keychain() override { return linux_.keychain(); }
+  SoundCuePlayer& soundCues() override { return linux_.soundCues(); }
+  WorkspacePort& workspace() override { return linux_.workspace(); }
+  BrowserTabOpener::Browser& browser() override { return linux_.browser(); }
+  std::unique_ptr<SystemAudioSource> makeSystemAudioSource() override { return linux_.makeSystemAudioSource(); }
+  RunningInstances& runningInstances() override { return linux_.runningInstances(); }
+  SessionEvents& sessionEvents() override { return linux_.sessionEvents(); }
+
+  ManualScheduler& clock() { return scheduler_; }
+
+ private:
+  ManualScheduler scheduler_;
+  LinuxPlatform linux_;
+  X11KeyMonitor keys_;
+};
+
+Display* connectToDisplay() {
+  if (std::getenv("DISPLAY") == nullptr) return nullptr;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    if (Display* display = XOpenDisplay(nullptr)) return display;
+    std::this_thread::sleep_for(50ms);
+  }
+  return nullptr;
+}
+
+bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds patience = 20s) {
+  QElapsedTimer timer;
+  timer.start();
+  while (!done()) {
+    if (timer.elapsed() > patience.count()) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    QThread::msleep(5);
+  }
+  return true;
+}
+
+std::set<std::string> words(const std::string& text) {
+  std::string cleaned;
+  for (char c : text) cleaned += std::isalpha(static_cast<unsigned char>(c)) ? static_cast<char>(std::tolower(c)) : ' ';
+  std::istringstream in(cleaned);
+  std::set<std::string> out;
+  for (std::string w; in >> w;) out.insert(w);
+  return out;
+}
+
+// 16 kHz speech as the pipe source wants it: s16le mono at 48 kHz.
+std::vector<int16_t> at48k(const std::vector<int16_t>& samples) {
+  std::vector<int16_t> out;
+  out.reserve(samples.size() * 3);
+  for (size_t i = 0; i < samples.size(); ++i) {
+    const int next = i + 1 < samples.size() ? samples[i + 1] : samples[i];
+    for (int k = 0; k < 3; ++k) out.push_back(static_cast<int16_t>(samples[i] + (next - samples[i]) * k / 3));
+  }
+  return out;
+}
+
+bool writePipe(const char* path, const std::vector<int16_t>& samples) {
+  const int fd = ::open(path, O_WRONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const auto* bytes = reinterpret_cast<const char*>(samples.data());
+  size_t left = samples.size() * sizeof(int16_t);
+  bool ok = true;
+  while (left > 0) {
+    const ssize_t n = ::write(fd, bytes, left);
+    if (n <= 0) {
+      ok = false;
+      break;
+    }
+    bytes += n;
+    left -= static_cast<size_t>(n);
+  }
+  ::close(fd);
+  return ok;
+}
+
+TEST(DictationSessionIntegration, HoldingRightAltRecordsAndRecognisesThePipeSource) {
+  Display* display = connectToDisplay();
+  requireService(display != nullptr, "X display (run under scripts/test-env)");
+  const char* pipePath = std::getenv("KORAVO_TEST_PIPE_SOURCE");
+  requireService(pipePath != nullptr && ::access(pipePath, W_OK) == 0, "PulseAudio pipe source (scripts/test-env)");
+  requireService(PocketSphinxEngine().hasModel(), "pocketsphinx-en-us model");
+  requireService(haveFlite(), "flite (speech synthesis for the test audio)");
+  const std::string sentence = "Please send the report to the team before Friday.";
+  const auto speech = speak(sentence, 0.5);
+  ASSERT_TRUE(speech.has_value());
+
+  TempDir dir;
+  const auto previousLogFolder = DebugLog::shared().folder();
+  DebugLog::shared().setFolder(dir.path() / "logs");
+  auto store = DefaultsStore::forDomain("dictation.session.test", dir.path() / "config");
+  TandelSettings settings(*store);
+  settings.setLocaleIdentifier("en-US");
+  settings.setPlaySounds(false);
+  HotkeyPreferences preferences(*store);
+  HistoryStore history(dir.path() / "history");
+  SpeechRecognitionAccess access;
+  QNetworkAccessManager network;
+  {
+    SessionPlatform platform;
+    PermissionStatus permissions(platform, settings);
+    permissions.refresh("en-US");
+    ASSERT_TRUE(waitUntil([&] { return permissions.snapshot().speechModel.has_value(); }));
+    requireService(permissions.snapshot().accessibility, "the AT-SPI bus (scripts/test-env)");
+    ASSERT_TRUE(permissions.snapshot().isReady());
+    KeychainSecretStore secrets("com.brenwick.koravovoice.test", platform.keychain(), nullptr);
+    std::vector<std::string> lines;
+    DictationController controller(platform,
+                                   {settings, preferences, history, access, permissions, secrets, network,
+                                    QUrl("http://127.0.0.1:9/"), [&lines](const std::string& l) { lines.push_back(l); },
+                                    [] { return true; }, {}, nullptr});
+    std::vector<std::string> partials;
+    QObject::connect(&controller, &DictationController::changed, [&] {
+      if (!controller.partialText().empty() &&
+          (partials.empty() || partials.back() != controller.partialText())) {
+        partials.push_back(controller.partialText());
+      }
+    });
+    controller.start();
+    ASSERT_TRUE(controller.isReady());
+    ASSERT_TRUE(controller.hotkeys().isMonitoring());
+    platform.clock().advance(600ms);  // key events right after the shortcuts were applied are ignored
+
+    const auto keymap = x11::X11KeyboardMap::load(display);
+    const auto rightAlt = keymap.xKeycode(keycode::rightOption);
+    ASSERT_TRUE(rightAlt.has_value());
+    XTestFakeKeyEvent(display, *rightAlt, True, CurrentTime);
+    XSync(display, False);
+    ASSERT_TRUE(waitUntil([&] { return controller.state() == State::arming; }));
+    platform.clock().advance(350ms);  // past the hold threshold, the key still down
+    ASSERT_TRUE(waitUntil([&] { return controller.state() == State::recording; }))
+        << "capture did not start; last log line: " << (lines.empty() ? "" : lines.back());
+
+    std::atomic<bool> written{false};
+    std::thread writer([&] { written = writePipe(pipePath, at48k(*speech)); });
+    const bool heard = waitUntil([&] { return !words(controller.partialText()).empty(); });
+    writer.join();
+    ASSERT_TRUE(written);
+    ASSERT_TRUE(heard) << "no partial text";
+
+    XTestFakeKeyEvent(display, *rightAlt, False, CurrentTime);
+    XSync(display, False);
+    ASSERT_TRUE(waitUntil([&] { return controller.state() != State::recording; }));
+    // The release pipeline runs; with no window to type into, the text ends in the history either way.
+    ASSERT_TRUE(waitUntil([&] {
+      platform.clock().advance(50ms);
+      return controller.state() == State::idle;
+    }));
+    EXPECT_FALSE(controller.hasRecognitionToken());
+    EXPECT_EQ(access.owner(), std::nullopt);
+    ASSERT_FALSE(history.entries().empty());
+    const std::set<std::string> said = words(sentence);
+    const std::set<std::string> recognised = words(history.entries().front().heard);
+    const auto common = std::count_if(recognised.begin(), recognised.end(),
+                                      [&](const std::string& w) { return said.count(w) != 0; });
+    EXPECT_GE(common, 3) << "heard: " << history.entries().front().heard;
+    EXPECT_FALSE(partials.empty());
+    controller.stop();
+    // Lets the last queued work and timers end, so no suspended coroutine is left behind.
+    waitUntil([] { return false; }, 300ms);
+    platform.clock().advance(70s);
+    waitUntil([] { return false; }, 100ms);
+  }
+  XCloseDisplay(display);
+  DebugLog::shared().setFolder(previousLogFolder);
+}
+
+}  // namespace
+}  // namespace koravo::test
