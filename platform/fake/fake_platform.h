@@ -5,6 +5,7 @@
 #include "platform/fake/fake_accessibility_reader.h"
 #include "platform/fake/fake_accessible_text.h"
 #include "platform/fake/fake_audio_hardware.h"
+#include "platform/fake/fake_browser.h"
 #include "platform/fake/fake_front_app.h"
 #include "platform/fake/fake_key_monitor.h"
 #include "platform/fake/fake_key_poster.h"
@@ -15,6 +16,7 @@
 #include "platform/fake/fake_session_events.h"
 #include "platform/fake/fake_sound_cue_player.h"
 #include "platform/fake/fake_system_audio_source.h"
+#include "platform/fake/fake_workspace.h"
 #include "platform/fake/scripted_speech_engine.h"
 #include "platform/ports/platform.h"
 
@@ -36,6 +38,8 @@ class FakePlatform final : public Platform {
   SpeechEngine& speechEngine() override { return speech; }
   KeychainPort& keychain() override { return secrets; }
   SoundCuePlayer& soundCues() override { return cues; }
+  WorkspacePort& workspace() override { return desktop; }
+  BrowserTabOpener::Browser& browser() override { return browsers; }
   std::unique_ptr<SystemAudioSource> makeSystemAudioSource() override;
   RunningInstances& runningInstances() override { return instances; }
   SessionEvents& sessionEvents() override { return session; }
@@ -53,6 +57,8 @@ class FakePlatform final : public Platform {
   FakeSoundCuePlayer cues;
   FakeRunningInstances instances;
   FakeSessionEvents session;
+  FakeWorkspace desktop;
+  FakeBrowser browsers;
   // Shared by every system-audio source this platform makes.
   std::shared_ptr<test::FakeSystemAudioSource::Shared> systemAudio = std::make_shared<test::FakeSystemAudioSource::Shared>();
 

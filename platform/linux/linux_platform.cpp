@@ -15,6 +15,8 @@
 #include "platform/linux/x11/x11_key_monitor.h"
 #include "platform/linux/x11/x11_key_poster.h"
 #include "platform/linux/x11/xtest_paste_keyboard.h"
+#include "platform/linux/xdg/desktop_browser.h"
+#include "platform/linux/xdg/xdg_workspace.h"
 
 namespace koravo {
 
@@ -32,7 +34,9 @@ LinuxPlatform::LinuxPlatform()
       keychain_(std::make_unique<QtKeychainBackend>()),
       soundCues_(std::make_unique<QtSoundCuePlayer>()),
       runningInstances_(std::make_unique<DBusRunningInstances>()),
-      sessionEvents_(std::make_unique<LogindSessionEvents>()) {}
+      sessionEvents_(std::make_unique<LogindSessionEvents>()),
+      workspace_(std::make_unique<XdgWorkspace>()),
+      browser_(std::make_unique<DesktopBrowser>(*frontApp_)) {}
 
 // Members go in reverse order, so the key monitor and paste keyboard end before the scheduler and key
 // poster they use.
