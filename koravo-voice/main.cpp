@@ -4,7 +4,16 @@
 #include "KoravoCore/settings/app_folders.h"
 #include "KoravoCore/settings/build_variant.h"
 #include "KoravoCore/settings/settings_keys.h"
+#include "KoravoCore/i18n/reason_localizer.h"
+#include "KoravoCore/log/debug_log.h"
+#include "app/dictation/dictation_controller.h"
+#include "app/dictation/hotkey_preferences.h"
+#include "app/history/shared_history_store.h"
+#include "app/history/speech_recognition_access.h"
 #include "app/mcp/dictionary_mcp_bridge.h"
+#include "app/permissions/permission_status.h"
+#include "app/shell/keychain_secret_store.h"
+#include "app/speech/avalon_transcription.h"
 #include "app/shell/app_delegate.h"
 #include "app/shell/display_language_settings.h"
 #include "app/shell/relaunch_handoff.h"
@@ -12,9 +21,12 @@
 #include "app/shell/tandel_settings.h"
 #include "app/shell/termination_signals.h"
 #include "platform/linux/linux_platform.h"
+#include "ui/hud/hud_panel.h"
+#include "ui/hud/recording_hud.h"
 #include "ui/menu/menu_bar_extra.h"
 
 #include <QApplication>
+#include <QNetworkAccessManager>
 #include <QTimer>
 
 int main(int argc, char* argv[]) {
@@ -32,8 +44,33 @@ int main(int argc, char* argv[]) {
   auto& settings = TandelSettings::shared();
   auto& bridge = DictionaryMCPBridge::shared();
   auto& tabs = SettingsTabOpener::shared();
+  auto& shortcuts = HotkeyPreferences::shared();
+  PermissionStatus::setUpShared(platform, settings);
+  auto& permissions = PermissionStatus::shared();
+
+  QNetworkAccessManager network;
+  DictationController controller(
+      platform, DictationController::Services{settings,
+                                              shortcuts,
+                                              SharedHistoryStore::instance().store(),
+                                              SpeechRecognitionAccess::shared(),
+                                              permissions,
+                                              KeychainSecretStore::shared(),
+                                              network,
+                                              AvalonTranscription::defaultEndpoint(),
+                                              [](const std::string& line) { debugLog(line); },
+                                              [&settings] { return settings.detailedLogging(); },
+                                              {},
+                                              nullptr});
+  HUDPanel hud(platform.scheduler());
+  RecordingHUDPresenter hudPresenter(controller, hud);
 
   AppDelegate::Services services;
+  services.startDictation = [&controller] { controller.start(); };
+  services.stopDictation = [&controller] { controller.stop(); };
+  services.dictationIsIdle = [&controller] { return controller.state() == DictationController::State::idle; };
+  services.setInputMonitoringActive = [&controller](bool active) { controller.setInputMonitoringActive(active); };
+  services.refreshPermissions = [&permissions, &settings] { permissions.refresh(settings.localeIdentifier()); };
   services.accessibilityTrusted = [&platform] { return platform.accessibilityReader().isTrusted(); };
   // The desktop has no microphone permission to ask for: recording is always permitted.
   services.microphoneGranted = [] { return true; };
@@ -46,15 +83,21 @@ int main(int argc, char* argv[]) {
   AppDelegate delegate(platform, services, appSupportDirectory());
 
   MenuBarContent::Actions actions;
+  actions.repasteLastTranscript = [&controller] { controller.repasteLastTranscript(); };
+  actions.undoLastInsert = [&controller] { controller.undoLastInsert(); };
+  actions.localizeReason = [](const std::string& reason) { return sharedReasonLocalizer().localize(reason); };
   actions.openEditSettings = [] { openSettingsTab(SettingsTab::edit); };
   actions.openSettings = [] { openSettingsTab(SettingsTab::general); };
   actions.quit = [] { QCoreApplication::quit(); };
   MenuBarExtra menuBar(actions);
-  menuBar.update(MenuBarState{});
+  menuBar.follow(controller, shortcuts);
 
   // A signal ends the application as its own quit does, so the shut-down below runs.
   TerminationSignals signalQuit([](int) { QCoreApplication::quit(); });
   QObject::connect(&app, &QCoreApplication::aboutToQuit, [&delegate] { delegate.applicationWillTerminate(); });
+  QObject::connect(&app, &QGuiApplication::applicationStateChanged, &delegate, [&delegate](Qt::ApplicationState state) {
+    if (state == Qt::ApplicationActive) delegate.applicationDidBecomeActive();
+  });
   // Launching has finished once the event loop runs: a quit asked for by the start-up ends it.
   QTimer::singleShot(0, &delegate, [&delegate] { delegate.applicationDidFinishLaunching(); });
 

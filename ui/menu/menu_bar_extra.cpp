@@ -1,11 +1,31 @@
 #include "ui/menu/menu_bar_extra.h"
 
 #include "KoravoCore/log/debug_log.h"
+#include "app/dictation/dictation_controller.h"
+#include "app/dictation/hotkey_preferences.h"
 #include "ui/icons/icon_image.h"
 
 #include <QSystemTrayIcon>
 
 namespace koravo {
+
+MenuBarState menuBarStateOf(const DictationController& controller, const HotkeyPreferences& shortcuts) {
+  MenuBarState state;
+  switch (controller.state()) {
+    case DictationController::State::idle: state.state = MenuBarState::Phase::idle; break;
+    case DictationController::State::arming: state.state = MenuBarState::Phase::arming; break;
+    case DictationController::State::recording: state.state = MenuBarState::Phase::recording; break;
+    case DictationController::State::processing: state.state = MenuBarState::Phase::processing; break;
+  }
+  state.isReady = controller.isReady();
+  state.editMode = controller.hudMode() == HUDMode::edit;
+  state.isThinking = controller.isThinking();
+  state.waitingToRestartMicrophone = controller.waitingToRestartMicrophone();
+  state.lastError = controller.lastError();
+  state.lastTranscript = controller.lastTranscript();
+  state.pushToTalkLabel = shortcuts.assignments().pushToTalk.label;
+  return state;
+}
 
 MenuBarExtra::MenuBarExtra(MenuBarContent::Actions actions, QObject* parent)
     : QObject(parent), content_(menu_, std::move(actions)) {
@@ -31,6 +51,19 @@ void MenuBarExtra::update(const MenuBarState& state) {
   const Icon icon = menuBarIcon(state);
   if (tray_ && icon != icon_) tray_->setIcon(templateIcon(icon, kIconSize));
   icon_ = icon;
+}
+
+}  // namespace koravo
+
+namespace koravo {
+
+void MenuBarExtra::follow(const DictationController& controller, const HotkeyPreferences& shortcuts) {
+  auto refresh = [this, &controller, &shortcuts] { update(menuBarStateOf(controller, shortcuts)); };
+  connect(&controller, &DictationController::changed, this, refresh);
+  connect(&controller, &DictationController::stateChanged, this, refresh);
+  connect(&controller, &DictationController::readyChanged, this, refresh);
+  connect(&shortcuts, &HotkeyPreferences::assignmentsChanged, this, refresh);
+  refresh();
 }
 
 }  // namespace koravo

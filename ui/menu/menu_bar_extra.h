@@ -14,6 +14,12 @@ class QSystemTrayIcon;
 
 namespace koravo {
 
+class DictationController;
+class HotkeyPreferences;
+
+// The menu's view of the controller and the push-to-talk shortcut.
+MenuBarState menuBarStateOf(const DictationController& controller, const HotkeyPreferences& shortcuts);
+
 class MenuBarExtra : public QObject {
   Q_OBJECT
  public:
@@ -23,6 +29,8 @@ class MenuBarExtra : public QObject {
   ~MenuBarExtra() override;
 
   void update(const MenuBarState& state);
+  // Rebuilds the menu whenever one of the controller's observable values or the shortcuts change.
+  void follow(const DictationController& controller, const HotkeyPreferences& shortcuts);
 
   QMenu& menu() { return menu_; }
   // None when the desktop has no tray host.

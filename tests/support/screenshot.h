@@ -1,0 +1,40 @@
+// Saves what a view shows as a PNG for a reader of the test run: into $KORAVO_ARTIFACT_DIR when set,
+// else <build>/artifacts (the build folder comes from ctest's KORAVO_TEST_BINARY_DIR), else ./artifacts.
+#pragma once
+
+#include <QImage>
+#include <QPainter>
+#include <QWidget>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+namespace koravo::test {
+
+inline std::filesystem::path artifactDirectory() {
+  if (const char* dir = std::getenv("KORAVO_ARTIFACT_DIR"); dir != nullptr && *dir != '\0') return dir;
+  if (const char* build = std::getenv("KORAVO_TEST_BINARY_DIR"); build != nullptr && *build != '\0') {
+    return std::filesystem::path(build) / "artifacts";
+  }
+  return std::filesystem::current_path() / "artifacts";
+}
+
+// Renders `view` on `background` (the panels are translucent) and writes <area>/<name>.png; returns
+// the path written, empty when it could not be written.
+inline std::filesystem::path saveScreenshot(QWidget& view, const std::string& area, const std::string& name,
+                                            const QColor& background = QColor(90, 110, 130)) {
+  const auto folder = artifactDirectory() / area;
+  std::error_code error;
+  std::filesystem::create_directories(folder, error);
+  QImage image(view.size() + QSize(24, 24), QImage::Format_ARGB32);
+  image.fill(background);
+  {
+    QPainter painter(&image);
+    view.render(&painter, QPoint(12, 12), QRegion(), QWidget::DrawChildren);
+  }
+  const auto path = folder / (name + ".png");
+  return image.save(QString::fromStdString(path.string())) ? path : std::filesystem::path();
+}
+
+}  // namespace koravo::test
