@@ -24,6 +24,8 @@
 #include "KoravoCore/support/uuid.h"
 #include "app/dictation/dictation_agent.h"
 #include "app/dictation/hud_model.h"
+#include "app/formatting/formatting_service.h"
+#include "app/formatting/transcript_formatter.h"
 #include "app/insertion/paste_result.h"
 #include "app/insertion/screen_context_reader.h"
 #include "platform/ports/platform.h"
@@ -142,6 +144,8 @@ class DictationController final : public QObject {
   const ScreenContextReader::Selection& pendingSelection() const { return pendingSelection_; }
   const std::optional<ScreenContextReader::Context>& pendingContext() const { return pendingContext_; }
   const std::optional<std::string>& formatNote() const { return formatNote_; }
+  // The on-device formatting service the session owns for its whole life.
+  FormattingService& formatter() { return formatter_; }
   const std::optional<LastInsert>& lastInsert() const { return lastInsert_; }
   bool hasRecognitionToken() const { return recognitionToken_.has_value(); }
   bool hasTranscriber() const { return transcriber_ != nullptr; }
@@ -290,6 +294,8 @@ class DictationController final : public QObject {
   std::shared_ptr<AudioRecorder> recorder_;
   std::unique_ptr<PasteService> paste_;
   ScreenContextReader screenContext_;
+  FormattingService formatter_;
+  std::unique_ptr<TranscriptFormatter> transcriptFormatter_;
 
   // Observable.
   State state_ = State::idle;
@@ -324,6 +330,7 @@ class DictationController final : public QObject {
   SpeechProvider captureProvider_ = SpeechProvider::apple;
   std::string captureLocale_ = "ja-JP";
   std::shared_ptr<AvalonUploadAbort> avalonTask_;
+  std::optional<CancellationToken> formattingTask_;
   std::optional<RecordingActivation> activation_;
   std::optional<Uuid> captureID_;
   std::optional<CancellationToken> preparationTask_;
