@@ -464,7 +464,7 @@ void DictationController::handlePress(bool holding, std::optional<VoiceLaunchMod
     case VoiceLaunchMode::dictation: break;
   }
   setObservable(hudMode_, hudMode);
-  // The on-device language model is never available on this desktop, so nothing is prewarmed.
+  if (mode == VoiceLaunchMode::dictation && !activeTrial) prewarmFormatting();
 
   setObservable(partialText_, std::string());
   setObservable(lastError_, std::optional<std::string>());

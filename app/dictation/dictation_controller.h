@@ -275,6 +275,9 @@ class DictationController final : public QObject {
   // Roads filled in by their own features; until then each does nothing and the pipeline goes on.
   // Language-model formatting of the rule text; returns the text to insert.
   QCoro::Task<std::string> formatTranscript(std::string rulesText);
+  // At a press in the formatted mode on the on-device route: prepares the formatting session while the
+  // user speaks (this desktop's model is never available, so there it does nothing).
+  void prewarmFormatting();
   // True when the trimmed text is exactly one saved link (plain dictation in a browser).
   bool matchesSavedLinkExactly(const std::string& trimmed);
   // Opens what the launch text names; must end the session.

@@ -1,5 +1,8 @@
 // The formatted mode in a whole dictation, with an OpenAI-compatible service on 127.0.0.1.
 #include "tests/app/dictation/dictation_fixture.h"
+#include "app/formatting/on_device_model.h"
+#include "platform/fake/fake_system_language_model.h"
+#include "platform/linux/llm/unavailable_system_language_model.h"
 #include "tests/app/formatting/loopback_chat_server.h"
 
 #include <gtest/gtest.h>
@@ -88,6 +91,41 @@ TEST_F(DictationFormattingTest, DiscardingWhileTheModelWorksAbortsTheCallAndType
   ASSERT_TRUE(settle());
   EXPECT_EQ(field->value, "");
   EXPECT_EQ(controller->hudOutcome(), HUDOutcome::of(HUDOutcome::Kind::cancelled));
+}
+
+// The session over an on-device model that is there (a stand-in: this desktop has none).
+class OnDeviceDictationFormattingTest : public DictationFixture {
+ protected:
+  void SetUp() override {
+    OnDeviceModel::setSharedSystemModel(model);
+    DictationFixture::SetUp();
+    makeReady();
+    settings->setMode(TranscriptionMode::formatted);
+    settings->setModelPreference(ModelPreference::onDevice);
+  }
+  void TearDown() override {
+    DictationFixture::TearDown();
+    static UnavailableSystemLanguageModel desktop;
+    OnDeviceModel::setSharedSystemModel(desktop);
+  }
+  FakeSystemLanguageModel model;
+};
+
+TEST_F(OnDeviceDictationFormattingTest, TheSessionPreparedAtThePressFormatsTheDictation) {
+  model.setAnswer("<output>Please send the quarterly report to Anna by Friday.</output>");
+  ASSERT_TRUE(startRecording());
+  ASSERT_EQ(model.sessions().size(), 1U);
+  EXPECT_EQ(model.sessions()[0]->prewarms, 1);
+  feed(0.2F);
+  hear("um so please send the quarterly report to anna by friday");
+  ASSERT_TRUE(releaseAndFinish());
+  EXPECT_EQ(model.sessions().size(), 1U) << "the prepared session was not used";
+  EXPECT_EQ(field->value, "Please send the quarterly report to Anna by Friday.");
+
+  settings->setMode(TranscriptionMode::fast);
+  ASSERT_TRUE(startRecording());
+  EXPECT_EQ(model.sessions().size(), 1U) << "prepared outside the formatted mode";
+  endAnySession();
 }
 
 }  // namespace
