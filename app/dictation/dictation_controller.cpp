@@ -117,6 +117,9 @@ DictationController::DictationController(Platform& platform, Services services, 
   recorder_ = AudioRecorder::create(worker_, platform.audioHardware(), *recorderScheduler_, services_.log, options);
   paste_ = std::make_unique<PasteService>(platform.frontApp(), platform.accessibleText(), platform.pasteKeyboard(),
                                           platform.pasteClipboard(), platform.scheduler());
+  // The "[API]" lines of the model calls go where the session's own lines go.
+  transcriptFormatter_ = std::make_unique<TranscriptFormatter>(formatter_, platform.scheduler(), SystemLogSink(),
+                                                               [this](std::string_view line) { log(std::string(line)); });
 }
 
 DictationController::~DictationController() {
@@ -465,7 +468,7 @@ void DictationController::handlePress(bool holding, std::optional<VoiceLaunchMod
     case VoiceLaunchMode::dictation: break;
   }
   setObservable(hudMode_, hudMode);
-  // The on-device language model is never available on this desktop, so nothing is prewarmed.
+  if (mode == VoiceLaunchMode::dictation && !activeTrial) prewarmFormatting();
 
   setObservable(partialText_, std::string());
   setObservable(lastError_, std::optional<std::string>());

@@ -25,6 +25,8 @@
 #include "app/dictation/dictation_agent.h"
 #include "app/dictation/last_insert_undo.h"
 #include "app/dictation/hud_model.h"
+#include "app/formatting/formatting_service.h"
+#include "app/formatting/transcript_formatter.h"
 #include "app/insertion/paste_result.h"
 #include "app/insertion/screen_context_reader.h"
 #include "platform/ports/platform.h"
@@ -135,6 +137,8 @@ class DictationController final : public QObject {
   const ScreenContextReader::Selection& pendingSelection() const { return pendingSelection_; }
   const std::optional<ScreenContextReader::Context>& pendingContext() const { return pendingContext_; }
   const std::optional<std::string>& formatNote() const { return formatNote_; }
+  // The on-device formatting service the session owns for its whole life.
+  FormattingService& formatter() { return formatter_; }
   const std::optional<LastInsert>& lastInsert() const { return lastInsert_; }
   bool hasRecognitionToken() const { return recognitionToken_.has_value(); }
   bool hasTranscriber() const { return transcriber_ != nullptr; }
@@ -269,6 +273,9 @@ class DictationController final : public QObject {
   // Roads filled in by their own features; until then each does nothing and the pipeline goes on.
   // Language-model formatting of the rule text; returns the text to insert.
   QCoro::Task<std::string> formatTranscript(std::string rulesText);
+  // At a press in the formatted mode on the on-device route: prepares the formatting session while the
+  // user speaks (this desktop's model is never available, so there it does nothing).
+  void prewarmFormatting();
   // True when the trimmed text is exactly one saved link (plain dictation in a browser).
   bool matchesSavedLinkExactly(const std::string& trimmed);
   // Opens what the launch text names; must end the session.
@@ -288,6 +295,8 @@ class DictationController final : public QObject {
   std::shared_ptr<AudioRecorder> recorder_;
   std::unique_ptr<PasteService> paste_;
   ScreenContextReader screenContext_;
+  FormattingService formatter_;
+  std::unique_ptr<TranscriptFormatter> transcriptFormatter_;
 
   // Observable.
   State state_ = State::idle;
@@ -323,6 +332,7 @@ class DictationController final : public QObject {
   SpeechProvider captureProvider_ = SpeechProvider::apple;
   std::string captureLocale_ = "ja-JP";
   std::shared_ptr<AvalonUploadAbort> avalonTask_;
+  std::optional<CancellationToken> formattingTask_;
   std::optional<RecordingActivation> activation_;
   std::optional<Uuid> captureID_;
   std::optional<CancellationToken> preparationTask_;

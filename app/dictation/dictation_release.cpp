@@ -54,6 +54,8 @@ struct DeliveryWait {
 
 void DictationController::cancelAvalonTask() {
   if (auto abort = std::exchange(avalonTask_, nullptr)) abort->abort();
+  // The language-model call of the same dictation ends with it, on the wire too.
+  if (auto formatting = std::exchange(formattingTask_, std::nullopt)) formatting->cancel();
 }
 
 InstantFormatter::OrdinaryWordCheck DictationController::wordCheck(bool english) const {
@@ -260,9 +262,15 @@ QCoro::Task<void> DictationController::deliverPlainDictation(std::string trimmed
   const bool formattedMode = settings.mode() == TranscriptionMode::formatted;
   std::string finalText = rules.text;
   if (formattedMode) {
+    const Uuid generation = inputGeneration_;
     auto formatting = formatTranscript(rules.text);
     finalText = co_await formatting;
     if (!self) co_return;
+    if (inputGeneration_ != generation) {
+      // Discarded or stopped while the model was asked: nothing is typed.
+      finishSession(HUDOutcome::of(HUDOutcome::Kind::cancelled));
+      co_return;
+    }
   }
   const WallTime formatted = platform_.scheduler().wallNow();
   setObservable(lastTranscript_, finalText);
