@@ -1,6 +1,6 @@
 // A plain window with one focused text field, run as its own process by the paste integration test
 // and benchmark. It reports its field on stdout ("READY", then "TEXT <base64>" on every change) and
-// takes "CLEAR" and "RAISE" on stdin.
+// takes "CLEAR", "RAISE" and "HIDE" (the window goes while the process stays) on stdin.
 #include <QApplication>
 #include <QLineEdit>
 #include <QSocketNotifier>
@@ -59,6 +59,9 @@ int main(int argc, char** argv) {
         window.raise();
         window.activateWindow();
         field->setFocus();
+      } else if (command == "HIDE") {
+        window.hide();
+        say("HIDDEN");
       }
     }
   });
