@@ -19,9 +19,15 @@ HotkeyService::HotkeyService(Scheduler& scheduler, QObject* parent)
 
 HotkeyService::HotkeyService(std::unique_ptr<KeyMonitor> monitor, Scheduler& scheduler,
                              HotkeyController::Logging logging, QObject* parent)
+    : HotkeyService(*monitor, scheduler, std::move(logging), parent) {
+  ownedMonitor_ = std::move(monitor);
+}
+
+HotkeyService::HotkeyService(KeyMonitor& monitor, Scheduler& scheduler, HotkeyController::Logging logging,
+                             QObject* parent)
     : QObject(parent),
-      monitor_(std::move(monitor)),
-      controller_(std::make_unique<HotkeyController>(*monitor_, scheduler, logging)),
+      monitor_(&monitor),
+      controller_(std::make_unique<HotkeyController>(monitor, scheduler, logging)),
       logging_(std::move(logging)) {
   if (!isAvailable() && logging_.debug) {
     logging_.debug("[HK] " + keyMonitorAvailabilityMessage(monitor_->availability(), DisplayLanguage::English),

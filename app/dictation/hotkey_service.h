@@ -22,6 +22,9 @@ class HotkeyService final : public QObject {
   explicit HotkeyService(Scheduler& scheduler, QObject* parent = nullptr);
   HotkeyService(std::unique_ptr<KeyMonitor> monitor, Scheduler& scheduler, HotkeyController::Logging logging,
                 QObject* parent = nullptr);
+  // On a monitor owned elsewhere (the platform bundle), which must outlive this service.
+  HotkeyService(KeyMonitor& monitor, Scheduler& scheduler, HotkeyController::Logging logging,
+                QObject* parent = nullptr);
   ~HotkeyService() override;
 
   HotkeyController& controller() { return *controller_; }
@@ -40,7 +43,8 @@ class HotkeyService final : public QObject {
   static HotkeyController::Logging appLogging();
 
  private:
-  std::unique_ptr<KeyMonitor> monitor_;
+  std::unique_ptr<KeyMonitor> ownedMonitor_;
+  KeyMonitor* monitor_;
   std::unique_ptr<HotkeyController> controller_;
   HotkeyController::Logging logging_;
 };

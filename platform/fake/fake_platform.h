@@ -1,0 +1,57 @@
+// Every port as a test double, with the concrete fakes open to the test. Time is the scheduler the
+// test passes in (a manual one, so every delay runs in virtual time).
+#pragma once
+
+#include "platform/fake/fake_accessibility_reader.h"
+#include "platform/fake/fake_accessible_text.h"
+#include "platform/fake/fake_audio_hardware.h"
+#include "platform/fake/fake_front_app.h"
+#include "platform/fake/fake_key_monitor.h"
+#include "platform/fake/fake_key_poster.h"
+#include "platform/fake/fake_keychain.h"
+#include "platform/fake/fake_paste_clipboard.h"
+#include "platform/fake/fake_paste_keyboard.h"
+#include "platform/fake/fake_sound_cue_player.h"
+#include "platform/fake/fake_system_audio_source.h"
+#include "platform/fake/scripted_speech_engine.h"
+#include "platform/ports/platform.h"
+
+namespace koravo::fake {
+
+class FakePlatform final : public Platform {
+ public:
+  explicit FakePlatform(Scheduler& scheduler) : scheduler_(scheduler) {}
+
+  Scheduler& scheduler() override { return scheduler_; }
+  KeyMonitor& keyMonitor() override { return keys; }
+  KeyPoster& keyPoster() override { return poster; }
+  FrontAppPort& frontApp() override { return front; }
+  AccessibilityReader& accessibilityReader() override { return accessibility; }
+  AccessibleTextPort& accessibleText() override { return fields; }
+  PasteKeyboardPort& pasteKeyboard() override { return keyboard; }
+  PasteClipboardPort& pasteClipboard() override { return clipboard; }
+  AudioHardware& audioHardware() override { return audio; }
+  SpeechEngine& speechEngine() override { return speech; }
+  KeychainPort& keychain() override { return secrets; }
+  SoundCuePlayer& soundCues() override { return cues; }
+  std::unique_ptr<SystemAudioSource> makeSystemAudioSource() override;
+
+  FakeKeyMonitor keys;
+  FakeKeyPoster poster;
+  FakeFrontApp front;
+  FakeAccessibilityReader accessibility;
+  FakeAccessibleText fields;
+  FakePasteKeyboard keyboard;
+  FakePasteClipboard clipboard;
+  test::FakeAudioHardware audio;
+  test::ScriptedSpeechEngine speech;
+  FakeKeychain secrets;
+  FakeSoundCuePlayer cues;
+  // Shared by every system-audio source this platform makes.
+  std::shared_ptr<test::FakeSystemAudioSource::Shared> systemAudio = std::make_shared<test::FakeSystemAudioSource::Shared>();
+
+ private:
+  Scheduler& scheduler_;
+};
+
+}  // namespace koravo::fake

@@ -1,0 +1,52 @@
+#include "platform/linux/linux_platform.h"
+
+#include "platform/linux/atspi/atspi_accessibility_reader.h"
+#include "platform/linux/atspi/atspi_text_field_access.h"
+#include "platform/linux/clipboard/qt_paste_clipboard.h"
+#include "platform/linux/keychain/qt_keychain_backend.h"
+#include "platform/linux/pocketsphinx/pocket_sphinx_engine.h"
+#include "platform/linux/pulse/pulse_system_audio_source.h"
+#include "platform/linux/qt/qt_scheduler.h"
+#include "platform/linux/qtaudio/qt_audio_hardware.h"
+#include "platform/linux/x11/ewmh_front_app.h"
+#include "platform/linux/x11/x11_key_monitor.h"
+#include "platform/linux/x11/x11_key_poster.h"
+#include "platform/linux/x11/xtest_paste_keyboard.h"
+
+namespace koravo {
+namespace {
+
+// Stands in until the cue sounds are prepared by their own backend; playing is allowed to be silent.
+class SilentSoundCuePlayer final : public SoundCuePlayer {
+ public:
+  void play(SoundCue) override {}
+};
+
+}  // namespace
+
+LinuxPlatform::LinuxPlatform()
+    : scheduler_(std::make_unique<QtScheduler>()),
+      keyMonitor_(std::make_unique<X11KeyMonitor>(*scheduler_)),
+      keyPoster_(std::make_unique<X11KeyPoster>()),
+      frontApp_(std::make_unique<EwmhFrontApp>()),
+      accessibilityReader_(std::make_unique<AtspiAccessibilityReader>()),
+      accessibleText_(std::make_unique<AtspiTextFieldAccess>()),
+      pasteKeyboard_(std::make_unique<XTestPasteKeyboard>(*keyPoster_)),
+      pasteClipboard_(std::make_unique<QtPasteClipboard>()),
+      audioHardware_(std::make_unique<QtAudioHardware>()),
+      speechEngine_(std::make_unique<PocketSphinxEngine>()),
+      keychain_(std::make_unique<QtKeychainBackend>()),
+      soundCues_(std::make_unique<SilentSoundCuePlayer>()) {}
+
+// Members go in reverse order, so the key monitor and paste keyboard end before the scheduler and key
+// poster they use.
+LinuxPlatform::~LinuxPlatform() = default;
+
+Scheduler& LinuxPlatform::scheduler() { return *scheduler_; }
+KeyMonitor& LinuxPlatform::keyMonitor() { return *keyMonitor_; }
+
+std::unique_ptr<SystemAudioSource> LinuxPlatform::makeSystemAudioSource() {
+  return std::make_unique<PulseSystemAudioSource>();
+}
+
+}  // namespace koravo

@@ -1,0 +1,50 @@
+// The desktop's own backend of every port, each made once. Build it on the main thread after the Qt
+// application object exists (the scheduler, key monitor and clipboard live on that thread).
+#pragma once
+
+#include "platform/ports/platform.h"
+
+#include <memory>
+
+namespace koravo {
+
+class QtScheduler;
+class X11KeyMonitor;
+
+class LinuxPlatform final : public Platform {
+ public:
+  LinuxPlatform();
+  ~LinuxPlatform() override;
+  LinuxPlatform(const LinuxPlatform&) = delete;
+  LinuxPlatform& operator=(const LinuxPlatform&) = delete;
+
+  Scheduler& scheduler() override;
+  KeyMonitor& keyMonitor() override;
+  KeyPoster& keyPoster() override { return *keyPoster_; }
+  FrontAppPort& frontApp() override { return *frontApp_; }
+  AccessibilityReader& accessibilityReader() override { return *accessibilityReader_; }
+  AccessibleTextPort& accessibleText() override { return *accessibleText_; }
+  PasteKeyboardPort& pasteKeyboard() override { return *pasteKeyboard_; }
+  PasteClipboardPort& pasteClipboard() override { return *pasteClipboard_; }
+  AudioHardware& audioHardware() override { return *audioHardware_; }
+  SpeechEngine& speechEngine() override { return *speechEngine_; }
+  KeychainPort& keychain() override { return *keychain_; }
+  SoundCuePlayer& soundCues() override { return *soundCues_; }
+  std::unique_ptr<SystemAudioSource> makeSystemAudioSource() override;
+
+ private:
+  std::unique_ptr<QtScheduler> scheduler_;
+  std::unique_ptr<X11KeyMonitor> keyMonitor_;
+  std::unique_ptr<KeyPoster> keyPoster_;
+  std::unique_ptr<FrontAppPort> frontApp_;
+  std::unique_ptr<AccessibilityReader> accessibilityReader_;
+  std::unique_ptr<AccessibleTextPort> accessibleText_;
+  std::unique_ptr<PasteKeyboardPort> pasteKeyboard_;
+  std::unique_ptr<PasteClipboardPort> pasteClipboard_;
+  std::unique_ptr<AudioHardware> audioHardware_;
+  std::unique_ptr<SpeechEngine> speechEngine_;
+  std::unique_ptr<KeychainPort> keychain_;
+  std::unique_ptr<SoundCuePlayer> soundCues_;
+};
+
+}  // namespace koravo

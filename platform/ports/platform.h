@@ -1,0 +1,45 @@
+// Every operating-system service the application's services use, made once and handed to them: the
+// desktop's own backends in the application, test doubles in tests. No service builds a backend itself.
+#pragma once
+
+#include "KoravoCore/support/clock.h"
+#include "platform/ports/accessibility_reader.h"
+#include "platform/ports/accessible_text_port.h"
+#include "platform/ports/audio_hardware.h"
+#include "platform/ports/front_app_port.h"
+#include "platform/ports/key_monitor.h"
+#include "platform/ports/key_poster.h"
+#include "platform/ports/keychain_port.h"
+#include "platform/ports/paste_clipboard_port.h"
+#include "platform/ports/paste_keyboard_port.h"
+#include "platform/ports/sound_cue_player.h"
+#include "platform/ports/speech_engine.h"
+#include "platform/ports/system_audio_source.h"
+
+#include <memory>
+
+namespace koravo {
+
+class Platform {
+ public:
+  virtual ~Platform() = default;
+
+  // "Now" and every delay; callbacks run on the main thread.
+  virtual Scheduler& scheduler() = 0;
+  // Desktop-wide key events behind the global hotkeys.
+  virtual KeyMonitor& keyMonitor() = 0;
+  virtual KeyPoster& keyPoster() = 0;
+  virtual FrontAppPort& frontApp() = 0;
+  virtual AccessibilityReader& accessibilityReader() = 0;
+  virtual AccessibleTextPort& accessibleText() = 0;
+  virtual PasteKeyboardPort& pasteKeyboard() = 0;
+  virtual PasteClipboardPort& pasteClipboard() = 0;
+  virtual AudioHardware& audioHardware() = 0;
+  virtual SpeechEngine& speechEngine() = 0;
+  virtual KeychainPort& keychain() = 0;
+  virtual SoundCuePlayer& soundCues() = 0;
+  // A new source of what the machine plays, one per system-audio capture.
+  virtual std::unique_ptr<SystemAudioSource> makeSystemAudioSource() = 0;
+};
+
+}  // namespace koravo
