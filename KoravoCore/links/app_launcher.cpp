@@ -1,5 +1,6 @@
 #include "KoravoCore/links/app_launcher.h"
 
+#include "KoravoCore/launch/desktop_entry.h"
 #include "KoravoCore/text/utf8.h"
 
 #include <unicode/normalizer2.h>
@@ -7,7 +8,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <fstream>
 #include <set>
 #include <sstream>
 #include <system_error>
@@ -21,83 +21,6 @@ std::string envOr(const char* name, const std::string& fallback) {
 }
 
 std::string homeFolder() { return envOr("HOME", "/"); }
-
-// The escapes a desktop-entry string value may carry.
-std::string unescape(std::string_view v) {
-  std::string out;
-  out.reserve(v.size());
-  for (std::size_t i = 0; i < v.size(); ++i) {
-    if (v[i] != '\\' || i + 1 == v.size()) {
-      out += v[i];
-      continue;
-    }
-    switch (v[++i]) {
-      case 's': out += ' '; break;
-      case 'n': out += '\n'; break;
-      case 't': out += '\t'; break;
-      case 'r': out += '\r'; break;
-      case '\\': out += '\\'; break;
-      default: out += '\\'; out += v[i]; break;
-    }
-  }
-  return out;
-}
-
-struct DesktopEntry {
-  std::map<std::string, std::string> values;  // keys of the [Desktop Entry] group
-
-  const std::string* get(const std::string& key) const {
-    auto it = values.find(key);
-    return it == values.end() ? nullptr : &it->second;
-  }
-  bool isTrue(const std::string& key) const {
-    const std::string* v = get(key);
-    return v != nullptr && *v == "true";
-  }
-};
-
-std::optional<DesktopEntry> readDesktopEntry(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return std::nullopt;
-  DesktopEntry entry;
-  bool inMainGroup = false;
-  bool sawMainGroup = false;
-  std::string line;
-  while (std::getline(in, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.empty() || line.front() == '#') continue;
-    if (line.front() == '[') {
-      inMainGroup = line == "[Desktop Entry]";
-      sawMainGroup = sawMainGroup || inMainGroup;
-      continue;
-    }
-    if (!inMainGroup) continue;
-    const auto eq = line.find('=');
-    if (eq == std::string::npos) continue;
-    std::string key = line.substr(0, eq);
-    while (!key.empty() && key.back() == ' ') key.pop_back();
-    std::string_view value = std::string_view(line).substr(eq + 1);
-    while (!value.empty() && value.front() == ' ') value.remove_prefix(1);
-    entry.values.emplace(std::move(key), unescape(value));  // the first of duplicate keys wins
-  }
-  if (!sawMainGroup) return std::nullopt;
-  return entry;
-}
-
-// Name[lang_COUNTRY], Name[lang], then Name, from a locale such as "ja_JP.UTF-8@mod".
-std::optional<std::string> localizedName(const DesktopEntry& entry, std::string_view locale) {
-  std::string l(locale.substr(0, locale.find_first_of(".@")));
-  std::vector<std::string> keys;
-  if (!l.empty() && l != "C" && l != "POSIX") {
-    keys.push_back("Name[" + l + "]");
-    if (auto u = l.find('_'); u != std::string::npos) keys.push_back("Name[" + l.substr(0, u) + "]");
-  }
-  keys.emplace_back("Name");
-  for (const auto& k : keys) {
-    if (const std::string* v = entry.get(k); v != nullptr && !v->empty()) return *v;
-  }
-  return std::nullopt;
-}
 
 const icu::Normalizer2* nfc() {
   UErrorCode status = U_ZERO_ERROR;
@@ -157,11 +80,11 @@ std::vector<App> scan(const std::vector<std::filesystem::path>& folders, std::st
     for (const auto& file : files) {
       const std::string id = file.filename().string();
       if (!seenIDs.insert(id).second) continue;
-      const auto entry = readDesktopEntry(file);
+      const auto entry = DesktopEntry::read(file);
       if (!entry) continue;
       const std::string* type = entry->get("Type");
       if (type == nullptr || *type != "Application" || entry->isTrue("Hidden") || entry->isTrue("NoDisplay")) continue;
-      auto name = localizedName(*entry, locale);
+      auto name = entry->localized("Name", locale);
       if (!name || !seenNames.insert(*name).second) continue;
       apps.push_back(App{std::move(*name), file, id});
     }

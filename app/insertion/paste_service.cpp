@@ -1,5 +1,6 @@
 #include "app/insertion/paste_service.h"
 
+#include "KoravoCore/log/debug_log.h"
 #include "KoravoCore/text/utf8.h"
 
 #include <QLoggingCategory>
@@ -51,6 +52,14 @@ void PasteService::log(LogLevel level, const std::string& line) {
   }
 }
 
+void PasteService::debug(const std::string& line) {
+  if (debugLog_) {
+    debugLog_(line);
+  } else {
+    debugLog(line);
+  }
+}
+
 void PasteService::onMainThread(std::function<void()> work) {
   if (QThread::currentThread() == thread()) {
     work();
@@ -71,6 +80,7 @@ std::optional<PasteService::Target> PasteService::frontmostTarget() {
 }
 
 void PasteService::saveTarget() {
+  selectionTarget_.reset();
   target_ = frontmostTarget();
   if (!target_) return;
   log(LogLevel::Info, "Paste target saved: pid=" + std::to_string(target_->pid) +

@@ -3,6 +3,8 @@
 // user's clipboard put back afterwards. No key is sent unless the target is in front at that moment.
 #pragma once
 
+#include "KoravoCore/insertion/selection_edit.h"
+#include "KoravoCore/support/cancellation_token.h"
 #include "KoravoCore/support/clock.h"
 #include "app/insertion/paste_result.h"
 #include "platform/ports/accessible_text_port.h"
@@ -10,6 +12,7 @@
 #include "platform/ports/paste_clipboard_port.h"
 #include "platform/ports/paste_keyboard_port.h"
 
+#include <QCoroTask>
 #include <QObject>
 
 #include <functional>
@@ -28,8 +31,26 @@ class PasteService : public QObject {
     bool operator==(const Target&) const = default;
   };
 
+  // The focused field's selection captured at the key press, which a selection edit must find unchanged.
+  struct SelectionTarget {
+    pid_t pid = 0;
+    std::optional<std::string> bundleIdentifier;
+    AccessibleTextPort::ElementPtr element;
+    SelectionEditSnapshot snapshot;
+    std::string windowClass;  // of the target's window, for the paste chord
+  };
+
+  enum class ReplaceResult {
+    replaced,      // found before the caret, selected and replaced
+    notFound,      // the field was read, but the text is not right before a plain caret
+    unverifiable,  // the field could not be read or written (or the target was not in front); unchanged
+    retyped,       // deleted with Backspace and the replacement inserted without reading the field
+  };
+  static std::string_view replaceResultName(ReplaceResult result);
+
   enum class LogLevel { Info, Error };
   using LogFn = std::function<void(LogLevel, const std::string&)>;
+  using DebugLogFn = std::function<void(const std::string&)>;
   // Runs once, on the main thread, with the outcome of a delivery that paste() accepted.
   using Delivered = std::function<void(PasteResult)>;
 
@@ -37,14 +58,21 @@ class PasteService : public QObject {
   static constexpr Duration kFrontmostCheckInterval = std::chrono::milliseconds(50);
   static constexpr Duration kClipboardRestoreDelay = std::chrono::milliseconds(400);
   static constexpr Duration kAccessibilitySettleDelay = std::chrono::milliseconds(30);
+  static constexpr Duration kMultilinePasteDelay = std::chrono::milliseconds(50);
+  static constexpr int kSelectionReadbacks = 40;
+  static constexpr Duration kSelectionReadbackPause = std::chrono::milliseconds(50);
 
   // `log` receives the English diagnostic lines (never the text itself); by default they go to the
   // "koravo.paste" logging category.
   PasteService(FrontAppPort& front, AccessibleTextPort& accessibility, PasteKeyboardPort& keyboard,
                PasteClipboardPort& clipboard, Scheduler& scheduler, LogFn log = {}, QObject* parent = nullptr);
 
+  // Where the "[SelectionPaste]" lines go; the shared debug log by default.
+  void setDebugLog(DebugLogFn debugLog) { debugLog_ = std::move(debugLog); }
+
   const std::optional<Target>& target() const { return target_; }
-  // Remembers the application in front now as where the next paste goes.
+  const std::optional<SelectionTarget>& selectionTarget() const { return selectionTarget_; }
+  // Remembers the application in front now as where the next paste goes; forgets the captured selection.
   void saveTarget();
   std::optional<Target> frontmostTarget();
 
@@ -65,6 +93,23 @@ class PasteService : public QObject {
   // Reports true when the insertion is taken as done.
   void insertViaAccessibility(const std::string& text, pid_t pid, std::function<void(bool)> done);
 
+  // Replaces `inserted`, expected right before the caret, by `replacement`. Completes exactly once on
+  // the main thread; keys are sent only while the target is in front.
+  void replaceTextBeforeCursor(const Target& target, const std::string& inserted, const std::string& replacement,
+                               bool retypingAllowed, std::function<void(ReplaceResult)> completion);
+
+  // Captures the focused field's selection of the saved target while it is in front (a caret allowed).
+  void captureSelectionTarget();
+  // The same, but only a non-empty selection holding exactly `selectedText`.
+  void captureSelectionTargetMatching(const std::string& selectedText);
+  std::optional<SelectionEditSnapshot> readSnapshot(const AccessibleTextPort::ElementPtr& element);
+  // Writes `replacement` over the captured selection once it is checked to be unchanged, and reads
+  // it back. One runs at a time in the process. Returns ok, accessibilityDenied, selectionChanged,
+  // unsupportedField, unconfirmed or unchanged.
+  QCoro::Task<PasteResult> replaceSelection(std::string replacement, std::string expectedSelectedText,
+                                            bool allowEmptySelection, CancellationToken token = {});
+  static PasteResult pasteResultFor(SelectionEditResult result);
+
   static bool prefersKeyboardEvents(const std::optional<std::string>& bundleIdentifier);
   // Terminals paste with Ctrl+Shift+V (Ctrl+V is a control character there).
   static bool needsShiftPaste(const std::optional<std::string>& bundleIdentifier, const std::string& windowClass);
@@ -72,7 +117,13 @@ class PasteService : public QObject {
   static std::optional<std::string> failureMessage(PasteResult result) { return pasteFailureMessage(result); }
 
  private:
+  class SelectionPort;
+
   bool isInFront(pid_t pid);
+  void captureSelection(const std::optional<std::string>& matching);
+  void retypeOrRefuse(const Target& target, const std::string& inserted, const std::string& replacement,
+                      bool retypingAllowed, std::function<void(ReplaceResult)> completion);
+  void debug(const std::string& line);
   void log(LogLevel level, const std::string& line);
   void onMainThread(std::function<void()> work);
 
@@ -82,7 +133,11 @@ class PasteService : public QObject {
   PasteClipboardPort& clipboard_;
   Scheduler& scheduler_;
   LogFn log_;
+  DebugLogFn debugLog_;
   std::optional<Target> target_;
+  std::optional<SelectionTarget> selectionTarget_;
+  // One selection edit at a time in the whole process (main thread only).
+  static inline bool selectionEditBusy_ = false;
 };
 
 }  // namespace koravo

@@ -17,6 +17,8 @@ class SelectionClipboard {
 
   // Gives the copy back at most once, and only when the clipboard still holds our text.
   void restore();
+  // Whether our text is still what the clipboard holds (nothing else wrote since, no restore yet).
+  bool stillHeld() const { return written_ && clipboard_.stillHolds(text_); }
 
  private:
   SelectionClipboard(std::string text, PasteClipboardPort::Snapshot saved, PasteClipboardPort& clipboard)

@@ -51,6 +51,24 @@ class FakePasteKeyboard final : public PasteKeyboardPort {
     done(report);
   }
 
+  void pressKeys(Key key, std::size_t count, FrontCheck stillInFront, std::function<void(TypingReport)> done) override {
+    TypingReport report;
+    if (!available) {
+      report.sourceAvailable = false;
+      done(report);
+      return;
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+      if (!stillInFront()) {
+        report.interrupted = true;
+        break;
+      }
+      keys.push_back(key);
+      ++report.charactersSent;
+    }
+    done(report);
+  }
+
   std::string typed() const {
     std::string s;
     for (const auto& c : typedCharacters) s += c;

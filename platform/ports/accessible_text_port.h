@@ -27,8 +27,14 @@ class AccessibleTextPort {
     bool operator==(const Range&) const = default;
   };
 
-  // 0 means the request succeeded; any other value is the backend's error code.
+  // 0 means the request succeeded; any other value is the backend's error code. The negative codes
+  // below mean the same for every backend.
   using ErrorCode = int;
+  static constexpr ErrorCode kErrorNoElement = -1;      // not an element of this backend, or no text
+  static constexpr ErrorCode kErrorFailed = -2;         // the application refused or did not answer
+  static constexpr ErrorCode kErrorUnsupported = -3;    // the element offers no such write
+  static constexpr ErrorCode kErrorNotImplemented = -4; // the toolkit does not implement the request
+  static constexpr ErrorCode kErrorOutOfRange = -5;     // offsets outside the element's text
   struct Settable {
     ErrorCode error = 0;
     bool settable = false;
@@ -44,6 +50,10 @@ class AccessibleTextPort {
   virtual Settable isSelectedTextSettable(const ElementPtr& element) = 0;
   // Replaces the selection (or inserts at the caret) with `text`.
   virtual ErrorCode setSelectedText(const ElementPtr& element, std::string_view text) = 0;
+  // Selects the range; a length of 0 places the caret. Offsets outside the text are refused.
+  virtual ErrorCode setSelectedRange(const ElementPtr& element, Range range) = 0;
+  // Whether both name the same interface element of the same application.
+  virtual bool isSameElement(const ElementPtr& a, const ElementPtr& b) = 0;
 };
 
 }  // namespace koravo

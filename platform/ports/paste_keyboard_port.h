@@ -34,6 +34,10 @@ class PasteKeyboardPort {
   // keyboard layout. Runs on the port's own serial queue and returns at once; `done` runs on that
   // queue. Two calls never interleave their characters.
   virtual void typeText(std::string text, FrontCheck stillInFront, std::function<void(TypingReport)> done) = 0;
+  // Presses the key `count` times, a short pause apart, on the same queue as typeText (so it never
+  // interleaves with typing); stops at the first press the front check refuses. `charactersSent` of the
+  // report counts the presses; `done` runs on that queue.
+  virtual void pressKeys(Key key, std::size_t count, FrontCheck stillInFront, std::function<void(TypingReport)> done) = 0;
 };
 
 }  // namespace koravo

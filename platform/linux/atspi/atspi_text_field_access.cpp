@@ -13,13 +13,13 @@
 
 #include <atspi/atspi.h>
 
+#include <cstring>
 #include <vector>
 
 namespace koravo {
 namespace {
 
-constexpr int kErrorNoText = -1;
-constexpr int kErrorCall = -2;
+using Port = AccessibleTextPort;
 
 Q_LOGGING_CATEGORY(lcPasteAccessibility, "koravo.paste")
 
@@ -47,6 +47,16 @@ AtspiElement* asElement(const AccessibleTextPort::ElementPtr& e) { return dynami
 void clear(GError*& error) {
   if (error != nullptr) g_error_free(error);
   error = nullptr;
+}
+
+// The port's code for a failed request; clears the error. libatspi reports a method the application
+// does not implement by the bus's own error name in the message.
+Port::ErrorCode codeOf(GError*& error) {
+  const bool unknownMethod = error != nullptr && error->message != nullptr &&
+                             (std::strstr(error->message, "UnknownMethod") != nullptr ||
+                              std::strstr(error->message, "NotSupported") != nullptr);
+  clear(error);
+  return unknownMethod ? Port::kErrorNotImplemented : Port::kErrorFailed;
 }
 
 bool hasState(AtspiAccessible* a, AtspiStateType state) {
@@ -181,7 +191,7 @@ std::optional<AccessibleTextPort::Range> AtspiTextFieldAccess::selectedRange(con
 
 AccessibleTextPort::Settable AtspiTextFieldAccess::isSelectedTextSettable(const ElementPtr& element) {
   AtspiElement* e = asElement(element);
-  if (e == nullptr) return {kErrorNoText, false};
+  if (e == nullptr) return {kErrorNoElement, false};
   AtspiEditableText* editable = atspi_accessible_get_editable_text_iface(e->accessible);
   if (editable == nullptr) return {0, false};
   g_object_unref(editable);
@@ -190,17 +200,16 @@ AccessibleTextPort::Settable AtspiTextFieldAccess::isSelectedTextSettable(const 
 
 AccessibleTextPort::ErrorCode AtspiTextFieldAccess::setSelectedText(const ElementPtr& element, std::string_view text) {
   AtspiElement* e = asElement(element);
-  if (e == nullptr) return kErrorNoText;
+  if (e == nullptr) return kErrorNoElement;
   const auto sel = nativeSelection(e);
-  if (!sel) return kErrorNoText;
+  if (!sel) return kErrorNoElement;
   AtspiEditableText* editable = atspi_accessible_get_editable_text_iface(e->accessible);
-  if (editable == nullptr) return kErrorNoText;
+  if (editable == nullptr) return kErrorUnsupported;
   GError* error = nullptr;
   ErrorCode result = 0;
   if (sel->end > sel->start) {
     atspi_editable_text_delete_text(editable, sel->start, sel->end, &error);
-    if (error != nullptr) result = error->code != 0 ? error->code : kErrorCall;
-    clear(error);
+    if (error != nullptr) result = codeOf(error);
   }
   if (result == 0) {
     const std::string s(text);
@@ -209,14 +218,61 @@ AccessibleTextPort::ErrorCode AtspiTextFieldAccess::setSelectedText(const Elemen
                                                                  : static_cast<gint>(s.size());
     const gboolean ok = atspi_editable_text_insert_text(editable, sel->start, s.c_str(), length, &error);
     if (error != nullptr) {
-      result = error->code != 0 ? error->code : kErrorCall;
+      result = codeOf(error);
     } else if (!ok) {
-      result = kErrorCall;
+      result = kErrorFailed;
     }
-    clear(error);
   }
   g_object_unref(editable);
   return result;
+}
+
+AccessibleTextPort::ErrorCode AtspiTextFieldAccess::setSelectedRange(const ElementPtr& element, Range range) {
+  AtspiElement* e = asElement(element);
+  if (e == nullptr) return kErrorNoElement;
+  const auto value = wholeText(e);
+  if (!value) return kErrorNoElement;
+  if (range.location < 0 || range.length < 0) return kErrorOutOfRange;
+  const AtspiTextOffsets offsets(*value, e->unit);
+  const auto from = offsets.nativeOffset(static_cast<std::size_t>(range.location));
+  const auto to = offsets.nativeOffset(static_cast<std::size_t>(range.location) + static_cast<std::size_t>(range.length));
+  if (!from || !to) return kErrorOutOfRange;
+  AtspiText* t = atspi_accessible_get_text_iface(e->accessible);
+  if (t == nullptr) return kErrorUnsupported;
+  GError* error = nullptr;
+  gboolean ok = FALSE;
+  const auto start = static_cast<gint>(*from);
+  const auto end = static_cast<gint>(*to);
+  if (start == end) {
+    ok = atspi_text_set_caret_offset(t, start, &error);
+  } else {
+    const gint existing = atspi_text_get_n_selections(t, &error);
+    if (error == nullptr) {
+      ok = existing > 0 ? atspi_text_set_selection(t, 0, start, end, &error)
+                        : atspi_text_add_selection(t, start, end, &error);
+    }
+  }
+  ErrorCode result = 0;
+  if (error != nullptr) {
+    result = codeOf(error);
+  } else if (!ok) {
+    result = kErrorFailed;
+  }
+  g_object_unref(t);
+  return result;
+}
+
+bool AtspiTextFieldAccess::isSameElement(const ElementPtr& a, const ElementPtr& b) {
+  AtspiElement* x = asElement(a);
+  AtspiElement* y = asElement(b);
+  if (x == nullptr || y == nullptr) return false;
+  if (x->accessible == y->accessible) return true;
+  // One interface element is one object path of one bus connection.
+  const AtspiObject& p = x->accessible->parent;
+  const AtspiObject& q = y->accessible->parent;
+  if (p.app == nullptr || q.app == nullptr || p.path == nullptr || q.path == nullptr) return false;
+  if (p.app->bus_name == nullptr || q.app->bus_name == nullptr) return false;
+  return std::string_view(p.app->bus_name) == q.app->bus_name && std::string_view(p.path) == q.path;
 }
 
 }  // namespace koravo

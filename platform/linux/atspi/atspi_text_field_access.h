@@ -18,6 +18,8 @@ class AtspiTextFieldAccess final : public AccessibleTextPort {
   std::optional<Range> selectedRange(const ElementPtr& element) override;
   Settable isSelectedTextSettable(const ElementPtr& element) override;
   ErrorCode setSelectedText(const ElementPtr& element, std::string_view text) override;
+  ErrorCode setSelectedRange(const ElementPtr& element, Range range) override;
+  bool isSameElement(const ElementPtr& a, const ElementPtr& b) override;
 
   // Turns the accessibility bus on for the session (what a user does in the desktop's settings).
   static bool enableAccessibilityBus();

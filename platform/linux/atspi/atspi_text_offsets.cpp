@@ -25,6 +25,18 @@ std::size_t AtspiTextOffsets::utf16Offset(std::size_t offset) const {
   return text::utf16OffsetForByteOffset(text_, byteOffset(offset));
 }
 
+std::optional<std::size_t> AtspiTextOffsets::nativeOffset(std::size_t utf16Offset) const {
+  std::size_t units = 0;
+  std::size_t points = 0;
+  for (char32_t cp : codePoints_) {
+    if (units == utf16Offset) break;
+    units += cp > 0xFFFF ? 2 : 1;
+    ++points;
+  }
+  if (units != utf16Offset) return std::nullopt;
+  return unit_ == Unit::utf16 ? units : points;
+}
+
 std::string AtspiTextOffsets::slice(std::size_t start, std::size_t end) const {
   const std::size_t from = byteOffset(start);
   const std::size_t to = std::max(from, byteOffset(end));

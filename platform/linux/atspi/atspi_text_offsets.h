@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -19,6 +20,8 @@ class AtspiTextOffsets {
 
   // Offsets past the end clamp to the end; one inside a surrogate pair rounds to the next whole character.
   std::size_t utf16Offset(std::size_t offset) const;
+  // The toolkit's offset of a UTF-16 offset; none past the end or between the halves of a surrogate pair.
+  std::optional<std::size_t> nativeOffset(std::size_t utf16Offset) const;
   // The text between two offsets.
   std::string slice(std::size_t start, std::size_t end) const;
 

@@ -63,6 +63,32 @@ void XTestPasteKeyboard::typeText(std::string text, FrontCheck stillInFront, std
   });
 }
 
+void XTestPasteKeyboard::pressKeys(Key key, std::size_t count, FrontCheck stillInFront,
+                                   std::function<void(TypingReport)> done) {
+  queue_.async([this, key, count, stillInFront = std::move(stillInFront), done = std::move(done)] {
+    TypingReport report;
+    for (std::size_t i = 0; i < count; ++i) {
+      KeyCode code = keycode::deleteKey;
+      switch (key) {
+        case Key::Backspace: code = keycode::deleteKey; break;
+      }
+      if (!stillInFront()) {
+        report.interrupted = true;
+        break;
+      }
+      const KeyPostResult posted = poster_.postKeyStroke(code, 0);
+      if (posted != KeyPostResult::posted) {
+        report.sourceAvailable = report.charactersSent > 0;
+        report.interrupted = report.charactersSent > 0;
+        break;
+      }
+      ++report.charactersSent;
+      std::this_thread::sleep_for(kRepeatPause);
+    }
+    if (done) done(report);
+  });
+}
+
 bool XTestPasteKeyboard::connect() {
   if (triedToConnect_) return display_ != nullptr;
   triedToConnect_ = true;

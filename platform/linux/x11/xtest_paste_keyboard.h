@@ -20,6 +20,8 @@ class XTestPasteKeyboard final : public PasteKeyboardPort {
   static constexpr std::chrono::milliseconds kCharacterPause{3};
   // Before spare keycodes are rebound, time for clients to read the keymap of the keys already sent.
   static constexpr std::chrono::milliseconds kRebindPause{100};
+  // Pause after each press of a repeated key.
+  static constexpr std::chrono::milliseconds kRepeatPause{4};
 
   explicit XTestPasteKeyboard(KeyPoster& poster, x11::PostedKeyLedger& ledger = x11::PostedKeyLedger::shared());
   ~XTestPasteKeyboard() override;
@@ -27,6 +29,7 @@ class XTestPasteKeyboard final : public PasteKeyboardPort {
   bool postChord(Chord chord, const FrontCheck& stillInFront) override;
   bool pressKey(Key key, const FrontCheck& stillInFront) override;
   void typeText(std::string text, FrontCheck stillInFront, std::function<void(TypingReport)> done) override;
+  void pressKeys(Key key, std::size_t count, FrontCheck stillInFront, std::function<void(TypingReport)> done) override;
 
  private:
   // On the queue only.

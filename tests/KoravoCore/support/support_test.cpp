@@ -49,6 +49,21 @@ TEST(CancellationToken, CopiesShareTheFlag) {
   EXPECT_FALSE(CancellationToken().isCancelled());
 }
 
+TEST(CancellationToken, CallbacksRunOnceAndNotAfterTheirRegistrationIsGone) {
+  CancellationToken token;
+  int kept = 0;
+  int dropped = 0;
+  auto registration = token.onCancel([&kept] { ++kept; });
+  { auto gone = token.onCancel([&dropped] { ++dropped; }); }
+  token.cancel();
+  token.cancel();
+  EXPECT_EQ(kept, 1);
+  EXPECT_EQ(dropped, 0);
+  int late = 0;
+  auto afterwards = token.onCancel([&late] { ++late; });
+  EXPECT_EQ(late, 1);
+}
+
 TEST(SerialQueue, RunsJobsInOrderOnOneWorker) {
   std::vector<int> order;
   {

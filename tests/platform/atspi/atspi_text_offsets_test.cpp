@@ -45,5 +45,23 @@ TEST(AtspiTextOffsets, ConvertsToUtf16AndSlicesByTheToolkitsUnit) {
   }
 }
 
+TEST(AtspiTextOffsets, Utf16OffsetsGoBackToTheToolkitsUnitOnlyAtCharacterBoundaries) {
+  const std::string text = "a👍é字z";
+  struct Case {
+    std::size_t utf16;
+    std::optional<std::size_t> codePoints;
+    std::optional<std::size_t> utf16Units;
+  };
+  const Case cases[] = {
+      {0, 0, 0}, {1, 1, 1}, {2, std::nullopt, std::nullopt}, {3, 2, 3}, {6, 5, 6},
+      {7, std::nullopt, std::nullopt}, {1000, std::nullopt, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.utf16);
+    EXPECT_EQ(AtspiTextOffsets(text, Unit::codePoints).nativeOffset(c.utf16), c.codePoints);
+    EXPECT_EQ(AtspiTextOffsets(text, Unit::utf16).nativeOffset(c.utf16), c.utf16Units);
+  }
+}
+
 }  // namespace
 }  // namespace koravo

@@ -1,0 +1,171 @@
+#include "app/formatting/openai_compatible_model.h"
+
+#include "KoravoCore/llm/chat_completion_fallback.h"
+#include "KoravoCore/llm/chat_completion_response.h"
+#include "KoravoCore/llm/json_schema_cleanup.h"
+#include "KoravoCore/llm/model_call_error.h"
+#include "KoravoCore/log/debug_log.h"
+#include "KoravoCore/text/utf8.h"
+#include "app/speech/one_shot_event.h"
+
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+
+#include <map>
+#include <mutex>
+
+namespace koravo {
+namespace {
+
+// Endpoint and model -> the quirks of the last request that succeeded there; lives for the process.
+class QuirksCache {
+ public:
+  static QuirksCache& shared() {
+    static QuirksCache cache;
+    return cache;
+  }
+  ChatCompletionRequest::Quirks read(const std::string& key) {
+    std::lock_guard guard(mutex_);
+    const auto it = entries_.find(key);
+    return it == entries_.end() ? ChatCompletionRequest::Quirks{} : it->second;
+  }
+  void store(const std::string& key, ChatCompletionRequest::Quirks quirks) {
+    std::lock_guard guard(mutex_);
+    entries_[key] = quirks;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::map<std::string, ChatCompletionRequest::Quirks> entries_;
+};
+
+// Failures before any HTTP answer: no connection, a reset, a cut-off body, proxy trouble.
+bool isTransportError(QNetworkReply::NetworkError error) {
+  const int code = static_cast<int>(error);
+  return (code >= 1 && code < 200) || error == QNetworkReply::ProtocolFailure ||
+         error == QNetworkReply::ProtocolUnknownError;
+}
+
+// Ends the exchange however the coroutine leaves: the time-out is dropped and a reply still on the
+// wire is aborted.
+struct InFlight {
+  Scheduler& scheduler;
+  TimerId timer = 0;
+  QPointer<QNetworkReply> reply;
+  ~InFlight() {
+    if (timer != 0) scheduler.cancel(timer);
+    if (!reply) return;
+    QObject::disconnect(reply, nullptr, nullptr, nullptr);
+    if (!reply->isFinished()) reply->abort();
+    reply->deleteLater();
+  }
+};
+
+}  // namespace
+
+OpenAICompatibleModel::OpenAICompatibleModel(APIConfiguration configuration, std::optional<std::string> apiKey,
+                                             Scheduler& scheduler, LogFn log)
+    : configuration_(std::move(configuration)), scheduler_(scheduler), log_(std::move(log)) {
+  if (apiKey) apiKey_ = text::trimmed(*apiKey);
+  if (!log_) log_ = [](std::string_view line) { debugLog(line); };
+}
+
+QNetworkRequest OpenAICompatibleModel::makeRequest(const QUrl& url) const {
+  QNetworkRequest request(url);
+  // A redirect would carry the key to an address the user never configured; a 3xx fails instead.
+  request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+  request.setRawHeader("Content-Type", "application/json");
+  if (apiKey_ && !apiKey_->empty()) request.setRawHeader("Authorization", "Bearer " + QByteArray::fromStdString(*apiKey_));
+  if (configuration_.provider == APIProvider::openRouter) request.setRawHeader("X-Title", "Koravo Voice");
+  return request;
+}
+
+QCoro::Task<OpenAICompatibleModel::Exchange> OpenAICompatibleModel::perform(QUrl url, QByteArray body,
+                                                                            CancellationToken cancel) {
+  if (cancel.isCancelled()) throw CancellationError();
+  const QNetworkRequest request = makeRequest(url);
+  QObject context;
+  OneShotEvent finished(&context);
+  bool timedOut = false;
+  InFlight inFlight{scheduler_, 0, network_.post(request, body)};
+  QObject::connect(inFlight.reply, &QNetworkReply::finished, &context, [&finished] { finished.set(); });
+  inFlight.timer = scheduler_.schedule(kTimeout, [&timedOut, reply = inFlight.reply] {
+    timedOut = true;
+    if (reply) reply->abort();
+  });
+  // The cancel may come from any thread; the abort itself happens on this one.
+  const auto registration = cancel.onCancel([&context, reply = inFlight.reply] {
+    QMetaObject::invokeMethod(&context, [reply] { if (reply) reply->abort(); }, Qt::QueuedConnection);
+  });
+  if (inFlight.reply->isFinished()) finished.set();
+  auto done = finished.wait();
+  co_await done;
+
+  QNetworkReply& reply = *inFlight.reply;
+  if (cancel.isCancelled()) throw CancellationError();
+  if (timedOut || reply.error() == QNetworkReply::TimeoutError) throw ModelCallError::timeout(ModelCallError::kTimeoutSeconds);
+  if (isTransportError(reply.error())) throw ModelCallError(ModelCallError::Code::network);
+  const QVariant status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute);
+  if (!status.isValid()) throw ModelCallError(ModelCallError::Code::invalidResponse);
+  co_return Exchange{status.toInt(), reply.readAll()};
+}
+
+QCoro::Task<std::string> OpenAICompatibleModel::send(std::vector<ChatCompletionRequest::Message> messages,
+                                                     std::optional<double> temperature,
+                                                     std::optional<ChatCompletionRequest::StructuredOutput> structured,
+                                                     CancellationToken cancel) {
+  const auto address = configuration_.chatCompletionsURL();
+  if (!address || !configuration_.isUsable()) throw ModelCallError(ModelCallError::Code::invalidConfiguration);
+  const QUrl url(QString::fromStdString(*address));
+  const std::string cacheKey = *address + "|" + configuration_.resolvedModel();
+  ChatCompletionRequest request{configuration_.resolvedModel(), std::move(messages), temperature,
+                                std::move(structured), QuirksCache::shared().read(cacheKey)};
+  for (int retries = 0;; ++retries) {
+    const std::string body = request.body();
+    const Exchange exchange = co_await perform(url, QByteArray::fromStdString(body), cancel);
+    const std::string_view answer(exchange.body.constData(), static_cast<std::size_t>(exchange.body.size()));
+    if (exchange.status >= 200 && exchange.status <= 299) {
+      QuirksCache::shared().store(cacheKey, request.quirks);
+      co_return std::string(answer);
+    }
+    const auto error = APIErrorBody::parse(answer);
+    log_("[API] 失敗 status=" + std::to_string(exchange.status) + " type=" +
+         (error && error->type ? *error->type : std::string("-")) + " code=" +
+         (error && error->code ? *error->code : std::string("-")));
+    if (retries < 2) {
+      if (auto quirks = ChatCompletionFallback::adjusted(request.quirks, exchange.status, error, request)) {
+        request.quirks = *quirks;
+        continue;
+      }
+    }
+    throw ModelCallError::from(exchange.status, error);
+  }
+}
+
+QCoro::Task<std::string> OpenAICompatibleModel::respond(std::string instructions, std::string prompt,
+                                                        CancellationToken cancel) {
+  std::vector<ChatCompletionRequest::Message> messages;
+  messages.push_back({"system", std::move(instructions)});
+  messages.push_back({"user", std::move(prompt)});
+  const std::string body = co_await send(std::move(messages), 0.0, std::nullopt, cancel);
+  co_return ChatCompletionResponse::content(body);
+}
+
+QCoro::Task<void> OpenAICompatibleModel::generate(GenerableType type, std::string instructions, std::string prompt,
+                                                  CancellationToken cancel) {
+  ChatCompletionRequest::StructuredOutput structured(type.name, JSONSchemaCleanup::cleaned(type.schema));
+  std::vector<ChatCompletionRequest::Message> messages;
+  messages.push_back({"system", std::move(instructions)});
+  messages.push_back({"user", std::move(prompt)});
+  const std::string body = co_await send(std::move(messages), 0.0, std::move(structured), cancel);
+  const auto object = ChatCompletionResponse::jsonObject(ChatCompletionResponse::content(body));
+  if (!object) throw ModelCallError(ModelCallError::Code::invalidResponse);
+  const auto content = JSONValue::fromJSONData(*object);
+  if (!content || !type.build(*content)) {
+    log_("[API] 型に読めなかった（" + type.name + "）");
+    throw ModelCallError(ModelCallError::Code::invalidResponse);
+  }
+}
+
+}  // namespace koravo

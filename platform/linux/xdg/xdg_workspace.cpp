@@ -1,0 +1,65 @@
+#include "platform/linux/xdg/xdg_workspace.h"
+
+#include <QByteArray>
+#include <QDesktopServices>
+#include <QUrl>
+
+#include <cerrno>
+#include <cstring>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace koravo {
+
+bool XdgWorkspace::openURL(const WebAddress& url) {
+  const QByteArray encoded = QByteArray::fromStdString(url.absoluteString());
+  const QUrl qurl = QUrl::fromEncoded(encoded, QUrl::StrictMode);
+  // The address that was checked is the one handed over: refuse anything Qt would read differently.
+  if (!qurl.isValid() || qurl.toEncoded() != encoded) return false;
+  return QDesktopServices::openUrl(qurl);
+}
+
+std::optional<std::string> XdgWorkspace::launch(const DesktopExec::Command& command) {
+  if (command.arguments.empty()) return std::string(std::strerror(EINVAL));
+  std::vector<char*> argv;
+  argv.reserve(command.arguments.size() + 1);
+  for (const auto& a : command.arguments) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (command.workingDirectory) posix_spawn_file_actions_addchdir_np(&actions, command.workingDirectory->c_str());
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  // The application is the user's, not ours: its own session, no signals blocked or ignored.
+  sigset_t none;
+  sigemptyset(&none);
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGPIPE);
+  sigaddset(&defaults, SIGCHLD);
+  posix_spawnattr_setsigmask(&attr, &none);
+  posix_spawnattr_setsigdefault(&attr, &defaults);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+
+  pid_t pid = 0;
+  const int rc = posix_spawnp(&pid, argv.front(), &actions, &attr, argv.data(), environ);
+  posix_spawnattr_destroy(&attr);
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0) return std::string(std::strerror(rc));
+
+  // Reaped whenever it exits, so no launched application is left behind as a zombie.
+  std::thread([pid] {
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+  }).detach();
+  return std::nullopt;
+}
+
+}  // namespace koravo

@@ -1,0 +1,270 @@
+#include "app/formatting/openai_compatible_model.h"
+
+#include "KoravoCore/llm/model_call_error.h"
+#include "tests/app/audio/recorder_fixture.h"
+#include "tests/app/formatting/loopback_chat_server.h"
+#include "tests/support/manual_scheduler.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace koravo::test {
+namespace {
+
+using Code = ModelCallError::Code;
+using Behaviour = LoopbackChatServer::Behaviour;
+using Message = ChatCompletionRequest::Message;
+
+struct Plan {
+  std::string title;
+  double steps = 0;
+  static std::string generableName() { return "Plan"; }
+  static JSONValue generationSchema() {
+    return JSONValue::parse(R"({"title":"Plan","type":"object","x-order":["title","steps"],
+      "properties":{"title":{"type":"string","title":"Title"},"steps":{"type":"number"}},"required":["title","steps"]})");
+  }
+  static std::optional<Plan> fromGeneratedContent(const JSONValue& content) {
+    const JSONValue* title = content.member("title");
+    const JSONValue* steps = content.member("steps");
+    if (!title || !title->stringValue() || !steps || !steps->numberValue()) return std::nullopt;
+    return Plan{*title->stringValue(), *steps->numberValue()};
+  }
+};
+
+class OpenAICompatibleModelTest : public testing::Test {
+ protected:
+  APIConfiguration custom(std::string model = "local-model") const {
+    return APIConfiguration{APIProvider::custom, std::move(model), server.baseURL()};
+  }
+  std::unique_ptr<OpenAICompatibleModel> client(APIConfiguration configuration,
+                                                std::optional<std::string> key = std::string("sk-test")) {
+    return std::make_unique<OpenAICompatibleModel>(std::move(configuration), std::move(key), scheduler,
+                                                   [this](std::string_view line) { logLines.emplace_back(line); });
+  }
+  // The error a call ends with, or none when it succeeded.
+  template <typename T>
+  std::optional<ModelCallError> failure(QCoro::Task<T> task) {
+    try {
+      awaitTask(std::move(task));
+      return std::nullopt;
+    } catch (const ModelCallError& error) {
+      return error;
+    }
+  }
+  std::string respond(std::optional<std::string> key = std::string("sk-test")) {
+    return awaitTask(client(custom(), std::move(key))->respond("instructions", "prompt"));
+  }
+
+  ManualScheduler scheduler;
+  LoopbackChatServer server;
+  std::vector<std::string> logLines;
+};
+
+TEST_F(OpenAICompatibleModelTest, SendsTheExactRequestAndReturnsTheBody) {
+  const QByteArray answer = LoopbackChatServer::answerBody(R"("整えた文")");
+  server.answer(200, answer);
+  auto model = client(custom(" local/model "), std::string(" sk-test \n"));
+  const std::string body = awaitTask(model->send(
+      {{"system", "指示 / rules"}, {"user", "例"}, {"assistant", "例。"}, {"user", "<transcription>\nえっと\n</transcription>"}},
+      0.3, std::nullopt));
+  EXPECT_EQ(body, answer.toStdString());
+
+  ASSERT_EQ(server.requests().size(), 1U);
+  const auto request = ParsedRequest::from(server.requests()[0]);
+  EXPECT_EQ(request.requestLine, "POST /v1/chat/completions HTTP/1.1");
+  EXPECT_EQ(request.header("Content-Type"), "application/json");
+  EXPECT_EQ(request.header("Authorization"), "Bearer sk-test");
+  EXPECT_FALSE(request.has("X-Title"));
+  const QByteArray expected =
+      R"({"messages":[{"content":"指示 / rules","role":"system"},{"content":"例","role":"user"},)"
+      R"({"content":"例。","role":"assistant"},{"content":"<transcription>\nえっと\n</transcription>","role":"user"}],)"
+      R"("model":"local/model","temperature":0.3})";
+  EXPECT_EQ(request.body, expected);
+  EXPECT_EQ(request.header("Content-Length"), QByteArray::number(expected.size()));
+  EXPECT_TRUE(logLines.empty());
+}
+
+TEST_F(OpenAICompatibleModelTest, HeadersFollowTheProviderAndTheKey) {
+  const QUrl url("https://llm.example/v1/chat/completions");
+  struct Case {
+    APIProvider provider;
+    std::optional<std::string> key;
+    QByteArray authorization;
+    bool title;
+  };
+  const Case cases[] = {
+      {APIProvider::openRouter, "sk-or-1", "Bearer sk-or-1", true},
+      {APIProvider::openAI, " sk-1 ", "Bearer sk-1", false},
+      {APIProvider::custom, std::nullopt, {}, false},
+      {APIProvider::custom, " \n", {}, false},
+  };
+  for (const auto& c : cases) {
+    const auto request = client(APIConfiguration{c.provider, "m", "https://llm.example/v1"}, c.key)->makeRequest(url);
+    EXPECT_EQ(request.rawHeader("Authorization"), c.authorization);
+    EXPECT_EQ(request.hasRawHeader("Authorization"), !c.authorization.isEmpty());
+    EXPECT_EQ(request.rawHeader("X-Title"), c.title ? QByteArray("Koravo Voice") : QByteArray());
+    EXPECT_EQ(request.rawHeader("Content-Type"), "application/json");
+    EXPECT_EQ(request.attribute(QNetworkRequest::RedirectPolicyAttribute).toInt(), QNetworkRequest::ManualRedirectPolicy);
+  }
+
+  server.answer(200, LoopbackChatServer::answerBody(R"("ok")"));
+  EXPECT_EQ(respond(std::nullopt), "ok");
+  EXPECT_FALSE(ParsedRequest::from(server.requests().back()).has("Authorization"));
+}
+
+TEST_F(OpenAICompatibleModelTest, EveryFailureFromRealStatusesAndBodies) {
+  const QByteArray badKey = R"({"error":{"message":"Incorrect API key","type":"invalid_request_error","code":"invalid_api_key"}})";
+  const QByteArray quota = R"({"error":{"message":"You exceeded your current quota","type":"insufficient_quota","code":null}})";
+  const QByteArray slow = R"({"error":{"message":"Rate limit reached","type":"requests","code":"rate_limit_exceeded"}})";
+  struct Case {
+    const char* name;
+    LoopbackChatServer::Reply reply;
+    ModelCallError expected;
+    std::string logLine;  // "" when the failure is not an HTTP status
+  };
+  const Case cases[] = {
+      {"401", {Behaviour::answer, 401, badKey, {}}, ModelCallError(Code::unauthorized),
+       "[API] 失敗 status=401 type=invalid_request_error code=invalid_api_key"},
+      {"404", {Behaviour::answer, 404, R"({"error":{"message":"The model `x` does not exist"}})", {}},
+       ModelCallError(Code::modelNotFound), "[API] 失敗 status=404 type=- code=-"},
+      {"429 with Retry-After", {Behaviour::answer, 429, slow, {{"Retry-After", "20"}}}, ModelCallError(Code::rateLimited),
+       "[API] 失敗 status=429 type=requests code=rate_limit_exceeded"},
+      {"429 without Retry-After", {Behaviour::answer, 429, "", {}}, ModelCallError(Code::rateLimited),
+       "[API] 失敗 status=429 type=- code=-"},
+      {"429 quota", {Behaviour::answer, 429, quota, {}}, ModelCallError(Code::insufficientCredit),
+       "[API] 失敗 status=429 type=insufficient_quota code=-"},
+      {"500", {Behaviour::answer, 500, R"({"error":{"message":"boom","type":"server_error"}})", {}},
+       ModelCallError::server(500), "[API] 失敗 status=500 type=server_error code=-"},
+      {"503 not JSON", {Behaviour::answer, 503, "<html>Service Unavailable</html>", {}}, ModelCallError::server(503),
+       "[API] 失敗 status=503 type=- code=-"},
+      {"redirect not followed", {Behaviour::answer, 307, "", {{"Location", "http://127.0.0.1:9/steal"}}},
+       ModelCallError(Code::rejected), "[API] 失敗 status=307 type=- code=-"},
+      {"200 not JSON", {Behaviour::answer, 200, "<html>proxy login</html>", {}}, ModelCallError(Code::invalidResponse), ""},
+      {"200 JSON cut short", {Behaviour::answer, 200, R"({"choices":[{"message":{"content":"par)", {}},
+       ModelCallError(Code::invalidResponse), ""},
+      {"200 refusal", {Behaviour::answer, 200, R"({"choices":[{"message":{"content":null,"refusal":"No."}}]})", {}},
+       ModelCallError(Code::refused), ""},
+      {"200 cut at the length limit",
+       {Behaviour::answer, 200, R"({"choices":[{"finish_reason":"length","message":{"content":"abc"}}]})", {}},
+       ModelCallError(Code::truncated), ""},
+      {"body shorter than announced", {Behaviour::truncate, 200, LoopbackChatServer::answerBody(R"("ok")"), {}},
+       ModelCallError(Code::network), ""},
+      {"connection reset", {Behaviour::reset, 0, {}, {}}, ModelCallError(Code::network), ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    logLines.clear();
+    const auto before = server.requests().size();
+    server.script({c.reply});
+    EXPECT_EQ(failure(client(custom())->respond("i", "p")), c.expected);
+    // Qt's HTTP layer sends a request once more by itself when the connection drops before any answer.
+    const std::size_t sent = c.reply.behaviour == Behaviour::reset ? 2 : 1;
+    EXPECT_EQ(server.requests().size(), before + sent) << "no failure here is retried";
+    EXPECT_EQ(logLines, c.logLine.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.logLine});
+    for (const auto& line : logLines) EXPECT_EQ(line.find("sk-test"), std::string::npos);
+  }
+}
+
+TEST_F(OpenAICompatibleModelTest, NoServerListeningIsANetworkFailure) {
+  const auto configuration = custom();
+  server.close();
+  EXPECT_EQ(failure(client(configuration)->respond("i", "p")), ModelCallError(Code::network));
+}
+
+TEST_F(OpenAICompatibleModelTest, AConfigurationThatCannotBeCalledSendsNothing) {
+  for (const auto& configuration : {custom(""), APIConfiguration{APIProvider::custom, "m", "http://llm.example/v1"},
+                                    APIConfiguration{APIProvider::custom, "m", ""}}) {
+    EXPECT_EQ(failure(client(configuration)->respond("i", "p")), ModelCallError(Code::invalidConfiguration));
+  }
+  EXPECT_TRUE(server.requests().empty());
+}
+
+TEST_F(OpenAICompatibleModelTest, NoAnswerWithinFifteenSecondsOfInjectedTimeIsATimeOut) {
+  server.script({{Behaviour::hold, 0, {}, {}}});
+  auto model = client(custom());
+  auto task = model->respond("i", "p");
+  ASSERT_TRUE(server.waitForRequests(1));
+  scheduler.advance(std::chrono::milliseconds(14'999));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(server.clientCloses(), 0);
+  scheduler.advance(std::chrono::milliseconds(1));
+  const auto error = failure(std::move(task));
+  EXPECT_EQ(error, ModelCallError::timeout(15));
+  EXPECT_EQ(error->description(DisplayLanguage::Japanese), "API の返事が 15 秒以内に来ませんでした");
+  EXPECT_TRUE(server.waitForClientClose()) << "the request was left running";
+}
+
+TEST_F(OpenAICompatibleModelTest, ACancelledCallIsAbortedOnTheWire) {
+  server.script({{Behaviour::hold, 0, {}, {}}});
+  auto model = client(custom());
+  CancellationToken cancel;
+  auto task = model->respond("i", "p", cancel);
+  ASSERT_TRUE(server.waitForRequests(1));
+  cancel.cancel();
+  EXPECT_THROW(awaitTask(std::move(task)), CancellationError);
+  EXPECT_TRUE(server.waitForClientClose()) << "the server never saw the connection close";
+  EXPECT_EQ(scheduler.pendingCount(), 0U) << "the time-out outlived the call";
+
+  CancellationToken already;
+  already.cancel();
+  EXPECT_THROW(awaitTask(model->respond("i", "p", already)), CancellationError);
+  EXPECT_EQ(server.requests().size(), 1U);
+}
+
+TEST_F(OpenAICompatibleModelTest, ARefusedTemperatureIsLeftOutAndRemembered) {
+  const QByteArray refusal = R"({"error":{"message":"Unsupported parameter: 'temperature'","type":"invalid_request_error","param":"temperature"}})";
+  server.script({{Behaviour::answer, 400, refusal, {}}, {Behaviour::answer, 200, LoopbackChatServer::answerBody(R"("one")"), {}}});
+  auto configuration = custom("quirky-model");
+  EXPECT_EQ(awaitTask(client(configuration)->respond("i", "p")), "one");
+  ASSERT_EQ(server.requests().size(), 2U);
+  EXPECT_TRUE(ParsedRequest::from(server.requests()[0]).body.contains("\"temperature\":0"));
+  EXPECT_FALSE(ParsedRequest::from(server.requests()[1]).body.contains("temperature"));
+  EXPECT_EQ(logLines, std::vector<std::string>{"[API] 失敗 status=400 type=invalid_request_error code=-"});
+
+  EXPECT_EQ(awaitTask(client(configuration)->respond("i", "p")), "one");
+  ASSERT_EQ(server.requests().size(), 3U);
+  EXPECT_FALSE(ParsedRequest::from(server.requests()[2]).body.contains("temperature")) << "the quirk was not cached";
+}
+
+TEST_F(OpenAICompatibleModelTest, AStructuredRequestIsTriedThreeTimesAtMost) {
+  const QByteArray refusal = R"({"error":{"message":"temperature and response_format json_schema are not supported"}})";
+  server.answer(400, refusal);
+  EXPECT_EQ(failure(client(custom("strict-model"))->generate<Plan>("sys", "p")), ModelCallError(Code::rejected));
+  ASSERT_EQ(server.requests().size(), 3U);
+  const auto first = JSONValue::parse(ParsedRequest::from(server.requests()[0]).body.toStdString());
+  const auto second = JSONValue::parse(ParsedRequest::from(server.requests()[1]).body.toStdString());
+  const auto third = JSONValue::parse(ParsedRequest::from(server.requests()[2]).body.toStdString());
+  EXPECT_NE(first.member("temperature"), nullptr);
+  EXPECT_EQ(*first.member("response_format")->member("json_schema"),
+            JSONValue::parse(R"({"name":"Plan","strict":true,"schema":{"type":"object","required":["title","steps"],
+              "properties":{"title":{"type":"string"},"steps":{"type":"number"}}}})"));
+  EXPECT_EQ(second.member("temperature"), nullptr);
+  EXPECT_NE(second.member("response_format"), nullptr);
+  EXPECT_EQ(third.member("temperature"), nullptr);
+  EXPECT_EQ(third.member("response_format"), nullptr);
+  EXPECT_TRUE(third.member("messages")->element(0)->member("content")->stringValue()->starts_with("sys\n\n返事は"));
+  EXPECT_EQ(logLines.size(), 3U);
+}
+
+TEST_F(OpenAICompatibleModelTest, GenerateReadsTheObjectInsideTheAnswer) {
+  server.answer(200, LoopbackChatServer::answerBody(R"("Here it is: {\"title\":\"Ship\",\"steps\":3} — done")"));
+  const Plan plan = awaitTask(client(custom())->generate<Plan>("sys", "p"));
+  EXPECT_EQ(plan.title, "Ship");
+  EXPECT_EQ(plan.steps, 3);
+
+  server.answer(200, LoopbackChatServer::answerBody(R"("{\"title\":\"Ship\"}")"));
+  EXPECT_EQ(failure(client(custom())->generate<Plan>("sys", "p")), ModelCallError(Code::invalidResponse));
+  EXPECT_EQ(logLines, std::vector<std::string>{"[API] 型に読めなかった（Plan）"});
+
+  logLines.clear();
+  server.answer(200, LoopbackChatServer::answerBody(R"("no object at all")"));
+  EXPECT_EQ(failure(client(custom())->generate<Plan>("sys", "p")), ModelCallError(Code::invalidResponse));
+  EXPECT_TRUE(logLines.empty());
+}
+
+}  // namespace
+}  // namespace koravo::test

@@ -1,0 +1,111 @@
+// The cue sounds played through the headless desktop's PulseAudio server, heard on the monitor of its
+// null sink.
+#include "platform/linux/pulse/pulse_system_audio_source.h"
+#include "platform/linux/qtaudio/qt_sound_cue_player.h"
+#include "tests/support/require_service.h"
+#include "tests/support/temp_dir.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QSoundEffect>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+
+namespace koravo {
+namespace {
+
+// The loudest sample and the number of samples heard on the monitor since the last reset.
+class MonitorEar {
+ public:
+  MonitorEar() {
+    source_.start([this](const float* samples, size_t count, double) {
+      float peak = 0;
+      for (size_t i = 0; i < count; ++i) peak = std::max(peak, std::abs(samples[i]));
+      float seen = peak_.load();
+      while (peak > seen && !peak_.compare_exchange_weak(seen, peak)) {
+      }
+      heard_ += count;
+    });
+  }
+  ~MonitorEar() { source_.stop(); }
+
+  void reset() {
+    peak_ = 0;
+    heard_ = 0;
+  }
+  float peak() const { return peak_.load(); }
+  size_t heard() const { return heard_.load(); }
+
+ private:
+  PulseSystemAudioSource source_;
+  std::atomic<float> peak_{0};
+  std::atomic<size_t> heard_{0};
+};
+
+// Waits on the sound server and the media backend (not on a timer of the code under test).
+bool waitUntil(const std::function<bool()>& done, std::chrono::seconds bound = std::chrono::seconds(10)) {
+  const auto deadline = std::chrono::steady_clock::now() + bound;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    QThread::msleep(5);
+  }
+  return true;
+}
+
+bool pulseAvailable() { return std::getenv("PULSE_SERVER") != nullptr; }
+
+TEST(SoundCuePlayback, everyBundledCueLoadsAndAPlayedCueReachesTheSpeakers) {
+  requireService(pulseAvailable(), "PulseAudio server (scripts/test-env)");
+  QtSoundCuePlayer player;
+  for (SoundCue cue : kAllSoundCues) {
+    QSoundEffect* effect = player.effect(cue);
+    ASSERT_NE(effect, nullptr) << soundCueRawValue(cue);
+    EXPECT_FLOAT_EQ(effect->volume(), 0.5F);
+    ASSERT_TRUE(waitUntil([&] { return effect->status() != QSoundEffect::Loading && effect->status() != QSoundEffect::Null; }));
+    EXPECT_EQ(effect->status(), QSoundEffect::Ready) << soundCueRawValue(cue);
+  }
+
+  MonitorEar ear;
+  ASSERT_TRUE(waitUntil([&] { return ear.heard() > 4800; })) << "the monitor delivers nothing";
+  ear.reset();
+  player.play(SoundCue::start);
+  EXPECT_TRUE(waitUntil([&] { return ear.peak() > 0.05F; })) << "peak " << ear.peak();
+}
+
+TEST(SoundCuePlayback, aMissingSoundLeavesOnlyThatCueSilent) {
+  requireService(pulseAvailable(), "PulseAudio server (scripts/test-env)");
+  test::TempDir dir;
+  for (SoundCue cue : kAllSoundCues) {
+    if (cue == SoundCue::sent) continue;
+    const QString name = QString::fromLatin1(soundCueRawValue(cue).data()) + QStringLiteral(".wav");
+    ASSERT_TRUE(QFile::copy(QStringLiteral(":/sounds/") + name, QString::fromStdString((dir / "").string()) + name));
+  }
+  QtSoundCuePlayer player(QString::fromStdString(dir.path().string()));
+  EXPECT_EQ(player.effect(SoundCue::sent), nullptr);
+  QSoundEffect* inserted = player.effect(SoundCue::inserted);
+  ASSERT_NE(inserted, nullptr);
+  ASSERT_TRUE(waitUntil([&] { return inserted->status() == QSoundEffect::Ready; }));
+
+  MonitorEar ear;
+  ASSERT_TRUE(waitUntil([&] { return ear.heard() > 4800; })) << "the monitor delivers nothing";
+  ear.reset();
+  player.play(SoundCue::sent);
+  // Half a second of what the speakers play: nothing.
+  ASSERT_TRUE(waitUntil([&] { return ear.heard() > 24000; }));
+  EXPECT_LT(ear.peak(), 0.01F);
+
+  ear.reset();
+  player.play(SoundCue::inserted);
+  EXPECT_TRUE(waitUntil([&] { return ear.peak() > 0.05F; })) << "peak " << ear.peak();
+}
+
+}  // namespace
+}  // namespace koravo
