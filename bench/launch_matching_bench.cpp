@@ -1,10 +1,14 @@
-// Time per voice-launch match of a spoken name against 10,000 saved links.
+// Time per voice-launch match of a spoken name against 10,000 saved links: over a bare list (every
+// link folded and read at each match) and over the link list's prepared index.
 #include "KoravoCore/links/launch_matching.h"
 
 #include <benchmark/benchmark.h>
 
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "KoravoCore/links/launch_matching_index.h"
 
 namespace {
 
@@ -48,3 +52,49 @@ BENCHMARK_CAPTURE(matchPhrase, exact_name, "設計書 4210")->Unit(benchmark::kM
 BENCHMARK_CAPTURE(matchPhrase, contained_name, "週報")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(matchPhrase, no_match_reads_every_link, "カレンダーを見せて")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(matchPhraseWithoutTokenizer, no_match, "カレンダーを見せて")->Unit(benchmark::kMillisecond);
+
+namespace {
+
+std::vector<Entry> savedLinks(std::size_t count) {
+  auto entries = savedLinks();
+  entries.resize(count);
+  return entries;
+}
+
+// The link list's prepared keys and readings, made once per list; state.range(0) saved links.
+void matchIndexed(benchmark::State& state, const char* phrase) {
+  const koravo::LaunchMatching::Index index(savedLinks(static_cast<std::size_t>(state.range(0))));
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(index.match(phrase));
+  }
+  state.SetComplexityN(state.range(0));
+}
+
+// Preparing a list from scratch, and again after one link changed (the previous list's work reused).
+void BM_IndexBuild(benchmark::State& state) {
+  const auto entries = savedLinks(static_cast<std::size_t>(state.range(0)));
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(koravo::LaunchMatching::Index(entries));
+  }
+}
+
+void BM_IndexRebuildAfterOneChange(benchmark::State& state) {
+  auto entries = savedLinks(static_cast<std::size_t>(state.range(0)));
+  auto index = std::make_unique<koravo::LaunchMatching::Index>(entries);
+  bool flip = false;
+  for (auto _ : state) {
+    entries.front().name = flip ? "設計書 0" : "設計書 改";
+    flip = !flip;
+    index = std::make_unique<koravo::LaunchMatching::Index>(entries, koravo::LaunchMatching::Index::tokenizerReading,
+                                                             index.get());
+  }
+}
+
+}  // namespace
+
+BENCHMARK_CAPTURE(matchIndexed, exact_name, "設計書 4210")->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(matchIndexed, contained_name, "週報")->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(matchIndexed, no_match_reads_every_link, "カレンダーを見せて")
+    ->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_IndexBuild)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IndexRebuildAfterOneChange)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);

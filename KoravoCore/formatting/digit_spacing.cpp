@@ -11,6 +11,8 @@ std::string removeDigitSpacing(std::string_view source) {
   static const text::FixedPattern afterDigits(
       uR"((?<=(?:^|[\p{Han}\p{Hiragana}\p{Katakana}ー、。])[0-9]{1,8})[ \u3000]+(?=[\p{Han}\p{Hiragana}\p{Katakana}ー、。]))");
   icu::UnicodeString text = text::toUnicodeString(source);
+  // Both patterns remove spaces; most transcripts have none worth the two scans.
+  if (text.indexOf(u' ') < 0 && text.indexOf(u'\u3000') < 0) return text::toUtf8(text);
   text = beforeDigits.replaceAll(text, u"");
   text = afterDigits.replaceAll(text, u"");
   return text::toUtf8(text);

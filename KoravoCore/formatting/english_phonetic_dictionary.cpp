@@ -131,8 +131,13 @@ EnglishPhoneticDictionary::EnglishPhoneticDictionary(const std::vector<Vocabular
   std::stable_sort(entries_.begin(), entries_.end(),
                    [](const Entry& a, const Entry& b) { return a.compact.size() > b.compact.size(); });
   for (std::size_t i = 0; i < entries_.size(); ++i) {
+    const std::size_t widest = static_cast<std::size_t>(entries_[i].wordCount) + 1;
     byCompact_[entries_[i].compact].push_back(i);
-    if (entries_[i].skeleton) bySkeleton_[*entries_[i].skeleton].push_back(i);
+    widestWindow_ = std::max(widestWindow_, widest);
+    if (entries_[i].skeleton) {
+      bySkeleton_[*entries_[i].skeleton].push_back(i);
+      widestSoundWindow_ = std::max(widestSoundWindow_, widest);
+    }
   }
 }
 
@@ -154,7 +159,7 @@ std::string EnglishPhoneticDictionary::apply(std::string_view input, const Ordin
   std::size_t i = 0;
   while (i < words.size()) {
     const std::size_t left = words.size() - i;
-    const std::size_t widest = std::min(left, maximumWindowWords);
+    const std::size_t widest = std::min({left, maximumWindowWords, widestWindow_});
     // The first entry in dictionary order that takes any window wins, with its widest window.
     std::size_t bestEntry = SIZE_MAX;
     std::size_t bestWidth = 0;
@@ -194,7 +199,7 @@ std::string EnglishPhoneticDictionary::apply(std::string_view input, const Ordin
         }
       }
 
-      if (hasDigit(heard)) continue;
+      if (width > widestSoundWindow_ || hasDigit(heard)) continue;
       const std::string key = EnglishSound::fold(heard);
       const auto similar = bySkeleton_.find(EnglishSound::skeleton(key));
       if (key.empty() || similar == bySkeleton_.end()) continue;

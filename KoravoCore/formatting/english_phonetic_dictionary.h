@@ -48,6 +48,9 @@ class EnglishPhoneticDictionary {
   // Entry positions by `compact` and by `skeleton`, each list in entry order.
   std::unordered_map<std::string, std::vector<std::size_t>> byCompact_;
   std::unordered_map<std::string, std::vector<std::size_t>> bySkeleton_;
+  // The widest window any entry, and any entry with a sound, can take: wider ones are not worth reading.
+  std::size_t widestWindow_ = 0;
+  std::size_t widestSoundWindow_ = 0;
 };
 
 }  // namespace koravo

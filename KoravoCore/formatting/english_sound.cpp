@@ -120,11 +120,13 @@ std::string EnglishSound::fold(std::string_view text) {
   return key;
 }
 
-std::string EnglishSound::skeleton(std::string_view key) {
-  const std::u32string characters = text::toCodePoints(key);
-  std::u32string out;
+namespace {
+
+template <class String, class Characters>
+String skeletonOf(const Characters& characters) {
+  String out;
   for (std::size_t i = 0; i < characters.size(); ++i) {
-    char32_t c = characters[i];
+    auto c = static_cast<typename String::value_type>(characters[i]);
     if (i > 0 && (isVowel(c) || c == U'h')) continue;
     switch (c) {
       case U'b': c = U'p'; break;
@@ -135,7 +137,15 @@ std::string EnglishSound::skeleton(std::string_view key) {
     }
     if (out.empty() || out.back() != c) out.push_back(c);
   }
-  return text::fromCodePoints(out);
+  return out;
+}
+
+}  // namespace
+
+std::string EnglishSound::skeleton(std::string_view key) {
+  // Sound keys are ASCII: their bytes are their characters.
+  if (isAscii(key)) return skeletonOf<std::string>(key);
+  return text::fromCodePoints(skeletonOf<std::u32string>(text::toCodePoints(key)));
 }
 
 double EnglishSound::distance(std::string_view a, std::string_view b) {

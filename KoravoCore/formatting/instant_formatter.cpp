@@ -1,5 +1,6 @@
 #include "KoravoCore/formatting/instant_formatter.h"
 
+#include <algorithm>
 #include <mutex>
 #include <optional>
 
@@ -74,8 +75,25 @@ InstantFormatter::Result InstantFormatter::format(std::string_view text, const s
   return {std::string(text), false};
 }
 
+namespace {
+
+bool isAscii(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+std::string lowerCased(std::string_view word) {
+  if (!isAscii(word)) return english_detail::toUtf8(english_detail::lowerCased(english_detail::toUnicode(word)));
+  std::string lower(word);
+  for (char& c : lower) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return lower;
+}
+
+}  // namespace
+
 bool InstantFormatter::isEnglishWord(std::string_view word, const text::EnglishWordChecker& checker) {
-  const std::string lower = english_detail::toUtf8(english_detail::lowerCased(english_detail::toUnicode(word)));
+  const std::string lower = lowerCased(word);
   if (text::graphemeCount(lower) < 2) return true;
   return checker.hasNoMisspelling(lower);
 }

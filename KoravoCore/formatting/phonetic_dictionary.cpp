@@ -3,6 +3,7 @@
 #include <unicode/uchar.h>
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 #include <set>
 #include <utility>
@@ -100,11 +101,11 @@ UnicodeString replacedBackToFront(UnicodeString text, const std::vector<Replacem
 
 // Occurrences of `alias` that start and end on word boundaries; a katakana alias must also not touch
 // other katakana, so "ペン" is not taken out of "ペンギン" even where the tokenizer splits it.
-UnicodeString replaceWholeWords(const UnicodeString& text, const UnicodeString& alias,
-                                const UnicodeString& surface, const text::JapaneseTokenizer& tokenizer) {
+UnicodeString replaceWholeWords(const UnicodeString& text, const UnicodeString& alias, const UnicodeString& surface,
+                                const std::function<const std::vector<text::JapaneseToken>&()>& tokensOfText) {
   if (alias.isEmpty() || text.indexOf(alias) < 0) return text;
   std::set<int32_t> boundaries = {0, text.length()};
-  for (const auto& token : tokenizer.tokenize(text::view(text))) {
+  for (const auto& token : tokensOfText()) {
     boundaries.insert(static_cast<int32_t>(token.begin));
     boundaries.insert(static_cast<int32_t>(token.end));
   }
@@ -178,6 +179,14 @@ UnicodeString replaceSpans(const UnicodeString& text, const std::vector<text::Re
 
 std::size_t characterCount(const std::string& s) { return text::graphemeCount(s); }
 
+constexpr std::size_t kKeyLetters = 4;
+
+std::uint32_t keyAt(std::string_view reading, std::size_t at) {
+  std::uint32_t key = 0;
+  for (std::size_t i = at; i < at + kKeyLetters; ++i) key = (key << 8) | static_cast<unsigned char>(reading[i]);
+  return key;
+}
+
 }  // namespace
 
 PhoneticDictionary::PhoneticDictionary(const std::vector<VocabularyTerm>& vocabulary,
@@ -202,6 +211,45 @@ PhoneticDictionary::PhoneticDictionary(const std::vector<VocabularyTerm>& vocabu
                    [](const LiteralAlias& a, const LiteralAlias& b) {
                      return characterCount(a.alias) > characterCount(b.alias);
                    });
+  static_assert(minimumExactLength >= kKeyLetters);
+  for (std::size_t i = 0; i < terms_.size(); ++i) {
+    const std::string& r = terms_[i].reading;
+    longestReading_ = std::max(longestReading_, r.size());
+    byHead_[keyAt(r, 0)].push_back(i);
+    if (r.size() >= minimumFuzzyLength) byTail_[keyAt(r, r.size() - kKeyLetters)].push_back(i);
+  }
+}
+
+std::vector<std::size_t> PhoneticDictionary::candidates(std::u16string_view all, const std::vector<Token>& tokens,
+                                                        std::size_t first) const {
+  std::vector<char> matched(terms_.size(), 0);
+  const auto mark = [&](const auto& index, std::uint32_t key, const std::string& spanReading) {
+    const auto found = index.find(key);
+    if (found == index.end()) return;
+    for (std::size_t t : found->second) {
+      if (t >= first && !matched[t] && readingMatches(spanReading, terms_[t].reading)) matched[t] = 1;
+    }
+  };
+  std::string accumulated;
+  for (std::size_t n = 0; n < tokens.size(); ++n) {
+    accumulated.clear();
+    for (std::size_t k = n; k < tokens.size() && k < n + maximumSpanTokens; ++k) {
+      if (k > n && !onlyWhiteSpace(slice(all, tokens[k - 1].end, tokens[k].begin))) break;
+      accumulated += tokens[k].reading;
+      if (accumulated.size() > longestReading_ + 1) break;
+      // Shorter spans match no term: exact readings have at least 8 letters, near ones at least 9.
+      if (accumulated.size() < minimumExactLength) continue;
+      mark(byHead_, keyAt(accumulated, 0), accumulated);
+      if (accumulated.size() + 1 >= minimumFuzzyLength) {
+        mark(byTail_, keyAt(accumulated, accumulated.size() - kKeyLetters), accumulated);
+      }
+    }
+  }
+  std::vector<std::size_t> out;
+  for (std::size_t t = first; t < terms_.size(); ++t) {
+    if (matched[t]) out.push_back(t);
+  }
+  return out;
 }
 
 std::string PhoneticDictionary::reading(std::string_view text, const text::JapaneseTokenizer& tokenizer) {
@@ -212,20 +260,41 @@ std::string PhoneticDictionary::apply(std::string_view source,
                                       const text::JapaneseTokenizer& tokenizer) const {
   if (source.empty()) return std::string(source);
   UnicodeString text = text::toUnicodeString(source);
+  // Tokenising is the costly step: the tokens of the text are kept until a replacement changes it.
+  std::optional<std::vector<text::JapaneseToken>> tokenized;
+  const std::function<const std::vector<text::JapaneseToken>&()> tokensOfText =
+      [&]() -> const std::vector<text::JapaneseToken>& {
+    if (!tokenized) tokenized = tokenizer.tokenize(text::view(text));
+    return *tokenized;
+  };
   for (const auto& literal : literalAliases_) {
     const UnicodeString alias = text::toUnicodeString(literal.alias);
     // Latin aliases are left to the reading pass, where the script check guards them.
     if (!text::containsKanaOrKanji(text::view(alias))) continue;
-    text = replaceWholeWords(text, alias, text::toUnicodeString(literal.surface), tokenizer);
-  }
-  std::vector<text::ReadingToken> tokens = text::kanaToRomaji(text::view(text), tokenizer);
-  for (const auto& term : terms_) {
-    const UnicodeString surface = text::toUnicodeString(term.surface);
-    const std::u16string spelling = text::toUtf16(term.spelling);
-    UnicodeString next = replaceSpans(text, tokens, term, surface, spelling);
+    UnicodeString next = replaceWholeWords(text, alias, text::toUnicodeString(literal.surface), tokensOfText);
     if (next != text) {
       text = std::move(next);
-      tokens = text::kanaToRomaji(text::view(text), tokenizer);
+      tokenized.reset();
+    }
+  }
+  if (terms_.empty()) return text::toUtf8(text);
+  std::vector<text::ReadingToken> tokens = text::kanaToRomaji(text::view(text), tokensOfText());
+  // Terms are tried in order, each on the text the terms before it left; only those with a matching
+  // span can change it, so the others are skipped.
+  std::size_t from = 0;
+  for (bool changed = true; changed;) {
+    changed = false;
+    for (std::size_t t : candidates(text::view(text), tokens, from)) {
+      const Term& term = terms_[t];
+      UnicodeString next = replaceSpans(text, tokens, term, text::toUnicodeString(term.surface),
+                                        text::toUtf16(term.spelling));
+      if (next != text) {
+        text = std::move(next);
+        tokens = text::kanaToRomaji(text::view(text), tokenizer);
+        from = t + 1;
+        changed = true;
+        break;
+      }
     }
   }
   return text::toUtf8(text);

@@ -4,8 +4,10 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "KoravoCore/formatting/vocabulary_term.h"
@@ -53,8 +55,18 @@ class PhoneticDictionary {
   const std::vector<LiteralAlias>& literalAliases() const { return literalAliases_; }
 
  private:
+  // Positions in terms_, ascending and from `first` on, of the terms whose reading some span of the
+  // tokens matches; any other term would leave the text as it is.
+  std::vector<std::size_t> candidates(std::u16string_view text, const std::vector<Token>& tokens,
+                                      std::size_t first) const;
+
   std::vector<Term> terms_;
   std::vector<LiteralAlias> literalAliases_;
+  // Term positions by the first four letters of their reading, and, for readings long enough for a
+  // near match, by the last four: one edit leaves at least one of the two in place.
+  std::unordered_map<std::uint32_t, std::vector<std::size_t>> byHead_;
+  std::unordered_map<std::uint32_t, std::vector<std::size_t>> byTail_;
+  std::size_t longestReading_ = 0;
 };
 
 }  // namespace koravo

@@ -310,6 +310,26 @@ bool decodeVerdict(const nlohmann::json& answer) {
   return answer["matches"].get<bool>();
 }
 
+JSONValue LinkSelection::generationSchema() { return JSONValue::parse(selectionSchema().dump()); }
+
+std::optional<LinkSelection> LinkSelection::fromGeneratedContent(const JSONValue& content) {
+  try {
+    return LinkSelection{decodeSelection(nlohmann::json::parse(content.encoded()))};
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
+JSONValue LinkVerdict::generationSchema() { return JSONValue::parse(verdictSchema().dump()); }
+
+std::optional<LinkVerdict> LinkVerdict::fromGeneratedContent(const JSONValue& content) {
+  try {
+    return LinkVerdict{decodeVerdict(nlohmann::json::parse(content.encoded()))};
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
 Result outcome(const std::vector<long long>& numbers, const LocalResolution& local) {
   auto idOf = [&](long long n) { return linkID(local.fuzzy.at(static_cast<std::size_t>(n - 1))); };
   if (numbers.size() == 1) return Result::exact(idOf(numbers.front()));

@@ -7,6 +7,7 @@
 #include "KoravoCore/links/entity_link_query.h"
 #include "KoravoCore/links/launch_matching.h"
 #include "KoravoCore/links/link_store.h"
+#include "KoravoCore/llm/json_value.h"
 
 #include <nlohmann/json.hpp>
 
@@ -91,6 +92,21 @@ std::optional<std::string> verificationPrompt(std::string_view text, const Link&
 // {"matches": boolean}
 const nlohmann::json& verdictSchema();
 bool decodeVerdict(const nlohmann::json& answer);
+
+// The structured answers the model gives: the options the speech names, and whether one option is meant.
+struct LinkSelection {
+  std::vector<long long> numbers;
+  static std::string generableName() { return "LinkSelection"; }
+  static JSONValue generationSchema();
+  static std::optional<LinkSelection> fromGeneratedContent(const JSONValue& content);
+};
+
+struct LinkVerdict {
+  bool matches = false;
+  static std::string generableName() { return "LinkVerdict"; }
+  static JSONValue generationSchema();
+  static std::optional<LinkVerdict> fromGeneratedContent(const JSONValue& content);
+};
 
 // What the verified numbers mean: one is exact, several are candidates in ascending order, none falls back.
 Result outcome(const std::vector<long long>& numbers, const LocalResolution& local);

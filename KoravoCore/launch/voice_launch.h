@@ -1,6 +1,7 @@
 // The values that carry a voice launch: a picker row and the user-facing failures of a launch.
 #pragma once
 
+#include <stdexcept>
 #include <string>
 
 namespace koravo::VoiceLaunchController {
@@ -18,5 +19,15 @@ enum class Failure { missingLink, missingApp, invalidURL, openFailed, missingSea
 
 // The failure's user-facing text, in the language of this run.
 std::string description(Failure failure);
+
+// A launch failure thrown with its user-facing text as what().
+class LaunchFailure : public std::runtime_error {
+ public:
+  explicit LaunchFailure(Failure failure) : std::runtime_error(description(failure)), failure_(failure) {}
+  Failure failure() const { return failure_; }
+
+ private:
+  Failure failure_;
+};
 
 }  // namespace koravo::VoiceLaunchController

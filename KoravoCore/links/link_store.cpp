@@ -116,7 +116,20 @@ LinkStore& LinkStore::shared() {
 
 void LinkStore::reload() {
   links_ = query(kSelectAll);
+  launchIndexCurrent_ = false;
   if (linksChanged_) linksChanged_();
+}
+
+const LaunchMatching::Index& LinkStore::launchIndex() const {
+  if (!launchIndexCurrent_ || !launchIndex_) {
+    std::vector<LaunchMatching::Entry> entries;
+    entries.reserve(links_.size());
+    for (const Link& link : links_) entries.push_back({std::to_string(link.id), link.name, link.aliases});
+    launchIndex_ = std::make_unique<LaunchMatching::Index>(std::move(entries), LaunchMatching::Index::tokenizerReading,
+                                                           launchIndex_.get());
+    launchIndexCurrent_ = true;
+  }
+  return *launchIndex_;
 }
 
 std::vector<LinkStore::Link> LinkStore::query(std::string_view statement) const {

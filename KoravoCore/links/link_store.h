@@ -3,12 +3,14 @@
 // Used on the main thread only.
 #pragma once
 
+#include "KoravoCore/links/launch_matching_index.h"
 #include "KoravoCore/links/web_address.h"
 
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -64,6 +66,9 @@ class LinkStore {
   // Every saved link in the order of kSelectAll; replaced by a reload after each write outside a
   // transaction and at the end of each transaction.
   const std::vector<Link>& links() const { return links_; }
+  // The links as launch targets (row id in decimal, name, aliases) with their keys and readings, made
+  // on first use after a reload from the previous ones, so a change costs only the links it touched.
+  const LaunchMatching::Index& launchIndex() const;
   // Called after every reload, so views can redraw.
   void setLinksChangedHandler(std::function<void()> handler) { linksChanged_ = std::move(handler); }
 
@@ -109,6 +114,8 @@ class LinkStore {
   bool transactionActive_ = false;
   std::optional<std::int64_t> editingID_;
   std::vector<Link> links_;
+  mutable std::unique_ptr<LaunchMatching::Index> launchIndex_;
+  mutable bool launchIndexCurrent_ = false;
   std::function<void()> linksChanged_;
 };
 

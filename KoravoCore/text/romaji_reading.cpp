@@ -67,12 +67,16 @@ std::string normalizedReading(std::string_view raw) {
 }
 
 std::vector<ReadingToken> kanaToRomaji(std::u16string_view text, const JapaneseTokenizer& tokenizer) {
+  return kanaToRomaji(text, tokenizer.tokenize(text));
+}
+
+std::vector<ReadingToken> kanaToRomaji(std::u16string_view text, const std::vector<JapaneseToken>& tokens) {
   std::vector<ReadingToken> out;
   // Where a pending lone small tsu began; npos when none is pending.
   constexpr std::size_t kNone = std::u16string_view::npos;
   std::size_t standaloneTsuStart = kNone;
   bool trailingTsu = false;
-  for (const JapaneseToken& token : tokenizer.tokenize(text)) {
+  for (const JapaneseToken& token : tokens) {
     if (token.transcription && *token.transcription == "~tsu") {
       if (standaloneTsuStart == kNone) standaloneTsuStart = token.begin;
       continue;

@@ -26,6 +26,8 @@ std::string normalizedReading(std::string_view raw);
 
 std::vector<ReadingToken> kanaToRomaji(std::u16string_view text,
                                        const JapaneseTokenizer& tokenizer = japaneseTokenizer());
+// The same from tokens the tokenizer already gave for `text`, for callers that need both.
+std::vector<ReadingToken> kanaToRomaji(std::u16string_view text, const std::vector<JapaneseToken>& tokens);
 std::vector<ReadingToken> kanaToRomaji(std::string_view utf8,
                                        const JapaneseTokenizer& tokenizer = japaneseTokenizer());
 

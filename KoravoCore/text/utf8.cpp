@@ -5,6 +5,7 @@
 #include <unicode/unistr.h>
 #include <unicode/utf8.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace koravo::text {
@@ -19,13 +20,35 @@ char32_t nextCodePoint(std::string_view s, std::size_t& i) {
   return static_cast<char32_t>(c);
 }
 
+// One character break iterator per thread: creating one costs more than most texts take to walk.
+icu::BreakIterator* characterBreaks() {
+  thread_local const std::unique_ptr<icu::BreakIterator> iterator = [] {
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::BreakIterator> it(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+    return U_SUCCESS(status) ? std::move(it) : nullptr;
+  }();
+  return iterator.get();
+}
+
+bool isAscii(std::string_view s) {
+  return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
 std::vector<std::size_t> graphemeBoundaries(std::string_view utf8) {
   std::vector<std::size_t> bytes{0};
   if (utf8.empty()) return bytes;
+  // In ASCII every character stands alone except CR LF, which is one.
+  if (isAscii(utf8)) {
+    bytes.reserve(utf8.size() + 1);
+    for (std::size_t i = 1; i < utf8.size(); ++i) {
+      if (utf8[i - 1] != '\r' || utf8[i] != '\n') bytes.push_back(i);
+    }
+    bytes.push_back(utf8.size());
+    return bytes;
+  }
   const icu::UnicodeString u = icu::UnicodeString::fromUTF8(icu::StringPiece(utf8.data(), static_cast<int32_t>(utf8.size())));
-  UErrorCode status = U_ZERO_ERROR;
-  std::unique_ptr<icu::BreakIterator> it(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
-  if (U_FAILURE(status)) {
+  icu::BreakIterator* it = characterBreaks();
+  if (it == nullptr) {
     // Without ICU data, fall back to code points.
     std::size_t i = 0;
     while (i < utf8.size()) {

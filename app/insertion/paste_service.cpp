@@ -79,6 +79,10 @@ std::optional<PasteService::Target> PasteService::frontmostTarget() {
   return Target{app->pid, app->bundleIdentifier, *app};
 }
 
+void PasteService::activate(const Target& target) {
+  if (target.app && front_.isRunning(target.pid)) front_.activate(*target.app);
+}
+
 void PasteService::saveTarget() {
   selectionTarget_.reset();
   target_ = frontmostTarget();
@@ -106,7 +110,7 @@ PasteResult PasteService::paste(const std::string& text, Delivered delivered) {
     log(LogLevel::Error, "No paste target available");
     return PasteResult::noTarget;
   }
-  if (chosen->app && front_.isRunning(chosen->pid)) front_.activate(*chosen->app);
+  activate(*chosen);
   const Target t = *chosen;
   QPointer<PasteService> self(this);
   runWhenFrontmost(t.pid, kFrontmostChecks, [self, text, t, delivered](bool inFront) {

@@ -70,11 +70,15 @@ class PasteService : public QObject {
   // Where the "[SelectionPaste]" lines go; the shared debug log by default.
   void setDebugLog(DebugLogFn debugLog) { debugLog_ = std::move(debugLog); }
 
+  // Whether the accessibility bus is enabled, so other applications' fields can be read and written.
+  bool isAccessibilityTrusted() { return accessibility_.isTrusted(); }
   const std::optional<Target>& target() const { return target_; }
   const std::optional<SelectionTarget>& selectionTarget() const { return selectionTarget_; }
   // Remembers the application in front now as where the next paste goes; forgets the captured selection.
   void saveTarget();
   std::optional<Target> frontmostTarget();
+  // Asks for the target's window to come to the front when its application still runs.
+  void activate(const Target& target);
 
   // Returns at once: ok when the delivery was scheduled (an empty text is ok and does nothing),
   // accessibilityDenied or noTarget. `delivered` later reports what became of an accepted delivery:
@@ -94,7 +98,7 @@ class PasteService : public QObject {
   void insertViaAccessibility(const std::string& text, pid_t pid, std::function<void(bool)> done);
 
   // Replaces `inserted`, expected right before the caret, by `replacement`. Completes exactly once on
-  // the main thread; keys are sent only while the target is in front.
+  // the main thread; the field is touched and keys are sent only while the target is in front.
   void replaceTextBeforeCursor(const Target& target, const std::string& inserted, const std::string& replacement,
                                bool retypingAllowed, std::function<void(ReplaceResult)> completion);
 

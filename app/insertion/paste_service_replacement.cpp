@@ -26,6 +26,12 @@ void PasteService::replaceTextBeforeCursor(const Target& target, const std::stri
                                            const std::string& replacement, bool retypingAllowed,
                                            std::function<void(ReplaceResult)> completion) {
   const pid_t pid = target.pid;
+  // What changes in a field the user does not see would go unnoticed: nothing is touched.
+  if (!isInFront(pid)) {
+    log(LogLevel::Error, "Undo: pid=" + std::to_string(pid) + " is not in front; nothing changed");
+    completion(ReplaceResult::unverifiable);
+    return;
+  }
   auto element = accessibility_.focusedElement(pid);
   if (!element) return retypeOrRefuse(target, inserted, replacement, retypingAllowed, std::move(completion));
   const auto value = accessibility_.copyStringAttribute(Attribute::Value, element);
@@ -39,11 +45,6 @@ void PasteService::replaceTextBeforeCursor(const Target& target, const std::stri
     return;
   }
   const bool needsKeys = replacement.empty() || isMultiline(replacement);
-  if (needsKeys && !isInFront(pid)) {
-    log(LogLevel::Error, "Undo: pid=" + std::to_string(pid) + " is not in front; no key sent");
-    completion(ReplaceResult::unverifiable);
-    return;
-  }
   const Range range{found->start, found->length};
   if (accessibility_.setSelectedRange(element, range) != 0) {
     return retypeOrRefuse(target, inserted, replacement, retypingAllowed, std::move(completion));
@@ -108,11 +109,6 @@ void PasteService::retypeOrRefuse(const Target& target, const std::string& inser
     return;
   }
   const pid_t pid = target.pid;
-  if (!isInFront(pid)) {
-    log(LogLevel::Error, "Undo: pid=" + std::to_string(pid) + " is not in front; no key sent");
-    completion(ReplaceResult::unverifiable);
-    return;
-  }
   QPointer<PasteService> self(this);
   FrontAppPort* front = &front_;
   // Asked on the typing thread right before each key; the front-app port allows that.

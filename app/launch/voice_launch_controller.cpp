@@ -3,6 +3,10 @@
 #include "KoravoCore/i18n/strings.h"
 #include "KoravoCore/links/saved_link_url.h"
 #include "KoravoCore/log/debug_log.h"
+#include "app/formatting/model_route.h"
+#include "app/formatting/on_device_model.h"
+#include "app/formatting/openai_compatible_model.h"
+#include "app/shell/tandel_settings.h"
 #include "app/speech/one_shot_event.h"
 
 #include <QCoreApplication>
@@ -12,29 +16,22 @@
 namespace koravo::VoiceLaunchController {
 namespace {
 
-// How often a running model step looks at the session's cancellation.
-constexpr Duration kCancelPoll = std::chrono::milliseconds(100);
-
-struct Cancelled : std::runtime_error {
-  Cancelled() : std::runtime_error("cancelled") {}
-};
-
-QCoro::Task<std::vector<long long>> choose(std::shared_ptr<LinkChoiceModel> model, std::string optionsJSON,
+QCoro::Task<std::vector<long long>> choose(std::shared_ptr<LanguageModelPort> model, std::string optionsJSON,
                                            std::vector<Link> options, std::string text, CancellationToken cancel) {
-  QCoro::Task<nlohmann::json> selecting =
-      model->generate(selectionSchema(), selectionInstructions(), selectionPrompt(optionsJSON, text), cancel);
-  const nlohmann::json selection = co_await selecting;
-  std::vector<long long> numbers = checkedSelection(decodeSelection(selection), options.size());
+  QCoro::Task<LinkSelection> selecting =
+      model->generate<LinkSelection>(selectionInstructions(), selectionPrompt(optionsJSON, text), cancel);
+  const LinkSelection selection = co_await selecting;
+  std::vector<long long> numbers = checkedSelection(selection.numbers, options.size());
   if (numbers.size() != 1) co_return numbers;
   // A timed-out or abandoned resolution asks no second question.
-  if (cancel.isCancelled()) throw Cancelled();
+  if (cancel.isCancelled()) throw CancellationError();
   const long long n = numbers.front();
   std::optional<std::string> prompt = verificationPrompt(text, options[static_cast<std::size_t>(n - 1)], n);
   if (!prompt) throw std::invalid_argument("the option cannot be encoded");
-  QCoro::Task<nlohmann::json> verifying =
-      model->generate(verdictSchema(), verificationInstructions(), std::move(*prompt), cancel);
-  const nlohmann::json verdict = co_await verifying;
-  if (decodeVerdict(verdict)) co_return numbers;
+  QCoro::Task<LinkVerdict> verifying =
+      model->generate<LinkVerdict>(verificationInstructions(), std::move(*prompt), cancel);
+  const LinkVerdict verdict = co_await verifying;
+  if (verdict.matches) co_return numbers;
   co_return std::vector<long long>{};
 }
 
@@ -42,7 +39,6 @@ struct Race {
   explicit Race(QObject* context) : done(context) {}
   OneShotEvent done;
   bool decided = false;
-  TimerId poll = 0;
   std::optional<std::vector<long long>> numbers;  // set when the choice task finished first
 
   void finish(std::optional<std::vector<long long>> result) {
@@ -58,24 +54,25 @@ QCoro::Task<void> runChoice(std::shared_ptr<Race> race, QCoro::Task<std::vector<
     std::vector<long long> numbers = co_await choice;
     race->finish(std::move(numbers));
   } catch (const std::exception& e) {
-    debugLog(std::string("[Links] link choice by the model failed: ") + e.what());
+    if (!race->decided) debugLog(std::string("[Links] link choice by the model failed: ") + e.what());
     race->finish(std::nullopt);
   }
-}
-
-void pollCancellation(std::shared_ptr<Race> race, Scheduler& scheduler, CancellationToken cancel) {
-  if (race->decided) return;
-  if (cancel.isCancelled()) {
-    race->finish(std::nullopt);
-    return;
-  }
-  race->poll = scheduler.schedule(kCancelPoll, [race, &scheduler, cancel] { pollCancellation(race, scheduler, cancel); });
 }
 
 }  // namespace
 
-ModelFactory defaultModel() {
-  return [] { return std::shared_ptr<LinkChoiceModel>(); };
+ModelFactory defaultModel(Scheduler& scheduler) {
+  return [&scheduler]() -> std::shared_ptr<LanguageModelPort> {
+    switch (currentModelRoute(OnDeviceModel::isAvailable()).kind) {
+      case ModelRoute::Kind::unavailable: return nullptr;
+      case ModelRoute::Kind::onDevice: return std::make_shared<OnDeviceModel>();
+      case ModelRoute::Kind::api: {
+        const APIConfiguration configuration = TandelSettings::shared().languageModelConfiguration();
+        return std::make_shared<OpenAICompatibleModel>(configuration, providerAPIKey(configuration.provider), scheduler);
+      }
+    }
+    return nullptr;
+  };
 }
 
 QCoro::Task<Result> resolveLink(std::string text, std::vector<Link> links, ModelFactory makeModel, Duration timeLimit,
@@ -86,7 +83,7 @@ QCoro::Task<Result> resolveLink(std::string text, std::vector<Link> links, Model
   const Result fallback = Result::candidates(local.fallback);
   if (local.fallbackOnly) co_return fallback;
 
-  std::shared_ptr<LinkChoiceModel> model = makeModel ? makeModel() : nullptr;
+  std::shared_ptr<LanguageModelPort> model = makeModel ? makeModel() : nullptr;
   if (!model) co_return fallback;
   const std::optional<std::string> optionsJSON = linkOptionsJSON(local.fuzzy);
   if (!optionsJSON) co_return fallback;
@@ -100,12 +97,12 @@ QCoro::Task<Result> resolveLink(std::string text, std::vector<Link> links, Model
     if (!race->decided) debugLog("[Links] the model did not choose a link within the time limit");
     race->finish(std::nullopt);
   });
-  pollCancellation(race, scheduler, cancel);
+  // Abandoning the launch ends the wait at once.
+  const CancellationToken::Registration abandoned = cancel.onCancel([race] { race->finish(std::nullopt); });
 
   OneShotEvent::Awaiter decided = race->done.wait();
   co_await decided;
   scheduler.cancel(limit);
-  if (race->poll != 0) scheduler.cancel(race->poll);
   // The loser is cancelled: a model call still running is aborted, not left to answer into the void.
   modelCancel.cancel();
 
@@ -116,8 +113,8 @@ QCoro::Task<Result> resolveLink(std::string text, std::vector<Link> links, Model
 
 void openLink(std::string_view url, WorkspacePort& workspace) {
   const std::optional<WebAddress> address = SavedLinkURL::normalize(url);
-  if (!address) throw LaunchError(Failure::invalidURL);
-  if (!workspace.openURL(*address)) throw LaunchError(Failure::openFailed);
+  if (!address) throw LaunchFailure(Failure::invalidURL);
+  if (!workspace.openURL(*address)) throw LaunchFailure(Failure::openFailed);
 }
 
 void openApp(const AppLauncher::App& app, WorkspacePort& workspace) {

@@ -20,6 +20,11 @@ namespace {
 QByteArray upperUuid() { return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper().toUtf8(); }
 }  // namespace
 
+void AvalonUploadAbort::abort() {
+  aborted_ = true;
+  if (reply_ && !reply_->isFinished()) reply_->abort();
+}
+
 AvalonTranscription::AvalonTranscription(QNetworkAccessManager& session, QUrl endpoint)
     : session_(session), endpoint_(std::move(endpoint)) {}
 
@@ -29,8 +34,12 @@ QUrl AvalonTranscription::defaultEndpoint() {
   return endpoint;
 }
 
-QCoro::Task<std::string> AvalonTranscription::transcribe(QByteArray audio, std::string locale, QString apiKey) const {
+QCoro::Task<std::string> AvalonTranscription::transcribe(QByteArray audio, std::string locale, QString apiKey,
+                                                         std::shared_ptr<AvalonUploadAbort> abort) const {
   avalon::validate(apiKey.toStdString(), static_cast<size_t>(audio.size()));
+  if (abort && abort->isAborted()) {
+    throw AvalonTransportError(QNetworkReply::OperationCanceledError, "Operation canceled");
+  }
 
   const QByteArray boundary = "Koravo-" + upperUuid();
   const std::string prefix = avalon::bodyPrefix(boundary.toStdString(), avalon::languageValue(locale));
@@ -52,6 +61,7 @@ QCoro::Task<std::string> AvalonTranscription::transcribe(QByteArray audio, std::
   OneShotEvent finished(&context);
   QPointer<QNetworkReply> reply = session_.post(request, body);
   QObject::connect(reply, &QNetworkReply::finished, &context, [&finished] { finished.set(); });
+  if (abort) abort->reply_ = reply;
   if (reply->isFinished()) finished.set();
   auto done = finished.wait();
   co_await done;

@@ -5,9 +5,11 @@
 #include <QByteArray>
 #include <QCoroTask>
 #include <QNetworkReply>
+#include <QPointer>
 #include <QString>
 #include <QUrl>
 
+#include <memory>
 #include <stdexcept>
 #include <string>
 
@@ -28,6 +30,19 @@ class AvalonTransportError : public std::runtime_error {
   QNetworkReply::NetworkError error_;
 };
 
+// Cancels one upload on the wire: the request is aborted, not left running with its answer ignored.
+// Main thread only; aborting before the upload starts keeps it from being sent at all.
+class AvalonUploadAbort {
+ public:
+  void abort();
+  bool isAborted() const { return aborted_; }
+
+ private:
+  friend class AvalonTranscription;
+  bool aborted_ = false;
+  QPointer<QNetworkReply> reply_;
+};
+
 class AvalonTranscription {
  public:
   AvalonTranscription(QNetworkAccessManager& session, QUrl endpoint);
@@ -36,7 +51,9 @@ class AvalonTranscription {
   static QUrl defaultEndpoint();
 
   // Fails with AvalonFailure or AvalonTransportError. Nothing is sent when the key or the audio is refused.
-  QCoro::Task<std::string> transcribe(QByteArray audio, std::string locale, QString apiKey) const;
+  // An aborted upload fails with AvalonTransportError (OperationCanceledError).
+  QCoro::Task<std::string> transcribe(QByteArray audio, std::string locale, QString apiKey,
+                                      std::shared_ptr<AvalonUploadAbort> abort = nullptr) const;
 
  private:
   QNetworkAccessManager& session_;

@@ -5,14 +5,18 @@
 #include "platform/fake/fake_accessibility_reader.h"
 #include "platform/fake/fake_accessible_text.h"
 #include "platform/fake/fake_audio_hardware.h"
+#include "platform/fake/fake_browser.h"
 #include "platform/fake/fake_front_app.h"
 #include "platform/fake/fake_key_monitor.h"
 #include "platform/fake/fake_key_poster.h"
 #include "platform/fake/fake_keychain.h"
 #include "platform/fake/fake_paste_clipboard.h"
 #include "platform/fake/fake_paste_keyboard.h"
+#include "platform/fake/fake_running_instances.h"
+#include "platform/fake/fake_session_events.h"
 #include "platform/fake/fake_sound_cue_player.h"
 #include "platform/fake/fake_system_audio_source.h"
+#include "platform/fake/fake_workspace.h"
 #include "platform/fake/scripted_speech_engine.h"
 #include "platform/ports/platform.h"
 
@@ -34,7 +38,11 @@ class FakePlatform final : public Platform {
   SpeechEngine& speechEngine() override { return speech; }
   KeychainPort& keychain() override { return secrets; }
   SoundCuePlayer& soundCues() override { return cues; }
+  WorkspacePort& workspace() override { return desktop; }
+  BrowserTabOpener::Browser& browser() override { return browsers; }
   std::unique_ptr<SystemAudioSource> makeSystemAudioSource() override;
+  RunningInstances& runningInstances() override { return instances; }
+  SessionEvents& sessionEvents() override { return session; }
 
   FakeKeyMonitor keys;
   FakeKeyPoster poster;
@@ -47,6 +55,10 @@ class FakePlatform final : public Platform {
   test::ScriptedSpeechEngine speech;
   FakeKeychain secrets;
   FakeSoundCuePlayer cues;
+  FakeRunningInstances instances;
+  FakeSessionEvents session;
+  FakeWorkspace desktop;
+  FakeBrowser browsers;
   // Shared by every system-audio source this platform makes.
   std::shared_ptr<test::FakeSystemAudioSource::Shared> systemAudio = std::make_shared<test::FakeSystemAudioSource::Shared>();
 

@@ -101,10 +101,16 @@ std::shared_ptr<ScriptedSpeechSession> ScriptedSpeechEngine::lastSession() const
   return last_;
 }
 
+void ScriptedSpeechEngine::scriptSessions(std::function<void(ScriptedSpeechSession&)> script) {
+  std::lock_guard guard(mutex_);
+  script_ = std::move(script);
+}
+
 std::unique_ptr<SpeechAnalyzerSession> ScriptedSpeechEngine::makeSession(const std::string& locale) {
   auto session = std::make_shared<ScriptedSpeechSession>(locale);
   {
     std::lock_guard guard(mutex_);
+    if (script_) script_(*session);
     last_ = session;
   }
   return std::make_unique<SessionHandle>(session);

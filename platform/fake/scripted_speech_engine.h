@@ -2,6 +2,7 @@
 // Test double of the speech engine: the test hands out results, ends the sequence and scripts failures;
 // every buffer given to a session is kept.
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -63,6 +64,8 @@ class ScriptedSpeechEngine : public SpeechEngine {
   int installations = 0;
 
   std::shared_ptr<ScriptedSpeechSession> lastSession() const;
+  // Applied to every session made from now on, before anyone can use it.
+  void scriptSessions(std::function<void(ScriptedSpeechSession&)> script);
 
   std::unique_ptr<SpeechAnalyzerSession> makeSession(const std::string& locale) override;
   std::vector<std::string> supportedLocales() override { return supported; }
@@ -72,6 +75,7 @@ class ScriptedSpeechEngine : public SpeechEngine {
  private:
   mutable std::mutex mutex_;
   std::shared_ptr<ScriptedSpeechSession> last_;
+  std::function<void(ScriptedSpeechSession&)> script_;
 };
 
 }  // namespace koravo::test

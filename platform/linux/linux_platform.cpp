@@ -3,26 +3,22 @@
 #include "platform/linux/atspi/atspi_accessibility_reader.h"
 #include "platform/linux/atspi/atspi_text_field_access.h"
 #include "platform/linux/clipboard/qt_paste_clipboard.h"
+#include "platform/linux/dbus/dbus_running_instances.h"
+#include "platform/linux/dbus/logind_session_events.h"
 #include "platform/linux/keychain/qt_keychain_backend.h"
 #include "platform/linux/pocketsphinx/pocket_sphinx_engine.h"
 #include "platform/linux/pulse/pulse_system_audio_source.h"
 #include "platform/linux/qt/qt_scheduler.h"
 #include "platform/linux/qtaudio/qt_audio_hardware.h"
+#include "platform/linux/qtaudio/qt_sound_cue_player.h"
 #include "platform/linux/x11/ewmh_front_app.h"
 #include "platform/linux/x11/x11_key_monitor.h"
 #include "platform/linux/x11/x11_key_poster.h"
 #include "platform/linux/x11/xtest_paste_keyboard.h"
+#include "platform/linux/xdg/desktop_browser.h"
+#include "platform/linux/xdg/xdg_workspace.h"
 
 namespace koravo {
-namespace {
-
-// Stands in until the cue sounds are prepared by their own backend; playing is allowed to be silent.
-class SilentSoundCuePlayer final : public SoundCuePlayer {
- public:
-  void play(SoundCue) override {}
-};
-
-}  // namespace
 
 LinuxPlatform::LinuxPlatform()
     : scheduler_(std::make_unique<QtScheduler>()),
@@ -36,7 +32,11 @@ LinuxPlatform::LinuxPlatform()
       audioHardware_(std::make_unique<QtAudioHardware>()),
       speechEngine_(std::make_unique<PocketSphinxEngine>()),
       keychain_(std::make_unique<QtKeychainBackend>()),
-      soundCues_(std::make_unique<SilentSoundCuePlayer>()) {}
+      soundCues_(std::make_unique<QtSoundCuePlayer>()),
+      runningInstances_(std::make_unique<DBusRunningInstances>()),
+      sessionEvents_(std::make_unique<LogindSessionEvents>()),
+      workspace_(std::make_unique<XdgWorkspace>()),
+      browser_(std::make_unique<DesktopBrowser>(*frontApp_)) {}
 
 // Members go in reverse order, so the key monitor and paste keyboard end before the scheduler and key
 // poster they use.

@@ -30,7 +30,11 @@ class LinuxPlatform final : public Platform {
   SpeechEngine& speechEngine() override { return *speechEngine_; }
   KeychainPort& keychain() override { return *keychain_; }
   SoundCuePlayer& soundCues() override { return *soundCues_; }
+  WorkspacePort& workspace() override { return *workspace_; }
+  BrowserTabOpener::Browser& browser() override { return *browser_; }
   std::unique_ptr<SystemAudioSource> makeSystemAudioSource() override;
+  RunningInstances& runningInstances() override { return *runningInstances_; }
+  SessionEvents& sessionEvents() override { return *sessionEvents_; }
 
  private:
   std::unique_ptr<QtScheduler> scheduler_;
@@ -45,6 +49,10 @@ class LinuxPlatform final : public Platform {
   std::unique_ptr<SpeechEngine> speechEngine_;
   std::unique_ptr<KeychainPort> keychain_;
   std::unique_ptr<SoundCuePlayer> soundCues_;
+  std::unique_ptr<RunningInstances> runningInstances_;
+  std::unique_ptr<SessionEvents> sessionEvents_;
+  std::unique_ptr<WorkspacePort> workspace_;
+  std::unique_ptr<BrowserTabOpener::Browser> browser_;
 };
 
 }  // namespace koravo

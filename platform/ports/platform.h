@@ -2,6 +2,7 @@
 // desktop's own backends in the application, test doubles in tests. No service builds a backend itself.
 #pragma once
 
+#include "KoravoCore/launch/browser_tab.h"
 #include "KoravoCore/support/clock.h"
 #include "platform/ports/accessibility_reader.h"
 #include "platform/ports/accessible_text_port.h"
@@ -12,9 +13,12 @@
 #include "platform/ports/keychain_port.h"
 #include "platform/ports/paste_clipboard_port.h"
 #include "platform/ports/paste_keyboard_port.h"
+#include "platform/ports/running_instances.h"
+#include "platform/ports/session_events.h"
 #include "platform/ports/sound_cue_player.h"
 #include "platform/ports/speech_engine.h"
 #include "platform/ports/system_audio_source.h"
+#include "platform/ports/workspace_port.h"
 
 #include <memory>
 
@@ -38,8 +42,16 @@ class Platform {
   virtual SpeechEngine& speechEngine() = 0;
   virtual KeychainPort& keychain() = 0;
   virtual SoundCuePlayer& soundCues() = 0;
+  // Opens addresses in the default browser and starts installed applications.
+  virtual WorkspacePort& workspace() = 0;
+  // The browser whose front window a voice-launched address may open a new tab in.
+  virtual BrowserTabOpener::Browser& browser() = 0;
   // A new source of what the machine plays, one per system-audio capture.
   virtual std::unique_ptr<SystemAudioSource> makeSystemAudioSource() = 0;
+  // Other running copies of the application, and this one's presence for later launches.
+  virtual RunningInstances& runningInstances() = 0;
+  // Sleep, wake and the user's session becoming active.
+  virtual SessionEvents& sessionEvents() = 0;
 };
 
 }  // namespace koravo

@@ -1,8 +1,11 @@
-// A plain window with one focused text field, run as its own process by the paste integration test
-// and benchmark. It reports its field on stdout ("READY", then "TEXT <base64>" on every change) and
-// takes "CLEAR", "RAISE" and "HIDE" (the window goes while the process stays) on stdin.
+// A plain window with one focused text field and a button, run as its own process by the paste
+// integration tests and benchmark. It reports its field on stdout ("READY", then "TEXT <base64>" on
+// every change) and takes "CLEAR", "RAISE", "SET <base64> <caret>", "SELECT <start> <end>",
+// "CARET <pos>", "TYPE <base64>" (as if typed at the caret), "BUTTON" and "FIELD" (where the focus
+// goes) and "HIDE" (the window goes while the process stays) on stdin. Positions are UTF-16 units.
 #include <QApplication>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSocketNotifier>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -32,6 +35,8 @@ int main(int argc, char** argv) {
   auto* field = new QLineEdit(&window);
   field->setAccessibleName(QStringLiteral("field"));
   layout->addWidget(field);
+  auto* button = new QPushButton(QStringLiteral("button"), &window);
+  layout->addWidget(button);
   window.resize(480, 120);
 
   QObject::connect(field, &QLineEdit::textChanged, [](const QString& text) {
@@ -50,9 +55,26 @@ int main(int argc, char** argv) {
     pending.append(buffer, static_cast<qsizetype>(n));
     qsizetype end = 0;
     while ((end = pending.indexOf('\n')) >= 0) {
-      const QByteArray command = pending.left(end).trimmed();
+      const QList<QByteArray> words = pending.left(end).trimmed().split(' ');
       pending.remove(0, end + 1);
-      if (command == "CLEAR") {
+      const QByteArray command = words.value(0);
+      const QString arg = QString::fromUtf8(QByteArray::fromBase64(words.value(1)));
+      if (command == "SET") {
+        if (field->text() == arg) say("TEXT " + arg.toUtf8().toBase64());
+        field->setText(arg);
+        field->setCursorPosition(words.size() > 2 ? words[2].toInt() : static_cast<int>(arg.size()));
+      } else if (command == "SELECT") {
+        const int from = words.value(1).toInt();
+        field->setSelection(from, words.value(2).toInt() - from);
+      } else if (command == "CARET") {
+        field->setCursorPosition(words.value(1).toInt());
+      } else if (command == "TYPE") {
+        field->insert(arg);
+      } else if (command == "BUTTON") {
+        button->setFocus();
+      } else if (command == "FIELD") {
+        field->setFocus();
+      } else if (command == "CLEAR") {
         if (field->text().isEmpty()) say("TEXT ");
         field->clear();
       } else if (command == "RAISE") {

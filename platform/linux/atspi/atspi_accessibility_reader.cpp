@@ -5,6 +5,7 @@
 #include <QDBusVariant>
 
 #include "platform/linux/atspi/atspi_focus_search.h"
+#include "platform/linux/atspi/atspi_session.h"
 #include "platform/linux/atspi/atspi_text_offsets.h"
 
 #include <atspi/atspi.h>
@@ -132,7 +133,7 @@ FocusedTextField readField(AtspiAccessible* element, const std::string& toolkit)
 }  // namespace
 
 AtspiAccessibilityReader::AtspiAccessibilityReader(std::chrono::milliseconds timeout) : timeout_(timeout) {
-  ready_ = atspi_init() <= 1;  // 1: already initialised by someone else in this process
+  ready_ = initAtspiSession();
 }
 
 bool AtspiAccessibilityReader::isTrusted() {

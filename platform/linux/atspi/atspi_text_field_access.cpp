@@ -3,6 +3,7 @@
 #include "KoravoCore/text/utf8.h"
 #include "platform/linux/atspi/atspi_accessibility_reader.h"
 #include "platform/linux/atspi/atspi_focus_search.h"
+#include "platform/linux/atspi/atspi_session.h"
 #include "platform/linux/atspi/atspi_text_offsets.h"
 
 #include <QDBusConnection>
@@ -34,10 +35,7 @@ struct AtspiElement final : AccessibleTextPort::Element {
 };
 
 bool ensureInit() {
-  static const bool ok = [] {
-    const int r = atspi_init();
-    return r == 0 || r == 1;
-  }();
+  const bool ok = initAtspiSession();
   if (ok) atspi_set_timeout(static_cast<gint>(kMessagingTimeout.count()), static_cast<gint>(kMessagingTimeout.count()));
   return ok;
 }

@@ -4,6 +4,7 @@
 #include <QDesktopServices>
 #include <QUrl>
 
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <signal.h>
@@ -16,11 +17,32 @@ extern char** environ;
 
 namespace koravo {
 
+namespace {
+
+std::string lowered(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+// The address as Qt writes it for the handler: scheme and host in lower case, everything else as checked.
+std::string handedOverForm(const WebAddress& url) {
+  std::string out = lowered(url.scheme().value_or("")) + "://" + lowered(url.host().value_or(""));
+  if (url.port()) out += ":" + *url.port();
+  out += url.path();
+  if (url.query()) out += "?" + *url.query();
+  if (url.fragment()) out += "#" + *url.fragment();
+  return out;
+}
+
+}  // namespace
+
 bool XdgWorkspace::openURL(const WebAddress& url) {
-  const QByteArray encoded = QByteArray::fromStdString(url.absoluteString());
-  const QUrl qurl = QUrl::fromEncoded(encoded, QUrl::StrictMode);
+  const QUrl qurl = QUrl::fromEncoded(QByteArray::fromStdString(url.absoluteString()), QUrl::StrictMode);
   // The address that was checked is the one handed over: refuse anything Qt would read differently.
-  if (!qurl.isValid() || qurl.toEncoded() != encoded) return false;
+  if (!qurl.isValid() || url.user() || url.password() ||
+      qurl.toEncoded().toStdString() != handedOverForm(url)) {
+    return false;
+  }
   return QDesktopServices::openUrl(qurl);
 }
 

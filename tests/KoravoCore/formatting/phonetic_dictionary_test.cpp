@@ -32,7 +32,7 @@ const SegmentingFakeTokenizer& fake() {
       {u"かき", "abcdefgh"}, {u"アイ", "abcd"},     {u"ウエ", "efgh"},
       {u"あい", "abcd"},     {u"ア", "a"},          {u"イ", "b"},
       {u"1", std::nullopt},  {u"ペン", "pen"},      {u"ペンギン", "pengin"},
-      {u"ー", std::nullopt},
+      {u"ー", std::nullopt}, {u"セ", "xbcdefghij"}, {u"ソ", "bcdefghij"},
   });
   return tokenizer;
 }
@@ -94,6 +94,9 @@ TEST(PhoneticDictionaryApply, MatchesReadingsByLengthThresholds) {
           {"10 letters match one insertion", {{"丁", {}}}, "コです", "丁です"},
           {"10 letters match one substitution", {{"丁", {}}}, "シです", "丁です"},
           {"10 letters do not match two edits", {{"丁", {}}}, "キです", "キです"},
+          {"10 letters match a substitution of the first letter", {{"丁", {}}}, "セです", "丁です"},
+          {"10 letters match a deletion of the first letter", {{"丁", {}}}, "ソです", "丁です"},
+          {"each term reads the text the terms before it left", {{"乙", {}}, {"丁", {}}}, "ケとキ", "丁と乙"},
           {"the surface itself is left alone", {{"乙", {}}}, "乙です", "乙です"},
           {"tokens joined across a space", {{"乙", {}}}, "アイ ウエです", "乙です"},
           {"tokens never joined across a comma", {{"乙", {}}}, "アイ、ウエです", "アイ、ウエです"},

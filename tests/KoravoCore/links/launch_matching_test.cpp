@@ -1,4 +1,5 @@
 #include "KoravoCore/links/launch_matching.h"
+#include "KoravoCore/links/launch_matching_index.h"
 
 #include <gtest/gtest.h>
 
@@ -104,10 +105,39 @@ TEST(LaunchMatchingMatch, DecidesExactCandidatesOrMissing) {
       {"alias folding to empty never matches", "!!", Result::missing()},
       {"nothing alike", "calendar", Result::missing()},
   };
+  const Index index(entries, fakeRomaji);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(match(c.phrase, entries, fakeRomaji), c.expected);
+    EXPECT_EQ(index.match(c.phrase), c.expected) << "the prepared list decides the same";
   }
+}
+
+TEST(LaunchMatchingIndex, ReadsOnlyEntriesThePreviousListDidNotHold) {
+  std::vector<std::string> asked;
+  const RomajiKey recording = [&](std::string_view t) {
+    asked.emplace_back(t);
+    return fakeRomaji(t);
+  };
+  std::vector<Entry> entries = {{"1", "設計書", {"けいひ"}}, {"2", "経費", {}}};
+  const Index first(entries, recording);
+  EXPECT_EQ(asked, (std::vector<std::string>{"設計書", "けいひ", "経費"}));
+
+  asked.clear();
+  entries[1].aliases = {"せっけいしょ"};
+  entries.push_back({"3", "Notion", {}});
+  const Index second(entries, recording, &first);
+  EXPECT_EQ(asked, (std::vector<std::string>{"経費", "せっけいしょ", "Notion"})) << "entry 1 is unchanged";
+  EXPECT_EQ(second.match("セッケイショ"), Result::candidates({"1", "2"}));
+  EXPECT_EQ(second.match("notion"), Result::exact("3"));
+  EXPECT_EQ(first.match("セッケイショ"), Result::candidates({"1"}));
+}
+
+TEST(LaunchMatchingIndex, WorksWithoutAReadingFunction) {
+  const Index index({{"1", "設計書", {}}}, nullptr);
+  EXPECT_EQ(index.match("せっけいしょ"), Result::missing());
+  EXPECT_EQ(index.match("設計書"), Result::exact("1"));
+  EXPECT_EQ(Index({}).match("設計書"), Result::missing());
 }
 
 TEST(LaunchMatchingMatch, ReadingIsAskedOnlyWhenContainmentFails) {

@@ -102,6 +102,24 @@ TEST_F(LinkStoreTest, CreatesReadsUpdatesAndDeletes) {
   EXPECT_EQ(reopened.links(), store.links());
 }
 
+TEST_F(LinkStoreTest, LaunchIndexFollowsTheLinks) {
+  LinkStore store(file());
+  EXPECT_TRUE(store.launchIndex().entries().empty());
+  ASSERT_TRUE(store.save("Docs", url("https://docs.example.com"), std::nullopt));
+  const auto docs = store.links().at(0).id;
+  ASSERT_TRUE(store.insert("設計書", {"spec"}, url("https://spec.example.com"), std::nullopt));
+  const auto spec = store.links().at(0).id;
+  EXPECT_EQ(store.launchIndex().match("spec"), LaunchMatching::Result::exact(std::to_string(spec)));
+  EXPECT_EQ(store.launchIndex().match("せっけいしょ"), LaunchMatching::Result::candidates({std::to_string(spec)}));
+
+  ASSERT_TRUE(store.update(docs, "Docs", {"spec sheet"}, url("https://docs.example.com"), std::nullopt));
+  EXPECT_EQ(store.launchIndex().entries().size(), 2u);
+  EXPECT_EQ(store.launchIndex().match("spec sh"),
+            LaunchMatching::Result::candidates({std::to_string(spec), std::to_string(docs)}));
+  ASSERT_TRUE(store.remove(spec));
+  EXPECT_EQ(store.launchIndex().match("spec sh"), LaunchMatching::Result::candidates({std::to_string(docs)}));
+}
+
 TEST_F(LinkStoreTest, SaveUpsertsByExactName) {
   LinkStore store(file());
   const auto first = store.insert("Wiki", {"ウィキ"}, url("https://wiki.example.com"), "Work");

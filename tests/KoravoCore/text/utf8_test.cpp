@@ -22,6 +22,7 @@ TEST(Utf8Counting, CountsEachUnitAsNamed) {
       {"family zwj sequence", "👨‍👩‍👧", 1, 8},
       {"combining mark", "e\u0301", 1, 2},
       {"crlf is one character", "\r\n", 1, 2},
+      {"lone cr and lf around crlf", "a\r\r\n\nb", 5, 6},
       {"flag", "🇯🇵", 1, 4},
   };
   for (const auto& c : cases) {

@@ -162,6 +162,8 @@ TEST(ReplaceTextBeforeCursor, NoKeyIsSentUnlessTheTargetIsInFront) {
        ReplaceResult::unverifiable, "hello", 0, "", 0, Range{5, 0}},
       {"multilineReplacementBehindAnotherWindow", "hello", {5, 0}, "hello", "a\nb", true, otherInFront,
        ReplaceResult::unverifiable, "hello", 0, "", 0, Range{5, 0}},
+      {"writeBehindAnotherWindow", "hello", {5, 0}, "hello", "hi", true, otherInFront, ReplaceResult::unverifiable,
+       "hello", 0, "", 0, Range{5, 0}},
       {"retypeBehindAnotherWindow", "", {0, 0}, "hello", "hi", true, noFieldOtherInFront, ReplaceResult::unverifiable,
        "", 0, "", 0, std::nullopt},
       {"frontChangesBetweenSelectingAndBackspacePutsTheCaretBack", "hello", {5, 0}, "hello", "", true,

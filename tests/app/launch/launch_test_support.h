@@ -3,6 +3,7 @@
 #pragma once
 
 #include "app/launch/voice_launch_controller.h"
+#include "app/launch/voice_launch_picker.h"
 #include "app/support/sleep.h"
 #include "tests/support/manual_scheduler.h"
 
@@ -30,7 +31,7 @@ inline void advance(ManualScheduler& scheduler, Duration by) {
 
 // Answers each question with the next scripted reply, after its delay in virtual time. A cancelled call
 // fails, as a real client's aborted request does.
-class ScriptedModel final : public VoiceLaunchController::LinkChoiceModel {
+class ScriptedModel final : public LanguageModelPort {
  public:
   struct Reply {
     nlohmann::json answer;
@@ -47,18 +48,23 @@ class ScriptedModel final : public VoiceLaunchController::LinkChoiceModel {
   ScriptedModel(Scheduler& scheduler, std::vector<Reply> replies)
       : scheduler_(scheduler), replies_(replies.begin(), replies.end()) {}
 
-  QCoro::Task<nlohmann::json> generate(nlohmann::json schema, std::string instructions, std::string prompt,
-                                       CancellationToken cancel) override {
-    calls.push_back({schema, instructions, prompt, cancel});
+  bool isRemote() const override { return true; }
+  QCoro::Task<std::string> respond(std::string, std::string, CancellationToken) override {
+    throw std::logic_error("link resolution asks for structured answers only");
+  }
+  using LanguageModelPort::generate;
+  QCoro::Task<void> generate(GenerableType type, std::string instructions, std::string prompt,
+                             CancellationToken cancel) override {
+    calls.push_back({nlohmann::json::parse(type.schema.encoded()), instructions, prompt, cancel});
     if (replies_.empty()) throw std::runtime_error("no scripted reply");
     Reply reply = replies_.front();
     replies_.pop_front();
     if (reply.delay > Duration::zero()) {
       const bool slept = co_await sleepFor(scheduler_, reply.delay, cancel);
-      if (!slept) throw std::runtime_error("cancelled");
+      if (!slept) throw CancellationError();
     }
     if (reply.fails) throw std::runtime_error("HTTP 500");
-    co_return reply.answer;
+    if (!type.build(JSONValue::parse(reply.answer.dump()))) throw std::runtime_error("the answer does not fit");
   }
 
   std::vector<Call> calls;
@@ -66,6 +72,28 @@ class ScriptedModel final : public VoiceLaunchController::LinkChoiceModel {
  private:
   Scheduler& scheduler_;
   std::deque<Reply> replies_;
+};
+
+// A picker panel that records what it shows; tests click through its callbacks.
+class RecordingPanel final : public LaunchPickerPanel {
+ public:
+  void show(const std::vector<VoiceLaunchController::Choice>& c, std::function<void(std::string)> select,
+            std::function<void()> cancel) override {
+    choices = c;
+    onSelect = std::move(select);
+    onCancel = std::move(cancel);
+    visible = true;
+    ++shows;
+  }
+  void hide() override { visible = false; }
+  void setAcceptsMouse(bool accepts) override { acceptsMouse = accepts; }
+
+  std::vector<VoiceLaunchController::Choice> choices;
+  std::function<void(std::string)> onSelect;
+  std::function<void()> onCancel;
+  bool visible = false;
+  bool acceptsMouse = false;
+  int shows = 0;
 };
 
 }  // namespace koravo::test

@@ -13,7 +13,7 @@ namespace {
 std::optional<Failure> failureOf(const std::function<void()>& fn) {
   try {
     fn();
-  } catch (const LaunchError& e) {
+  } catch (const LaunchFailure& e) {
     EXPECT_EQ(e.what(), description(e.failure()));
     return e.failure();
   }

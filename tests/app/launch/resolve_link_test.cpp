@@ -1,5 +1,7 @@
 #include "app/launch/voice_launch_controller.h"
 
+#include "app/formatting/openai_compatible_model.h"
+#include "tests/app/formatting/loopback_chat_server.h"
 #include "tests/app/launch/launch_test_support.h"
 
 #include <gtest/gtest.h>
@@ -25,7 +27,7 @@ class ResolveLink : public ::testing::Test {
   std::optional<Result> resolve(std::string text, std::vector<ScriptedModel::Reply> replies, bool withModel = true) {
     model_ = std::make_shared<ScriptedModel>(scheduler_, std::move(replies));
     factoryCalls_ = 0;
-    ModelFactory factory = [this, withModel]() -> std::shared_ptr<LinkChoiceModel> {
+    ModelFactory factory = [this, withModel]() -> std::shared_ptr<LanguageModelPort> {
       ++factoryCalls_;
       return withModel ? model_ : nullptr;
     };
@@ -137,6 +139,68 @@ TEST_F(ResolveLink, CancellingDuringTheModelStepAbortsTheCallAndFindsNothing) {
   test::advance(scheduler_, 100ms);
   EXPECT_EQ(result_, Result::missing());
   EXPECT_TRUE(model_->calls[0].cancel.isCancelled());
+}
+
+// The model step against an OpenAI-compatible service on the loopback interface.
+class ResolveLinkOverHTTP : public ::testing::Test {
+ protected:
+  std::optional<Result> resolve(std::string text) {
+    ModelFactory factory = [this]() -> std::shared_ptr<LanguageModelPort> {
+      return std::make_shared<OpenAICompatibleModel>(
+          APIConfiguration{APIProvider::custom, "local-model", server_.baseURL()}, std::nullopt, scheduler_);
+    };
+    result_.reset();
+    task_.emplace([](ResolveLinkOverHTTP* self, std::string t, ModelFactory f) -> QCoro::Task<void> {
+      self->result_ = co_await resolveLink(std::move(t), links(), std::move(f), kLinkTimeLimit, self->scheduler_,
+                                           self->cancel_);
+    }(this, std::move(text), std::move(factory)));
+    return result_;
+  }
+  bool waitForResult() {
+    return QTest::qWaitFor([&] { return result_.has_value(); }, 5000);
+  }
+
+  test::LoopbackChatServer server_;
+  test::ManualScheduler scheduler_;
+  CancellationToken cancel_;
+  std::optional<Result> result_;
+  std::optional<QCoro::Task<void>> task_;
+};
+
+TEST_F(ResolveLinkOverHTTP, TheServicesVerifiedChoiceIsExact) {
+  using Reply = test::LoopbackChatServer::Reply;
+  server_.script({Reply{test::LoopbackChatServer::Behaviour::answer, 200,
+                        test::LoopbackChatServer::answerBody(R"("{\"numbers\":[2]}")"), {}},
+                  Reply{test::LoopbackChatServer::Behaviour::answer, 200,
+                        test::LoopbackChatServer::answerBody(R"("{\"matches\":true}")"), {}}});
+  resolve("Nation");
+  ASSERT_TRUE(waitForResult());
+  EXPECT_EQ(result_, Result::exact("3"));
+  ASSERT_EQ(server_.requests().size(), 2U);
+  EXPECT_TRUE(server_.requests()[0].contains("LinkSelection"));
+  EXPECT_TRUE(server_.requests()[1].contains("LinkVerdict"));
+}
+
+TEST_F(ResolveLinkOverHTTP, AServiceThatFailsOrIsAbsentLeavesTheLocalCandidates) {
+  server_.answer(500, R"({"error":{"message":"overloaded"}})");
+  resolve("Nation");
+  ASSERT_TRUE(waitForResult());
+  EXPECT_EQ(result_, kFallback);
+
+  server_.close();
+  resolve("Nation");
+  ASSERT_TRUE(waitForResult());
+  EXPECT_EQ(result_, kFallback);
+}
+
+TEST_F(ResolveLinkOverHTTP, TheTimeLimitAbortsTheRequestOnTheWire) {
+  server_.script({{test::LoopbackChatServer::Behaviour::hold, 0, {}, {}}});
+  resolve("Nation");
+  ASSERT_TRUE(server_.waitForRequests(1));
+  scheduler_.advance(kLinkTimeLimit);
+  ASSERT_TRUE(waitForResult());
+  EXPECT_EQ(result_, kFallback);
+  EXPECT_TRUE(server_.waitForClientClose()) << "the request was left running";
 }
 
 }  // namespace

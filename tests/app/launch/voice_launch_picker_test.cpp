@@ -10,25 +10,7 @@ namespace {
 using namespace std::chrono_literals;
 using VoiceLaunchController::Choice;
 
-class RecordingPanel final : public LaunchPickerPanel {
- public:
-  void show(const std::vector<Choice>& c, std::function<void(std::string)> select, std::function<void()> cancel) override {
-    choices = c;
-    onSelect = std::move(select);
-    onCancel = std::move(cancel);
-    visible = true;
-    ++shows;
-  }
-  void hide() override { visible = false; }
-  void setAcceptsMouse(bool accepts) override { acceptsMouse = accepts; }
-
-  std::vector<Choice> choices;
-  std::function<void(std::string)> onSelect;
-  std::function<void()> onCancel;
-  bool visible = false;
-  bool acceptsMouse = false;
-  int shows = 0;
-};
+using test::RecordingPanel;
 
 const std::vector<Choice> kChoices = {{"3", "設計書", "https://docs.example.com/design"},
                                       {"2", "Notion", "https://www.notion.so/"}};
@@ -47,9 +29,9 @@ class Picker : public ::testing::Test {
   }
 
   test::ManualScheduler scheduler_;
+  std::vector<std::optional<std::string>> answers_;  // outlives the picker, which answers on destruction
   RecordingPanel* panel_ = nullptr;
   std::unique_ptr<VoiceLaunchPicker> picker_;
-  std::vector<std::optional<std::string>> answers_;
 };
 
 TEST_F(Picker, EveryWayOutAnswersExactlyOnce) {

@@ -1,21 +1,10 @@
 // Paste delivery end to end on a headless X11 desktop: a window manager, the AT-SPI bus and a Qt
 // window in another process receive the text by each road, and a window in front of the target makes
 // the delivery refuse. The service's own timers run on a manual scheduler.
-#include "app/insertion/paste_service.h"
-#include "platform/linux/atspi/atspi_text_field_access.h"
-#include "platform/linux/clipboard/qt_paste_clipboard.h"
-#include "platform/linux/x11/ewmh_front_app.h"
-#include "platform/linux/x11/x11_key_poster.h"
-#include "platform/linux/x11/xtest_paste_keyboard.h"
-#include "tests/integration/paste/paste_window.h"
-#include "tests/support/headless_desktop.h"
-#include "tests/support/manual_scheduler.h"
+#include "tests/integration/paste/paste_desktop.h"
 #include "tests/support/require_service.h"
 
 #include <QClipboard>
-#include <QGuiApplication>
-
-#include <gtest/gtest.h>
 
 namespace koravo {
 namespace {
@@ -23,24 +12,10 @@ namespace {
 using std::chrono::milliseconds;
 using test::pumpUntil;
 using test::ranInXcbChild;
+using test::RefusedActivation;
 
-// Activation requests that the window manager never acts on, as a busy or strict one may.
-class RefusedActivation final : public FrontAppPort {
- public:
-  explicit RefusedActivation(FrontAppPort& inner) : inner_(inner) {}
-  std::optional<FrontApp> frontmost() override { return inner_.frontmost(); }
-  bool isRunning(pid_t pid) override { return inner_.isRunning(pid); }
-  void activate(const FrontApp&) override {}
-
- private:
-  FrontAppPort& inner_;
-};
-
-class PasteDeliveryIntegration : public testing::Test {
+class PasteDeliveryIntegration : public test::PasteDesktop {
  protected:
-  bool inFront(pid_t pid) { return desktop.inFront(pid); }
-  // The window is in front and its field is focused on the accessibility bus.
-  bool ready(test::PasteWindow& window) { return desktop.waitForFront(window.pid()); }
   PasteResult await(const std::function<void(PasteService::Delivered)>& start) {
     std::optional<PasteResult> result;
     start([&](PasteResult r) { result = r; });
@@ -48,15 +23,6 @@ class PasteDeliveryIntegration : public testing::Test {
     pumpUntil([&] { return result.has_value(); }, std::chrono::seconds(20));
     return result.value_or(PasteResult::unconfirmed);
   }
-
-  test::HeadlessDesktop desktop;
-  EwmhFrontApp& front = desktop.front();
-  AtspiTextFieldAccess& ax = desktop.accessibility();
-  X11KeyPoster poster;
-  XTestPasteKeyboard keyboard{poster};
-  QtPasteClipboard clipboard;
-  test::ManualScheduler scheduler;
-  PasteService service{front, ax, keyboard, clipboard, scheduler};
 };
 
 TEST_F(PasteDeliveryIntegration, JapaneseAndEnglishArriveByEveryRoad) {
@@ -140,12 +106,7 @@ TEST_F(PasteDeliveryIntegration, WindowInFrontOfTheTargetMakesThePasteRefuse) {
 
   test::PasteWindow cover;
   ASSERT_TRUE(cover.start(QStringLiteral("in front")));
-  ASSERT_TRUE(ready(cover));
-  // The hand-over is complete only once the target itself has seen its field lose the focus: until
-  // then an activation it still has queued can take the front back in the middle of the checks.
-  ASSERT_TRUE(pumpUntil([&] { return ax.focusedElement(target.pid()) == nullptr && inFront(cover.pid()); },
-                        std::chrono::seconds(15)))
-      << "the target kept its focused field behind the other window";
+  ASSERT_TRUE(covered(target, cover)) << "the target kept its focused field behind the other window";
   QGuiApplication::clipboard()->setText(QStringLiteral("the user's own clipboard"));
 
   std::optional<PasteResult> delivered;

@@ -1,5 +1,5 @@
-// A one-field Qt window in its own process (tests/helpers/paste_target_window.cpp), read back through
-// what it reports on stdout.
+// A one-field window in its own process, Qt (tests/helpers/paste_target_window.cpp) or GTK
+// (tests/helpers/gtk_target_window.py), read back through what it reports on stdout.
 #pragma once
 
 #include "tests/support/event_pump.h"
@@ -20,6 +20,13 @@ inline QString pasteWindowProgram() {
   return QString::fromLocal8Bit(dir != nullptr ? dir : ".") + QStringLiteral("/tests/koravo_paste_target_window");
 }
 
+inline QString gtkWindowScript() {
+  const char* dir = std::getenv("KORAVO_TEST_BINARY_DIR");
+  return QString::fromLocal8Bit(dir != nullptr ? dir : ".") + QStringLiteral("/tests/koravo_gtk_target_window.py");
+}
+
+enum class Toolkit { qt, gtk };
+
 class PasteWindow {
  public:
   ~PasteWindow() {
@@ -30,16 +37,23 @@ class PasteWindow {
     }
   }
 
-  bool start(const QString& title) {
+  bool start(const QString& title, Toolkit toolkit = Toolkit::qt) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     env.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
     env.insert(QStringLiteral("QT_ACCESSIBILITY"), QStringLiteral("1"));
     env.remove(QStringLiteral("ASAN_OPTIONS"));
+    env.remove(QStringLiteral("NO_AT_BRIDGE"));
+    env.insert(QStringLiteral("GDK_BACKEND"), QStringLiteral("x11"));
     process_.setProcessEnvironment(env);
     process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     QObject::connect(&process_, &QProcess::readyReadStandardOutput, [this] { readLines(); });
-    process_.start(pasteWindowProgram(), {title});
+    if (toolkit == Toolkit::gtk) {
+      // The system's interpreter: its GObject bindings are the Debian packages.
+      process_.start(QStringLiteral("/usr/bin/python3"), {gtkWindowScript(), title});
+    } else {
+      process_.start(pasteWindowProgram(), {title});
+    }
     if (!process_.waitForStarted(5000)) return false;
     return pumpUntil([this] { return ready_; }, std::chrono::seconds(10));
   }
@@ -59,10 +73,21 @@ class PasteWindow {
     command("CLEAR");
     return waitForText("");
   }
-  void command(const char* line) {
-    process_.write(QByteArray(line) + '\n');
+  void command(const QByteArray& line) {
+    process_.write(line + '\n');
     process_.waitForBytesWritten(1000);
   }
+  // Sets the field's text with the caret at `caret` (UTF-16 units) and waits until it shows.
+  bool set(const std::string& text, std::size_t caret) {
+    command("SET " + QByteArray::fromStdString(text).toBase64() + ' ' + QByteArray::number(qulonglong(caret)));
+    return waitForText(text);
+  }
+  void select(std::size_t from, std::size_t to) {
+    command("SELECT " + QByteArray::number(qulonglong(from)) + ' ' + QByteArray::number(qulonglong(to)));
+  }
+  void caret(std::size_t at) { command("CARET " + QByteArray::number(qulonglong(at))); }
+  // As if the user typed `text` at the caret.
+  void type(const std::string& text) { command("TYPE " + QByteArray::fromStdString(text).toBase64()); }
 
  private:
   void readLines() {

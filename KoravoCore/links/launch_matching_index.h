@@ -1,0 +1,55 @@
+// A list of launch targets with their folding keys and Latin readings made once, so that a spoken
+// phrase is matched against thousands of saved links without folding or reading any of them again.
+// Gives exactly the results of LaunchMatching::match over the same entries.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "KoravoCore/links/launch_matching.h"
+
+namespace koravo::LaunchMatching {
+
+class Index {
+ public:
+  // Entries whose name and aliases `previous` (made with the same reading function) already holds take
+  // their keys and readings from it, so a list that changed by a few entries costs only those.
+  explicit Index(std::vector<Entry> entries, RomajiKey romajiKey = tokenizerReading, const Index* previous = nullptr);
+
+  // The reading key from the Japanese tokenizer, the one LaunchMatching::match uses by default.
+  static std::string tokenizerReading(std::string_view text);
+
+  const std::vector<Entry>& entries() const { return entries_; }
+  Result match(std::string_view phrase) const;
+
+ private:
+  struct Prepared {
+    std::vector<std::string> keys;
+    std::vector<std::string> readings;  // folded, non-empty, of the name and each alias
+  };
+  struct Hash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
+  using Positions = std::unordered_map<std::string, std::vector<std::uint32_t>, Hash, std::equal_to<>>;
+
+  Prepared prepare(const Entry& entry) const;
+  static void add(Positions& positions, const std::string& key, std::uint32_t entry);
+
+  std::vector<Entry> entries_;
+  RomajiKey romajiKey_;
+  std::vector<Prepared> prepared_;
+  // Entry positions (ascending, each once) by match key and by reading.
+  Positions byKey_;
+  Positions byReading_;
+  // Every match key, each followed by a byte that UTF-8 never holds, for one substring search over all.
+  std::string allKeys_;
+  std::vector<std::size_t> keyStarts_;
+  std::vector<std::uint32_t> keyEntries_;
+  std::size_t longestKey_ = 0;
+};
+
+}  // namespace koravo::LaunchMatching

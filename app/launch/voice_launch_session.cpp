@@ -1,0 +1,238 @@
+#include "app/launch/voice_launch_session.h"
+
+#include "KoravoCore/i18n/strings.h"
+#include "KoravoCore/links/link_store.h"
+#include "KoravoCore/links/saved_link_url.h"
+#include "KoravoCore/links/web_search.h"
+
+#include <algorithm>
+
+namespace koravo {
+
+using VoiceLaunchController::Choice;
+using VoiceLaunchController::Failure;
+using Result = LaunchMatching::Result;
+
+namespace {
+
+HistoryEntry entry(HistoryEntry::Kind kind, std::string heard, std::string text) {
+  HistoryEntry e;
+  e.kind = kind;
+  e.heard = std::move(heard);
+  e.text = std::move(text);
+  return e;
+}
+
+}  // namespace
+
+VoiceLaunchSession::VoiceLaunchSession(Services services, Host& host) : services_(std::move(services)), host_(host) {}
+
+bool VoiceLaunchSession::isStale(const Uuid& generation, const CancellationToken& cancel) const {
+  return host_.inputGeneration() != generation || cancel.isCancelled();
+}
+
+QCoro::Task<void> VoiceLaunchSession::runVoiceLaunch(Request request, std::string text, Uuid generation,
+                                                     CancellationToken cancel) {
+  if (isStale(generation, cancel)) {
+    host_.finishSession({Ending::cancelled, {}});
+    co_return;
+  }
+  switch (request.mode) {
+    case VoiceLaunchMode::links: co_await runLinks(request, text, generation, cancel); break;
+    case VoiceLaunchMode::apps: co_await runApps(text, generation); break;
+    default: runSearch(request, text); break;
+  }
+}
+
+QCoro::Task<void> VoiceLaunchSession::runLinks(const Request& request, const std::string& text, Uuid generation,
+                                               CancellationToken cancel) {
+  const std::vector<LinkStore::Link> links = services_.links.query(LinkStore::kSelectAll);
+  const Result result = co_await VoiceLaunchController::resolveLink(
+      text, links, services_.model, VoiceLaunchController::kLinkTimeLimit, services_.scheduler, cancel);
+  if (isStale(generation, cancel)) {
+    host_.finishSession({Ending::cancelled, {}});
+    co_return;
+  }
+
+  std::vector<Choice> choices;
+  choices.reserve(links.size());
+  for (const auto& l : links) choices.push_back({VoiceLaunchController::linkID(l), l.name, l.url.absoluteString()});
+  const std::optional<std::string> id = co_await presentLaunchPicker(result, std::move(choices));
+  if (!id) {
+    if (result.kind == Result::Kind::missing) {
+      fail(text, VoiceLaunchController::description(Failure::missingLink));
+    } else {
+      cancelled(text);
+    }
+    co_return;
+  }
+  if (isStale(generation, cancel)) {
+    host_.finishSession({Ending::cancelled, {}});
+    co_return;
+  }
+
+  const auto found =
+      std::find_if(links.begin(), links.end(), [&](const LinkStore::Link& l) { return VoiceLaunchController::linkID(l) == *id; });
+  if (found == links.end()) {
+    fail(text, VoiceLaunchController::description(Failure::missingLink));
+    co_return;
+  }
+  // A link edited, opened elsewhere or deleted while the picker was open counts as missing.
+  const std::vector<LinkStore::Link> now = services_.links.query(LinkStore::kSelectAll);
+  if (std::find(now.begin(), now.end(), *found) == now.end()) {
+    fail(text, VoiceLaunchController::description(Failure::missingLink));
+    co_return;
+  }
+  if (!SavedLinkURL::normalize(found->url.absoluteString())) {
+    fail(text, VoiceLaunchController::description(Failure::invalidURL));
+    co_return;
+  }
+
+  if (request.linkAction == LinkVoiceAction::insert) {
+    co_await typeLink(request, text, *found);
+    co_return;
+  }
+  try {
+    openAddress(request, found->url);
+  } catch (const std::exception& e) {
+    fail(text, e.what());
+    co_return;
+  }
+  services_.links.recordUse(found->id);
+  HistoryEntry e = entry(HistoryEntry::Kind::agent, text, found->url.absoluteString());
+  e.note = localized("リンクを開く");
+  succeed(std::move(e), Ending::opened);
+}
+
+QCoro::Task<void> VoiceLaunchSession::runApps(const std::string& text, Uuid generation) {
+  const std::vector<AppLauncher::App> apps = services_.installedApps();
+  const Result result = VoiceLaunchController::matchApps(text, apps);
+  std::vector<Choice> choices;
+  choices.reserve(apps.size());
+  for (const auto& a : apps) choices.push_back({a.url.string(), a.name, a.url.string()});
+  const std::optional<std::string> id = co_await presentLaunchPicker(result, std::move(choices));
+  if (!id) {
+    if (result.kind == Result::Kind::missing) {
+      fail(text, VoiceLaunchController::description(Failure::missingApp));
+    } else {
+      cancelled(text);
+    }
+    co_return;
+  }
+  // Only the generation: opening an application is not a cancellable step.
+  if (host_.inputGeneration() != generation) {
+    host_.finishSession({Ending::cancelled, {}});
+    co_return;
+  }
+  const auto app = std::find_if(apps.begin(), apps.end(), [&](const AppLauncher::App& a) { return a.url.string() == *id; });
+  if (app == apps.end()) {
+    fail(text, VoiceLaunchController::description(Failure::missingApp));
+    co_return;
+  }
+  try {
+    VoiceLaunchController::openApp(*app, services_.workspace);
+  } catch (const std::exception& e) {
+    fail(text, e.what());
+    co_return;
+  }
+  HistoryEntry e = entry(HistoryEntry::Kind::agent, text, app->name);
+  e.note = localized("アプリ操作");
+  succeed(std::move(e), Ending::opened);
+}
+
+void VoiceLaunchSession::runSearch(const Request& request, const std::string& text) {
+  const std::optional<WebAddress> url = WebSearch::searchURL(text);
+  if (!url) {
+    fail(text, VoiceLaunchController::description(Failure::missingSearch));
+    return;
+  }
+  try {
+    openAddress(request, *url);
+  } catch (const std::exception& e) {
+    fail(text, e.what());
+    return;
+  }
+  HistoryEntry e = entry(HistoryEntry::Kind::agent, text, url->absoluteString());
+  e.note = localized("Web検索");
+  succeed(std::move(e), Ending::opened);
+}
+
+QCoro::Task<void> VoiceLaunchSession::typeLink(const Request& request, const std::string& text,
+                                               const LinkStore::Link& link) {
+  const std::string url = link.url.absoluteString();
+  host_.setLastTranscript(url);
+  const PasteResult result = co_await host_.typeIntoField(url);
+  if (const std::optional<std::string> message = pasteFailureMessage(result)) {
+    host_.setLastError(*message);
+    log("[DC] 入れられなかった: " + *message);
+    HistoryEntry e = entry(HistoryEntry::Kind::failed, text, url);
+    e.note = *message;
+    e.stage = HistoryEntry::Stage::insertion;
+    host_.record(std::move(e));
+    if (result == PasteResult::accessibilityDenied) host_.requestAccessibilityTrust();
+    play(SoundCue::failure);
+    host_.finishSession({Ending::failed, *message});
+    co_return;
+  }
+  services_.links.recordUse(link.id);
+  host_.setLastInsert(url, request.selectedText);
+  HistoryEntry e = entry(HistoryEntry::Kind::dictation, text, url);
+  e.original = request.selectedText;
+  e.note = localized("URLを入力する");
+  succeed(std::move(e), Ending::inserted);
+}
+
+void VoiceLaunchSession::openAddress(const Request& request, const WebAddress& url) {
+  if (request.browserTarget) {
+    const std::optional<ScreenPoint> end = BrowserTabOpener::openInNewTab(url, *request.browserTarget, services_.browser);
+    host_.showFlight(host_.flightStart(), end);
+    return;
+  }
+  VoiceLaunchController::openLink(url.absoluteString(), services_.workspace);
+}
+
+QCoro::Task<std::optional<std::string>> VoiceLaunchSession::presentLaunchPicker(Result result,
+                                                                                std::vector<Choice> choices) {
+  if (result.kind == Result::Kind::exact) co_return result.ids.front();
+  if (result.kind == Result::Kind::missing) co_return std::nullopt;
+  host_.hideHUD();
+  std::vector<Choice> kept;
+  for (auto& c : choices) {
+    if (std::find(result.ids.begin(), result.ids.end(), c.id) != result.ids.end()) kept.push_back(std::move(c));
+  }
+  QCoro::Task<std::optional<std::string>> asking = services_.picker.ask(std::move(kept));
+  std::optional<std::string> id = co_await asking;
+  host_.showHUD();
+  co_return id;
+}
+
+void VoiceLaunchSession::succeed(HistoryEntry e, Ending ending) {
+  host_.record(std::move(e));
+  play(SoundCue::inserted);
+  host_.finishSession({ending, {}});
+}
+
+void VoiceLaunchSession::fail(const std::string& heard, const std::string& message) {
+  host_.setLastError(message);
+  HistoryEntry e = entry(HistoryEntry::Kind::failed, heard, "");
+  e.note = message;
+  e.stage = HistoryEntry::Stage::agent;
+  host_.record(std::move(e));
+  play(SoundCue::failure);
+  host_.finishSession({Ending::failed, message});
+}
+
+void VoiceLaunchSession::cancelled(const std::string& heard) {
+  host_.record(entry(HistoryEntry::Kind::cancelled, heard, ""));
+  host_.finishSession({Ending::cancelled, {}});
+}
+
+void VoiceLaunchSession::play(SoundCue cue) {
+  if (services_.playSounds && services_.playSounds()) services_.sounds.play(cue);
+}
+
+void VoiceLaunchSession::log(const std::string& line) {
+  if (services_.log) services_.log(line);
+}
+
+}  // namespace koravo

@@ -1,0 +1,193 @@
+#include "app/permissions/permission_status.h"
+
+#include "KoravoCore/i18n/strings.h"
+#include "KoravoCore/log/debug_log.h"
+#include "KoravoCore/speech/locale_tag.h"
+#include "app/shell/tandel_settings.h"
+#include "app/speech/transcription_service.h"
+
+#include <QMetaObject>
+#include <QPointer>
+
+#include <array>
+#include <cassert>
+
+namespace koravo {
+namespace {
+
+constexpr std::array<std::string_view, 8> kKindNames{"microphone", "accessibility", "speechModel", "language",
+                                                     "calendar",   "contacts",      "mailAutomation",
+                                                     "messagesAutomation"};
+
+PermissionStatus*& sharedInstance() {
+  static PermissionStatus* instance = nullptr;
+  return instance;
+}
+
+}  // namespace
+
+bool PermissionSnapshot::isReady() const {
+  if (microphone != AccessState::granted || !accessibility) return false;
+  if (speechProvider == SpeechProvider::avalon) return true;
+  return speechModel.value_or(false) && speechModelSupported.value_or(false);
+}
+
+std::string_view rawValue(PermissionKind kind) { return kKindNames[static_cast<std::size_t>(kind)]; }
+
+std::optional<PermissionKind> permissionKindFromRawValue(std::string_view raw) {
+  for (std::size_t i = 0; i < kKindNames.size(); ++i) {
+    if (kKindNames[i] == raw) return static_cast<PermissionKind>(i);
+  }
+  return std::nullopt;
+}
+
+PermissionStatus::PermissionStatus(Platform& platform, TandelSettings& settings, QObject* parent)
+    : QObject(parent), platform_(platform), settings_(settings) {
+  readSnapshot = [this] { return defaultSnapshot(); };
+  readSpeechModel = [this](const std::string& locale) { return defaultSpeechModel(locale); };
+  // The language-model route is not known here yet: no model can be used, and nothing claims otherwise.
+  readLanguage = [] { return LanguagePart{}; };
+  snapshot_ = readSnapshot();
+}
+
+void PermissionStatus::setUpShared(Platform& platform, TandelSettings& settings) {
+  assert(sharedInstance() == nullptr);
+  sharedInstance() = new PermissionStatus(platform, settings);
+}
+
+PermissionStatus& PermissionStatus::shared() {
+  assert(sharedInstance() != nullptr && "PermissionStatus::setUpShared must run at start-up");
+  return *sharedInstance();
+}
+
+PermissionSnapshot PermissionStatus::defaultSnapshot() {
+  PermissionSnapshot snapshot;
+  const LanguagePart language = readLanguage ? readLanguage() : LanguagePart{};
+  snapshot.language = language.language;
+  snapshot.languageProblem = language.languageProblem;
+  snapshot.microphone =
+      platform_.audioHardware().recordPermissionGranted() ? AccessState::granted : AccessState::denied;
+  snapshot.accessibility = platform_.accessibilityReader().isTrusted();
+  return snapshot;
+}
+
+PermissionStatus::SpeechModelState PermissionStatus::defaultSpeechModel(const std::string& locale) {
+  SpeechEngine& engine = platform_.speechEngine();
+  const bool supported = TranscriptionService::isLocaleSupported(engine, locale);
+  const bool installed = TranscriptionService::isLocaleInstalled(engine, locale);
+  return {supported, installed};
+}
+
+void PermissionStatus::publish(const PermissionSnapshot& next) {
+  if (next == snapshot_) return;
+  snapshot_ = next;
+  emit snapshotChanged();
+}
+
+void PermissionStatus::refresh(const std::string& locale) {
+  const std::string identifier = bcp47Identifier(locale);
+  const bool sameLocale = snapshot_.speechModelLocale && *snapshot_.speechModelLocale == identifier;
+  if (!sameLocale) {
+    // A check still running for the old locale finds a different identity and changes nothing.
+    refreshID_ = Uuid::random();
+    speechStatusRunning_ = false;
+  }
+  PermissionSnapshot next = readSnapshot();
+  next.speechProvider = settings_.speechProvider();
+  next.downloadingModel = modelTaskRunning_;
+  next.speechModelSupported = sameLocale ? snapshot_.speechModelSupported : std::nullopt;
+  next.speechModel = sameLocale ? snapshot_.speechModel : std::nullopt;
+  next.speechModelLocale = identifier;
+  next.speechModelError = modelError_ && modelError_->locale == identifier
+                              ? std::optional<std::string>(modelError_->message)
+                              : std::nullopt;
+  publish(next);
+  if (!speechStatusRunning_) startSpeechModelCheck(identifier);
+}
+
+void PermissionStatus::startSpeechModelCheck(const std::string& locale) {
+  speechStatusRunning_ = true;
+  QPointer<PermissionStatus> weak(this);
+  const Uuid id = refreshID_;
+  auto reader = readSpeechModel;
+  QMetaObject::invokeMethod(
+      this,
+      [weak, id, reader, locale] {
+        const SpeechModelState state = reader(locale);
+        if (!weak || weak->refreshID_ != id) return;
+        weak->speechStatusRunning_ = false;
+        PermissionSnapshot next = weak->snapshot_;
+        next.speechModelSupported = state.supported;
+        next.speechModel = state.installed;
+        weak->publish(next);
+      },
+      Qt::QueuedConnection);
+}
+
+void PermissionStatus::refreshLanguage() {
+  const LanguagePart language = readLanguage ? readLanguage() : LanguagePart{};
+  PermissionSnapshot next = snapshot_;
+  next.language = language.language;
+  next.languageProblem = language.languageProblem;
+  publish(next);
+}
+
+void PermissionStatus::perform(const PermissionRow& row, const std::string& locale) {
+  switch (row.kind) {
+    case PermissionKind::accessibility:
+      if (auto app = platform_.accessibilityReader().frontApplication()) {
+        platform_.accessibilityReader().requestAccessibility(*app);
+      }
+      if (openPrivacyPane) openPrivacyPane("Privacy_Accessibility");
+      return;
+    case PermissionKind::microphone:
+      // This desktop has no per-application microphone permission to ask for.
+      if (row.button == PermissionRow::Button::request) {
+        refresh(locale);
+      } else if (openPrivacyPane) {
+        openPrivacyPane("Privacy_Microphone");
+      }
+      return;
+    case PermissionKind::speechModel: {
+      if (modelTaskRunning_) return;
+      modelError_.reset();
+      PermissionSnapshot next = snapshot_;
+      next.speechModelError.reset();
+      next.downloadingModel = true;
+      publish(next);
+      modelTaskRunning_ = true;
+      const std::string identifier = bcp47Identifier(locale);
+      QPointer<PermissionStatus> self(this);
+      QMetaObject::invokeMethod(
+          this,
+          [self, identifier] {
+            if (!self) return;
+            try {
+              TranscriptionService::installModel(self->platform_.speechEngine(), identifier);
+              if (!TranscriptionService::isLocaleInstalled(self->platform_.speechEngine(), identifier)) {
+                self->modelError_ = ModelError{
+                    identifier, localized("音声認識モデルの準備を完了できませんでした。もう一度ダウンロードしてください")};
+              }
+            } catch (const std::exception& error) {
+              std::string message = localized("ダウンロードできませんでした（%@）。接続を確認してもう一度試してください");
+              if (auto at = message.find("%@"); at != std::string::npos) message.replace(at, 2, error.what());
+              self->modelError_ = ModelError{identifier, message};
+            }
+            self->modelTaskRunning_ = false;
+            self->refresh(self->settings_.localeIdentifier());
+          },
+          Qt::QueuedConnection);
+      return;
+    }
+    case PermissionKind::language:
+      if (openAISettings) openAISettings();
+      return;
+    case PermissionKind::calendar:
+    case PermissionKind::contacts:
+    case PermissionKind::mailAutomation:
+    case PermissionKind::messagesAutomation:
+      return;
+  }
+}
+
+}  // namespace koravo

@@ -1,0 +1,78 @@
+// The owner of the application's start-up and shut-down: the single-instance checks, the system
+// observers, the start log line, onboarding or the accessibility prompt, the login item, the sound cues
+// and the MCP bridge, and a readiness loop that keeps dictation started for the life of the process.
+// Main thread only.
+#pragma once
+
+#include "KoravoCore/support/cancellation_token.h"
+#include "app/shell/single_instance_guard.h"
+#include "platform/ports/platform.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace koravo {
+
+class AppDelegate : public QObject {
+  Q_OBJECT
+ public:
+  static constexpr Duration kReadinessInterval = std::chrono::seconds(2);
+
+  // What start-up drives in the other services; the application wires them to the dictation
+  // controller, the permission status, onboarding, the login item and the MCP bridge.
+  struct Services {
+    std::function<void()> startDictation;
+    std::function<void()> stopDictation;
+    std::function<bool()> dictationIsIdle;
+    std::function<void(bool)> setInputMonitoringActive;
+    // Refreshes the permission status for the current dictation locale.
+    std::function<void()> refreshPermissions;
+    std::function<bool()> accessibilityTrusted;
+    std::function<bool()> microphoneGranted;
+    // Asks the desktop to trust the application, with its prompt; the answer is not used.
+    std::function<void()> promptForAccessibility;
+    std::function<bool()> onboardingCompleted;
+    std::function<void()> showOnboarding;
+    // Registers (true) or removes (false) the login item.
+    std::function<void(bool)> applyLoginItem;
+    std::function<bool()> launchAtLogin;
+    std::function<void()> startMCPBridge;
+    std::function<void()> stopMCPBridge;
+    // Asks the application to end (its shut-down then runs).
+    std::function<void()> terminate;
+    // Another launch handed over to this one: bring the application to the front.
+    std::function<void()> bringToFront;
+  };
+
+  enum class Launch { running, handedOver, lockHeld, lockFailed };
+
+  AppDelegate(Platform& platform, Services services, std::filesystem::path supportFolder, QObject* parent = nullptr);
+  ~AppDelegate() override;
+
+  // The start-up sequence; anything but `running` has asked the application to terminate.
+  Launch applicationDidFinishLaunching();
+  // The shut-down sequence: the MCP bridge, the readiness loop, the controller.
+  void applicationWillTerminate();
+  // The application became active: refresh the permissions, then start dictation when idle.
+  void applicationDidBecomeActive();
+
+  bool readinessLoopRunning() const { return readinessToken_.has_value() && !readinessToken_->isCancelled(); }
+
+ private:
+  void observeSystem();
+  void startReadinessLoop();
+  std::string permissionLine() const;
+
+  Platform& platform_;
+  Services services_;
+  std::filesystem::path supportFolder_;
+  SingleInstanceGuard singleInstance_;
+  std::optional<CancellationToken> readinessToken_;
+};
+
+}  // namespace koravo

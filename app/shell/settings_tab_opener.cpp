@@ -1,0 +1,35 @@
+#include "app/shell/settings_tab_opener.h"
+
+#include "KoravoCore/settings/app_defaults.h"
+#include "KoravoCore/settings/settings_keys.h"
+
+namespace koravo {
+
+SettingsTabOpener::SettingsTabOpener(DefaultsStore& defaults, std::function<void()> activate, QObject* parent)
+    : QObject(parent), defaults_(defaults), activate_(std::move(activate)) {}
+
+SettingsTabOpener& SettingsTabOpener::shared() {
+  static auto* opener = new SettingsTabOpener(appDefaults(), {});
+  return *opener;
+}
+
+SettingsTab SettingsTabOpener::selectedTab() const {
+  const auto stored = defaults_.stringValue(settings_keys::selectedSettingsTab);
+  return stored ? settingsTabFromRawValue(*stored).value_or(SettingsTab::general) : SettingsTab::general;
+}
+
+void SettingsTabOpener::setSelectedTab(SettingsTab tab) {
+  if (tab == SettingsTab::connectors) tab = SettingsTab::general;
+  defaults_.set(settings_keys::selectedSettingsTab, rawValue(tab));
+  emit selectedTabChanged(tab);
+}
+
+void SettingsTabOpener::open(SettingsTab tab) {
+  setSelectedTab(tab);
+  if (activate_) activate_();
+  if (showSettingsWindow_) showSettingsWindow_();
+}
+
+void openSettingsTab(SettingsTab tab) { SettingsTabOpener::shared().open(tab); }
+
+}  // namespace koravo

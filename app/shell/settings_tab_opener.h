@@ -1,0 +1,48 @@
+// Sends the user to one tab of the settings window from code that has no window at hand (the menu,
+// onboarding, the permission rows): the tab is one stored value, "settings.selectedTab", which the
+// settings window shows and follows.
+#pragma once
+
+#include "KoravoCore/settings/defaults_store.h"
+#include "KoravoCore/settings/settings_tab.h"
+
+#include <QObject>
+
+#include <functional>
+
+namespace koravo {
+
+class SettingsTabOpener : public QObject {
+  Q_OBJECT
+ public:
+  // `activate` brings the application to the front; `showSettingsWindow` opens the settings window or
+  // raises it when open (nothing until a window is attached).
+  SettingsTabOpener(DefaultsStore& defaults, std::function<void()> activate, QObject* parent = nullptr);
+
+  // Over appDefaults(); made on first use. Main thread.
+  static SettingsTabOpener& shared();
+
+  // The stored tab; a missing or unknown value reads as general.
+  SettingsTab selectedTab() const;
+  // Stores the tab (connectors, which is not shown, as general) and tells the window.
+  void setSelectedTab(SettingsTab tab);
+
+  // Stores the tab, brings the application to the front and opens the settings window.
+  void open(SettingsTab tab);
+
+  void setShowSettingsWindow(std::function<void()> show) { showSettingsWindow_ = std::move(show); }
+  void setActivate(std::function<void()> activate) { activate_ = std::move(activate); }
+
+ signals:
+  void selectedTabChanged(koravo::SettingsTab tab);
+
+ private:
+  DefaultsStore& defaults_;
+  std::function<void()> activate_;
+  std::function<void()> showSettingsWindow_;
+};
+
+// The shared opener's open(tab).
+void openSettingsTab(SettingsTab tab);
+
+}  // namespace koravo

@@ -1,0 +1,219 @@
+#pragma once
+// A dictation controller over the fake platform in virtual time: the real recorder, recognizer and paste
+// service run on fake audio, a scripted speech engine and a scripted desktop. The helpers drive it as the
+// hotkey controller would and wait only for the worker threads, never for the controller's own timers.
+
+#include "KoravoCore/history/history_store.h"
+#include "KoravoCore/log/debug_log.h"
+#include "KoravoCore/settings/defaults_store.h"
+#include "app/audio/audio_recorder.h"
+#include "app/dictation/dictation_controller.h"
+#include "app/dictation/hotkey_preferences.h"
+#include "app/history/speech_recognition_access.h"
+#include "app/permissions/permission_status.h"
+#include "app/shell/keychain_secret_store.h"
+#include "app/shell/tandel_settings.h"
+#include "platform/fake/fake_platform.h"
+#include "tests/app/audio/recorder_fixture.h"
+#include "tests/support/manual_scheduler.h"
+#include "tests/support/temp_dir.h"
+
+#include <QCoreApplication>
+#include <QNetworkAccessManager>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace koravo::test {
+
+using State = DictationController::State;
+using namespace std::chrono_literals;
+
+class DictationFixture : public testing::Test {
+ public:
+  void SetUp() override {
+    previousLogFolder = DebugLog::shared().folder();
+    DebugLog::shared().setFolder(dir.path() / "logs");
+    store = DefaultsStore::forDomain("dictation.test" + std::to_string(++storeCount), dir.path() / "config");
+    settings = std::make_unique<TandelSettings>(*store);
+    settings->setLocaleIdentifier("en-US");
+    preferences = std::make_unique<HotkeyPreferences>(*store, [] { return DisplayLanguage::Japanese; });
+    history = std::make_unique<HistoryStore>(dir.path() / "history", scheduler);
+    permissions = std::make_unique<PermissionStatus>(platform, *settings);
+    secrets = std::make_unique<KeychainSecretStore>("dictation.test", platform.secrets, nullptr);
+    // Every session ends its results when finalized, so finishing never waits for the 0.6 s grace.
+    platform.speech.scriptSessions([](ScriptedSpeechSession& session) { session.endOnFinalize = true; });
+    platform.front.setFront(FrontApp{4242, std::string("org.example.Editor"), "Editor", 7});
+    platform.front.setRunning(4242, true);
+    field = platform.fields.addField(4242);
+    makeController();
+  }
+
+  void TearDown() override {
+    endAnySession();
+    controller.reset();
+    DebugLog::shared().setFolder(previousLogFolder);
+  }
+
+  void makeController() {
+    DictationController::Services services{*settings,
+                                           *preferences,
+                                           *history,
+                                           access,
+                                           *permissions,
+                                           *secrets,
+                                           network,
+                                           QUrl("http://127.0.0.1:9/v1/transcribe"),
+                                           [this](const std::string& line) {
+                                             std::lock_guard guard(logMutex);
+                                             logs.push_back(line);
+                                           },
+                                           [] { return true; },
+                                           {},
+                                           nullptr};
+    controller = std::make_unique<DictationController>(platform, std::move(services));
+    QObject::connect(controller.get(), &DictationController::stateChanged,
+                     [this](State state) { states.push_back(state); });
+  }
+
+  // Microphone, accessibility and the en-US model are there: the controller becomes ready.
+  void makeReady() {
+    permissions->refresh(settings->localeIdentifier());
+    ASSERT_TRUE(pumpUntil([&] { return permissions->snapshot().speechModel.has_value(); }));
+    controller->start();
+    ASSERT_TRUE(controller->isReady());
+  }
+
+  // ---- time and threads --------------------------------------------------------------------------
+  static void pump() {
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+  }
+  // Waits for work on the worker and recognizer threads (not for any timer of the controller).
+  bool pumpUntil(const std::function<bool()>& done, Duration patience = 3s) {
+    const auto deadline = std::chrono::steady_clock::now() + patience;
+    while (!done() && std::chrono::steady_clock::now() < deadline) {
+      QCoreApplication::processEvents();
+      if (controller) controller->recorder().worker().drain();
+      QThread::msleep(1);
+    }
+    return done();
+  }
+  void advance(Duration by) {
+    pump();
+    scheduler.advance(by);
+    pump();
+  }
+
+  // ---- the user ------------------------------------------------------------------------------------
+  void holdKey() { platform.keys.pressed.insert(keycode::rightOption); }
+  void liftKey() { platform.keys.pressed.erase(keycode::rightOption); }
+  // The push-to-talk key goes down (arm) and stays past the hold threshold (start).
+  void pressAndHold() {
+    holdKey();
+    controller->handlePress(true, std::nullopt);
+    controller->beginPushToTalk();
+  }
+  void release() {
+    liftKey();
+    controller->handleRelease();
+  }
+  bool startRecording() {
+    pressAndHold();
+    return pumpUntil([&] { return controller->state() == State::recording; });
+  }
+  // Audio from the microphone: the first buffer reports samples, a loud one the live microphone.
+  void feed(float level, uint32_t frames = 4800) {
+    auto engine = platform.audio.lastEngine();
+    ASSERT_NE(engine, nullptr);
+    engine->feed(constantBuffer(engine->inputFormat(), frames, level));
+    pump();
+  }
+  // Audio at one level for a while, in 100 ms buffers, with virtual time moving along.
+  void record(Duration duration, float level) {
+    for (Duration done{}; done < duration; done += 100ms) {
+      feed(level, 4800);
+      advance(100ms);
+    }
+  }
+  void hear(const std::string& text, bool isFinal = true) {
+    auto session = platform.speech.lastSession();
+    ASSERT_NE(session, nullptr);
+    session->deliver(SpeechResult{{SpeechRun{text, std::nullopt, std::nullopt}}, isFinal});
+    pump();
+  }
+  bool releaseAndFinish() {
+    release();
+    return settle();
+  }
+  // Lets the session run to its end, moving virtual time in small steps (the paste service waits for
+  // the target in 0.05 s steps); false when it never gets back to idle.
+  bool settle() {
+    for (int step = 0; step < 200; ++step) {
+      if (pumpUntil([&] { return controller->state() == State::idle; }, 20ms)) return true;
+      scheduler.advance(50ms);
+    }
+    return controller->state() == State::idle;
+  }
+  // Speaks, releases and waits for the end of the session.
+  bool dictate(const std::string& text) {
+    if (!startRecording()) return false;
+    feed(0.2F);
+    hear(text);
+    return releaseAndFinish();
+  }
+  void endAnySession() {
+    if (!controller || controller->state() == State::idle) return;
+    controller->discardRecording();
+    pumpUntil([&] { return controller->state() == State::idle; });
+  }
+
+  // ---- observation ---------------------------------------------------------------------------------
+  std::vector<std::string> logLines() {
+    std::lock_guard guard(logMutex);
+    return logs;
+  }
+  bool logged(const std::string& fragment) {
+    const auto lines = logLines();
+    return std::any_of(lines.begin(), lines.end(),
+                       [&](const std::string& l) { return l.find(fragment) != std::string::npos; });
+  }
+  int loggedCount(const std::string& fragment) {
+    const auto lines = logLines();
+    return static_cast<int>(std::count_if(lines.begin(), lines.end(), [&](const std::string& l) {
+      return l.find(fragment) != std::string::npos;
+    }));
+  }
+  const std::vector<HistoryEntry>& entries() const { return history->entries(); }
+  int cues(SoundCue cue) const {
+    return static_cast<int>(std::count(platform.cues.played.begin(), platform.cues.played.end(), cue));
+  }
+
+  ManualScheduler scheduler;
+  fake::FakePlatform platform{scheduler};
+  TempDir dir;
+  std::filesystem::path previousLogFolder;
+  static inline int storeCount = 0;
+  std::shared_ptr<DefaultsStore> store;
+  std::unique_ptr<TandelSettings> settings;
+  std::unique_ptr<HotkeyPreferences> preferences;
+  std::unique_ptr<HistoryStore> history;
+  SpeechRecognitionAccess access;
+  std::unique_ptr<PermissionStatus> permissions;
+  std::unique_ptr<KeychainSecretStore> secrets;
+  QNetworkAccessManager network;
+  std::mutex logMutex;
+  std::vector<std::string> logs;
+  std::vector<State> states;
+  std::shared_ptr<fake::FakeAccessibleText::Field> field;
+  std::unique_ptr<DictationController> controller;
+};
+
+}  // namespace koravo::test

@@ -1,0 +1,144 @@
+#include "ui/menu/menu_bar_content.h"
+
+#include "KoravoCore/i18n/strings.h"
+
+#include <QAction>
+#include <QMenu>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace koravo {
+namespace {
+
+using Phase = MenuBarState::Phase;
+
+// One menu row as the user sees it: "---" for a separator, the title with "[off]" when disabled.
+std::vector<std::string> rows(const QMenu& menu) {
+  std::vector<std::string> out;
+  for (const QAction* action : menu.actions()) {
+    if (action->isSeparator()) {
+      out.push_back("---");
+    } else {
+      out.push_back(action->text().toStdString() + (action->isEnabled() ? "" : " [off]"));
+    }
+  }
+  return out;
+}
+
+MenuBarState stateOf(Phase phase, bool ready = true) {
+  MenuBarState state;
+  state.state = phase;
+  state.isReady = ready;
+  state.pushToTalkLabel = "右⌥";
+  return state;
+}
+
+class MenuBarContentTest : public testing::Test {
+ protected:
+  void SetUp() override { setCurrentDisplayLanguage(DisplayLanguage::Japanese); }
+  void TearDown() override { setCurrentDisplayLanguage(DisplayLanguage::Japanese); }
+
+  MenuBarContent::Actions recording() {
+    auto note = [this](std::string what) { return [this, what] { chosen.push_back(what); }; };
+    return {note("repaste"), note("undo"),       note("history"), note("edit-settings"), note("settings"),
+            note("onboarding"), note("updates"), note("quit"),
+            [](const std::string& reason) { return "localized:" + reason; }};
+  }
+
+  QMenu menu;
+  std::vector<std::string> chosen;
+};
+
+TEST_F(MenuBarContentTest, statusLineAndIconFollowEveryControllerState) {
+  struct Case {
+    const char* name;
+    MenuBarState state;
+    std::string status;
+    Icon icon;
+  };
+  auto with = [](MenuBarState s, auto change) {
+    change(s);
+    return s;
+  };
+  const Case cases[] = {
+      {"idle", stateOf(Phase::idle), "待機中（右⌥ で話す）", Icon::audioLines},
+      {"idle, not ready", stateOf(Phase::idle, false), "音声入力の準備が必要です。設定で確認してください", Icon::audioLines},
+      {"arming", stateOf(Phase::arming, false), "マイクを準備しています", Icon::audioLines},
+      {"recording", stateOf(Phase::recording), "録音中", Icon::audioWaveform},
+      {"recording an edit", with(stateOf(Phase::recording), [](auto& s) { s.editMode = true; }),
+       "選択範囲への指示を録音中", Icon::textCursorInput},
+      {"processing", stateOf(Phase::processing), "処理中", Icon::ellipsis},
+      {"processing, thinking", with(stateOf(Phase::processing), [](auto& s) { s.isThinking = true; }),
+       "選択範囲を書き換え中", Icon::sparkles},
+      {"microphone restarting wins over any state",
+       with(stateOf(Phase::recording), [](auto& s) { s.waitingToRestartMicrophone = true; }),
+       "マイクを準備しています", Icon::audioWaveform},
+      {"microphone restarting while idle and not ready",
+       with(stateOf(Phase::idle, false), [](auto& s) { s.waitingToRestartMicrophone = true; }),
+       "マイクを準備しています", Icon::audioLines},
+  };
+  MenuBarContent content(menu, recording());
+  for (const auto& c : cases) {
+    EXPECT_EQ(menuStatusText(c.state), c.status) << c.name;
+    EXPECT_EQ(menuBarIcon(c.state), c.icon) << c.name;
+    content.update(c.state);
+    EXPECT_EQ(rows(menu).at(0), c.status + " [off]") << c.name;
+  }
+}
+
+TEST_F(MenuBarContentTest, itemsTheirStatesAndShortcuts) {
+  MenuBarContent content(menu, recording());
+  content.update(stateOf(Phase::idle));
+  EXPECT_EQ(rows(menu), (std::vector<std::string>{
+                            "待機中（右⌥ で話す） [off]", "---", "直前の結果を貼り直す [off]", "直前の入力を取り消す",
+                            "履歴…", "編集モードの指示…", "設定…", "はじめに…", "---", "Koravo Voice を終了"}));
+  const auto actions = menu.actions();
+  EXPECT_EQ(actions[2]->shortcut(), QKeySequence(Qt::CTRL | Qt::META | Qt::Key_V));
+  EXPECT_EQ(actions[6]->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Comma));
+  EXPECT_EQ(actions[9]->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
+
+  // An error, a transcript to paste again and an enabled updater that cannot check right now.
+  MenuBarState state = stateOf(Phase::recording);
+  state.lastError = "マイクが見つかりません";
+  state.lastTranscript = "こんにちは";
+  state.updaterEnabled = true;
+  content.update(state);
+  EXPECT_EQ(rows(menu), (std::vector<std::string>{"localized:マイクが見つかりません [off]", "---", "録音中 [off]", "---",
+                                                  "直前の結果を貼り直す", "直前の入力を取り消す", "履歴…",
+                                                  "編集モードの指示…", "設定…", "はじめに…",
+                                                  "アップデートを確認… [off]", "---", "Koravo Voice を終了"}));
+  EXPECT_FALSE(menu.actions()[0]->icon().isNull());
+  state.canCheckForUpdates = true;
+  content.update(state);
+  EXPECT_TRUE(menu.actions()[10]->isEnabled());
+}
+
+TEST_F(MenuBarContentTest, eachCommandRunsItsAction) {
+  MenuBarContent content(menu, recording());
+  MenuBarState state = stateOf(Phase::idle);
+  state.lastTranscript = "x";
+  state.updaterEnabled = true;
+  state.canCheckForUpdates = true;
+  content.update(state);
+  for (QAction* action : menu.actions()) {
+    if (!action->isSeparator() && action->isEnabled()) action->trigger();
+  }
+  EXPECT_EQ(chosen, (std::vector<std::string>{"repaste", "undo", "history", "edit-settings", "settings", "onboarding",
+                                              "updates", "quit"}));
+}
+
+TEST_F(MenuBarContentTest, titlesFollowTheDisplayLanguage) {
+  setCurrentDisplayLanguage(DisplayLanguage::English);
+  MenuBarContent content(menu, recording());
+  content.update(stateOf(Phase::idle));
+  EXPECT_EQ(rows(menu), (std::vector<std::string>{"Ready (hold 右⌥ to speak) [off]", "---",
+                                                  "Paste the last result again [off]", "Undo the last input",
+                                                  "History…", "Edit mode instructions…", "Settings…",
+                                                  "Getting started…", "---", "Quit Koravo Voice"}));
+}
+
+}  // namespace
+}  // namespace koravo

@@ -1,0 +1,55 @@
+#include "ui/hud/hud_window.h"
+
+#include <QVBoxLayout>
+
+namespace koravo {
+
+namespace {
+
+constexpr Qt::WindowFlags kFlags = Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+                                   Qt::WindowDoesNotAcceptFocus | Qt::X11BypassWindowManagerHint |
+                                   Qt::WindowTransparentForInput | Qt::NoDropShadowWindowHint;
+
+}  // namespace
+
+HUDWindow::HUDWindow(QWidget* parent) : QWidget(parent, kFlags) {
+  setAttribute(Qt::WA_TranslucentBackground);
+  setAttribute(Qt::WA_ShowWithoutActivating);
+  setAttribute(Qt::WA_TransparentForMouseEvents);
+  setAttribute(Qt::WA_X11DoNotAcceptFocus);
+  setFocusPolicy(Qt::NoFocus);
+  setFixedSize(kWidth, kHeight);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, kBottomPadding);
+  layout->setSpacing(0);
+  layout->addStretch(1);
+}
+
+void HUDWindow::setAcceptsKeyboard(bool accepts) {
+  if (accepts == acceptsKeyboard_) return;
+  acceptsKeyboard_ = accepts;
+  const bool wasVisible = isVisible();
+  setWindowFlag(Qt::WindowDoesNotAcceptFocus, !accepts);
+  setWindowFlag(Qt::WindowTransparentForInput, !accepts);
+  setAttribute(Qt::WA_TransparentForMouseEvents, !accepts);
+  setAttribute(Qt::WA_X11DoNotAcceptFocus, !accepts);
+  setAttribute(Qt::WA_ShowWithoutActivating, !accepts);
+  // Changing window flags hides the window; it comes back as it was.
+  if (wasVisible) show();
+}
+
+void HUDWindow::setContent(QWidget* content) {
+  auto* box = static_cast<QVBoxLayout*>(layout());
+  if (content_ != nullptr) {
+    box->removeWidget(content_);
+    content_->deleteLater();
+  }
+  content_ = content;
+  if (content_ != nullptr) {
+    content_->setParent(this);
+    box->addWidget(content_, 0, Qt::AlignHCenter | Qt::AlignBottom);
+    content_->show();
+  }
+}
+
+}  // namespace koravo

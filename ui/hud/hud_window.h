@@ -1,0 +1,32 @@
+// The floating window of the heads-up panel: frameless, always on top, transparent to clicks and never
+// taking the focus from the application the user is typing into (only while an agent card is edited may
+// it accept the keyboard).
+#pragma once
+
+#include <QWidget>
+
+namespace koravo {
+
+class HUDWindow : public QWidget {
+  Q_OBJECT
+ public:
+  static constexpr int kWidth = 480;
+  static constexpr int kHeight = 700;
+  // The visible content sits this far above the window's bottom edge.
+  static constexpr int kBottomPadding = 18;
+
+  explicit HUDWindow(QWidget* parent = nullptr);
+
+  bool acceptsKeyboard() const { return acceptsKeyboard_; }
+  void setAcceptsKeyboard(bool accepts);
+
+  // The hosted view; replaces (and deletes) the one shown before. The window owns it.
+  void setContent(QWidget* content);
+  QWidget* content() const { return content_; }
+
+ private:
+  bool acceptsKeyboard_ = false;
+  QWidget* content_ = nullptr;
+};
+
+}  // namespace koravo

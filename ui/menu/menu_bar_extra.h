@@ -1,0 +1,39 @@
+// The application's permanent presence on the desktop: a tray icon that shows what dictation is doing
+// and opens the menu. A desktop without a tray host still gets the menu object (and says so once in the
+// log); the application runs on through its hotkeys.
+#pragma once
+
+#include "ui/menu/menu_bar_content.h"
+
+#include <QMenu>
+#include <QObject>
+
+#include <memory>
+
+class QSystemTrayIcon;
+
+namespace koravo {
+
+class MenuBarExtra : public QObject {
+  Q_OBJECT
+ public:
+  static constexpr double kIconSize = 17;
+
+  explicit MenuBarExtra(MenuBarContent::Actions actions, QObject* parent = nullptr);
+  ~MenuBarExtra() override;
+
+  void update(const MenuBarState& state);
+
+  QMenu& menu() { return menu_; }
+  // None when the desktop has no tray host.
+  QSystemTrayIcon* trayIcon() const { return tray_.get(); }
+  Icon shownIcon() const { return icon_; }
+
+ private:
+  QMenu menu_;
+  MenuBarContent content_;
+  std::unique_ptr<QSystemTrayIcon> tray_;
+  Icon icon_ = Icon::audioLines;
+};
+
+}  // namespace koravo
