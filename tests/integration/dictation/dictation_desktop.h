@@ -97,6 +97,9 @@ struct Application {
 class DictationEndToEnd : public testing::Test {
  protected:
   void TearDown() override {
+    // A session's end is complete once its HUD has gone; quitting earlier leaves the pending hide
+    // behind (reported with the controller).
+    if (app) pumpUntil([&] { return !app->controller.hudVisible(); }, 5s);
     app.reset();
     player.wait();
   }
