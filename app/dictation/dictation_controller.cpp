@@ -159,13 +159,6 @@ void DictationController::setState(State state) {
   }
 }
 
-template <typename T>
-void DictationController::setObservable(T& field, T value) {
-  if (field == value) return;
-  field = std::move(value);
-  emit changed();
-}
-
 void DictationController::log(const std::string& line) {
   if (services_.log) services_.log(line);
 }

@@ -218,8 +218,14 @@ class DictationController final : public QObject {
 
   // State setters that tell observers.
   void setState(State state);
+  // Defined here: every part of the controller's sources uses it, and an optimised build need not keep
+  // an instantiation that one source file made for the others.
   template <typename T>
-  void setObservable(T& field, T value);
+  void setObservable(T& field, T value) {
+    if (field == value) return;
+    field = std::move(value);
+    emit changed();
+  }
   void log(const std::string& line);
   std::string redact(std::string_view text) const;
   bool isDictationReady() const;

@@ -2,7 +2,7 @@
 // integration tests and benchmark. It reports its field on stdout ("READY", then "TEXT <base64>" on
 // every change) and takes "CLEAR", "RAISE", "SET <base64> <caret>", "SELECT <start> <end>",
 // "CARET <pos>", "TYPE <base64>" (as if typed at the caret), "BUTTON" and "FIELD" (where the focus
-// goes) on stdin. Positions are UTF-16 units.
+// goes) and "HIDE" (the window goes while the process stays) on stdin. Positions are UTF-16 units.
 #include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
@@ -81,6 +81,9 @@ int main(int argc, char** argv) {
         window.raise();
         window.activateWindow();
         field->setFocus();
+      } else if (command == "HIDE") {
+        window.hide();
+        say("HIDDEN");
       }
     }
   });

@@ -2,58 +2,16 @@
 
 #include <QNetworkAccessManager>
 #include <QRegularExpression>
-#include <QTcpServer>
-#include <QTcpSocket>
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "tests/app/audio/recorder_fixture.h"
+#include "tests/support/scripted_http_server.h"
 
 namespace koravo::test {
 namespace {
-
-// Answers each request on 127.0.0.1 with a scripted status and body, and keeps the raw request bytes.
-class ScriptedHttpServer {
- public:
-  ScriptedHttpServer() { server_.listen(QHostAddress::LocalHost, 0); QObject::connect(&server_, &QTcpServer::newConnection, [this] { accept(); }); }
-
-  QUrl endpoint() const { return QUrl(QString("http://127.0.0.1:%1/v1/audio/transcriptions").arg(server_.serverPort())); }
-  void answer(int status, QByteArray body) {
-    status_ = status;
-    body_ = std::move(body);
-  }
-  const std::vector<QByteArray>& requests() const { return requests_; }
-  void close() { server_.close(); }
-
- private:
-  void accept() {
-    while (QTcpSocket* socket = server_.nextPendingConnection()) {
-      auto buffer = std::make_shared<QByteArray>();
-      QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, buffer] {
-        buffer->append(socket->readAll());
-        const qsizetype headerEnd = buffer->indexOf("\r\n\r\n");
-        if (headerEnd < 0) return;
-        static const QRegularExpression lengthHeader("\r\nContent-Length: *(\\d+)", QRegularExpression::CaseInsensitiveOption);
-        const auto match = lengthHeader.match(QString::fromLatin1(buffer->left(headerEnd)));
-        const qsizetype length = match.hasMatch() ? match.captured(1).toLongLong() : 0;
-        if (buffer->size() < headerEnd + 4 + length) return;
-        requests_.push_back(*buffer);
-        QByteArray response = "HTTP/1.1 " + QByteArray::number(status_) + " Scripted\r\nContent-Type: application/json\r\n";
-        response += "Content-Length: " + QByteArray::number(body_.size()) + "\r\nConnection: close\r\n\r\n" + body_;
-        socket->write(response);
-        socket->disconnectFromHost();
-      });
-      QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-    }
-  }
-
-  QTcpServer server_;
-  int status_ = 200;
-  QByteArray body_ = R"({"text":"ok"})";
-  std::vector<QByteArray> requests_;
-};
 
 struct ParsedRequest {
   QByteArray requestLine;

@@ -6,9 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -22,34 +19,11 @@
 #include "platform/linux/qtaudio/qt_audio_hardware.h"
 #include "tests/app/audio/recorder_fixture.h"
 #include "tests/support/manual_scheduler.h"
+#include "tests/support/pipe_source.h"
 #include "tests/support/require_service.h"
 
 namespace koravo::test {
 namespace {
-
-// Writes s16le mono 48 kHz samples into the pipe the source reads from.
-class PipeWriter {
- public:
-  explicit PipeWriter(const char* path) : fd_(::open(path, O_WRONLY | O_CLOEXEC)) {}
-  ~PipeWriter() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  bool isOpen() const { return fd_ >= 0; }
-  bool write(const std::vector<int16_t>& samples) {
-    const auto* bytes = reinterpret_cast<const char*>(samples.data());
-    size_t left = samples.size() * sizeof(int16_t);
-    while (left > 0) {
-      const ssize_t n = ::write(fd_, bytes, left);
-      if (n <= 0) return false;
-      bytes += n;
-      left -= static_cast<size_t>(n);
-    }
-    return true;
-  }
-
- private:
-  int fd_;
-};
 
 std::vector<int16_t> tone(double frequency, double amplitude, double seconds) {
   std::vector<int16_t> samples(static_cast<size_t>(48000 * seconds));
@@ -61,8 +35,8 @@ std::vector<int16_t> tone(double frequency, double amplitude, double seconds) {
 }
 
 TEST(MicrophoneCapture, toneFromThePipeSourceComesBackAsSixteenKilohertzMono) {
-  const char* pipePath = std::getenv("KORAVO_TEST_PIPE_SOURCE");
-  requireService(pipePath != nullptr && ::access(pipePath, W_OK) == 0, "PulseAudio pipe source (scripts/test-env)");
+  const char* pipePath = pipeSourcePath();
+  requireService(pipePath != nullptr, "PulseAudio pipe source (scripts/test-env)");
 
   QtAudioHardware hardware;
   requireService(!hardware.inputDeviceList().empty(), "an input device in PulseAudio");

@@ -13,14 +13,11 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
-#include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
+#include "tests/support/xtest_keys.h"  // after Qt: Xlib's macros clash with Qt's names
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <functional>
-#include <thread>
 #include <string>
 #include <vector>
 
@@ -29,17 +26,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using Events = std::vector<std::string>;
-
-// Xvfb resets itself when its last client leaves (as between test processes) and refuses connections
-// meanwhile, so the first connection is retried for a moment.
-Display* connectToDisplay() {
-  if (std::getenv("DISPLAY") == nullptr) return nullptr;
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    if (Display* display = XOpenDisplay(nullptr)) return display;
-    std::this_thread::sleep_for(50ms);
-  }
-  return nullptr;
-}
 
 // Pumps the Qt loop until the condition holds or X stayed silent for too long.
 bool waitUntil(const std::function<bool()>& done) {
@@ -55,10 +41,8 @@ bool waitUntil(const std::function<bool()>& done) {
 class X11HotkeysTest : public testing::Test {
  protected:
   void SetUp() override {
-    display = connectToDisplay();
-    requireService(display != nullptr, "X display (run under scripts/test-env)");
-    keymap = x11::X11KeyboardMap::load(display);
-    ASSERT_FALSE(keymap.empty());
+    requireService(keys.display() != nullptr, "X display (run under scripts/test-env)");
+    ASSERT_FALSE(keys.keymap().empty());
     HotkeyController::Logging quiet;
     service = std::make_unique<HotkeyService>(std::make_unique<X11KeyMonitor>(clock), clock, quiet);
     ASSERT_TRUE(service->isAvailable()) << service->unavailableReason(DisplayLanguage::English);
@@ -67,48 +51,30 @@ class X11HotkeysTest : public testing::Test {
     c.start(record("arm"), record("cancel"), record("start"), record("stop"), record("handsFree"));
     ASSERT_TRUE(c.isMonitoring());
   }
-  void TearDown() override {
-    service.reset();
-    if (display != nullptr) {
-      for (unsigned x : held) XTestFakeKeyEvent(display, x, False, CurrentTime);
-      XSync(display, False);
-      XCloseDisplay(display);
-    }
-  }
+  void TearDown() override { service.reset(); }
 
   std::function<void()> record(const char* name) {
     return [this, name] { events.emplace_back(name); };
   }
-  void post(KeyCode code, bool press) {
-    const auto x = keymap.xKeycode(code);
-    ASSERT_TRUE(x.has_value()) << code;
-    XTestFakeKeyEvent(display, *x, press ? True : False, CurrentTime);
-    if (press) {
-      held.push_back(*x);
-    } else {
-      std::erase(held, *x);
-    }
-  }
+  void post(KeyCode code, bool press) { ASSERT_TRUE(keys.post(code, press)) << code; }
   // Types A and waits for it: X keeps order, so everything posted before has been handled too.
   Events settle() {
     post(keycode::a, true);
     post(keycode::a, false);
-    XSync(display, False);
+    keys.sync();
     EXPECT_TRUE(waitUntil([&] { return !events.empty() && events.back() == "typed"; }));
     return std::exchange(events, {});
   }
 
-  Display* display = nullptr;
-  x11::X11KeyboardMap keymap;
+  test::XTestKeys keys;
   test::ManualScheduler clock;
   std::unique_ptr<HotkeyService> service;
-  std::vector<unsigned> held;
   Events events;
 };
 
 TEST_F(X11HotkeysTest, HoldingRightOptionIsPushToTalk) {
   post(keycode::rightOption, true);
-  XSync(display, False);
+  keys.sync();
   ASSERT_TRUE(waitUntil([&] { return events == Events{"arm"}; }));
   EXPECT_EQ(service->monitor().modifierIsPressed(keycode::rightOption), true);
 
@@ -132,13 +98,13 @@ TEST_F(X11HotkeysTest, DoubleTapOfRightOptionTogglesHandsFree) {
 
 TEST_F(X11HotkeysTest, ReleaseMissedByTheMonitorIsRecovered) {
   post(keycode::rightOption, true);
-  XSync(display, False);
+  keys.sync();
   ASSERT_TRUE(waitUntil([&] { return events == Events{"arm"}; }));
   clock.advance(350ms);
   // Monitoring stops and resumes while the key goes up: the release never reaches the controller.
   service->monitor().remove();
   post(keycode::rightOption, false);
-  XSync(display, False);
+  keys.sync();
   auto& c = service->controller();
   ASSERT_TRUE(service->monitor().install([&c](const KeyEvent& e) { c.handle(e); }));
   clock.advance(250ms);

@@ -2,34 +2,18 @@
 // (tests/helpers/gtk_target_window.py), read back through what it reports on stdout.
 #pragma once
 
+#include "tests/support/event_pump.h"
+
 #include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QProcess>
 #include <QProcessEnvironment>
-#include <QTimer>
 
 #include <chrono>
 #include <cstdlib>
-#include <functional>
 #include <string>
 #include <sys/types.h>
 
 namespace koravo::test {
-
-// Runs the event loop until `done` holds or `limit` passes; waits on other processes, never on the
-// code's own timers (those run on a manual scheduler).
-inline bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
-  QElapsedTimer elapsed;
-  elapsed.start();
-  while (!done()) {
-    if (elapsed.elapsed() > limit.count()) return false;
-    QEventLoop loop;
-    QTimer::singleShot(10, &loop, &QEventLoop::quit);
-    loop.exec();
-  }
-  return true;
-}
 
 inline QString pasteWindowProgram() {
   const char* dir = std::getenv("KORAVO_TEST_BINARY_DIR");
@@ -80,6 +64,11 @@ class PasteWindow {
   bool waitForText(const std::string& expected, std::chrono::milliseconds limit = std::chrono::seconds(10)) {
     return pumpUntil([&] { return text_ == expected; }, limit);
   }
+  // The window goes away while the process keeps running.
+  bool hide() {
+    command("HIDE");
+    return pumpUntil([this] { return hidden_; }, std::chrono::seconds(10));
+  }
   bool clear() {
     command("CLEAR");
     return waitForText("");
@@ -105,6 +94,7 @@ class PasteWindow {
     while (process_.canReadLine()) {
       const QByteArray line = process_.readLine().trimmed();
       if (line == "READY") ready_ = true;
+      if (line == "HIDDEN") hidden_ = true;
       if (line.startsWith("TEXT")) text_ = QByteArray::fromBase64(line.mid(5)).toStdString();
     }
   }
@@ -112,6 +102,7 @@ class PasteWindow {
   QProcess process_;
   std::string text_;
   bool ready_ = false;
+  bool hidden_ = false;
 };
 
 }  // namespace koravo::test

@@ -6,10 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cctype>
 #include <chrono>
 #include <iostream>
-#include <sstream>
 
 #include "app/speech/transcription_service.h"
 #include "platform/linux/pocketsphinx/pocket_sphinx_engine.h"
@@ -20,36 +18,6 @@
 
 namespace koravo::test {
 namespace {
-
-std::vector<std::string> words(const std::string& text) {
-  std::string cleaned;
-  for (char c : text) {
-    if (std::isalnum(static_cast<unsigned char>(c)) || c == '\'') {
-      cleaned += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    } else {
-      cleaned += ' ';
-    }
-  }
-  std::istringstream in(cleaned);
-  std::vector<std::string> out;
-  for (std::string w; in >> w;) out.push_back(w);
-  return out;
-}
-
-size_t editDistance(const std::vector<std::string>& a, const std::vector<std::string>& b) {
-  std::vector<size_t> row(b.size() + 1);
-  for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
-  for (size_t i = 1; i <= a.size(); ++i) {
-    size_t diagonal = row[0];
-    row[0] = i;
-    for (size_t j = 1; j <= b.size(); ++j) {
-      const size_t above = row[j];
-      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
-      diagonal = above;
-    }
-  }
-  return row[b.size()];
-}
 
 TEST(PocketSphinxRecognition, dictationSentencesAreRecognisedWithFewErrors) {
   PocketSphinxEngine engine;

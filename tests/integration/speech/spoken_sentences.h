@@ -8,9 +8,12 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstring>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -40,6 +43,45 @@ inline const std::vector<std::string>& dictationSentences() {
       "Write down the phone number before you forget it.",
   };
   return sentences;
+}
+
+// The words of a text, lower-cased, without punctuation: recognition is compared word by word.
+inline std::vector<std::string> words(const std::string& text) {
+  std::string cleaned;
+  for (char c : text) {
+    if (std::isalnum(static_cast<unsigned char>(c)) || c == '\'') {
+      cleaned += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    } else {
+      cleaned += ' ';
+    }
+  }
+  std::istringstream in(cleaned);
+  std::vector<std::string> out;
+  for (std::string w; in >> w;) out.push_back(w);
+  return out;
+}
+
+// Word insertions, deletions and substitutions between two word lists.
+inline size_t editDistance(const std::vector<std::string>& a, const std::vector<std::string>& b) {
+  std::vector<size_t> row(b.size() + 1);
+  for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
+  for (size_t i = 1; i <= a.size(); ++i) {
+    size_t diagonal = row[0];
+    row[0] = i;
+    for (size_t j = 1; j <= b.size(); ++j) {
+      const size_t above = row[j];
+      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+      diagonal = above;
+    }
+  }
+  return row[b.size()];
+}
+
+// Word errors of what was heard against the sentence, per word of the sentence.
+inline double wordErrorRate(const std::string& sentence, const std::string& heard) {
+  const auto reference = words(sentence);
+  if (reference.empty()) return words(heard).empty() ? 0.0 : 1.0;
+  return static_cast<double>(editDistance(reference, words(heard))) / static_cast<double>(reference.size());
 }
 
 inline bool haveFlite() { return !QStandardPaths::findExecutable("flite").isEmpty(); }
