@@ -44,7 +44,9 @@ QCoro::Task<bool> DictationController::runUndoCommand(UndoCommand command, std::
       pendingSelection_.text == last->text) {
     const std::string replacement = revert ? last->unformatted.value_or(last->text) : last->undoText;
     QPointer<DictationController> self(this);
-    const PasteResult result = co_await paste_->replaceSelection(replacement, pendingSelection_.text, false);
+    // Awaited by name: GCC 12 destroys an awaited temporary task twice.
+    auto replacing = paste_->replaceSelection(replacement, pendingSelection_.text, false);
+    const PasteResult result = co_await replacing;
     if (!self) co_return true;
     if (const auto message = PasteService::failureMessage(result)) {
       finishWithFailureSound(*message);

@@ -166,15 +166,19 @@ QCoro::Task<PasteResult> PasteService::replaceSelection(std::string replacement,
   const SelectionTarget saved = *selectionTarget_;
   SelectionPort port(*this, saved, token);
   Scheduler& scheduler = scheduler_;
-  const SelectionEditResult result = co_await VerifiedSelectionEdit::apply(
+  // Awaited by name: GCC 12 destroys an awaited temporary task twice.
+  auto editing = VerifiedSelectionEdit::apply(
       std::move(replacement), saved.snapshot, port, kSelectionReadbacks, allowEmptySelection,
       [&scheduler, token] { return sleepFor(scheduler, kSelectionReadbackPause, token); }, scheduler_, token);
+  const SelectionEditResult result = co_await editing;
   debug("[SelectionPaste] result=" + std::string(selectionEditResultName(result)) +
         " app=" + saved.bundleIdentifier.value_or("unknown") + " clipboard=" + (port.usedClipboard() ? "true" : "false") +
         " readback=" + port.readbackStatus());
   if (port.usedClipboard()) {
     // The wait is not cut short: the user's clipboard comes back in any case.
-    co_await sleepFor(scheduler_, kClipboardRestoreDelay, CancellationToken());
+    // Awaited by name: GCC 12 destroys a temporary argument of an awaited call twice.
+    auto restoreDelay = sleepFor(scheduler_, kClipboardRestoreDelay, CancellationToken());
+    co_await restoreDelay;
     port.restoreClipboard();
   }
   co_return pasteResultFor(result);

@@ -33,7 +33,9 @@ QCoro::Task<SelectionEditResult> VerifiedSelectionEdit::apply(std::string replac
   const int allowed = std::max(1, pollCount);
   if (clock.now() >= deadline) co_return SelectionEditResult::unconfirmed;
   for (int reads = 0;;) {
-    if (!co_await pause()) co_return SelectionEditResult::unconfirmed;
+    // Awaited by name: GCC 12 destroys an awaited temporary task twice in a condition.
+    auto paused = pause();
+    if (!co_await paused) co_return SelectionEditResult::unconfirmed;
     if (token.isCancelled()) co_return SelectionEditResult::unconfirmed;
     const auto value = port.readValue();
     if (value && *value == *expected) co_return SelectionEditResult::applied;

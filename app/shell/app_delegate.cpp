@@ -25,7 +25,8 @@ QCoro::Task<void> readinessLoop(QPointer<AppDelegate> self, Scheduler& scheduler
     call(refresh);
     call(start);
     // A cancelled sleep only ends the loop.
-    co_await sleepFor(scheduler, AppDelegate::kReadinessInterval, token);
+    auto pause = sleepFor(scheduler, AppDelegate::kReadinessInterval, token);
+    co_await pause;
   }
 }
 
