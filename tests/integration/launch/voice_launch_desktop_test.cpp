@@ -2,6 +2,7 @@
 // address handed to the URL handler the (temporary) XDG configuration names.
 #include "app/launch/voice_launch_controller.h"
 #include "platform/linux/xdg/xdg_workspace.h"
+#include "tests/support/headless_desktop.h"
 #include "tests/support/require_service.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
@@ -28,32 +29,6 @@ void writeFile(const fs::path& file, const std::string& content, bool executable
   fs::create_directories(file.parent_path());
   std::ofstream(file, std::ios::binary) << content;
   if (executable) fs::permissions(file, fs::perms::owner_all, fs::perm_options::add);
-}
-
-// The offscreen platform of the test main has no URL handler: the test runs itself again in a child
-// process on xcb, as the application does on the desktop. True in the parent, which only reports the child.
-bool ranInXcbChild() {
-  if (QGuiApplication::platformName() == QLatin1String("xcb")) return false;
-  const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-  QProcess child;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-  // libxkbcommon-x11 (loaded on xcb) reads strndup buffers past their end; not our code's fault.
-  if (env.contains(QStringLiteral("ASAN_OPTIONS"))) {
-    env.insert(QStringLiteral("ASAN_OPTIONS"),
-               env.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":strict_string_checks=0"));
-  }
-  child.setProcessEnvironment(env);
-  child.setProcessChannelMode(QProcess::MergedChannels);
-  child.start(QStringLiteral("/proc/self/exe"),
-              {QStringLiteral("--gtest_filter=%1.%2").arg(QString::fromUtf8(info->test_suite_name()),
-                                                         QString::fromUtf8(info->name()))});
-  const bool finished = child.waitForFinished(60000);
-  const std::string output = child.readAll().toStdString();
-  EXPECT_TRUE(finished) << output;
-  EXPECT_EQ(child.exitCode(), 0) << output;
-  EXPECT_EQ(output.find("[  SKIPPED ]"), std::string::npos) << output;
-  return true;
 }
 
 // The launched program runs in its own process; this waits for what it writes (real time, bounded).
@@ -121,7 +96,7 @@ TEST_F(VoiceLaunchDesktop, AProgramThatIsNotInstalledIsReportedNotStarted) {
 
 TEST_F(VoiceLaunchDesktop, ALinkOpensWithTheRegisteredURLHandler) {
   requireService(std::getenv("DISPLAY") != nullptr, "an X display (the URL handler needs one)");
-  if (ranInXcbChild()) return;
+  if (test::ranInXcbChild()) return;
   requireService(QStandardPaths::findExecutable("xdg-open").size() > 0, "xdg-open (xdg-utils)");
   const fs::path recorder = dir_ / "bin" / "record-url";
   const fs::path record = dir_ / "opened-url";
