@@ -58,7 +58,7 @@ class DictationController::LaunchHost final : public VoiceLaunchSession::Host {
   }
 
   std::optional<ScreenPoint> flightStart() override {
-    if (!controller_ || !controller_->hudVisible_ || !launch().flightStart) return std::nullopt;
+    if (!controller_ || !launch().flightStart) return std::nullopt;
     return launch().flightStart();
   }
   void showFlight(std::optional<ScreenPoint> start, std::optional<ScreenPoint> end) override {
