@@ -23,9 +23,12 @@
 #include "platform/linux/linux_platform.h"
 #include "ui/hud/hud_panel.h"
 #include "ui/hud/recording_hud.h"
+#include "ui/launch/link_flight.h"
+#include "ui/launch/voice_launch_choices_panel.h"
 #include "ui/menu/menu_bar_extra.h"
 
 #include <QApplication>
+#include <QScreen>
 #include <QNetworkAccessManager>
 #include <QTimer>
 
@@ -49,6 +52,23 @@ int main(int argc, char* argv[]) {
   auto& permissions = PermissionStatus::shared();
 
   QNetworkAccessManager network;
+  HUDPanel hud(platform.scheduler());
+  LinkFlight linkFlight(platform.scheduler());
+  DictationController::LaunchServices launch;
+  launch.makePickerPanel = [] { return std::make_unique<VoiceLaunchChoices>(); };
+  // 38 points above the bottom edge of the HUD window, from the bottom left of the main display.
+  launch.flightStart = [&hud]() -> std::optional<ScreenPoint> {
+    const QWidget* window = hud.window();
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (window == nullptr || !window->isVisible() || screen == nullptr) return std::nullopt;
+    const QRect frame = window->frameGeometry();
+    return ScreenPoint{frame.x() + frame.width() / 2.0,
+                       static_cast<double>(screen->geometry().height() - (frame.y() + frame.height())) + 38};
+  };
+  launch.showFlight = [&linkFlight](std::optional<ScreenPoint> start, std::optional<ScreenPoint> end) {
+    linkFlight.show(start, end);
+  };
+  launch.dismissFlight = [&linkFlight] { linkFlight.dismiss(); };
   DictationController controller(
       platform, DictationController::Services{settings,
                                               shortcuts,
@@ -61,8 +81,8 @@ int main(int argc, char* argv[]) {
                                               [](const std::string& line) { debugLog(line); },
                                               [&settings] { return settings.detailedLogging(); },
                                               {},
-                                              nullptr});
-  HUDPanel hud(platform.scheduler());
+                                              nullptr,
+                                              std::move(launch)});
   RecordingHUDPresenter hudPresenter(controller, hud);
 
   AppDelegate::Services services;
