@@ -13,8 +13,10 @@
 #include "app/mcp/dictionary_mcp_bridge.h"
 #include "app/permissions/permission_status.h"
 #include "app/shell/keychain_secret_store.h"
+#include "app/shell/login_item.h"
 #include "app/speech/avalon_transcription.h"
 #include "app/shell/app_delegate.h"
+#include "app/shell/app_updater.h"
 #include "app/shell/display_language_settings.h"
 #include "app/shell/relaunch_handoff.h"
 #include "app/shell/settings_tab_opener.h"
@@ -42,6 +44,7 @@ int main(int argc, char* argv[]) {
 
   LinuxPlatform platform;
   auto& settings = TandelSettings::shared();
+  settings.setLoginItemApplier([](bool enabled) { LoginItem::apply(enabled); });
   auto& bridge = DictionaryMCPBridge::shared();
   auto& tabs = SettingsTabOpener::shared();
   auto& shortcuts = HotkeyPreferences::shared();
@@ -62,6 +65,7 @@ int main(int argc, char* argv[]) {
                                               [&settings] { return settings.detailedLogging(); },
                                               {},
                                               nullptr});
+  AppUpdater updater(platform.softwareUpdater());
   HUDPanel hud(platform.scheduler());
   RecordingHUDPresenter hudPresenter(controller, hud);
 
@@ -75,6 +79,7 @@ int main(int argc, char* argv[]) {
   // The desktop has no microphone permission to ask for: recording is always permitted.
   services.microphoneGranted = [] { return true; };
   services.onboardingCompleted = [] { return appDefaults().boolValue(settings_keys::onboardingCompleted); };
+  services.applyLoginItem = [](bool enabled) { LoginItem::apply(enabled); };
   services.launchAtLogin = [&settings] { return settings.launchAtLogin(); };
   services.startMCPBridge = [&bridge] { bridge.start(); };
   services.stopMCPBridge = [&bridge] { bridge.stop(); };
@@ -88,9 +93,10 @@ int main(int argc, char* argv[]) {
   actions.localizeReason = [](const std::string& reason) { return sharedReasonLocalizer().localize(reason); };
   actions.openEditSettings = [] { openSettingsTab(SettingsTab::edit); };
   actions.openSettings = [] { openSettingsTab(SettingsTab::general); };
+  actions.checkForUpdates = [&updater] { updater.checkForUpdates(); };
   actions.quit = [] { QCoreApplication::quit(); };
   MenuBarExtra menuBar(actions);
-  menuBar.follow(controller, shortcuts);
+  menuBar.follow(controller, shortcuts, &updater);
 
   // A signal ends the application as its own quit does, so the shut-down below runs.
   TerminationSignals signalQuit([](int) { QCoreApplication::quit(); });

@@ -11,6 +11,7 @@
 #include "platform/linux/qt/qt_scheduler.h"
 #include "platform/linux/qtaudio/qt_audio_hardware.h"
 #include "platform/linux/qtaudio/qt_sound_cue_player.h"
+#include "platform/linux/update/disabled_software_updater.h"
 #include "platform/linux/x11/ewmh_front_app.h"
 #include "platform/linux/x11/x11_key_monitor.h"
 #include "platform/linux/x11/x11_key_poster.h"
@@ -36,7 +37,8 @@ LinuxPlatform::LinuxPlatform()
       runningInstances_(std::make_unique<DBusRunningInstances>()),
       sessionEvents_(std::make_unique<LogindSessionEvents>()),
       workspace_(std::make_unique<XdgWorkspace>()),
-      browser_(std::make_unique<DesktopBrowser>(*frontApp_)) {}
+      browser_(std::make_unique<DesktopBrowser>(*frontApp_)),
+      softwareUpdater_(std::make_unique<DisabledSoftwareUpdater>()) {}
 
 // Members go in reverse order, so the key monitor and paste keyboard end before the scheduler and key
 // poster they use.

@@ -9,6 +9,7 @@
 namespace koravo {
 
 class QtScheduler;
+class SoftwareUpdater;
 class X11KeyMonitor;
 
 class LinuxPlatform final : public Platform {
@@ -35,6 +36,8 @@ class LinuxPlatform final : public Platform {
   std::unique_ptr<SystemAudioSource> makeSystemAudioSource() override;
   RunningInstances& runningInstances() override { return *runningInstances_; }
   SessionEvents& sessionEvents() override { return *sessionEvents_; }
+  // The application's updater, which never downloads or runs code here.
+  SoftwareUpdater& softwareUpdater() { return *softwareUpdater_; }
 
  private:
   std::unique_ptr<QtScheduler> scheduler_;
@@ -53,6 +56,7 @@ class LinuxPlatform final : public Platform {
   std::unique_ptr<SessionEvents> sessionEvents_;
   std::unique_ptr<WorkspacePort> workspace_;
   std::unique_ptr<BrowserTabOpener::Browser> browser_;
+  std::unique_ptr<SoftwareUpdater> softwareUpdater_;
 };
 
 }  // namespace koravo
