@@ -14,6 +14,7 @@
 #include "app/history/speech_recognition_access.h"
 #include "app/insertion/paste_service.h"
 #include "app/permissions/permission_status.h"
+#include "app/shell/volume_ducker.h"
 #include "app/shell/tandel_settings.h"
 #include "app/speech/avalon_transcription.h"
 #include "app/speech/transcription_service.h"
@@ -120,6 +121,7 @@ DictationController::DictationController(Platform& platform, Services services, 
   // The "[API]" lines of the model calls go where the session's own lines go.
   transcriptFormatter_ = std::make_unique<TranscriptFormatter>(formatter_, platform.scheduler(), SystemLogSink(),
                                                                [this](std::string_view line) { log(std::string(line)); });
+  ducker_ = std::make_unique<VolumeDucker>(platform.outputVolume(), [this](const std::string& line) { log(line); });
 }
 
 DictationController::~DictationController() {
@@ -307,6 +309,8 @@ void DictationController::stop() {
   if (activation_) activation_->cancel();
   markCaptureCancelled(captureID_);
   if (preparationTask_) preparationTask_->cancel();
+  // Stopped while recording (the application ends): the output is not left lowered.
+  restoreVolume();
   emit hideHUDRequested();
 }
 
@@ -1027,12 +1031,10 @@ QCoro::Task<void> DictationController::duckVolumeAfterDelay(int milliseconds, st
   auto sleep = sleepFor(platform_.scheduler(), std::chrono::milliseconds(milliseconds), CancellationToken());
   co_await sleep;
   if (!self || !activationMatches(activationID) || state_ != State::recording) co_return;
-  // Lowering other applications' output is not built on this desktop yet; the moment is kept so that
-  // it can be.
-  volumeDucked_ = true;
+  ducker_->duck();
 }
 
-void DictationController::restoreVolume() { volumeDucked_ = false; }
+void DictationController::restoreVolume() { ducker_->restore(); }
 
 // ---- hands-free and launch toggles ----------------------------------------------------------------
 

@@ -51,6 +51,7 @@ class HotkeyPreferences;
 class HotkeyService;
 class PasteService;
 class PermissionStatus;
+class VolumeDucker;
 class SecretStore;
 class SpeechRecognitionAccess;
 class TandelSettings;
@@ -356,7 +357,8 @@ class DictationController final : public QObject {
   VoiceLaunchMode launchMode_ = VoiceLaunchMode::dictation;
   LinkVoiceAction linkAction_ = LinkVoiceAction::open;
   bool browserAutoLinks_ = false;
-  bool volumeDucked_ = false;
+  // Last, so that a duck still in force is restored before anything else of the controller ends.
+  std::unique_ptr<VolumeDucker> ducker_;
 };
 
 }  // namespace koravo

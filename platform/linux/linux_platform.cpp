@@ -7,6 +7,7 @@
 #include "platform/linux/dbus/logind_session_events.h"
 #include "platform/linux/keychain/qt_keychain_backend.h"
 #include "platform/linux/pocketsphinx/pocket_sphinx_engine.h"
+#include "platform/linux/pulse/pulse_output_volume.h"
 #include "platform/linux/pulse/pulse_system_audio_source.h"
 #include "platform/linux/qt/qt_scheduler.h"
 #include "platform/linux/qtaudio/qt_audio_hardware.h"
@@ -38,7 +39,8 @@ LinuxPlatform::LinuxPlatform()
       sessionEvents_(std::make_unique<LogindSessionEvents>()),
       workspace_(std::make_unique<XdgWorkspace>()),
       browser_(std::make_unique<DesktopBrowser>(*frontApp_)),
-      softwareUpdater_(std::make_unique<DisabledSoftwareUpdater>()) {}
+      softwareUpdater_(std::make_unique<DisabledSoftwareUpdater>()),
+      outputVolume_(std::make_unique<PulseOutputVolume>()) {}
 
 // Members go in reverse order, so the key monitor and paste keyboard end before the scheduler and key
 // poster they use.

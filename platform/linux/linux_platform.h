@@ -36,6 +36,7 @@ class LinuxPlatform final : public Platform {
   std::unique_ptr<SystemAudioSource> makeSystemAudioSource() override;
   RunningInstances& runningInstances() override { return *runningInstances_; }
   SessionEvents& sessionEvents() override { return *sessionEvents_; }
+  OutputVolume* outputVolume() override { return outputVolume_.get(); }
   // The application's updater, which never downloads or runs code here.
   SoftwareUpdater& softwareUpdater() { return *softwareUpdater_; }
 
@@ -57,6 +58,7 @@ class LinuxPlatform final : public Platform {
   std::unique_ptr<WorkspacePort> workspace_;
   std::unique_ptr<BrowserTabOpener::Browser> browser_;
   std::unique_ptr<SoftwareUpdater> softwareUpdater_;
+  std::unique_ptr<OutputVolume> outputVolume_;
 };
 
 }  // namespace koravo
