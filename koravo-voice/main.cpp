@@ -13,6 +13,7 @@
 #include "app/mcp/dictionary_mcp_bridge.h"
 #include "app/permissions/permission_status.h"
 #include "app/shell/keychain_secret_store.h"
+#include "app/shell/legacy_migration.h"
 #include "app/shell/login_item.h"
 #include "app/speech/avalon_transcription.h"
 #include "app/shell/app_delegate.h"
@@ -34,6 +35,8 @@
 int main(int argc, char* argv[]) {
   using namespace koravo;
   QApplication app(argc, argv);
+  // Before anything reads the settings or makes a file of this product (release build only).
+  installLegacyMigration();
   // After a relaunch for a new display language the old instance must be gone before the
   // single-instance checks, or both would quit.
   waitForPredecessor(QApplication::arguments());

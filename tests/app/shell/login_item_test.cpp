@@ -82,7 +82,6 @@ TEST(LoginItem, aFolderItCannotWriteIsReportedAndLoggedNeverSuccess) {
   const auto target = targetIn(autostart);
   const auto entry = LoginItem::entryPath(target);
   std::ofstream(entry) << "[Desktop Entry]\nExec=old\n";
-  ::chmod(dir.path().c_str(), 0755);
   ::chmod(autostart.c_str(), 0555);
 
   struct Case {
