@@ -18,6 +18,7 @@
 #include "app/speech/avalon_transcription.h"
 #include "app/shell/app_delegate.h"
 #include "app/shell/app_updater.h"
+#include "app/shell/crash_reports.h"
 #include "app/shell/display_language_settings.h"
 #include "app/shell/relaunch_handoff.h"
 #include "app/shell/settings_tab_opener.h"
@@ -77,6 +78,9 @@ int main(int argc, char* argv[]) {
   services.stopDictation = [&controller] { controller.stop(); };
   services.dictationIsIdle = [&controller] { return controller.state() == DictationController::State::idle; };
   services.setInputMonitoringActive = [&controller](bool active) { controller.setInputMonitoringActive(active); };
+  services.registerDiagnosticReports = [&platform] {
+    platform.metricReports().addSubscriber(CrashReports::shared().subscriber());
+  };
   services.refreshPermissions = [&permissions, &settings] { permissions.refresh(settings.localeIdentifier()); };
   services.accessibilityTrusted = [&platform] { return platform.accessibilityReader().isTrusted(); };
   // The desktop has no microphone permission to ask for: recording is always permitted.

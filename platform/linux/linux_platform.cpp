@@ -5,6 +5,7 @@
 #include "platform/linux/clipboard/qt_paste_clipboard.h"
 #include "platform/linux/dbus/dbus_running_instances.h"
 #include "platform/linux/dbus/logind_session_events.h"
+#include "platform/linux/diagnostics/stand_in_metric_reports.h"
 #include "platform/linux/keychain/qt_keychain_backend.h"
 #include "platform/linux/pocketsphinx/pocket_sphinx_engine.h"
 #include "platform/linux/pulse/pulse_output_volume.h"
@@ -40,7 +41,8 @@ LinuxPlatform::LinuxPlatform()
       workspace_(std::make_unique<XdgWorkspace>()),
       browser_(std::make_unique<DesktopBrowser>(*frontApp_)),
       softwareUpdater_(std::make_unique<DisabledSoftwareUpdater>()),
-      outputVolume_(std::make_unique<PulseOutputVolume>()) {}
+      outputVolume_(std::make_unique<PulseOutputVolume>()),
+      metricReports_(std::make_unique<StandInMetricReports>()) {}
 
 // Members go in reverse order, so the key monitor and paste keyboard end before the scheduler and key
 // poster they use.

@@ -8,6 +8,7 @@
 
 namespace koravo {
 
+class MetricReports;
 class QtScheduler;
 class SoftwareUpdater;
 class X11KeyMonitor;
@@ -39,6 +40,8 @@ class LinuxPlatform final : public Platform {
   OutputVolume* outputVolume() override { return outputVolume_.get(); }
   // The application's updater, which never downloads or runs code here.
   SoftwareUpdater& softwareUpdater() { return *softwareUpdater_; }
+  // The metric reporting service, a stand-in that never delivers here.
+  MetricReports& metricReports() { return *metricReports_; }
 
  private:
   std::unique_ptr<QtScheduler> scheduler_;
@@ -59,6 +62,7 @@ class LinuxPlatform final : public Platform {
   std::unique_ptr<BrowserTabOpener::Browser> browser_;
   std::unique_ptr<SoftwareUpdater> softwareUpdater_;
   std::unique_ptr<OutputVolume> outputVolume_;
+  std::unique_ptr<MetricReports> metricReports_;
 };
 
 }  // namespace koravo
