@@ -13,8 +13,12 @@
 #include "app/mcp/dictionary_mcp_bridge.h"
 #include "app/permissions/permission_status.h"
 #include "app/shell/keychain_secret_store.h"
+#include "app/shell/legacy_migration.h"
+#include "app/shell/login_item.h"
 #include "app/speech/avalon_transcription.h"
 #include "app/shell/app_delegate.h"
+#include "app/shell/app_updater.h"
+#include "app/shell/crash_reports.h"
 #include "app/shell/display_language_settings.h"
 #include "app/shell/relaunch_handoff.h"
 #include "app/shell/settings_tab_opener.h"
@@ -35,6 +39,8 @@
 int main(int argc, char* argv[]) {
   using namespace koravo;
   QApplication app(argc, argv);
+  // Before anything reads the settings or makes a file of this product (release build only).
+  installLegacyMigration();
   // After a relaunch for a new display language the old instance must be gone before the
   // single-instance checks, or both would quit.
   waitForPredecessor(QApplication::arguments());
@@ -45,6 +51,7 @@ int main(int argc, char* argv[]) {
 
   LinuxPlatform platform;
   auto& settings = TandelSettings::shared();
+  settings.setLoginItemApplier([](bool enabled) { LoginItem::apply(enabled); });
   auto& bridge = DictionaryMCPBridge::shared();
   auto& tabs = SettingsTabOpener::shared();
   auto& shortcuts = HotkeyPreferences::shared();
@@ -83,6 +90,7 @@ int main(int argc, char* argv[]) {
                                               {},
                                               nullptr,
                                               std::move(launch)});
+  AppUpdater updater(platform.softwareUpdater());
   RecordingHUDPresenter hudPresenter(controller, hud);
 
   AppDelegate::Services services;
@@ -90,11 +98,15 @@ int main(int argc, char* argv[]) {
   services.stopDictation = [&controller] { controller.stop(); };
   services.dictationIsIdle = [&controller] { return controller.state() == DictationController::State::idle; };
   services.setInputMonitoringActive = [&controller](bool active) { controller.setInputMonitoringActive(active); };
+  services.registerDiagnosticReports = [&platform] {
+    platform.metricReports().addSubscriber(CrashReports::shared().subscriber());
+  };
   services.refreshPermissions = [&permissions, &settings] { permissions.refresh(settings.localeIdentifier()); };
   services.accessibilityTrusted = [&platform] { return platform.accessibilityReader().isTrusted(); };
   // The desktop has no microphone permission to ask for: recording is always permitted.
   services.microphoneGranted = [] { return true; };
   services.onboardingCompleted = [] { return appDefaults().boolValue(settings_keys::onboardingCompleted); };
+  services.applyLoginItem = [](bool enabled) { LoginItem::apply(enabled); };
   services.launchAtLogin = [&settings] { return settings.launchAtLogin(); };
   services.startMCPBridge = [&bridge] { bridge.start(); };
   services.stopMCPBridge = [&bridge] { bridge.stop(); };
@@ -108,9 +120,10 @@ int main(int argc, char* argv[]) {
   actions.localizeReason = [](const std::string& reason) { return sharedReasonLocalizer().localize(reason); };
   actions.openEditSettings = [] { openSettingsTab(SettingsTab::edit); };
   actions.openSettings = [] { openSettingsTab(SettingsTab::general); };
+  actions.checkForUpdates = [&updater] { updater.checkForUpdates(); };
   actions.quit = [] { QCoreApplication::quit(); };
   MenuBarExtra menuBar(actions);
-  menuBar.follow(controller, shortcuts);
+  menuBar.follow(controller, shortcuts, &updater);
 
   // A signal ends the application as its own quit does, so the shut-down below runs.
   TerminationSignals signalQuit([](int) { QCoreApplication::quit(); });

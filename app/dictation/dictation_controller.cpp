@@ -15,6 +15,7 @@
 #include "app/insertion/paste_service.h"
 #include "app/launch/voice_launch_picker.h"
 #include "app/permissions/permission_status.h"
+#include "app/shell/volume_ducker.h"
 #include "app/shell/tandel_settings.h"
 #include "app/speech/avalon_transcription.h"
 #include "app/speech/transcription_service.h"
@@ -122,6 +123,7 @@ DictationController::DictationController(Platform& platform, Services services, 
   transcriptFormatter_ = std::make_unique<TranscriptFormatter>(formatter_, platform.scheduler(), SystemLogSink(),
                                                                [this](std::string_view line) { log(std::string(line)); });
   makeLaunchPicker();
+  ducker_ = std::make_unique<VolumeDucker>(platform.outputVolume(), [this](const std::string& line) { log(line); });
 }
 
 DictationController::~DictationController() {
@@ -311,6 +313,8 @@ void DictationController::stop() {
   if (activation_) activation_->cancel();
   markCaptureCancelled(captureID_);
   if (preparationTask_) preparationTask_->cancel();
+  // Stopped while recording (the application ends): the output is not left lowered.
+  restoreVolume();
   emit hideHUDRequested();
 }
 
@@ -1033,12 +1037,10 @@ QCoro::Task<void> DictationController::duckVolumeAfterDelay(int milliseconds, st
   auto sleep = sleepFor(platform_.scheduler(), std::chrono::milliseconds(milliseconds), CancellationToken());
   co_await sleep;
   if (!self || !activationMatches(activationID) || state_ != State::recording) co_return;
-  // Lowering other applications' output is not built on this desktop yet; the moment is kept so that
-  // it can be.
-  volumeDucked_ = true;
+  ducker_->duck();
 }
 
-void DictationController::restoreVolume() { volumeDucked_ = false; }
+void DictationController::restoreVolume() { ducker_->restore(); }
 
 // ---- hands-free and launch toggles ----------------------------------------------------------------
 

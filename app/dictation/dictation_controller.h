@@ -56,6 +56,7 @@ class LaunchPickerPanel;
 class LinkStore;
 class PasteService;
 class PermissionStatus;
+class VolumeDucker;
 class SecretStore;
 class SpeechRecognitionAccess;
 class TandelSettings;
@@ -395,7 +396,8 @@ class DictationController final : public QObject {
   std::optional<CancellationToken> launchTask_;
   // The saved links' content when the index was last brought up to date.
   std::optional<std::pair<std::int64_t, std::int64_t>> linkStamp_;
-  bool volumeDucked_ = false;
+  // Last, so that a duck still in force is restored before anything else of the controller ends.
+  std::unique_ptr<VolumeDucker> ducker_;
 };
 
 }  // namespace koravo
