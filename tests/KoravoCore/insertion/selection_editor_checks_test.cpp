@@ -1,6 +1,8 @@
 // The clean-up and acceptance checks a model's answer passes before it may replace a selection.
 #include "KoravoCore/insertion/selection_editor_checks.h"
 
+#include "KoravoCore/i18n/strings.h"
+
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -135,6 +137,23 @@ TEST(SelectionEditorChecks, ComposeProblems) {
   std::string tooLong;
   for (int i = 0; i < 801; ++i) tooLong += "あ";
   EXPECT_EQ(composeProblem(tooLong, "短い", "いい感じにして"), "長すぎる");
+}
+
+}  // namespace
+}  // namespace koravo::SelectionEditor
+
+namespace koravo::SelectionEditor {
+namespace {
+
+// Every reason reaches the user through the string table, so each has its English text.
+TEST(SelectionEditorChecks, EveryReasonIsTranslated) {
+  for (std::string_view reason :
+       {kEmptyAnswer, kNumbersChanged, kNotJapanese, kNotEnglish, kUntranslated, kLanguageChanged, kTooLong, kNotShorter,
+        kContentMissing, kQuestionLost, kDrifted, kCouldNotWrite, kNotAReply, kNotAnEdit,
+        std::string_view("元に無い内容が増えた"), std::string_view("時間切れ"), std::string_view("変更なし"),
+        std::string_view("足す言葉を書けなかった"), std::string_view("生成に失敗: %@"), std::string_view("理由不明")}) {
+    EXPECT_TRUE(hasEnglishText(reason)) << reason;
+  }
 }
 
 }  // namespace
