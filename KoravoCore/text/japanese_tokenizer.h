@@ -19,6 +19,8 @@ struct JapaneseToken {
   // None when the tokenizer has no reading for the token (Latin words, digits, punctuation, and kanji
   // in the fallback).
   std::optional<std::string> transcription;
+  // The dictionary's katakana reading, when the tokenizer has one (MeCab words holding kana or kanji).
+  std::optional<std::u16string> kana;
 };
 
 class JapaneseTokenizer {

@@ -145,6 +145,7 @@ std::vector<JapaneseToken> MecabJapaneseTokenizer::tokenize(std::u16string_view 
       const std::u16string reading16 = toUtf16(reading);
       if (isAllKana(reading16)) {
         token.transcription = kanaToLatin(reading16);
+        token.kana = reading16;
       } else if (isAllKana(surface)) {
         token.transcription = kanaToLatin(surface);
       }

@@ -26,7 +26,7 @@ class FakeJapaneseTokenizer final : public JapaneseTokenizer {
         text_ += gap_;
         at += gap_.size();
       }
-      tokens_.push_back(JapaneseToken{at, at + p.text.size(), p.transcription});
+      tokens_.push_back(JapaneseToken{at, at + p.text.size(), p.transcription, std::nullopt});
       text_ += p.text;
       at += p.text.size();
     }
@@ -74,14 +74,14 @@ class SegmentingFakeTokenizer final : public JapaneseTokenizer {
         }
       }
       if (best) {
-        out.push_back({i, i + best->text.size(), best->transcription});
+        out.push_back({i, i + best->text.size(), best->transcription, std::nullopt});
         i += best->text.size();
         continue;
       }
       const std::size_t units = (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size()) ? 2 : 1;
       const std::u16string_view one = text.substr(i, units);
       out.push_back(
-          {i, i + units, isAllKana(one) ? std::optional<std::string>(kanaToLatin(one)) : std::nullopt});
+          {i, i + units, isAllKana(one) ? std::optional<std::string>(kanaToLatin(one)) : std::nullopt, std::nullopt});
       i += units;
     }
     return out;
