@@ -11,6 +11,7 @@
 #include "app/history/shared_history_store.h"
 #include "app/history/speech_recognition_access.h"
 #include "app/mcp/dictionary_mcp_bridge.h"
+#include "app/permissions/desktop_settings.h"
 #include "app/permissions/permission_status.h"
 #include "app/shell/keychain_secret_store.h"
 #include "app/speech/avalon_transcription.h"
@@ -47,6 +48,8 @@ int main(int argc, char* argv[]) {
   auto& shortcuts = HotkeyPreferences::shared();
   PermissionStatus::setUpShared(platform, settings);
   auto& permissions = PermissionStatus::shared();
+  permissions.openPrivacyPane = [&platform](const std::string& anchor) { openDesktopSettings(platform.workspace(), anchor); };
+  permissions.openAISettings = [] { openSettingsTab(SettingsTab::ai); };
 
   QNetworkAccessManager network;
   DictationController controller(
