@@ -71,6 +71,7 @@ OnboardingContent::OnboardingContent(OnboardingContentActions actions, QWidget* 
   nameFont.setPixelSize(18);
   nameFont.setWeight(QFont::DemiBold);
   appName_->setFont(nameFont);
+  appName_->setWordWrap(true);
   mark->addWidget(appName_);
   side->addLayout(mark);
   auto* stepList = new QVBoxLayout;
@@ -96,8 +97,10 @@ OnboardingContent::OnboardingContent(OnboardingContentActions actions, QWidget* 
   }
   side->addLayout(stepList);
   side->addStretch(1);
-  side->addWidget(new QLabel(loc("設定は、あとから変更できます"), sidebar));
-  styleAsCaption(static_cast<QLabel*>(side->itemAt(side->count() - 1)->widget()));
+  auto* note = new QLabel(loc("設定は、あとから変更できます"), sidebar);
+  note->setWordWrap(true);
+  styleAsCaption(note);
+  side->addWidget(note);
   whole->addWidget(sidebar);
   auto* divider = new QFrame(this);
   divider->setFrameShape(QFrame::VLine);
