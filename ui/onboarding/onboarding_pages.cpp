@@ -115,7 +115,8 @@ std::string reason(PermissionKind kind) {
     case PermissionKind::accessibility:
       return localized("ほかのアプリへ文字を入力するために使います。許可して、この画面に戻ってください。");
     case PermissionKind::speechModel:
-      return localized("音声をこのMacで文字にするために使います。初回のダウンロードにはインターネット接続が必要です。");
+      // This desktop never downloads a model: the English one comes with the system's packages.
+      return localized("音声をこのパソコンで文字にするために使います。英語のモデルはシステムのパッケージに含まれ、ダウンロードはしません。");
     default:
       return {};
   }

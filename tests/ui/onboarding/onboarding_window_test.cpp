@@ -8,6 +8,8 @@
 #include "ui/onboarding/onboarding_content.h"
 #include "ui/permissions/permission_row_view.h"
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
 
@@ -166,6 +168,34 @@ TEST_F(OnboardingWindowTest, aNewUserWalksEveryPageToTheFinish) {
   pump();
   EXPECT_EQ(window->window(), nullptr) << "the window closed";
   EXPECT_FALSE(controller->onboardingCapture) << "presses are ordinary dictations again";
+}
+
+TEST_F(OnboardingWindowTest, thePagesControlsWriteTheSettingsDirectly) {
+  open();
+  auto* readsContext = content().findChild<QCheckBox*>("onboarding.readsContext");
+  auto* keepsAudio = content().findChild<QCheckBox*>("onboarding.keepsAudio");
+  ASSERT_TRUE(readsContext && keepsAudio);
+  EXPECT_TRUE(readsContext->isChecked());
+  EXPECT_EQ(keepsAudio->text().toStdString(), "音声を7日間残す");
+  readsContext->click();
+  keepsAudio->click();
+  pump();
+  EXPECT_FALSE(settings->useScreenContext());
+  EXPECT_FALSE(settings->keepHistoryAudio());
+  EXPECT_FALSE(store->boolValue("useScreenContext"));
+
+  clickNext();
+  auto* language = content().findChild<QComboBox*>("onboarding.language");
+  ASSERT_NE(language, nullptr);
+  EXPECT_EQ(language->currentData().toString().toStdString(), "en-US");
+  ASSERT_EQ(language->count(), 2);
+  EXPECT_EQ(language->itemText(0).toStdString(), "日本語");
+  EXPECT_EQ(language->itemText(1).toStdString(), "English");
+  language->setCurrentIndex(0);
+  pump();
+  EXPECT_EQ(settings->localeIdentifier(), "ja-JP");
+  EXPECT_EQ(permissions->snapshot().speechModelLocale, "ja-JP") << "the status follows the new language";
+  EXPECT_EQ(language->currentData().toString().toStdString(), "ja-JP");
 }
 
 TEST_F(OnboardingWindowTest, anUnfinishedGuideResumesAtItsStoredStep) {
