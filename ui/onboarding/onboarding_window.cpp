@@ -38,10 +38,16 @@ OnboardingWindow::OnboardingWindow(Services services, QObject* parent) : QObject
 }
 
 OnboardingWindow::~OnboardingWindow() {
-  if (window_) {
-    window_->close();
-    delete window_;
-  }
+  // Closing only schedules the window's deletion, and no event loop may run after this.
+  QPointer<QWidget> open = window_;
+  if (open) open->close();
+  delete open;
+  releaseClosedWindows();
+}
+
+void OnboardingWindow::releaseClosedWindows() {
+  for (QPointer<QWidget>& closed : closed_) delete closed;
+  closed_.clear();
 }
 
 OnboardingSession* OnboardingWindow::session() const { return guide_ ? &guide_->session() : nullptr; }
@@ -53,6 +59,7 @@ void OnboardingWindow::show(DictationController& dictation) {
     return;
   }
   if (window_) delete window_;
+  releaseClosedWindows();
   dictation_ = &dictation;
 
   auto* frame = new Frame([this] { windowWillClose(); });
@@ -175,8 +182,12 @@ void OnboardingWindow::windowWillClose() {
     }
     dictation_->onboardingCapture = nullptr;
   }
-  // The window, its content, the guide and the session go once the close has run.
-  if (window_) window_->deleteLater();
+  // The window, its content, the guide and the session go once the close has run (or with this
+  // controller, when no event loop runs any more).
+  if (window_) {
+    window_->deleteLater();
+    closed_.push_back(window_);
+  }
   window_ = nullptr;
   content_ = nullptr;
   guide_ = nullptr;

@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 class QWidget;
 
@@ -60,9 +61,11 @@ class OnboardingWindow : public QObject {
   void finish();
   void render();
   void windowWillClose();
+  void releaseClosedWindows();
 
   Services services_;
   QPointer<QWidget> window_;
+  std::vector<QPointer<QWidget>> closed_;
   QPointer<DictationController> dictation_;
   OnboardingContent* content_ = nullptr;
   OnboardingGuide* guide_ = nullptr;
