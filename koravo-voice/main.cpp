@@ -5,12 +5,15 @@
 #include "KoravoCore/settings/build_variant.h"
 #include "KoravoCore/settings/settings_keys.h"
 #include "KoravoCore/i18n/reason_localizer.h"
+#include "KoravoCore/i18n/strings.h"
 #include "KoravoCore/log/debug_log.h"
 #include "app/dictation/dictation_controller.h"
 #include "app/dictation/hotkey_preferences.h"
+#include "app/formatting/model_route.h"
 #include "app/history/shared_history_store.h"
 #include "app/history/speech_recognition_access.h"
 #include "app/mcp/dictionary_mcp_bridge.h"
+#include "app/permissions/desktop_settings.h"
 #include "app/permissions/permission_status.h"
 #include "app/shell/keychain_secret_store.h"
 #include "app/shell/legacy_migration.h"
@@ -30,6 +33,7 @@
 #include "ui/launch/link_flight.h"
 #include "ui/launch/voice_launch_choices_panel.h"
 #include "ui/menu/menu_bar_extra.h"
+#include "ui/onboarding/onboarding_window.h"
 
 #include <QApplication>
 #include <QScreen>
@@ -57,6 +61,8 @@ int main(int argc, char* argv[]) {
   auto& shortcuts = HotkeyPreferences::shared();
   PermissionStatus::setUpShared(platform, settings);
   auto& permissions = PermissionStatus::shared();
+  permissions.openPrivacyPane = [&platform](const std::string& anchor) { openDesktopSettings(platform.workspace(), anchor); };
+  permissions.openAISettings = [] { openSettingsTab(SettingsTab::ai); };
 
   QNetworkAccessManager network;
   HUDPanel hud(platform.scheduler());
@@ -93,6 +99,21 @@ int main(int argc, char* argv[]) {
   AppUpdater updater(platform.softwareUpdater());
   RecordingHUDPresenter hudPresenter(controller, hud);
 
+  OnboardingWindow onboarding(OnboardingWindow::Services{
+      settings, shortcuts, permissions, appDefaults(),
+      // What leaves the machine: the recorded audio with Avalon, text when the route is the user's API.
+      [&settings] {
+        std::string summary = settings.speechProvider() == SpeechProvider::avalon
+                                  ? localized("録音音声をAqua Voiceに送信します（米国で処理、利用料金が発生します）。")
+                                  : std::string();
+        if (currentModelRoute(false, &settings).kind == ModelRoute::Kind::api) {
+          summary += localized("選んだAPIに文章・編集指示を送ります。文脈を読む設定では入力欄の文脈も含まれます。");
+        }
+        return summary.empty() ? localized("なし") : summary;
+      },
+      [] { openSettingsTab(SettingsTab::connectors); },
+      {}});
+
   AppDelegate::Services services;
   services.startDictation = [&controller] { controller.start(); };
   services.stopDictation = [&controller] { controller.stop(); };
@@ -112,6 +133,7 @@ int main(int argc, char* argv[]) {
   services.stopMCPBridge = [&bridge] { bridge.stop(); };
   services.terminate = [] { QCoreApplication::quit(); };
   services.bringToFront = [&tabs] { tabs.open(tabs.selectedTab()); };
+  services.showOnboarding = [&onboarding, &controller] { onboarding.show(controller); };
   AppDelegate delegate(platform, services, appSupportDirectory());
 
   MenuBarContent::Actions actions;
@@ -121,6 +143,7 @@ int main(int argc, char* argv[]) {
   actions.openEditSettings = [] { openSettingsTab(SettingsTab::edit); };
   actions.openSettings = [] { openSettingsTab(SettingsTab::general); };
   actions.checkForUpdates = [&updater] { updater.checkForUpdates(); };
+  actions.showOnboarding = [&onboarding, &controller] { onboarding.show(controller); };
   actions.quit = [] { QCoreApplication::quit(); };
   MenuBarExtra menuBar(actions);
   menuBar.follow(controller, shortcuts, &updater);

@@ -3,6 +3,7 @@
 // refreshed (never pushed) by its readers. Main thread only.
 #pragma once
 
+#include "KoravoCore/llm/apple_intelligence_readiness.h"
 #include "KoravoCore/speech/speech_provider.h"
 #include "KoravoCore/support/uuid.h"
 #include "platform/ports/platform.h"
@@ -38,6 +39,8 @@ struct PermissionSnapshot {
   std::optional<bool> speechModelSupported;
   std::optional<std::string> speechModelError;
   LanguageState language;
+  // This desktop has no on-device language model: it is never eligible.
+  AppleIntelligenceReadiness appleReadiness = AppleIntelligenceReadiness::unsupported;
   std::optional<std::string> languageProblem;
   // Agent permissions: nothing on this desktop grants or reads them, so they stay absent.
   std::optional<AccessState> calendar;

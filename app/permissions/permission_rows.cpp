@@ -1,0 +1,115 @@
+#include "app/permissions/permission_rows.h"
+
+#include "KoravoCore/i18n/strings.h"
+
+namespace koravo {
+namespace {
+
+PermissionRow accessRow(PermissionKind kind, std::string_view title, AccessState state, bool settingsWhenUndetermined) {
+  PermissionRow row{kind, localized(title), state == AccessState::granted, std::nullopt, std::nullopt, false};
+  switch (state) {
+    case AccessState::granted:
+      break;
+    case AccessState::notDetermined:
+      row.button = settingsWhenUndetermined ? PermissionRow::Button::openSettings : PermissionRow::Button::request;
+      break;
+    case AccessState::denied:
+      row.detail = localized("許可されていません");
+      row.button = PermissionRow::Button::openSettings;
+      break;
+  }
+  return row;
+}
+
+}  // namespace
+
+PermissionRow microphoneRow(const PermissionSnapshot& snapshot) {
+  return accessRow(PermissionKind::microphone, "マイク", snapshot.microphone, false);
+}
+
+PermissionRow accessibilityRow(const PermissionSnapshot& snapshot) {
+  PermissionRow row{PermissionKind::accessibility, localized("アクセシビリティ"), snapshot.accessibility,
+                    std::nullopt, std::nullopt, false};
+  if (!snapshot.accessibility) {
+    // This desktop has no per-application trust to grant: the user switches the accessibility bus on.
+    row.detail = localized("デスクトップのアクセシビリティ機能（AT-SPI）がオフです。デスクトップの設定で支援技術をオンにして、ログインし直してください");
+    row.button = PermissionRow::Button::request;
+  }
+  return row;
+}
+
+PermissionRow speechModelRow(const PermissionSnapshot& snapshot) {
+  PermissionRow row{PermissionKind::speechModel, localized("音声認識モデル"), false, std::nullopt, std::nullopt, false};
+  if (snapshot.speechModelSupported == false) {
+    // The ways out on this desktop: English, which the on-device recognizer covers, or the Avalon service.
+    row.detail = localized("この言語の音声認識に対応していません。聞き取る言語を変更してください") + "\n" +
+                 localized("このパソコンの音声認識は英語（米国）に対応しています。英語を選ぶか、設定の「入力」で Avalon を選んでください");
+  } else if (snapshot.downloadingModel) {
+    row.detail = localized("音声認識モデルを準備しています");
+    row.working = true;
+  } else if (!snapshot.speechModel.has_value()) {
+    row.ok.reset();
+    row.detail = localized("状態を確認しています");
+    row.working = true;
+  } else if (*snapshot.speechModel) {
+    row.ok = true;
+  } else {
+    row.detail = snapshot.speechModelError;
+    row.button = PermissionRow::Button::download;
+  }
+  return row;
+}
+
+PermissionRow languageRow(const PermissionSnapshot& snapshot) {
+  switch (snapshot.language.kind) {
+    case LanguageState::Kind::appleIntelligence:
+      return {PermissionKind::language, "Apple Intelligence", true, std::nullopt, std::nullopt, false};
+    case LanguageState::Kind::api:
+      return {PermissionKind::language, localized("言語モデル"), true,
+              localized("自分の API キー（") + snapshot.language.destination + "）", std::nullopt, false};
+    case LanguageState::Kind::unavailable:
+      break;
+  }
+  std::string detail = snapshot.languageProblem
+                           ? *snapshot.languageProblem
+                           : title(snapshot.appleReadiness, currentDisplayLanguage()) + "\n" +
+                                 koravo::detail(snapshot.appleReadiness, currentDisplayLanguage());
+  return {PermissionKind::language, localized("言語モデル"), false, std::move(detail), PermissionRow::Button::openAI,
+          false};
+}
+
+std::vector<PermissionRow> requiredRows(const PermissionSnapshot& snapshot) {
+  std::vector<PermissionRow> rows{microphoneRow(snapshot), accessibilityRow(snapshot)};
+  if (snapshot.speechProvider != SpeechProvider::avalon) rows.push_back(speechModelRow(snapshot));
+  return rows;
+}
+
+std::vector<PermissionRow> optionalRows(const PermissionSnapshot& snapshot) {
+  std::vector<PermissionRow> rows;
+  if (snapshot.calendar) rows.push_back(accessRow(PermissionKind::calendar, "カレンダー", *snapshot.calendar, false));
+  if (snapshot.contacts) rows.push_back(accessRow(PermissionKind::contacts, "連絡先", *snapshot.contacts, false));
+  if (snapshot.mailAutomation) {
+    rows.push_back(accessRow(PermissionKind::mailAutomation, "メール.app の操作", *snapshot.mailAutomation, true));
+  }
+  if (snapshot.messagesAutomation) {
+    rows.push_back(
+        accessRow(PermissionKind::messagesAutomation, "メッセージ.app の操作", *snapshot.messagesAutomation, true));
+  }
+  return rows;
+}
+
+std::string buttonTitle(PermissionRow::Button button) {
+  switch (button) {
+    case PermissionRow::Button::request:
+      return localized("許可する");
+    case PermissionRow::Button::openSettings:
+      return localized("開く");
+    case PermissionRow::Button::download:
+      return localized("ダウンロード");
+    case PermissionRow::Button::openAI:
+      return localized("「AI」を開く");
+  }
+  return {};
+}
+
+}  // namespace koravo

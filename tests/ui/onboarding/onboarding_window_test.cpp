@@ -1,0 +1,332 @@
+#include "ui/onboarding/onboarding_window.h"
+
+#include "KoravoCore/settings/settings_keys.h"
+#include "app/onboarding/onboarding_guide.h"
+#include "app/onboarding/onboarding_session.h"
+#include "tests/app/dictation/dictation_fixture.h"
+#include "tests/support/screenshot.h"
+#include "ui/onboarding/onboarding_content.h"
+#include "ui/permissions/permission_row_view.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+
+namespace koravo::test {
+namespace {
+
+class OnboardingWindowTest : public DictationFixture {
+ protected:
+  void SetUp() override {
+    DictationFixture::SetUp();
+    // As on this desktop: the on-device recognizer knows US English only.
+    platform.speech.supported = {"en-US"};
+    makeWindow();
+  }
+  void TearDown() override {
+    window.reset();
+    DictationFixture::TearDown();
+  }
+  void makeWindow() {
+    window = std::make_unique<OnboardingWindow>(OnboardingWindow::Services{
+        *settings, *preferences, *permissions, *store, [] { return std::string("なし"); }, [] {},
+        [this](const QWidget&) { return windowIsKey; }});
+  }
+  void open() {
+    window->show(*controller);
+    pump();
+  }
+  OnboardingContent& content() { return *window->content(); }
+  std::string text(const char* name) {
+    auto* label = content().findChild<QLabel*>(QString::fromLatin1(name));
+    return label != nullptr ? label->text().toStdString() : "<missing " + std::string(name) + ">";
+  }
+  std::string title() { return content().titleLabel()->text().toStdString(); }
+  bool nextEnabled() { return content().nextButton()->isEnabled(); }
+  void clickNext() {
+    content().nextButton()->click();
+    pump();
+  }
+  std::optional<std::int64_t> storedStep() {
+    if (!store->contains(settings_keys::onboardingStep)) return std::nullopt;
+    return store->integerValue(settings_keys::onboardingStep);
+  }
+  // Every label text on the current page that a user can see.
+  std::vector<std::string> pageTexts() {
+    std::vector<std::string> texts;
+    QWidget* page = content().currentPage();
+    for (QLabel* label : page->findChildren<QLabel*>()) {
+      if (label->isVisibleTo(page) && !label->text().isEmpty()) texts.push_back(label->text().toStdString());
+    }
+    return texts;
+  }
+  bool pageShows(const std::string& fragment) {
+    for (const std::string& t : pageTexts()) {
+      if (t.find(fragment) != std::string::npos) return true;
+    }
+    return false;
+  }
+  void screenshot(const std::string& name) { saveScreenshot(content(), "onboarding", name, QColor(236, 236, 236)); }
+
+  bool windowIsKey = true;
+  std::unique_ptr<OnboardingWindow> window;
+};
+
+TEST_F(OnboardingWindowTest, aNewUserWalksEveryPageToTheFinish) {
+  open();
+  // Welcome: the main button works whatever is ready.
+  EXPECT_EQ(title(), "話すだけで、言葉が届く。");
+  EXPECT_EQ(text("onboarding.subtitle"), "いつものアプリに、声で入力。まずはこのMacの準備をしましょう。");
+  EXPECT_EQ(text("onboarding.counter"), "ステップ 1 / 5");
+  EXPECT_EQ(content().nextButton()->text().toStdString(), "準備を始める");
+  EXPECT_TRUE(nextEnabled());
+  EXPECT_TRUE(content().laterButton()->isVisibleTo(&content()));
+  EXPECT_FALSE(content().backButton()->isVisibleTo(&content()));
+  EXPECT_TRUE(pageShows("押して話す。離すと入力。"));
+  EXPECT_TRUE(pageShows("アプリ名と入力欄の最後の400字を、整形の参考にします。"));
+  EXPECT_TRUE(pageShows("履歴で聞き直せます。文字の履歴は1,000件まで残ります。"));
+  EXPECT_EQ(text("onboarding.outbound"), "なし");
+  EXPECT_EQ(content().stepMarker(OnboardingStep::welcome), "1");
+  EXPECT_EQ(content().stepAccessibleValue(OnboardingStep::welcome), "現在のステップ");
+  screenshot("1-welcome");
+
+  // Preparation: the next button waits for microphone, accessibility, the model and the controller.
+  clickNext();
+  EXPECT_EQ(storedStep(), 1);
+  EXPECT_EQ(title(), "音声入力の準備");
+  EXPECT_TRUE(content().stepChecked(OnboardingStep::welcome));
+  EXPECT_FALSE(nextEnabled());
+  EXPECT_EQ(text("onboarding.preparation.status"), "3つの準備がそろうと、次へ進めます");
+  const auto rows = content().currentPage()->findChildren<PermissionRowView*>();
+  EXPECT_EQ(rows.size(), 3U);
+  EXPECT_TRUE(pageShows("ほかのアプリへ文字を入力するために使います。許可して、この画面に戻ってください。"));
+  clickNext();
+  EXPECT_EQ(storedStep(), 1) << "a refused advance stores the step it stays on";
+  makeReady();
+  pump();
+  EXPECT_EQ(text("onboarding.preparation.status"), "音声入力の準備ができました");
+  EXPECT_TRUE(nextEnabled());
+  screenshot("2-preparation");
+
+  // Trial: the spoken words come to the page, not into the front application.
+  clickNext();
+  EXPECT_EQ(storedStep(), 2);
+  EXPECT_EQ(title(), "最初のひとことを、話してみましょう");
+  EXPECT_EQ(text("onboarding.trial.result"), "好きなひとことでも大丈夫です");
+  EXPECT_EQ(text("onboarding.trial.status"), "ここに、話した言葉が入ります");
+  EXPECT_TRUE(pageShows("例えば：It is a lovely day today."));
+  EXPECT_TRUE(pageShows("⌥Rを押したまま、話してください"));
+  EXPECT_FALSE(nextEnabled());
+  auto* skip = content().findChild<QPushButton*>("onboarding.skip");
+  ASSERT_NE(skip, nullptr);
+  EXPECT_TRUE(skip->isEnabled());
+  ASSERT_TRUE(startRecording());
+  feed(0.2F);
+  hear("hello there", false);
+  pump();
+  EXPECT_EQ(text("onboarding.trial.status"), "聞き取り中。キーを離すと入力します");
+  EXPECT_EQ(text("onboarding.trial.result"), "hello there") << "the partial text shows while recording";
+  EXPECT_FALSE(nextEnabled());
+  EXPECT_FALSE(content().backButton()->isEnabled());
+  EXPECT_FALSE(skip->isEnabled());
+  content().backButton()->click();
+  EXPECT_EQ(window->session()->progress().step, OnboardingStep::trial) << "ignored while recording";
+  hear("hello there friend");
+  ASSERT_TRUE(releaseAndFinish());
+  pump();
+  EXPECT_EQ(text("onboarding.trial.result"), "hello there friend");
+  EXPECT_EQ(text("onboarding.trial.status"), "声が文字になりました");
+  EXPECT_TRUE(field->value->empty()) << "nothing reached the front application";
+  EXPECT_TRUE(entries().empty());
+  EXPECT_TRUE(nextEnabled());
+  EXPECT_FALSE(skip->isVisibleTo(&content())) << "no skip after a successful trial";
+  screenshot("3-trial");
+
+  clickNext();
+  EXPECT_EQ(storedStep(), 3);
+  EXPECT_EQ(title(), "選んだ文章を、声で編集。");
+  EXPECT_TRUE(pageShows("文章の書き換え"));
+  EXPECT_TRUE(pageShows("言語モデル"));
+  screenshot("4-connections");
+
+  clickNext();
+  EXPECT_EQ(storedStep(), 4);
+  EXPECT_EQ(title(), "準備ができました");
+  EXPECT_EQ(content().nextButton()->text().toStdString(), "使い始める");
+  EXPECT_TRUE(pageShows("⌥Rを長押し"));
+  EXPECT_EQ(text("onboarding.handsFree"), "⌥R ×2でハンズフリー。直前の入力は「undo that」と話して戻せます。");
+  for (OnboardingStep step : {OnboardingStep::welcome, OnboardingStep::preparation, OnboardingStep::trial,
+                              OnboardingStep::connections}) {
+    EXPECT_TRUE(content().stepChecked(step)) << rawValue(step);
+  }
+  screenshot("5-completion");
+
+  clickNext();
+  EXPECT_TRUE(store->boolValue(settings_keys::onboardingCompleted));
+  EXPECT_EQ(storedStep(), std::nullopt);
+  pump();
+  EXPECT_EQ(window->window(), nullptr) << "the window closed";
+  EXPECT_FALSE(controller->onboardingCapture) << "presses are ordinary dictations again";
+}
+
+TEST_F(OnboardingWindowTest, thePagesControlsWriteTheSettingsDirectly) {
+  open();
+  auto* readsContext = content().findChild<QCheckBox*>("onboarding.readsContext");
+  auto* keepsAudio = content().findChild<QCheckBox*>("onboarding.keepsAudio");
+  ASSERT_TRUE(readsContext && keepsAudio);
+  EXPECT_TRUE(readsContext->isChecked());
+  EXPECT_EQ(keepsAudio->text().toStdString(), "音声を7日間残す");
+  readsContext->click();
+  keepsAudio->click();
+  pump();
+  EXPECT_FALSE(settings->useScreenContext());
+  EXPECT_FALSE(settings->keepHistoryAudio());
+  EXPECT_FALSE(store->boolValue("useScreenContext"));
+
+  clickNext();
+  auto* language = content().findChild<QComboBox*>("onboarding.language");
+  ASSERT_NE(language, nullptr);
+  EXPECT_EQ(language->currentData().toString().toStdString(), "en-US");
+  ASSERT_EQ(language->count(), 2);
+  EXPECT_EQ(language->itemText(0).toStdString(), "日本語");
+  EXPECT_EQ(language->itemText(1).toStdString(), "English");
+  language->setCurrentIndex(0);
+  pump();
+  EXPECT_EQ(settings->localeIdentifier(), "ja-JP");
+  EXPECT_EQ(permissions->snapshot().speechModelLocale, "ja-JP") << "the status follows the new language";
+  EXPECT_EQ(language->currentData().toString().toStdString(), "ja-JP");
+}
+
+TEST_F(OnboardingWindowTest, anUnfinishedGuideResumesAtItsStoredStep) {
+  struct Case {
+    std::int64_t stored;
+    bool ready;
+    OnboardingStep shown;
+    std::int64_t storedAfter;
+  };
+  const Case cases[] = {
+      {3, true, OnboardingStep::trial, 3},
+      {4, true, OnboardingStep::trial, 4},
+      {3, false, OnboardingStep::preparation, 1},
+      {1, false, OnboardingStep::preparation, 1},
+      {7, true, OnboardingStep::welcome, 7},
+      {-1, true, OnboardingStep::welcome, -1},
+  };
+  makeReady();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.stored);
+    store->set(settings_keys::onboardingStep, DefaultsValue(c.stored));
+    platform.accessibility.trusted = c.ready;
+    permissions->refresh(settings->localeIdentifier());
+    pump();
+    open();
+    EXPECT_EQ(window->session()->progress(), (OnboardingProgress{c.shown, false, false}));
+    EXPECT_EQ(storedStep(), c.storedAfter);
+    window->close();
+    pump();
+  }
+}
+
+TEST_F(OnboardingWindowTest, onlyTheTrialPageTakesPressesAndOnlyWhileTheWindowIsKey) {
+  makeReady();
+  store->set(settings_keys::onboardingStep, DefaultsValue(std::int64_t{1}));
+  open();
+  ASSERT_EQ(window->session()->progress().step, OnboardingStep::preparation);
+  pressAndHold();
+  pump();
+  EXPECT_EQ(controller->state(), State::idle) << "a press on the preparation page is dropped";
+  liftKey();
+
+  // Another window in front: the press dictates into the front application as always.
+  windowIsKey = false;
+  ASSERT_TRUE(dictate("into the editor"));
+  EXPECT_EQ(*field->value, "into the editor");
+  windowIsKey = true;
+
+  // Calling show again only raises it: the step and text stay.
+  clickNext();
+  ASSERT_TRUE(dictate("words"));
+  const std::string trial = window->session()->trial();
+  open();
+  EXPECT_EQ(window->session()->trial(), trial);
+  EXPECT_EQ(window->session()->progress().step, OnboardingStep::trial);
+}
+
+TEST_F(OnboardingWindowTest, losingReadinessOrChangingTheLanguageGoesBackToThePreparation) {
+  makeReady();
+  store->set(settings_keys::onboardingStep, DefaultsValue(std::int64_t{2}));
+  open();
+  ASSERT_TRUE(dictate("fine"));
+  ASSERT_TRUE(window->session()->progress().trialSucceeded);
+  clickNext();
+  ASSERT_EQ(window->session()->progress().step, OnboardingStep::connections);
+
+  platform.accessibility.trusted = false;
+  permissions->refresh(settings->localeIdentifier());
+  pump();
+  EXPECT_EQ(window->session()->progress(), (OnboardingProgress{OnboardingStep::preparation, false, false}));
+  EXPECT_EQ(storedStep(), 1);
+  EXPECT_FALSE(nextEnabled());
+
+  platform.accessibility.trusted = true;
+  permissions->refresh(settings->localeIdentifier());
+  pump();
+  clickNext();
+  ASSERT_EQ(window->session()->progress().step, OnboardingStep::trial);
+  // The language picker on the preparation page writes the setting; on the trial page a change (from
+  // anywhere) rewinds and refreshes the status for the new language.
+  settings->setLocaleIdentifier("ja-JP");
+  pump();
+  EXPECT_EQ(window->session()->progress().step, OnboardingStep::preparation);
+  EXPECT_EQ(permissions->snapshot().speechModelLocale, "ja-JP");
+  EXPECT_TRUE(pageShows("この言語の音声認識に対応していません。聞き取る言語を変更してください"));
+  EXPECT_FALSE(nextEnabled()) << "no on-device model for Japanese here";
+  screenshot("2-preparation-unsupported-language");
+}
+
+TEST_F(OnboardingWindowTest, closingDuringATrialDiscardsTheRecording) {
+  makeReady();
+  store->set(settings_keys::onboardingStep, DefaultsValue(std::int64_t{2}));
+  open();
+  ASSERT_TRUE(startRecording());
+  feed(0.2F);
+  hear("never kept");
+  window->close();
+  pump();
+  ASSERT_TRUE(settle());
+  EXPECT_TRUE(controller->trialWasCancelled || !controller->activeTrial);
+  EXPECT_TRUE(field->value->empty());
+  EXPECT_TRUE(entries().empty());
+  EXPECT_FALSE(controller->onboardingCapture);
+  EXPECT_EQ(storedStep(), 2) << "closing writes neither key";
+  EXPECT_FALSE(store->contains(settings_keys::onboardingCompleted));
+
+  // Reopened: a new session on the trial page with no text.
+  open();
+  EXPECT_EQ(window->session()->progress(), (OnboardingProgress{OnboardingStep::trial, false, false}));
+  EXPECT_EQ(window->session()->trial(), "");
+}
+
+TEST_F(OnboardingWindowTest, aSkippedTrialIsMarkedAndAFinishThatIsNotReadyWritesNothing) {
+  makeReady();
+  store->set(settings_keys::onboardingStep, DefaultsValue(std::int64_t{2}));
+  open();
+  content().findChild<QPushButton*>("onboarding.skip")->click();
+  pump();
+  EXPECT_EQ(window->session()->progress(), (OnboardingProgress{OnboardingStep::connections, false, true}));
+  EXPECT_EQ(content().stepMarker(OnboardingStep::trial), "−");
+  EXPECT_EQ(content().stepAccessibleValue(OnboardingStep::trial), "あとで試す");
+  clickNext();
+  ASSERT_EQ(window->session()->progress().step, OnboardingStep::completion);
+  controller->stop();
+  pump();
+  EXPECT_FALSE(nextEnabled());
+  window->guide()->next();
+  EXPECT_FALSE(store->contains(settings_keys::onboardingCompleted));
+  EXPECT_EQ(storedStep(), 4);
+  EXPECT_NE(window->window(), nullptr);
+}
+
+}  // namespace
+}  // namespace koravo::test

@@ -1,0 +1,223 @@
+#include "ui/permissions/permissions_section.h"
+
+#include "KoravoCore/settings/defaults_store.h"
+#include "app/permissions/permission_rows.h"
+#include "app/shell/tandel_settings.h"
+#include "platform/fake/fake_platform.h"
+#include "tests/support/manual_scheduler.h"
+#include "tests/support/screenshot.h"
+#include "tests/support/temp_dir.h"
+#include "ui/icons/lucide_icon.h"
+
+#include <QCoreApplication>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+namespace koravo {
+namespace {
+
+struct ShownRow {
+  std::string title;
+  bool checked;
+  std::string detail;  // empty when none is shown
+  std::string button;  // empty when none is shown
+  bool busy;
+  bool operator==(const ShownRow&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const ShownRow& r) {
+  return out << r.title << (r.checked ? " ✓" : " ○") << " [" << r.detail << "] <" << r.button << ">"
+             << (r.busy ? " busy" : "");
+}
+
+std::vector<ShownRow> shown(const PermissionRowGroup& group) {
+  std::vector<ShownRow> rows;
+  for (const PermissionRowView* view : group.rowViews()) {
+    rows.push_back({view->titleLabel()->text().toStdString(), view->stateIcon()->icon() == Icon::circleCheck,
+                    view->detailLabel()->isVisibleTo(view) ? view->detailLabel()->text().toStdString() : "",
+                    view->button()->isVisibleTo(view) ? view->button()->text().toStdString() : "",
+                    view->busyIndicator()->isVisibleTo(view)});
+  }
+  return rows;
+}
+
+class PermissionsSectionTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    store = DefaultsStore::forDomain("permissions.section.test" + std::to_string(++stores), dir.path() / "config");
+    settings = std::make_unique<TandelSettings>(*store);
+    // As on this desktop: the on-device recognizer knows US English only.
+    platform.speech.supported = {"en-US"};
+    makeStatus();
+  }
+  void makeStatus() {
+    status = std::make_unique<PermissionStatus>(platform, *settings);
+    status->readSnapshot = [this] {
+      ++reads;
+      PermissionSnapshot s = status->defaultSnapshot();
+      s.microphone = microphone;
+      return s;
+    };
+    status->openPrivacyPane = [this](const std::string& anchor) { panes.push_back(anchor); };
+  }
+  static void pump() {
+    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+  }
+
+  test::ManualScheduler scheduler;
+  fake::FakePlatform platform{scheduler};
+  test::TempDir dir;
+  static inline int stores = 0;
+  std::shared_ptr<DefaultsStore> store;
+  std::unique_ptr<TandelSettings> settings;
+  std::unique_ptr<PermissionStatus> status;
+  AccessState microphone = AccessState::granted;
+  int reads = 0;
+  std::vector<std::string> panes;
+};
+
+TEST_F(PermissionsSectionTest, eachSnapshotShowsItsRowsAndWaysOut) {
+  const std::string unsupported =
+      "この言語の音声認識に対応していません。聞き取る言語を変更してください\n"
+      "このパソコンの音声認識は英語（米国）に対応しています。英語を選ぶか、設定の「入力」で Avalon を選んでください";
+  const std::string atspiOff =
+      "デスクトップのアクセシビリティ機能（AT-SPI）がオフです。デスクトップの設定で支援技術をオンにして、ログインし直してください";
+  struct Case {
+    const char* name;
+    const char* locale;
+    SpeechProvider provider;
+    bool trusted;
+    std::vector<ShownRow> required;
+  };
+  const Case cases[] = {
+      {"granted", "en-US", SpeechProvider::apple, true,
+       {{"マイク", true, "", "", false}, {"アクセシビリティ", true, "", "", false},
+        {"音声認識モデル", true, "", "", false}}},
+      {"missing", "en-US", SpeechProvider::apple, false,
+       {{"マイク", true, "", "", false}, {"アクセシビリティ", false, atspiOff, "許可する", false},
+        {"音声認識モデル", true, "", "", false}}},
+      {"unsupported-locale", "ja-JP", SpeechProvider::apple, true,
+       {{"マイク", true, "", "", false}, {"アクセシビリティ", true, "", "", false},
+        {"音声認識モデル", false, unsupported, "", false}}},
+      {"avalon-without-key", "ja-JP", SpeechProvider::avalon, true,
+       {{"マイク", true, "", "", false}, {"アクセシビリティ", true, "", "", false}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    settings->setSpeechProvider(c.provider);
+    platform.accessibility.trusted = c.trusted;
+    makeStatus();
+    PermissionsSection section(*status, scheduler, c.locale);
+    section.resize(520, 420);
+    section.show();
+    // The speech-model check answers on the event loop: until then the row says it is checking.
+    if (c.provider == SpeechProvider::apple) {
+      ASSERT_EQ(shown(*section.requiredGroup()).at(2), (ShownRow{"音声認識モデル", false, "状態を確認しています", "", true}));
+    }
+    pump();
+    EXPECT_EQ(shown(*section.requiredGroup()), c.required);
+    EXPECT_EQ(section.requiredGroup()->headerLabel()->text().toStdString(), "動くのに要るもの");
+    EXPECT_EQ(section.languageGroup()->headerLabel()->text().toStdString(), "AIで使えるもの");
+    const auto language = shown(*section.languageGroup());
+    ASSERT_EQ(language.size(), 1U);
+    EXPECT_EQ(language[0].title, "言語モデル");
+    EXPECT_FALSE(language[0].checked);
+    EXPECT_EQ(language[0].button, "「AI」を開く");
+    EXPECT_FALSE(section.optionalGroup()->isVisibleTo(&section)) << "no agent permission is ever known";
+    test::saveScreenshot(section, "permissions", c.name, QColor(236, 236, 236));
+    section.hide();
+  }
+}
+
+TEST_F(PermissionsSectionTest, rowsAndButtonsFollowTheRules) {
+  PermissionSnapshot s;
+  s.microphone = AccessState::denied;
+  EXPECT_EQ(microphoneRow(s).detail, "許可されていません");
+  EXPECT_EQ(microphoneRow(s).button, PermissionRow::Button::openSettings);
+  s.microphone = AccessState::notDetermined;
+  EXPECT_EQ(microphoneRow(s).detail, std::nullopt);
+  EXPECT_EQ(microphoneRow(s).button, PermissionRow::Button::request);
+
+  // An unsupported language wins over a running download; a failure shows with the download button.
+  s.speechModelSupported = false;
+  s.downloadingModel = true;
+  EXPECT_FALSE(speechModelRow(s).working);
+  EXPECT_EQ(speechModelRow(s).button, std::nullopt);
+  s.speechModelSupported = true;
+  EXPECT_TRUE(speechModelRow(s).working);
+  s.downloadingModel = false;
+  s.speechModel = false;
+  s.speechModelError = "ダウンロードできませんでした";
+  EXPECT_EQ(speechModelRow(s).detail, "ダウンロードできませんでした");
+  EXPECT_EQ(speechModelRow(s).button, PermissionRow::Button::download);
+  s.speechModelError.reset();
+  EXPECT_EQ(speechModelRow(s).detail, std::nullopt);
+
+  // The language model: the API destination, or why nothing can be used.
+  s.language = LanguageState::api("OpenRouter");
+  EXPECT_EQ(languageRow(s).detail, "自分の API キー（OpenRouter）");
+  EXPECT_EQ(languageRow(s).ok, true);
+  s.language = LanguageState{};
+  const auto reason = languageRow(s).detail.value_or("");
+  EXPECT_NE(reason.find('\n'), std::string::npos) << "title and explanation on two lines: " << reason;
+  s.languageProblem = "APIキーが未設定です。設定の「AI」で保存してください";
+  EXPECT_EQ(languageRow(s).detail, s.languageProblem);
+
+  s.mailAutomation = AccessState::notDetermined;
+  s.calendar = AccessState::notDetermined;
+  const auto optional = optionalRows(s);
+  ASSERT_EQ(optional.size(), 2U);
+  EXPECT_EQ(optional[0].kind, PermissionKind::calendar);
+  EXPECT_EQ(optional[0].button, PermissionRow::Button::request);
+  EXPECT_EQ(optional[1].button, PermissionRow::Button::openSettings) << "automation is opened, never asked";
+}
+
+TEST_F(PermissionsSectionTest, aButtonHandsItsRowToTheStatusWithTheSectionsLocale) {
+  platform.accessibility.trusted = false;
+  PermissionsSection section(*status, scheduler, "en-US");
+  section.show();
+  pump();
+  PermissionRowView* accessibility = section.requiredGroup()->rowViews().at(1);
+  accessibility->button()->click();
+  EXPECT_EQ(panes, (std::vector<std::string>{"Privacy_Accessibility"}));
+  EXPECT_EQ(status->snapshot().speechModelLocale, "en-US");
+}
+
+TEST_F(PermissionsSectionTest, refreshesEveryTwoSecondsWhileShownForItsLocale) {
+  PermissionsSection section(*status, scheduler, "en-US");
+  EXPECT_EQ(reads, 0) << "not before it is shown";
+  section.show();
+  EXPECT_EQ(reads, 1);
+  scheduler.advance(std::chrono::milliseconds(1999));
+  EXPECT_EQ(reads, 1);
+  scheduler.advance(std::chrono::milliseconds(1));
+  EXPECT_EQ(reads, 2);
+  scheduler.advance(std::chrono::seconds(4));
+  EXPECT_EQ(reads, 4);
+
+  // A new locale refreshes at once for it and keeps the 2-second rhythm from there.
+  section.setLocale("ja-JP");
+  EXPECT_EQ(reads, 5);
+  EXPECT_EQ(status->snapshot().speechModelLocale, "ja-JP");
+  scheduler.advance(std::chrono::seconds(2));
+  EXPECT_EQ(reads, 6);
+
+  // A change that a refresh finds shows at once.
+  platform.accessibility.trusted = false;
+  scheduler.advance(std::chrono::seconds(2));
+  pump();
+  EXPECT_FALSE(section.requiredGroup()->rowViews().at(1)->row().ok.value_or(true));
+
+  section.hide();
+  scheduler.advance(std::chrono::seconds(10));
+  EXPECT_EQ(reads, 7) << "no polling while hidden";
+  EXPECT_EQ(scheduler.pendingCount(), 0U);
+  section.show();
+  EXPECT_EQ(reads, 8);
+}
+
+}  // namespace
+}  // namespace koravo

@@ -1,0 +1,113 @@
+// The whole first-run guide window's content: a sidebar with the mark, the five steps and a note; a page
+// area with the step's header and page; a footer with the buttons. It shows the values it is given and
+// calls its actions; it keeps no state of its own.
+#pragma once
+
+#include "KoravoCore/onboarding/onboarding_progress.h"
+#include "app/permissions/permission_status.h"
+
+#include <QWidget>
+
+#include <array>
+#include <functional>
+#include <optional>
+#include <string>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QScrollArea;
+class QStackedWidget;
+
+namespace koravo {
+
+class OnboardingPages;
+
+struct OnboardingContentValues {
+  std::string appName = "Koravo Voice";
+  std::string shortcut;
+  OnboardingProgress progress;
+  PermissionSnapshot snapshot;
+  bool engineReady = false;
+  std::string localeIdentifier;
+  bool readsInputContext = false;
+  bool keepsAudio = false;
+  std::string outbound;
+  std::string trial;
+  std::string partial;
+  bool recording = false;
+  bool processing = false;
+  std::optional<std::string> trialError;
+  std::string handsFreeShortcut;
+  bool reduceMotion = false;
+
+  // The permissions are granted and the engine is ready for the current language.
+  bool ready() const { return snapshot.isReady() && engineReady; }
+};
+
+struct OnboardingContentActions {
+  std::function<void(const PermissionRow&)> perform;
+  // The three settings the pages write directly.
+  std::function<void(const std::string&)> setLocaleIdentifier;
+  std::function<void(bool)> setReadsInputContext;
+  std::function<void(bool)> setKeepsAudio;
+  std::function<void()> openConnections;
+  std::function<void()> onBack;
+  std::function<void()> onNext;
+  std::function<void()> onSkipTrial;
+  std::function<void()> onLater;
+};
+
+class OnboardingContent : public QWidget {
+  Q_OBJECT
+ public:
+  static constexpr int kWidth = 720;
+  static constexpr int kHeight = 640;
+
+  explicit OnboardingContent(OnboardingContentActions actions, QWidget* parent = nullptr);
+
+  void setValues(const OnboardingContentValues& values);
+  const OnboardingContentValues& values() const { return values_; }
+
+  // The visible page (of the current step).
+  QWidget* currentPage() const;
+  QLabel* titleLabel() const { return title_; }
+  QLabel* subtitleLabel() const { return subtitle_; }
+  QLabel* counterLabel() const { return counter_; }
+  QPushButton* nextButton() const { return next_; }
+  QPushButton* backButton() const { return back_; }
+  QPushButton* laterButton() const { return later_; }
+  // Each step's marker in the sidebar: "−", the step number, or empty when the check icon shows.
+  QString stepMarker(OnboardingStep step) const;
+  bool stepChecked(OnboardingStep step) const;
+  QString stepAccessibleValue(OnboardingStep step) const;
+  // Whether the last step change was animated.
+  bool lastChangeAnimated() const { return lastChangeAnimated_; }
+
+ private:
+  void apply();
+
+  OnboardingContentActions actions_;
+  OnboardingContentValues values_;
+  bool hasValues_ = false;
+  bool lastChangeAnimated_ = false;
+  struct StepRow {
+    QLabel* marker = nullptr;
+    QWidget* check = nullptr;
+    QLabel* name = nullptr;
+    QWidget* row = nullptr;
+  };
+  std::array<StepRow, 5> steps_{};
+  QLabel* appName_ = nullptr;
+  QLabel* counter_ = nullptr;
+  QLabel* title_ = nullptr;
+  QLabel* subtitle_ = nullptr;
+  QScrollArea* scroll_ = nullptr;
+  OnboardingPages* pages_ = nullptr;
+  QPushButton* later_ = nullptr;
+  QPushButton* back_ = nullptr;
+  QPushButton* next_ = nullptr;
+};
+
+}  // namespace koravo

@@ -1,0 +1,73 @@
+// The five pages of the first-run guide, one per step, in a stack that shows the current one.
+#pragma once
+
+#include "ui/onboarding/onboarding_content.h"
+
+#include <QStackedWidget>
+
+#include <vector>
+
+class QFrame;
+class QVBoxLayout;
+
+namespace koravo {
+
+class LucideIcon;
+class PermissionRowView;
+
+class OnboardingPages : public QStackedWidget {
+ public:
+  OnboardingPages(const OnboardingContentActions& actions, QWidget* parent = nullptr);
+
+  void update(const OnboardingContentValues& values);
+
+ private:
+  void buildWelcome();
+  void buildPreparation();
+  void buildTrial();
+  void buildConnections();
+  void buildCompletion();
+  void updateWelcome(const OnboardingContentValues& v);
+  void updatePreparation(const OnboardingContentValues& v);
+  void updateTrial(const OnboardingContentValues& v);
+  void updateConnections(const OnboardingContentValues& v);
+  void updateCompletion(const OnboardingContentValues& v);
+
+  const OnboardingContentActions& actions_;
+  bool updating_ = false;
+
+  // Welcome.
+  QLabel* welcomeGlyph_ = nullptr;
+  QLabel* welcomeShortcut_ = nullptr;
+  QCheckBox* readsContext_ = nullptr;
+  QCheckBox* keepsAudio_ = nullptr;
+  QLabel* outbound_ = nullptr;
+  // Preparation.
+  QComboBox* language_ = nullptr;
+  QVBoxLayout* permissionCards_ = nullptr;
+  std::vector<QFrame*> cards_;
+  std::vector<PermissionRowView*> cardRows_;
+  LucideIcon* preparationIcon_ = nullptr;
+  QLabel* preparationStatus_ = nullptr;
+  // Trial.
+  QLabel* trialGlyph_ = nullptr;
+  QLabel* trialShortcut_ = nullptr;
+  QLabel* trialHeadline_ = nullptr;
+  QLabel* trialSample_ = nullptr;
+  LucideIcon* trialIcon_ = nullptr;
+  QLabel* trialStatus_ = nullptr;
+  QWidget* trialBusy_ = nullptr;
+  QLabel* trialResult_ = nullptr;
+  QWidget* trialErrorRow_ = nullptr;
+  QLabel* trialError_ = nullptr;
+  QLabel* trialHint_ = nullptr;
+  QPushButton* skip_ = nullptr;
+  // Connections.
+  PermissionRowView* languageRow_ = nullptr;
+  // Completion.
+  QLabel* talkDetail_ = nullptr;
+  QLabel* rewriteDetail_ = nullptr;
+  QLabel* handsFree_ = nullptr;
+};
+
+}  // namespace koravo
