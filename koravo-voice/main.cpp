@@ -22,12 +22,15 @@
 #include "app/shell/termination_signals.h"
 #include "platform/linux/linux_platform.h"
 #include "ui/hud/hud_panel.h"
+#include "ui/history/history_window.h"
 #include "ui/hud/recording_hud.h"
 #include "ui/menu/menu_bar_extra.h"
 
 #include <QApplication>
 #include <QNetworkAccessManager>
 #include <QTimer>
+
+#include <memory>
 
 int main(int argc, char* argv[]) {
   using namespace koravo;
@@ -82,7 +85,26 @@ int main(int argc, char* argv[]) {
   services.bringToFront = [&tabs] { tabs.open(tabs.selectedTab()); };
   AppDelegate delegate(platform, services, appSupportDirectory());
 
+  // The history window is made when it is first opened and kept, hidden, when closed.
+  std::unique_ptr<HistoryWindow> historyWindow;
   MenuBarContent::Actions actions;
+  actions.openHistory = [&] {
+    if (!historyWindow) {
+      historyWindow = std::make_unique<HistoryWindow>(HistoryWindow::Services{
+          SharedHistoryStore::instance(),
+          SpeechRecognitionAccess::shared(),
+          {platform.speechEngine(), platform.scheduler(), KeychainSecretStore::shared(), network,
+           AvalonTranscription::defaultEndpoint()},
+          [&settings] { return settings.localeIdentifier(); },
+          [&settings] { return settings.speechProvider(); },
+          [] { openSettingsTab(SettingsTab::edit); },
+          {},
+          {}});
+    }
+    historyWindow->show();
+    historyWindow->raise();
+    historyWindow->activateWindow();
+  };
   actions.repasteLastTranscript = [&controller] { controller.repasteLastTranscript(); };
   actions.undoLastInsert = [&controller] { controller.undoLastInsert(); };
   actions.localizeReason = [](const std::string& reason) { return sharedReasonLocalizer().localize(reason); };
