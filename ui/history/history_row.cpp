@@ -9,6 +9,7 @@
 #include <QContextMenuEvent>
 #include <QGraphicsOpacityEffect>
 #include <QGuiApplication>
+#include <QHash>
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QPointer>
@@ -23,6 +24,15 @@ namespace {
 using namespace history_style;
 
 std::string reason(const std::string& note) { return sharedReasonLocalizer().localize(note); }
+
+// Every row draws the same few icons: each is rendered from its SVG once.
+QIcon rowIcon(Icon icon, const QColor& tint) {
+  static QHash<QString, QIcon> cache;
+  const QString key = QString::number(static_cast<int>(icon)) + tint.name(QColor::HexArgb);
+  auto it = cache.find(key);
+  if (it == cache.end()) it = cache.insert(key, templateIcon(icon, 14, tint));
+  return *it;
+}
 
 void putOnClipboard(const std::string& text) {
   QClipboard* clipboard = QGuiApplication::clipboard();
@@ -112,12 +122,15 @@ HistoryRow::HistoryRow(HistoryEntry entry, std::string timeText, Scheduler& sche
     header->addWidget(app);
   }
   if (const auto text = badge(entry_)) {
-    QLabel* tag = label(qs(*text), caption(*this), secondary(*this), this);
+    auto* tag = new Rounded<QLabel>(quaternary(*this), 7, this);
+    tag->setText(qs(*text));
+    tag->setTextFormat(Qt::PlainText);
+    tag->setFont(caption(*this));
+    QPalette tagPalette = tag->palette();
+    tagPalette.setColor(QPalette::WindowText, secondary(*this));
+    tag->setPalette(tagPalette);
     tag->setObjectName("badge");
     tag->setContentsMargins(6, 1, 6, 1);
-    const QColor fill = quaternary(*this);
-    tag->setStyleSheet(QStringLiteral("QLabel#badge { background: rgba(%1,%2,%3,%4); border-radius: 7px; }")
-                           .arg(fill.red()).arg(fill.green()).arg(fill.blue()).arg(fill.alpha()));
     header->addWidget(tag);
   }
   header->addStretch(1);
@@ -203,7 +216,7 @@ double HistoryRow::buttonOpacity() const { return buttonsOpacity_->opacity(); }
 void HistoryRow::refreshButtons() {
   const QColor tint = secondary(*this);
   const QString retranscribeTitle = qs(localized("再書き起こし"));
-  retranscribe_->setIcon(templateIcon(Icon::type, 14, tint));
+  retranscribe_->setIcon(rowIcon(Icon::type, tint));
   retranscribe_->setEnabled(!retranscribeDisabled());
   retranscribe_->setAccessibleName(retranscribeTitle);
   retranscribe_->setToolTip(audioUnavailable_ ? qs(*audioUnavailable_)
@@ -211,17 +224,17 @@ void HistoryRow::refreshButtons() {
                                                : qs(localized("音声処理中")));
   if (play_) {
     const QString title = qs(localized(isPlaying_ ? "止める" : "音声を聞く"));
-    play_->setIcon(templateIcon(isPlaying_ ? Icon::square : Icon::play, 14, tint));
+    play_->setIcon(rowIcon(isPlaying_ ? Icon::square : Icon::play, tint));
     play_->setToolTip(title);
     play_->setAccessibleName(title);
   }
   const QString copyTitle = qs(localized("文をコピー"));
-  copy_->setIcon(templateIcon(copied_ ? Icon::check : Icon::copy, 14, tint));
+  copy_->setIcon(rowIcon(copied_ ? Icon::check : Icon::copy, tint));
   copy_->setToolTip(copyTitle);
   copy_->setAccessibleName(copyTitle);
   copy_->setEnabled(!copySource(entry_).empty());
   const QString deleteTitle = qs(localized("この記録を消す"));
-  delete_->setIcon(templateIcon(Icon::trash2, 14, tint));
+  delete_->setIcon(rowIcon(Icon::trash2, tint));
   delete_->setToolTip(deleteTitle);
   delete_->setAccessibleName(deleteTitle);
   buttonsOpacity_->setOpacity(hovering_ || isPlaying_ ? 1.0 : 0.5);

@@ -5,6 +5,8 @@
 #include <QColor>
 #include <QFont>
 #include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
 #include <QPalette>
 #include <QString>
 #include <QWidget>
@@ -44,5 +46,29 @@ inline QLabel* label(const QString& text, const QFont& font, const QColor& colou
   l->setPalette(palette);
   return l;
 }
+
+// A rounded fill behind the widget's own drawing (capsules, the inset list's sections); painted
+// directly, since a style sheet per row is slow to apply to a long list.
+template <typename Base>
+class Rounded : public Base {
+ public:
+  Rounded(QColor fill, double radius, QWidget* parent) : Base(parent), fill_(fill), radius_(radius) {}
+
+ protected:
+  void paintEvent(QPaintEvent* event) override {
+    {
+      QPainter painter(this);
+      painter.setRenderHint(QPainter::Antialiasing);
+      QPainterPath path;
+      path.addRoundedRect(QRectF(this->rect()), radius_, radius_);
+      painter.fillPath(path, fill_);
+    }
+    Base::paintEvent(event);
+  }
+
+ private:
+  QColor fill_;
+  double radius_;
+};
 
 }  // namespace koravo::history_style

@@ -214,10 +214,8 @@ void HistoryWindow::showMoreRows() {
       title->setObjectName("sectionTitle");
       title->setContentsMargins(4, 10, 0, 0);
       listLayout_->insertWidget(listLayout_->count() - 1, title);
-      auto* frame = new QFrame(list_);
+      auto* frame = new Rounded<QFrame>(palette().color(QPalette::Base), 8, list_);
       frame->setObjectName("section");
-      const QColor fill = palette().color(QPalette::Base);
-      frame->setStyleSheet(QStringLiteral("QFrame#section { background: %1; border-radius: 8px; }").arg(fill.name()));
       currentSection_ = new QVBoxLayout(frame);
       currentSection_->setContentsMargins(4, 4, 4, 4);
       currentSection_->setSpacing(0);

@@ -38,7 +38,7 @@ class SpeechRecognitionAccess;
 class HistoryWindow : public QWidget {
   Q_OBJECT
  public:
-  static constexpr int kPageSize = 40;
+  static constexpr int kPageSize = 20;
 
   struct Services {
     SharedHistoryStore& store;
