@@ -29,6 +29,7 @@
 #include "app/shell/termination_signals.h"
 #include "platform/linux/linux_platform.h"
 #include "ui/hud/hud_panel.h"
+#include "ui/history/history_window.h"
 #include "ui/hud/recording_hud.h"
 #include "ui/launch/link_flight.h"
 #include "ui/launch/voice_launch_choices_panel.h"
@@ -39,6 +40,8 @@
 #include <QScreen>
 #include <QNetworkAccessManager>
 #include <QTimer>
+
+#include <memory>
 
 int main(int argc, char* argv[]) {
   using namespace koravo;
@@ -136,7 +139,26 @@ int main(int argc, char* argv[]) {
   services.showOnboarding = [&onboarding, &controller] { onboarding.show(controller); };
   AppDelegate delegate(platform, services, appSupportDirectory());
 
+  // The history window is made when it is first opened and kept, hidden, when closed.
+  std::unique_ptr<HistoryWindow> historyWindow;
   MenuBarContent::Actions actions;
+  actions.openHistory = [&] {
+    if (!historyWindow) {
+      historyWindow = std::make_unique<HistoryWindow>(HistoryWindow::Services{
+          SharedHistoryStore::instance(),
+          SpeechRecognitionAccess::shared(),
+          {platform.speechEngine(), platform.scheduler(), KeychainSecretStore::shared(), network,
+           AvalonTranscription::defaultEndpoint()},
+          [&settings] { return settings.localeIdentifier(); },
+          [&settings] { return settings.speechProvider(); },
+          [] { openSettingsTab(SettingsTab::edit); },
+          {},
+          {}});
+    }
+    historyWindow->show();
+    historyWindow->raise();
+    historyWindow->activateWindow();
+  };
   actions.repasteLastTranscript = [&controller] { controller.repasteLastTranscript(); };
   actions.undoLastInsert = [&controller] { controller.undoLastInsert(); };
   actions.localizeReason = [](const std::string& reason) { return sharedReasonLocalizer().localize(reason); };

@@ -1,0 +1,36 @@
+// Reads a RIFF WAVE file into memory: 16-bit integer or 32-bit float PCM (plain or extensible format
+// chunk), any rate and channel count, as the history's audio files and other recorders write them.
+#pragma once
+
+#include "KoravoCore/audio/audio_format.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace koravo {
+
+// The file could not be read as audio; the message says why, in English, for the log and the user.
+class AudioFileError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+struct WavAudio {
+  AudioFormat format;               // interleaved
+  std::vector<std::uint8_t> bytes;  // whole frames only
+  std::uint64_t frames() const {
+    const std::uint64_t frameBytes = static_cast<std::uint64_t>(format.bytesPerSample()) * format.channels;
+    return frameBytes == 0 ? 0 : bytes.size() / frameBytes;
+  }
+};
+
+// Throws AudioFileError. A data chunk that claims more bytes than the file holds is cut to what is there
+// (recorders that were stopped hard leave such files); a partial last frame is dropped.
+WavAudio parseWav(std::span<const std::uint8_t> file);
+WavAudio readWavFile(const std::filesystem::path& path);
+
+}  // namespace koravo

@@ -1,0 +1,374 @@
+#include "ui/history/history_window.h"
+
+#include "KoravoCore/history/history_store.h"
+#include "app/history/history_player.h"
+#include "app/history/shared_history_store.h"
+#include "app/history/speech_recognition_access.h"
+#include "platform/fake/scripted_speech_engine.h"
+#include "tests/app/history/history_test_support.h"
+#include "tests/support/manual_scheduler.h"
+#include "tests/support/screenshot.h"
+#include "tests/support/temp_dir.h"
+#include "ui/history/history_retranscription_sheet.h"
+#include "ui/history/history_row.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QNetworkAccessManager>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+namespace koravo {
+namespace {
+
+using namespace std::chrono;
+using Kind = HistoryEntry::Kind;
+using Owner = SpeechRecognitionAccess::Owner;
+
+WallTime tokyo(int year, unsigned month, unsigned day, int hour, int minute = 0) {
+  return sys_days{year_month_day{std::chrono::year{year}, std::chrono::month{month}, std::chrono::day{day}}} +
+         hours{hour - 9} + minutes{minute};
+}
+
+void shot(QWidget& view, const std::string& name) {
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(test::saveScreenshot(view, "history", name).empty()) << name;
+}
+
+std::vector<std::string> rowTexts(const HistoryWindow& window) {
+  std::vector<std::string> out;
+  for (HistoryRow* row : window.rows()) out.push_back(row->entry().text);
+  return out;
+}
+
+// A history file of several days written the way the store writes it, with audio for two entries, read by
+// the window's store as the application would find it.
+class HistoryWindowTest : public ::testing::Test {
+ protected:
+  HistoryWindowTest() {
+    scheduler.setWallTime(tokyo(2026, 12, 16, 10));
+    HistoryEntry meeting = test::entryAt(tokyo(2026, 12, 16, 9, 30), "Meeting notes for Friday");
+    meeting.app = "Slack";
+    meeting.hasAudio = true;
+    HistoryEntry japanese = test::entryAt(tokyo(2026, 12, 16, 8, 5), "会議は三時からです");
+    japanese.heard = "会議は3時からです";
+    japanese.hasAudio = true;
+    HistoryEntry edit = test::entryAt(tokyo(2026, 12, 15, 18), "ご確認をお願いいたします。", Kind::edit);
+    edit.heard = "丁寧にして";
+    edit.original = "確認して";
+    HistoryEntry failed = test::entryAt(tokyo(2026, 12, 10, 12), "送れなかった文", Kind::failed);
+    failed.original = "元の文章";
+    failed.stage = HistoryEntry::Stage::insertion;
+    failed.note = "入れる先のアプリが見つかりません";
+    HistoryEntry cancelled = test::entryAt(tokyo(2026, 12, 10, 11), "捨てた文", Kind::cancelled);
+    entries = {meeting, japanese, edit, failed, cancelled};
+    const auto folder = dir / "history";
+    std::filesystem::create_directories(folder / "audio");
+    std::ofstream(folder / "entries.json") << encodeHistoryEntries(entries);
+    for (const HistoryEntry* e : {&meeting, &japanese}) {
+      HistoryStore scratch(dir / "scratch", scheduler);
+      scratch.record(*e, test::floatSamples(1600));
+      std::filesystem::copy_file(scratch.audioPath(e->id), folder / "audio" / scratch.audioPath(e->id).filename());
+    }
+    store = std::make_unique<SharedHistoryStore>(folder, scheduler);
+    window = std::make_unique<HistoryWindow>(HistoryWindow::Services{
+        *store, access, {engine, scheduler, secrets, network, QUrl("http://127.0.0.1:9/v1/audio/transcriptions")},
+        [] { return std::string("en-US"); }, [] { return SpeechProvider::apple; }, [this] { ++editSettingsOpened; },
+        "ja_JP", "Asia/Tokyo"});
+    window->show();
+    QCoreApplication::processEvents();
+  }
+
+  HistoryRow* rowFor(const std::string& text) {
+    for (HistoryRow* row : window->rows()) {
+      if (row->entry().text == text) return row;
+    }
+    ADD_FAILURE() << "no row " << text;
+    return nullptr;
+  }
+
+  test::TempDir dir{"hw"};
+  test::ManualScheduler scheduler;
+  std::vector<HistoryEntry> entries;
+  std::unique_ptr<SharedHistoryStore> store;
+  SpeechRecognitionAccess access;
+  test::ScriptedSpeechEngine engine;
+  test::MemorySecretStore secrets;
+  QNetworkAccessManager network;
+  int editSettingsOpened = 0;
+  std::unique_ptr<HistoryWindow> window;
+};
+
+TEST_F(HistoryWindowTest, ShowsTheHistoryByDayNewestFirst) {
+  EXPECT_EQ(window->windowTitle(), "履歴");
+  EXPECT_EQ(window->size(), QSize(560, 640));
+  EXPECT_EQ(window->minimumSize(), QSize(460, 360));
+  EXPECT_EQ(window->content(), HistoryWindow::Content::list);
+  EXPECT_EQ(window->sectionTitles(), (QStringList{"今日", "昨日", "12月10日(木)"}));
+  EXPECT_EQ(rowTexts(*window), (std::vector<std::string>{"Meeting notes for Friday", "会議は三時からです", "ご確認をお願いいたします。",
+                                                         "送れなかった文", "捨てた文"}));
+  EXPECT_EQ(window->searchField()->placeholderText(), "履歴を検索");
+  EXPECT_TRUE(window->clearAllButton()->isEnabled());
+  EXPECT_EQ(window->clearAllButton()->toolTip(), "履歴と音声をすべて消す");
+
+  HistoryRow* meeting = rowFor("Meeting notes for Friday");
+  EXPECT_EQ(meeting->findChild<QLabel*>("time")->text(), "9:30");
+  EXPECT_EQ(meeting->findChild<QLabel*>("app")->text(), "Slack");
+  ASSERT_NE(meeting->playButton(), nullptr) << "saved audio can be played";
+  EXPECT_TRUE(meeting->retranscribeButton()->isEnabled());
+  EXPECT_EQ(rowFor("捨てた文")->playButton(), nullptr);
+  EXPECT_FALSE(rowFor("捨てた文")->retranscribeButton()->isEnabled());
+  EXPECT_EQ(rowFor("捨てた文")->retranscribeButton()->toolTip(), "音声が保存されていません");
+  shot(*window, "window-list");
+}
+
+TEST_F(HistoryWindowTest, SearchFoldsLetterCaseAndSaysWhenNothingMatches) {
+  const struct {
+    const char* typed;
+    std::vector<std::string> found;
+  } cases[] = {
+      {"meeting", {"Meeting notes for Friday"}},
+      {"会議", {"会議は三時からです"}},
+      {"3時", {"会議は三時からです"}},  // the heard words are searched too
+      {"slack", {"Meeting notes for Friday"}},
+      {"元の文章", {"送れなかった文"}},
+      {"見つかりません", {}},  // a failure's reason is its note, which is not searched
+      {"ｍｅｅｔｉｎｇ", {}},  // full-width letters are not folded
+      {" \u3000\t", {"Meeting notes for Friday", "会議は三時からです", "ご確認をお願いいたします。", "送れなかった文", "捨てた文"}},
+  };
+  for (const auto& c : cases) {
+    window->searchField()->setText(QString::fromUtf8(c.typed));
+    EXPECT_EQ(rowTexts(*window), c.found) << c.typed;
+    EXPECT_EQ(window->content(), c.found.empty() ? HistoryWindow::Content::noResults : HistoryWindow::Content::list);
+  }
+  window->setQuery("会議");
+  shot(*window, "window-search");
+  window->setQuery("ｍｅｅｔｉｎｇ ");
+  EXPECT_EQ(window->noResultsTitle()->text(), "「ｍｅｅｔｉｎｇ 」に一致する結果はありません") << "the query as typed";
+  shot(*window, "window-no-results");
+}
+
+TEST_F(HistoryWindowTest, RowsShowTheirKindWithLabelledDetails) {
+  HistoryRow* edit = rowFor("ご確認をお願いいたします。");
+  EXPECT_EQ(edit->findChild<QLabel*>("badge")->text(), "書き換え");
+  EXPECT_EQ(HistoryRow::details(edit->entry()),
+            (std::vector<HistoryRow::Detail>{{"指示", "丁寧にして"}, {"元の文", "確認して"}}));
+
+  HistoryRow* failed = rowFor("送れなかった文");
+  EXPECT_EQ(failed->findChild<QLabel*>("badge")->text(), "失敗");
+  EXPECT_EQ(failed->findChild<QLabel*>("failureStage")->text(), "入力欄への反映");
+  QTest::mouseClick(failed->findChild<QPushButton*>("editSettings"), Qt::LeftButton);
+  EXPECT_EQ(editSettingsOpened, 1);
+  EXPECT_EQ(HistoryRow::details(failed->entry()),
+            (std::vector<HistoryRow::Detail>{{"指示", "送れなかった文"}, {"理由", "入れる先のアプリが見つかりません"}}));
+
+  HistoryRow* japanese = rowFor("会議は三時からです");
+  EXPECT_EQ(japanese->findChild<QLabel*>("badge"), nullptr);
+  EXPECT_EQ(HistoryRow::details(japanese->entry()), (std::vector<HistoryRow::Detail>{{"聞き取り", "会議は3時からです"}}));
+
+  // Kinds the file does not hold, by the row's own rules.
+  HistoryEntry agent = test::entryAt(scheduler.wallNow(), "done", Kind::agent);
+  agent.heard = "";
+  EXPECT_EQ(HistoryRow::badge(agent), "agent");
+  EXPECT_TRUE(HistoryRow::details(agent).empty());
+  HistoryEntry undone = test::entryAt(scheduler.wallNow(), "", Kind::undone);
+  undone.original = "taken back";
+  EXPECT_EQ(HistoryRow::badge(undone), "取り消し");
+  EXPECT_EQ(HistoryRow::details(undone), (std::vector<HistoryRow::Detail>{{"取り消した文", "taken back"}}));
+  HistoryEntry failedPlain = test::entryAt(scheduler.wallNow(), "x", Kind::failed);
+  failedPlain.heard = "heard";
+  failedPlain.stage = HistoryEntry::Stage::recognition;
+  EXPECT_EQ(HistoryRow::details(failedPlain), (std::vector<HistoryRow::Detail>{{"聞き取り", "heard"}}));
+  HistoryEntry editEmpty = test::entryAt(scheduler.wallNow(), "x", Kind::edit);
+  editEmpty.heard.clear();
+  EXPECT_EQ(HistoryRow::details(editEmpty), (std::vector<HistoryRow::Detail>{{"指示", ""}}));
+
+  EXPECT_DOUBLE_EQ(edit->buttonOpacity(), 0.5);
+  QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+  QApplication::sendEvent(edit, &enter);
+  EXPECT_DOUBLE_EQ(edit->buttonOpacity(), 1.0);
+  shot(*edit, "row-hovered-edit");
+  shot(*failed, "row-failed");
+}
+
+TEST_F(HistoryWindowTest, CopyAndTheContextMenuPutTheRightTextOnTheClipboard) {
+  HistoryRow* japanese = rowFor("会議は三時からです");
+  QTest::mouseClick(japanese->copyButton(), Qt::LeftButton);
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), "会議は三時からです");
+  EXPECT_TRUE(japanese->copied());
+  shot(*japanese, "row-copied");
+  scheduler.advance(milliseconds(1199));
+  EXPECT_TRUE(japanese->copied());
+  scheduler.advance(milliseconds(1));
+  EXPECT_FALSE(japanese->copied());
+
+  std::unique_ptr<QMenu> menu(japanese->makeContextMenu());
+  QStringList titles;
+  for (QAction* action : menu->actions()) {
+    if (!action->isSeparator()) titles << action->text();
+  }
+  EXPECT_EQ(titles, (QStringList{"再書き起こし", "文をコピー", "聞き取った言葉をコピー", "この記録を消す"}));
+  menu->actions()[3]->trigger();  // the heard words
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), "会議は3時からです");
+
+  std::unique_ptr<QMenu> editMenu(rowFor("ご確認をお願いいたします。")->makeContextMenu());
+  QAction* original = editMenu->actions()[3];
+  EXPECT_EQ(original->text(), "元の文をコピー");
+  original->trigger();
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), "確認して");
+
+  // Nothing to copy: the button and the command are off.
+  HistoryRow empty(test::entryAt(scheduler.wallNow(), ""), "10:00", scheduler, {});
+  EXPECT_FALSE(empty.copyButton()->isEnabled());
+  std::unique_ptr<QMenu> emptyMenu(empty.makeContextMenu());
+  EXPECT_FALSE(emptyMenu->actions()[2]->isEnabled());
+}
+
+TEST_F(HistoryWindowTest, DeletingAndClearingAllFollowTheStore) {
+  // The last entry of a day: the day goes with it, and the file and audio too.
+  QTest::mouseClick(rowFor("ご確認をお願いいたします。")->deleteButton(), Qt::LeftButton);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(window->sectionTitles(), (QStringList{"今日", "12月10日(木)"}));
+  HistoryStore reread(dir / "history", scheduler);
+  EXPECT_EQ(reread.entries().size(), 4u);
+
+  window->askToClearAll();
+  QMessageBox* box = window->clearConfirmation();
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(box->text(), "履歴をすべて消しますか？");
+  EXPECT_EQ(box->informativeText(), "文字と音声が消え、元に戻せません");
+  shot(*box, "confirm-clear-all");
+  QAbstractButton* cancel = nullptr;
+  QAbstractButton* clear = nullptr;
+  for (QAbstractButton* b : box->buttons()) (box->buttonRole(b) == QMessageBox::DestructiveRole ? clear : cancel) = b;
+  ASSERT_TRUE(cancel && clear);
+  EXPECT_EQ(clear->text(), "すべて消す");
+  cancel->click();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(store->entries().size(), 4u) << "cancel keeps everything";
+
+  window->player().toggle(entries[0].id, store->store());  // playback stops first (idle without an output)
+  window->askToClearAll();
+  for (QAbstractButton* b : window->clearConfirmation()->buttons()) {
+    if (window->clearConfirmation()->buttonRole(b) == QMessageBox::DestructiveRole) b->click();
+  }
+  QCoreApplication::processEvents();
+  EXPECT_EQ(window->player().playingID(), std::nullopt);
+  EXPECT_TRUE(store->entries().empty());
+  EXPECT_FALSE(std::filesystem::exists(dir / "history"));
+  window->setQuery("会議");
+  EXPECT_EQ(window->content(), HistoryWindow::Content::empty) << "an empty history wins over the search";
+  EXPECT_EQ(window->emptyTitle()->text(), "履歴はまだありません");
+  EXPECT_EQ(window->emptyDescription()->text(), "⌥R を押して話すと、ここに残る");
+  EXPECT_FALSE(window->clearAllButton()->isEnabled());
+  shot(*window, "window-empty");
+}
+
+TEST_F(HistoryWindowTest, ALongHistoryIsLaidOutAPageAtATime) {
+  for (int i = 0; i < 100; ++i) store->store().add(test::entryAt(scheduler.wallNow() - hours(i), "entry " + std::to_string(i)));
+  EXPECT_EQ(window->rows().size(), static_cast<std::size_t>(HistoryWindow::kPageSize));
+  window->showMoreRows();
+  EXPECT_EQ(window->rows().size(), static_cast<std::size_t>(2 * HistoryWindow::kPageSize));
+  EXPECT_EQ(rowTexts(*window).front(), "entry 0");
+  store->store().remove(store->entries().front().id);
+  QCoreApplication::processEvents();
+  EXPECT_GE(window->rows().size(), static_cast<std::size_t>(2 * HistoryWindow::kPageSize) - 1)
+      << "a change keeps the rows already shown";
+}
+
+SpeechResult finalResult(const std::string& text) { return SpeechResult{{SpeechRun{text, {}, {}}}, true}; }
+
+TEST_F(HistoryWindowTest, TheSheetRunsARetranscriptionAndClosingItCancels) {
+  HistoryRow* meeting = rowFor("Meeting notes for Friday");
+  QTest::mouseClick(meeting->retranscribeButton(), Qt::LeftButton);
+  HistoryRetranscriptionSheet* sheet = window->sheet();
+  ASSERT_NE(sheet, nullptr);
+  EXPECT_EQ(window->selectedEntry()->id, entries[0].id);
+  EXPECT_EQ(sheet->width(), 520);
+  EXPECT_EQ(sheet->textBlocks(), (std::vector<std::pair<std::string, std::string>>{{"元の文", "Meeting notes for Friday"}}));
+  EXPECT_EQ(sheet->languagePicker()->currentText(), "英語") << "the settings' language";
+  EXPECT_EQ(sheet->providerPicker()->currentText(), "Apple（このMac）");
+  EXPECT_FALSE(sheet->avalonNotice()->isVisibleTo(sheet));
+  EXPECT_TRUE(sheet->startButton()->isEnabled());
+  EXPECT_FALSE(sheet->statusLabel()->isVisibleTo(sheet));
+  shot(*sheet, "sheet-initial");
+
+  sheet->providerPicker()->setCurrentIndex(1);
+  emit sheet->providerPicker()->activated(1);
+  EXPECT_TRUE(sheet->avalonNotice()->isVisibleTo(sheet));
+  shot(*sheet, "sheet-avalon");
+  sheet->providerPicker()->setCurrentIndex(0);
+  emit sheet->providerPicker()->activated(0);
+
+  // A dictation takes the recognizer while the sheet is open.
+  const auto dictation = access.acquire(Owner::dictation);
+  EXPECT_FALSE(sheet->startButton()->isEnabled());
+  EXPECT_EQ(sheet->statusLabel()->text(), "録音または音声処理が終わってから再書き起こししてください");
+  EXPECT_FALSE(meeting->retranscribeButton()->isEnabled());
+  EXPECT_EQ(meeting->retranscribeButton()->toolTip(), "音声処理中");
+  shot(*sheet, "sheet-busy");
+  access.release(*dictation);
+
+  QTest::mouseClick(sheet->startButton(), Qt::LeftButton);
+  EXPECT_TRUE(window->retranscription().isRunning());
+  EXPECT_FALSE(sheet->languagePicker()->isEnabled());
+  EXPECT_TRUE(sheet->cancelButton()->isVisibleTo(sheet));
+  EXPECT_FALSE(sheet->startButton()->isVisibleTo(sheet));
+  EXPECT_TRUE(sheet->progressLine()->isVisibleTo(sheet));
+  shot(*sheet, "sheet-running");
+  ASSERT_TRUE(test::waitFor([&] { return engine.lastSession() && engine.lastSession()->finalized(); }));
+  engine.lastSession()->deliver(finalResult("meeting notes for friday"));
+  engine.lastSession()->end();
+  ASSERT_TRUE(test::waitFor([&] { return !window->retranscription().isRunning(); }));
+  EXPECT_EQ(sheet->textBlocks().back(), (std::pair<std::string, std::string>{"再書き起こし結果", "meeting notes for friday"}));
+  ASSERT_TRUE(sheet->copyButton()->isVisibleTo(sheet));
+  EXPECT_EQ(sheet->copyButton()->text(), "結果をコピー");
+  QTest::mouseClick(sheet->copyButton(), Qt::LeftButton);
+  EXPECT_EQ(sheet->copyButton()->text(), "コピーしました");
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), "meeting notes for friday");
+  shot(*sheet, "sheet-result");
+  EXPECT_EQ(store->entries().front().text, "Meeting notes for Friday") << "the entry is never changed";
+
+  // Another run, closed with Escape while it runs: cancelled, and dictation may start.
+  QTest::mouseClick(sheet->startButton(), Qt::LeftButton);
+  EXPECT_EQ(sheet->copyButton()->text(), "結果をコピー");
+  ASSERT_TRUE(window->retranscription().isRunning());
+  QTest::keyClick(sheet, Qt::Key_Escape);
+  ASSERT_TRUE(test::waitFor([&] { return !window->retranscription().isRunning(); }));
+  EXPECT_EQ(window->retranscription().message(), "再書き起こしを取り消しました");
+  EXPECT_EQ(access.owner(), std::nullopt);
+  EXPECT_FALSE(window->selectedEntry());
+}
+
+TEST_F(HistoryWindowTest, LosingTheEntryOrClosingTheWindowCancelsTheRun) {
+  window->retranscribe(entries[1]);
+  HistoryRetranscriptionSheet* sheet = window->sheet();
+  sheet->startRetranscription();
+  ASSERT_TRUE(window->retranscription().isRunning());
+  store->store().remove(entries[1].id);  // from elsewhere in the application
+  ASSERT_TRUE(test::waitFor([&] { return !window->retranscription().isRunning(); }));
+  EXPECT_EQ(window->retranscription().message(), "再書き起こしを取り消しました");
+  EXPECT_EQ(window->sheet(), sheet) << "the sheet stays open";
+  shot(*sheet, "sheet-cancelled");
+
+  window->retranscribe(entries[0]);
+  window->sheet()->startRetranscription();
+  ASSERT_EQ(access.owner(), Owner::history);
+  window->close();
+  ASSERT_TRUE(test::waitFor([&] { return !window->retranscription().isRunning(); }));
+  EXPECT_EQ(access.owner(), std::nullopt);
+  EXPECT_FALSE(window->selectedEntry());
+}
+
+}  // namespace
+}  // namespace koravo
