@@ -1,5 +1,5 @@
-// Time to deliver 200 characters into a real Qt window by each road (accessibility insert, typed keys,
-// clipboard paste), from the call until the window shows the whole text and the road reported back
+// Time to deliver 200 characters into a real Qt window by each road (accessibility insert, typed keys
+// of mixed Japanese and English or of plain ASCII, clipboard paste), from the call until the window shows the whole text and the road reported back
 // (the accessibility road includes its 0.03 s check, the keys road its 3 ms per character). Needs an X11 desktop with the
 // AT-SPI bus:  scripts/test-env build/bench/paste_delivery_bench
 #include "app/insertion/paste_service.h"
@@ -25,7 +25,7 @@ namespace {
 using test::pumpUntil;
 
 // 200 user-perceived characters, Japanese and English mixed.
-std::string twoHundredCharacters() {
+std::string twoHundredMixedCharacters() {
   const std::string pattern = "音声入力でtextを届ける。";  // 14 characters
   std::string text;
   std::size_t count = 0;
@@ -34,6 +34,15 @@ std::string twoHundredCharacters() {
     count += 14;
   }
   return text + "abcd";
+}
+
+// 200 ASCII characters: upper and lower case, digits and punctuation, more distinct ones than a
+// keyboard has keys left over.
+std::string twoHundredAsciiCharacters() {
+  const std::string pattern = "The quick brown fox jumps over the lazy dog; PACK MY BOX (5 dozen) 1234?! ";
+  std::string text;
+  while (text.size() < 200) text += pattern;
+  return text.substr(0, 200);
 }
 
 struct Desk {
@@ -108,6 +117,7 @@ Desk& desk() {
 }
 
 enum Road { kAccessibility, kKeys, kClipboard };
+enum Text { kMixed, kAscii };
 
 void BM_Deliver200Characters(benchmark::State& state) {
   Desk& d = desk();
@@ -115,7 +125,7 @@ void BM_Deliver200Characters(benchmark::State& state) {
     state.SkipWithError(d.problem.c_str());
     return;
   }
-  const std::string text = twoHundredCharacters();
+  const std::string text = state.range(1) == kAscii ? twoHundredAsciiCharacters() : twoHundredMixedCharacters();
   const auto target = d.service->frontmostTarget();
   if (!target) {
     state.SkipWithError("no front window");
@@ -150,10 +160,11 @@ void BM_Deliver200Characters(benchmark::State& state) {
 }
 
 BENCHMARK(BM_Deliver200Characters)
-    ->ArgName("road")
-    ->Arg(kAccessibility)
-    ->Arg(kKeys)
-    ->Arg(kClipboard)
+    ->ArgNames({"road", "ascii"})
+    ->Args({kAccessibility, kMixed})
+    ->Args({kKeys, kMixed})
+    ->Args({kKeys, kAscii})
+    ->Args({kClipboard, kMixed})
     ->Iterations(5)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);

@@ -300,11 +300,23 @@ void PasteService::insertViaAccessibility(const std::string& text, pid_t pid, st
     done(false);
     return;
   }
+  // Without an expected value the insertion counts as done whatever the field shows afterwards.
+  if (!expected) {
+    done(true);
+    return;
+  }
+  // The write is synchronous: a field that applied it already shows the expected value, so there is
+  // nothing to wait for. Any other reading may still be settling and is judged after the wait.
+  if (const auto now = accessibility_.copyStringAttribute(Attribute::Value, element);
+      now && text::toUtf16(*now) == *expected) {
+    done(true);
+    return;
+  }
   QPointer<PasteService> self(this);
   scheduler_.schedule(kAccessibilitySettleDelay, [self, element, before, expected, done = std::move(done)] {
     if (!self) return;
     const auto after = self->accessibility_.copyStringAttribute(Attribute::Value, element);
-    if (!expected || !after || text::toUtf16(*after) == *expected) {
+    if (!after || text::toUtf16(*after) == *expected) {
       done(true);
       return;
     }

@@ -4,14 +4,18 @@
 #include "KoravoCore/text/utf8.h"
 #include "platform/linux/x11/x11_display.h"
 
+#include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
 #include <algorithm>
-#include <map>
+#include <set>
 #include <thread>
+
+#include <poll.h>
 
 namespace koravo {
 namespace {
@@ -121,6 +125,7 @@ bool XTestPasteKeyboard::connect() {
       XFree(data);
     }
   }
+  std::vector<unsigned> spare;
   int perCode = 0;
   KeySym* map = XGetKeyboardMapping(display_, static_cast<::KeyCode>(minCode), maxCode - minCode + 1, &perCode);
   if (map != nullptr) {
@@ -136,70 +141,267 @@ bool XTestPasteKeyboard::connect() {
       const bool unused = only == NoSymbol;
       // Still holding the one keysym we bound: nobody else has claimed it since.
       const bool leftByUs = single && std::find(ours.begin(), ours.end(), static_cast<unsigned long>(code)) != ours.end();
-      if (unused || leftByUs) spare_.push_back(static_cast<unsigned>(code));
+      if (unused || leftByUs) spare.push_back(static_cast<unsigned>(code));
     }
     XFree(map);
   }
-  if (!spare_.empty()) {
-    std::vector<unsigned long> list(spare_.begin(), spare_.end());
+  if (!spare.empty()) {
+    std::vector<unsigned long> list(spare.begin(), spare.end());
     XChangeProperty(display_, root, listed, XA_CARDINAL, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(list.data()), static_cast<int>(list.size()));
+  }
+  spare_.emplace(std::move(spare), kRebindPause);
+  // Shift is pressed for the keymap's second level only when the key really is a Shift modifier.
+  const ::KeyCode shift = XKeysymToKeycode(display_, XK_Shift_L);
+  if (XModifierKeymap* mods = XGetModifierMapping(display_); mods != nullptr) {
+    for (int i = 0; i < mods->max_keypermod; ++i) {
+      if (shift != 0 && mods->modifiermap[ShiftMapIndex * mods->max_keypermod + i] == shift) shiftCode_ = shift;
+    }
+    XFreeModifiermap(mods);
   }
   return true;
 }
 
+std::optional<XTestPasteKeyboard::KeyboardState> XTestPasteKeyboard::readState() {
+  XkbStateRec state{};
+  if (XkbGetState(display_, XkbUseCoreKbd, &state) != Success) return std::nullopt;
+  return KeyboardState{state.group, state.mods};
+}
+
+void XTestPasteKeyboard::readKeymap(const std::optional<KeyboardState>& state) {
+  keymap_.clear();
+  XkbDescPtr xkb = XkbGetMap(display_, XkbKeyTypesMask | XkbKeySymsMask, XkbUseCoreKbd);
+  if (xkb == nullptr) return;
+  // A spare keycode that no longer holds what we bound was taken by someone else meanwhile.
+  for (unsigned code = xkb->min_key_code; code <= xkb->max_key_code; ++code) {
+    const auto ours = spare_->keysymOf(code);
+    if (!ours) continue;
+    const auto kc = static_cast<::KeyCode>(code);
+    if (XkbKeyNumSyms(xkb, kc) == 0 || XkbKeySymEntry(xkb, kc, 0, 0) != *ours) spare_->forget(code);
+  }
+  // What each key types in the present state (held and locked modifiers, the layout group), without
+  // and then with our Shift; the first key found for a keysym is the one used.
+  if (state) {
+    for (const bool shift : {false, true}) {
+      if (shift && shiftCode_ == 0) continue;
+      const unsigned mods = state->mods | (shift ? ShiftMask : 0u);
+      for (unsigned code = xkb->min_key_code; code <= xkb->max_key_code; ++code) {
+        if (spare_->contains(code) || code == shiftCode_) continue;
+        unsigned consumed = 0;
+        KeySym sym = NoSymbol;
+        if (!XkbTranslateKeyCode(xkb, static_cast<::KeyCode>(code), XkbBuildCoreState(mods, state->group), &consumed,
+                                 &sym) ||
+            sym == NoSymbol) {
+          continue;
+        }
+        // Caps Lock that the key's type does not use: clients type the capital letter instead.
+        if ((mods & LockMask) != 0 && (consumed & LockMask) == 0) {
+          KeySym lowerCase = NoSymbol, upperCase = NoSymbol;
+          XConvertCase(sym, &lowerCase, &upperCase);
+          sym = upperCase;
+        }
+        keymap_.emplace(static_cast<Keysym>(sym), Stroke{code, shift, false});
+      }
+    }
+  }
+  XkbFreeKeyboard(xkb, 0, True);
+}
+
+void XTestPasteKeyboard::drainEvents() {
+  // Every keymap change is announced to us too; nothing here reads them, so they must not pile up.
+  XEvent event;
+  while (XEventsQueued(display_, QueuedAlready) > 0) XNextEvent(display_, &event);
+}
+
+void XTestPasteKeyboard::bind(const x11::SpareKeycodePool::Plan& plan) {
+  std::vector<x11::SpareKeycodePool::Binding> bindings = plan.bindings;
+  std::sort(bindings.begin(), bindings.end(), [](const auto& a, const auto& b) { return a.code < b.code; });
+  // Neighbouring keycodes change in one request: one keymap change for clients to read, not one each.
+  for (std::size_t first = 0; first < bindings.size();) {
+    std::size_t end = first + 1;
+    while (end < bindings.size() && bindings[end].code == bindings[end - 1].code + 1) ++end;
+    std::vector<KeySym> syms;
+    for (std::size_t i = first; i < end; ++i) {
+      syms.push_back(static_cast<KeySym>(bindings[i].keysym));
+      syms.push_back(static_cast<KeySym>(bindings[i].keysym));
+    }
+    XChangeKeyboardMapping(display_, static_cast<int>(bindings[first].code), 2, syms.data(),
+                           static_cast<int>(end - first));
+    first = end;
+  }
+  spare_->apply(plan);
+  XSync(display_, False);
+  drainEvents();
+}
+
+bool XTestPasteKeyboard::bindFor(const std::vector<Keysym>& character) {
+  // Bound right before the character that needs them: Qt clients took keys that went out after an
+  // earlier binding of several keycodes ahead for the keymap of a later one.
+  std::vector<Keysym> wanted;
+  std::set<unsigned> keep;
+  for (Keysym k : character) {
+    if (typedByKeymap(k)) continue;
+    wanted.push_back(k);
+    if (const auto code = spare_->codeFor(k)) keep.insert(*code);
+  }
+  const auto plan = spare_->plan(wanted, keep);
+  if (!plan) return false;
+  if (plan->bindings.empty()) return true;
+  // Keycodes that sent keys are rebound once the window has read them, which it tells by answering a
+  // ping; a window that cannot is given the fixed pause instead.
+  if (plan->notBefore != x11::SpareKeycodePool::TimePoint{} && (pingUnanswered_ || !waitForFrontWindow())) {
+    std::this_thread::sleep_until(plan->notBefore);
+  }
+  bind(*plan);
+  return true;
+}
+
+bool XTestPasteKeyboard::waitForFrontWindow() {
+  Display* d = display_;
+  const Window root = DefaultRootWindow(d);
+  const Atom protocols = XInternAtom(d, "WM_PROTOCOLS", False);
+  const Atom ping = XInternAtom(d, "_NET_WM_PING", False);
+  Window window = 0;
+  {
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(d, root, XInternAtom(d, "_NET_ACTIVE_WINDOW", False), 0, 1, False, XA_WINDOW, &type,
+                           &format, &count, &after, &data) == Success && data != nullptr) {
+      if (type == XA_WINDOW && format == 32 && count == 1) window = *reinterpret_cast<const unsigned long*>(data);
+      XFree(data);
+    }
+  }
+  if (window == 0) return false;
+  bool answers = false;
+  Atom* listed = nullptr;
+  int count = 0;
+  if (XGetWMProtocols(d, window, &listed, &count) != 0) {
+    answers = std::find(listed, listed + count, ping) != listed + count;
+    XFree(listed);
+  }
+  if (!answers) return false;
+  // The answer goes to the root window, to whoever listens for changes of the root or its children.
+  XSelectInput(d, root, StructureNotifyMask | SubstructureNotifyMask);
+  const long stamp = ++pings_;
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = protocols;
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = static_cast<long>(ping);
+  event.xclient.data.l[1] = stamp;
+  event.xclient.data.l[2] = static_cast<long>(window);
+  XSendEvent(d, window, False, NoEventMask, &event);
+  XFlush(d);
+  bool answered = false;
+  const auto deadline = std::chrono::steady_clock::now() + kCatchUpLimit;
+  while (!answered) {
+    while (!answered && XPending(d) > 0) {
+      XEvent in;
+      XNextEvent(d, &in);
+      answered = in.type == ClientMessage && in.xclient.message_type == protocols &&
+                 in.xclient.data.l[0] == static_cast<long>(ping) && in.xclient.data.l[1] == stamp;
+    }
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (answered || left.count() <= 0) break;
+    pollfd fd{ConnectionNumber(d), POLLIN, 0};
+    ::poll(&fd, 1, static_cast<int>(std::min<long long>(left.count(), 20)));
+  }
+  XSelectInput(d, root, NoEventMask);
+  XSync(d, False);
+  drainEvents();
+  if (!answered) pingUnanswered_ = true;
+  return answered;
+}
+
+void XTestPasteKeyboard::post(const std::vector<Keysym>& character) {
+  // One character is one chunk: an emoji with its modifiers goes out as consecutive keys.
+  std::vector<unsigned> spareSent;
+  for (Keysym k : character) {
+    Stroke stroke;
+    if (const auto it = keymap_.find(k); it != keymap_.end()) {
+      stroke = it->second;
+    } else {
+      stroke = Stroke{*spare_->codeFor(k), false, true};
+      spareSent.push_back(stroke.code);
+    }
+    if (stroke.shift) {
+      ledger_.record(shiftCode_, true);
+      XTestFakeKeyEvent(display_, shiftCode_, True, CurrentTime);
+    }
+    ledger_.record(stroke.code, true);
+    XTestFakeKeyEvent(display_, stroke.code, True, CurrentTime);
+    ledger_.record(stroke.code, false);
+    XTestFakeKeyEvent(display_, stroke.code, False, CurrentTime);
+    if (stroke.shift) {
+      ledger_.record(shiftCode_, false);
+      XTestFakeKeyEvent(display_, shiftCode_, False, CurrentTime);
+    }
+  }
+  XFlush(display_);
+  const auto now = std::chrono::steady_clock::now();
+  for (unsigned code : spareSent) spare_->sent(code, now);
+}
+
 PasteKeyboardPort::TypingReport XTestPasteKeyboard::type(const std::string& text, const FrontCheck& stillInFront) {
   TypingReport report;
-  if (!connect() || spare_.empty()) {
+  if (!connect()) {
     report.sourceAvailable = false;
     return report;
   }
-  std::map<KeySym, unsigned> bound;  // keysym -> spare keycode, for this round of bindings
-  std::size_t nextSpare = 0;
-  auto bind = [&](KeySym sym) -> unsigned {
-    if (auto it = bound.find(sym); it != bound.end()) return it->second;
-    const unsigned code = spare_[nextSpare++ % spare_.size()];
-    KeySym syms[2] = {sym, sym};
-    XChangeKeyboardMapping(display_, static_cast<int>(code), 2, syms, 1);
-    bound[sym] = code;
-    return code;
-  };
+  std::vector<std::vector<Keysym>> characters;
   for (const std::string& character : text::graphemes(text)) {
+    std::vector<Keysym> syms;
+    for (char32_t cp : text::toCodePoints(character)) syms.push_back(static_cast<Keysym>(keysymFor(cp)));
+    characters.push_back(std::move(syms));
+  }
+  auto state = readState();
+  readKeymap(state);
+  pingUnanswered_ = false;
+  // A character needing more spare keycodes than there are cannot be typed whole: then type nothing.
+  for (const auto& syms : characters) {
+    std::set<Keysym> spareOnes;
+    for (Keysym k : syms) {
+      if (!typedByKeymap(k)) spareOnes.insert(k);
+    }
+    if (spareOnes.size() > spare_->size()) {
+      report.sourceAvailable = false;
+      return report;
+    }
+  }
+  // The pause runs from one character to the next; the work between two characters (the keyboard's
+  // state, the bindings, the front check) is done inside it, right before the next keys go out.
+  auto nextAt = std::chrono::steady_clock::now();
+  for (std::size_t i = 0; i < characters.size(); ++i) {
+    if (i > 0) {
+      // The user may switch the layout or press Shift while we type.
+      if (auto now = readState(); now != state) {
+        state = now;
+        readKeymap(state);
+      }
+    }
+    if (!bindFor(characters[i])) {
+      // The keyboard's state changed to one where this character has no key and no spare keycode.
+      report.sourceAvailable = report.charactersSent > 0;
+      report.interrupted = report.charactersSent > 0;
+      break;
+    }
     if (!stillInFront()) {
       report.interrupted = true;
       break;
     }
-    // One character is one chunk: an emoji with its modifiers goes out as consecutive keys.
-    std::vector<KeySym> syms;
-    std::size_t unbound = 0;
-    for (char32_t cp : text::toCodePoints(character)) {
-      syms.push_back(keysymFor(cp));
-      if (!bound.count(syms.back())) ++unbound;
-    }
-    if (nextSpare + unbound > spare_.size()) {
-      // Every spare keycode is taken: rebinding one changes what keys already sent would mean to a
-      // client that has not read the keymap yet, so give clients time first.
-      XSync(display_, False);
-      std::this_thread::sleep_for(kRebindPause);
-      bound.clear();
-      nextSpare = 0;
-    }
-    std::vector<unsigned> codes;
-    for (KeySym sym : syms) codes.push_back(bind(sym));
-    XSync(display_, False);
-    for (unsigned code : codes) {
-      ledger_.record(code, true);
-      XTestFakeKeyEvent(display_, code, True, CurrentTime);
-      ledger_.record(code, false);
-      XTestFakeKeyEvent(display_, code, False, CurrentTime);
-    }
-    XFlush(display_);
+    std::this_thread::sleep_until(nextAt);
+    post(characters[i]);
     ++report.charactersSent;
-    std::this_thread::sleep_for(kCharacterPause);
+    nextAt = std::chrono::steady_clock::now() + kCharacterPause;
   }
   // The bindings stay: unbinding now could empty the meaning of keys a slow client has not read yet.
   // They sit on keycodes no physical key sends, and the next typist takes them back.
   XSync(display_, False);
+  drainEvents();
+  if (report.charactersSent == characters.size()) std::this_thread::sleep_until(nextAt);
   return report;
 }
 

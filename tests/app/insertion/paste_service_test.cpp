@@ -338,16 +338,39 @@ TEST_F(PasteServiceTest, AccessibilityOutcomesDecideWhetherToRetype) {
   }
 }
 
-TEST_F(PasteServiceTest, AccessibilityWriteReplacesTheSelectionInUtf16Units) {
-  auto field = ax.addField(kEditor.pid, "a😀b", {1, 2});  // the emoji is two UTF-16 units
-  pressIn(kEditor);
-  service.paste("猫", record());
-  scheduler.advance(milliseconds(79));  // written at 0.05 s, checked 0.03 s later
-  EXPECT_TRUE(delivered.empty());
-  scheduler.advance(milliseconds(1));
-  EXPECT_EQ(field->value, "a猫b");
-  EXPECT_EQ(delivered, std::vector<PasteResult>{PasteResult::ok});
-  EXPECT_TRUE(keyboard.typedCharacters.empty());
+TEST_F(PasteServiceTest, AccessibilityWriteIsConfirmedOnceTheFieldShowsIt) {
+  // A field that shows the write at once is confirmed right after it (written at 0.05 s); one that
+  // shows it only later is judged after the 0.03 s settling time, and not retyped either way.
+  const struct {
+    const char* name;
+    bool showsLater;
+    milliseconds confirmedAt;
+  } cases[] = {{"at once", false, milliseconds(50)}, {"later", true, milliseconds(80)}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fake::FakeAccessibleText a;
+    fake::FakePasteKeyboard k;
+    test::ManualScheduler s;
+    auto field = a.addField(kEditor.pid, "a😀b", {1, 2});  // the emoji is two UTF-16 units
+    if (c.showsLater) {
+      field->behaviour = fake::FakeAccessibleText::Field::Behaviour::Ignore;
+      auto readsAfterWrite = std::make_shared<int>(0);
+      field->beforeRead = [readsAfterWrite](auto& f) {
+        if (f.writes > 0 && ++*readsAfterWrite == 2) f.value = "a猫b";
+      };
+    }
+    PasteService p(front, a, k, clipboard, s, [](auto, const std::string&) {});
+    front.setFront(kEditor);
+    p.saveTarget();
+    std::vector<PasteResult> out;
+    p.paste("猫", [&](PasteResult r) { out.push_back(r); });
+    s.advance(c.confirmedAt - milliseconds(1));
+    EXPECT_TRUE(out.empty());
+    s.advance(milliseconds(1));
+    EXPECT_EQ(field->value, "a猫b");
+    EXPECT_EQ(out, std::vector<PasteResult>{PasteResult::ok});
+    EXPECT_TRUE(k.typedCharacters.empty());
+  }
 }
 
 TEST_F(PasteServiceTest, NoFocusedFieldFallsBackToKeys) {

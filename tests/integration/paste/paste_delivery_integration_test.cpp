@@ -3,8 +3,11 @@
 // the delivery refuse. The service's own timers run on a manual scheduler.
 #include "tests/integration/paste/paste_desktop.h"
 #include "tests/support/require_service.h"
+#include "tests/support/xtest_keys.h"
 
 #include <QClipboard>
+
+#include <X11/XKBlib.h>
 
 namespace koravo {
 namespace {
@@ -67,6 +70,53 @@ TEST_F(PasteDeliveryIntegration, JapaneseAndEnglishArriveByEveryRoad) {
         EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), "the user's own clipboard");
       }
     }
+  }
+}
+
+// Typed keys come from the keymap's own keys where it has them (with Shift for the second level) and
+// from spare keycodes bound on the fly for the rest; what arrives must not depend on Caps Lock or a
+// Shift the user holds, nor on there being more distinct characters than spare keycodes.
+TEST_F(PasteDeliveryIntegration, TypedTextArrivesWhateverTheKeyboardState) {
+  if (ranInXcbChild()) return;
+  requireService(front.available(), "X11 display with a window manager (openbox)");
+  requireService(ax.isTrusted(), "AT-SPI accessibility bus");
+  test::XTestKeys keys;
+  requireService(keys.available(), "XTest with an XKB keymap");
+  test::PasteWindow window;
+  ASSERT_TRUE(window.start(QStringLiteral("paste target")));
+  ASSERT_TRUE(ready(window));
+  const auto target = service.frontmostTarget();
+  ASSERT_TRUE(target);
+
+  enum class State { plain, capsLock, shiftHeld };
+  const std::pair<State, const char*> states[] = {
+      {State::plain, "plain"}, {State::capsLock, "Caps Lock"}, {State::shiftHeld, "Shift held"}};
+  std::string ascii;
+  for (char c = ' '; c <= '~'; ++c) ascii += c;
+  const std::string texts[] = {
+      ascii,
+      // Far more distinct characters than the server has spare keycodes.
+      "吾輩は猫である。名前はまだ無い。どこで生れたかとんと見当がつかぬ。何でも薄暗いじめじめした所でニャーニャー泣いていた事だけは記憶している。",
+      "Tokyo 東京 👍🏽 OK!"};
+  for (const auto& [state, name] : states) {
+    switch (state) {
+      case State::plain: break;
+      case State::capsLock: XkbLockModifiers(keys.display(), XkbUseCoreKbd, LockMask, LockMask); break;
+      case State::shiftHeld: ASSERT_TRUE(keys.press(keycode::leftShift)); break;
+    }
+    keys.sync();
+    for (const std::string& text : texts) {
+      SCOPED_TRACE(std::string(name) + ": " + text);
+      ASSERT_TRUE(window.clear());
+      EXPECT_EQ(await([&](auto done) { service.typeText(text, target->pid, done); }), PasteResult::ok);
+      EXPECT_TRUE(window.waitForText(text)) << "the window shows \"" << window.text() << "\"";
+    }
+    switch (state) {
+      case State::plain: break;
+      case State::capsLock: XkbLockModifiers(keys.display(), XkbUseCoreKbd, LockMask, 0); break;
+      case State::shiftHeld: keys.release(keycode::leftShift); break;
+    }
+    keys.sync();
   }
 }
 
