@@ -14,6 +14,8 @@
 #include "app/permissions/permission_status.h"
 #include "app/shell/keychain_secret_store.h"
 #include "app/speech/avalon_transcription.h"
+#include "app/speech/transcription_service.h"
+#include "KoravoCore/links/web_address.h"
 #include "app/shell/app_delegate.h"
 #include "app/shell/display_language_settings.h"
 #include "app/shell/relaunch_handoff.h"
@@ -21,13 +23,17 @@
 #include "app/shell/tandel_settings.h"
 #include "app/shell/termination_signals.h"
 #include "platform/linux/linux_platform.h"
+#include "platform/linux/x11/x11_native_key_codes.h"
 #include "ui/hud/hud_panel.h"
 #include "ui/hud/recording_hud.h"
 #include "ui/menu/menu_bar_extra.h"
+#include "ui/settings/settings_window.h"
 
 #include <QApplication>
 #include <QNetworkAccessManager>
 #include <QTimer>
+
+#include <memory>
 
 int main(int argc, char* argv[]) {
   using namespace koravo;
@@ -64,6 +70,31 @@ int main(int argc, char* argv[]) {
                                               nullptr});
   HUDPanel hud(platform.scheduler());
   RecordingHUDPresenter hudPresenter(controller, hud);
+
+  // The settings window is made when first asked for and kept (hidden) when closed.
+  X11NativeKeyCodes nativeKeyCodes;
+  std::unique_ptr<SettingsWindow> settingsWindow;
+  tabs.setShowSettingsWindow([&] {
+    if (!settingsWindow) {
+      GeneralTab::Services general{settings, shortcuts, SharedHistoryStore::instance(), DisplayLanguageSettings::shared(),
+                                   [] {
+                                     if (DisplayLanguageSettings::relaunch()) QCoreApplication::quit();
+                                   },
+                                   platform.scheduler(), nativeKeyCodes.lookup(), {}, {},
+                                   [] { openSettingsTab(SettingsTab::ai); }, {}};
+      InputTab::Services input{settings, KeychainSecretStore::shared(),
+                               [&platform](const std::string& locale) {
+                                 return TranscriptionService::isLocaleSupported(platform.speechEngine(), locale);
+                               },
+                               [&platform](const std::string& url) {
+                                 if (const auto address = WebAddress::parse(url)) platform.workspace().openURL(*address);
+                               }};
+      // The edit, AI, dictionary and links pages are not built yet: empty pages stand in.
+      SettingsWindow::PageFactory pages = [](SettingsTab, QWidget*) -> QWidget* { return nullptr; };
+      settingsWindow = std::make_unique<SettingsWindow>(SettingsWindow::Services{tabs, general, input}, pages);
+    }
+    settingsWindow->present();
+  });
 
   AppDelegate::Services services;
   services.startDictation = [&controller] { controller.start(); };
