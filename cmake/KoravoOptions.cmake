@@ -30,3 +30,10 @@ if(KORAVO_FUZZ)
   add_compile_options(-fsanitize=fuzzer-no-link ${_fuzz_san})
   add_link_options(${_fuzz_san})
 endif()
+
+# mold links the many sanitizer-instrumented test programs several times faster than the default linker.
+find_program(KORAVO_MOLD mold)
+if(KORAVO_MOLD AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  add_link_options(-fuse-ld=mold)
+endif()
+

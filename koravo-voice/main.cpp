@@ -13,10 +13,14 @@
 #include "app/mcp/dictionary_mcp_bridge.h"
 #include "app/permissions/permission_status.h"
 #include "app/shell/keychain_secret_store.h"
+#include "app/shell/legacy_migration.h"
+#include "app/shell/login_item.h"
 #include "app/speech/avalon_transcription.h"
 #include "app/speech/transcription_service.h"
 #include "KoravoCore/links/web_address.h"
 #include "app/shell/app_delegate.h"
+#include "app/shell/app_updater.h"
+#include "app/shell/crash_reports.h"
 #include "app/shell/display_language_settings.h"
 #include "app/shell/relaunch_handoff.h"
 #include "app/shell/settings_tab_opener.h"
@@ -26,10 +30,13 @@
 #include "platform/linux/x11/x11_native_key_codes.h"
 #include "ui/hud/hud_panel.h"
 #include "ui/hud/recording_hud.h"
+#include "ui/launch/link_flight.h"
+#include "ui/launch/voice_launch_choices_panel.h"
 #include "ui/menu/menu_bar_extra.h"
 #include "ui/settings/settings_window.h"
 
 #include <QApplication>
+#include <QScreen>
 #include <QNetworkAccessManager>
 #include <QTimer>
 
@@ -38,6 +45,8 @@
 int main(int argc, char* argv[]) {
   using namespace koravo;
   QApplication app(argc, argv);
+  // Before anything reads the settings or makes a file of this product (release build only).
+  installLegacyMigration();
   // After a relaunch for a new display language the old instance must be gone before the
   // single-instance checks, or both would quit.
   waitForPredecessor(QApplication::arguments());
@@ -48,6 +57,7 @@ int main(int argc, char* argv[]) {
 
   LinuxPlatform platform;
   auto& settings = TandelSettings::shared();
+  settings.setLoginItemApplier([](bool enabled) { LoginItem::apply(enabled); });
   auto& bridge = DictionaryMCPBridge::shared();
   auto& tabs = SettingsTabOpener::shared();
   auto& shortcuts = HotkeyPreferences::shared();
@@ -55,6 +65,23 @@ int main(int argc, char* argv[]) {
   auto& permissions = PermissionStatus::shared();
 
   QNetworkAccessManager network;
+  HUDPanel hud(platform.scheduler());
+  LinkFlight linkFlight(platform.scheduler());
+  DictationController::LaunchServices launch;
+  launch.makePickerPanel = [] { return std::make_unique<VoiceLaunchChoices>(); };
+  // 38 points above the bottom edge of the HUD window, from the bottom left of the main display.
+  launch.flightStart = [&hud]() -> std::optional<ScreenPoint> {
+    const QWidget* window = hud.window();
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (window == nullptr || !window->isVisible() || screen == nullptr) return std::nullopt;
+    const QRect frame = window->frameGeometry();
+    return ScreenPoint{frame.x() + frame.width() / 2.0,
+                       static_cast<double>(screen->geometry().height() - (frame.y() + frame.height())) + 38};
+  };
+  launch.showFlight = [&linkFlight](std::optional<ScreenPoint> start, std::optional<ScreenPoint> end) {
+    linkFlight.show(start, end);
+  };
+  launch.dismissFlight = [&linkFlight] { linkFlight.dismiss(); };
   DictationController controller(
       platform, DictationController::Services{settings,
                                               shortcuts,
@@ -67,8 +94,9 @@ int main(int argc, char* argv[]) {
                                               [](const std::string& line) { debugLog(line); },
                                               [&settings] { return settings.detailedLogging(); },
                                               {},
-                                              nullptr});
-  HUDPanel hud(platform.scheduler());
+                                              nullptr,
+                                              std::move(launch)});
+  AppUpdater updater(platform.softwareUpdater());
   RecordingHUDPresenter hudPresenter(controller, hud);
 
   // The settings window is made when first asked for and kept (hidden) when closed.
@@ -80,7 +108,11 @@ int main(int argc, char* argv[]) {
                                    [] {
                                      if (DisplayLanguageSettings::relaunch()) QCoreApplication::quit();
                                    },
-                                   platform.scheduler(), nativeKeyCodes.lookup(), {}, {},
+                                   platform.scheduler(), nativeKeyCodes.lookup(),
+                                   GeneralTab::Updater{[&updater] { return updater.isEnabled(); },
+                                                       [&updater] { return updater.automaticallyChecksForUpdates(); },
+                                                       [&updater](bool on) { updater.setAutomaticallyChecksForUpdates(on); }},
+                                   {},
                                    [] { openSettingsTab(SettingsTab::ai); }, {}};
       InputTab::Services input{settings, KeychainSecretStore::shared(),
                                [&platform](const std::string& locale) {
@@ -92,6 +124,9 @@ int main(int argc, char* argv[]) {
       // The edit, AI, dictionary and links pages are not built yet: empty pages stand in.
       SettingsWindow::PageFactory pages = [](SettingsTab, QWidget*) -> QWidget* { return nullptr; };
       settingsWindow = std::make_unique<SettingsWindow>(SettingsWindow::Services{tabs, general, input}, pages);
+      // The update switch shows what the updater holds after each write.
+      QObject::connect(&updater, &AppUpdater::automaticallyChecksForUpdatesChanged, &settingsWindow->generalTab(),
+                       &GeneralTab::refresh);
     }
     settingsWindow->present();
   });
@@ -101,11 +136,15 @@ int main(int argc, char* argv[]) {
   services.stopDictation = [&controller] { controller.stop(); };
   services.dictationIsIdle = [&controller] { return controller.state() == DictationController::State::idle; };
   services.setInputMonitoringActive = [&controller](bool active) { controller.setInputMonitoringActive(active); };
+  services.registerDiagnosticReports = [&platform] {
+    platform.metricReports().addSubscriber(CrashReports::shared().subscriber());
+  };
   services.refreshPermissions = [&permissions, &settings] { permissions.refresh(settings.localeIdentifier()); };
   services.accessibilityTrusted = [&platform] { return platform.accessibilityReader().isTrusted(); };
   // The desktop has no microphone permission to ask for: recording is always permitted.
   services.microphoneGranted = [] { return true; };
   services.onboardingCompleted = [] { return appDefaults().boolValue(settings_keys::onboardingCompleted); };
+  services.applyLoginItem = [](bool enabled) { LoginItem::apply(enabled); };
   services.launchAtLogin = [&settings] { return settings.launchAtLogin(); };
   services.startMCPBridge = [&bridge] { bridge.start(); };
   services.stopMCPBridge = [&bridge] { bridge.stop(); };
@@ -119,9 +158,10 @@ int main(int argc, char* argv[]) {
   actions.localizeReason = [](const std::string& reason) { return sharedReasonLocalizer().localize(reason); };
   actions.openEditSettings = [] { openSettingsTab(SettingsTab::edit); };
   actions.openSettings = [] { openSettingsTab(SettingsTab::general); };
+  actions.checkForUpdates = [&updater] { updater.checkForUpdates(); };
   actions.quit = [] { QCoreApplication::quit(); };
   MenuBarExtra menuBar(actions);
-  menuBar.follow(controller, shortcuts);
+  menuBar.follow(controller, shortcuts, &updater);
 
   // A signal ends the application as its own quit does, so the shut-down below runs.
   TerminationSignals signalQuit([](int) { QCoreApplication::quit(); });

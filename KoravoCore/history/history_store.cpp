@@ -4,6 +4,7 @@
 #include "KoravoCore/support/private_folders.h"
 #include "KoravoCore/history/wav_data.h"
 #include "KoravoCore/log/debug_log.h"
+#include "KoravoCore/settings/app_defaults.h"
 #include "KoravoCore/settings/app_folders.h"
 
 #include <algorithm>
@@ -57,7 +58,10 @@ HistoryStore::HistoryStore(fs::path directory, const Clock& clock) : directory_(
   prune();
 }
 
-fs::path HistoryStore::defaultDirectory() { return appSupportDirectory() / "history"; }
+fs::path HistoryStore::defaultDirectory() {
+  legacyMigrationResult();
+  return appSupportDirectory() / "history";
+}
 
 fs::path HistoryStore::audioPath(const Uuid& id) const {
   return directory_ / kAudioFolder / (id.toString() + ".wav");

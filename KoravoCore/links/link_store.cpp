@@ -2,6 +2,7 @@
 
 #include "KoravoCore/links/saved_link_url.h"
 #include "KoravoCore/log/debug_log.h"
+#include "KoravoCore/settings/app_defaults.h"
 #include "KoravoCore/settings/app_folders.h"
 #include "KoravoCore/support/private_folders.h"
 #include "KoravoCore/text/utf8.h"
@@ -130,7 +131,10 @@ LinkStore::LinkStore(const std::filesystem::path& location, std::chrono::millise
 
 LinkStore::~LinkStore() { sqlite3_close(db_); }
 
-std::filesystem::path LinkStore::defaultPath() { return appSupportDirectory() / "links.sqlite"; }
+std::filesystem::path LinkStore::defaultPath() {
+  legacyMigrationResult();
+  return appSupportDirectory() / "links.sqlite";
+}
 
 LinkStore& LinkStore::shared() {
   static LinkStore store(defaultPath());

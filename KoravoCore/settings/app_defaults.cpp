@@ -36,15 +36,22 @@ std::shared_ptr<DefaultsStore> makeAppDefaults(const std::optional<std::string>&
 }
 
 DefaultsStore& appDefaults() {
-  static const std::shared_ptr<DefaultsStore> store = [] {
+  static const std::shared_ptr<DefaultsStore> store =
+      makeAppDefaults(bundleIdentifier(), defaultsDirectory(), [] { legacyMigrationResult(); });
+  return *store;
+}
+
+void legacyMigrationResult() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    if (isPreviewBuild()) return;
     std::function<void()> hook;
     {
       std::lock_guard lock(hookMutex());
       hook = migrationHook();
     }
-    return makeAppDefaults(bundleIdentifier(), defaultsDirectory(), hook);
-  }();
-  return *store;
+    if (hook) hook();
+  });
 }
 
 void setLegacyMigrationHook(std::function<void()> hook) {

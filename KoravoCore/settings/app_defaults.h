@@ -27,7 +27,13 @@ std::shared_ptr<DefaultsStore> makeAppDefaults(const std::optional<std::string>&
 DefaultsStore& appDefaults();
 
 // The one-time legacy migration of the release build; must be set before the first appDefaults(), and
-// must not itself use appDefaults() (it runs while that store is being made).
+// must not itself use appDefaults(), the history folder, the links database or the shared secret store
+// (it runs while the first of them is being made).
 void setLegacyMigrationHook(std::function<void()> hook);
+
+// Runs the hook once per process in the release build, before anything reads or makes the current
+// product's files; every later or concurrent caller waits for that run. The first users of the
+// defaults store, the secret store, the history folder and the links database call it.
+void legacyMigrationResult();
 
 }  // namespace koravo

@@ -13,7 +13,9 @@
 #include "app/dictation/hotkey_service.h"
 #include "app/history/speech_recognition_access.h"
 #include "app/insertion/paste_service.h"
+#include "app/launch/voice_launch_picker.h"
 #include "app/permissions/permission_status.h"
+#include "app/shell/volume_ducker.h"
 #include "app/shell/tandel_settings.h"
 #include "app/speech/avalon_transcription.h"
 #include "app/speech/transcription_service.h"
@@ -120,6 +122,8 @@ DictationController::DictationController(Platform& platform, Services services, 
   // The "[API]" lines of the model calls go where the session's own lines go.
   transcriptFormatter_ = std::make_unique<TranscriptFormatter>(formatter_, platform.scheduler(), SystemLogSink(),
                                                                [this](std::string_view line) { log(std::string(line)); });
+  makeLaunchPicker();
+  ducker_ = std::make_unique<VolumeDucker>(platform.outputVolume(), [this](const std::string& line) { log(line); });
 }
 
 DictationController::~DictationController() {
@@ -304,14 +308,19 @@ void DictationController::stop() {
   setObservable(waitingToRestartMicrophone_, false);
   isStarted_ = false;
   hotkeys().stop();
+  abandonVoiceLaunch();
+  if (services_.launch.dismissFlight) services_.launch.dismissFlight();
   if (activation_) activation_->cancel();
   markCaptureCancelled(captureID_);
   if (preparationTask_) preparationTask_->cancel();
+  // Stopped while recording (the application ends): the output is not left lowered.
+  restoreVolume();
   emit hideHUDRequested();
 }
 
 void DictationController::setInputMonitoringActive(bool active) {
   cancelAvalonTask();
+  abandonVoiceLaunch();
   const uint64_t revision = recorder_->raiseLifecycleRevision();
   recorder_->discardIdleEngine(revision);
   inputGeneration_ = Uuid::random();
@@ -401,8 +410,6 @@ void DictationController::handlePress(bool holding, std::optional<VoiceLaunchMod
   trialWasCancelled = false;
   launchMode_ = mode;
   linkAction_ = services_.settings.linkVoiceAction();
-  // No browser tab target is read on this desktop yet, so a saved link is never opened from plain dictation.
-  browserAutoLinks_ = false;
   recognitionToken_ = token;
   captureProvider_ = services_.settings.speechProvider();
   captureLocale_ = configuredLocale();
@@ -442,6 +449,7 @@ void DictationController::handlePress(bool holding, std::optional<VoiceLaunchMod
     pendingContext_.reset();
     pendingSelection_ = ScreenContextReader::Selection::none();
   }
+  captureLaunchTargets(mode);
 
   const std::optional<FrontApp> front = platform_.frontApp().frontmost();
   pendingAppName_ = frontApplicationName(front);
@@ -845,6 +853,7 @@ void DictationController::cancelCapture() {
 void DictationController::discardRecording() {
   inputGeneration_ = Uuid::random();
   cancelAvalonTask();
+  abandonVoiceLaunch();
   pendingHandsFreeMode_.reset();
   restartIntent_.clear();
   setObservable(waitingToRestartMicrophone_, false);
@@ -930,6 +939,7 @@ void DictationController::finishSession(std::optional<HUDOutcome> outcome) {
   pendingContext_.reset();
   pendingSelection_ = ScreenContextReader::Selection::none();
   launchMode_ = VoiceLaunchMode::dictation;
+  browserTarget_.reset();
   browserAutoLinks_ = false;
   setState(State::idle);
 
@@ -1027,12 +1037,10 @@ QCoro::Task<void> DictationController::duckVolumeAfterDelay(int milliseconds, st
   auto sleep = sleepFor(platform_.scheduler(), std::chrono::milliseconds(milliseconds), CancellationToken());
   co_await sleep;
   if (!self || !activationMatches(activationID) || state_ != State::recording) co_return;
-  // Lowering other applications' output is not built on this desktop yet; the moment is kept so that
-  // it can be.
-  volumeDucked_ = true;
+  ducker_->duck();
 }
 
-void DictationController::restoreVolume() { volumeDucked_ = false; }
+void DictationController::restoreVolume() { ducker_->restore(); }
 
 // ---- hands-free and launch toggles ----------------------------------------------------------------
 

@@ -15,6 +15,8 @@
 #include "KoravoCore/formatting/instant_formatter.h"
 #include "KoravoCore/history/history_entry.h"
 #include "KoravoCore/formatting/undo_command.h"
+#include "KoravoCore/launch/browser_tab.h"
+#include "KoravoCore/links/app_launcher.h"
 #include "KoravoCore/links/link_voice_action.h"
 #include "KoravoCore/shortcuts/hotkey_controller.h"
 #include "KoravoCore/shortcuts/shortcut_assignments.h"
@@ -29,6 +31,7 @@
 #include "app/formatting/transcript_formatter.h"
 #include "app/insertion/paste_result.h"
 #include "app/insertion/screen_context_reader.h"
+#include "app/launch/voice_launch_controller.h"
 #include "platform/ports/platform.h"
 
 #include <cstddef>
@@ -49,12 +52,16 @@ class CrossThreadScheduler;
 class HistoryStore;
 class HotkeyPreferences;
 class HotkeyService;
+class LaunchPickerPanel;
+class LinkStore;
 class PasteService;
 class PermissionStatus;
+class VolumeDucker;
 class SecretStore;
 class SpeechRecognitionAccess;
 class TandelSettings;
 class TranscriptionService;
+class VoiceLaunchPicker;
 
 class DictationController final : public QObject {
   Q_OBJECT
@@ -75,6 +82,21 @@ class DictationController final : public QObject {
   };
   using LastInsert = LastInsertUndo::LastInsert;
 
+  // What voice launch reaches beyond the platform bundle. The views live in ui/, so the application
+  // hands in how to make and drive them.
+  struct LaunchServices {
+    LinkStore* links = nullptr;  // absent: the shared store
+    std::function<std::vector<AppLauncher::App>()> installedApps;  // absent: the applications folders
+    VoiceLaunchController::ModelFactory linkModel;                  // absent: the current model route
+    // The candidate picker's floating panel, made once with the controller; absent: a panel that shows
+    // nothing, so a question only ends by Esc, stop or its time-out.
+    std::function<std::unique_ptr<LaunchPickerPanel>()> makePickerPanel;
+    // The flight to a new browser tab: where it starts (above the visible HUD), showing and ending it.
+    std::function<std::optional<ScreenPoint>()> flightStart;
+    std::function<void(std::optional<ScreenPoint>, std::optional<ScreenPoint>)> showFlight;
+    std::function<void()> dismissFlight;
+  };
+
   // The services a session drives, made once by the application (or a test) from the platform bundle.
   struct Services {
     TandelSettings& settings;
@@ -92,6 +114,7 @@ class DictationController final : public QObject {
     HotkeyController::Logging hotkeyLogging;
     // The English word check of rule formatting; absent: no word counts as ordinary.
     InstantFormatter::OrdinaryWordCheck spellCheckWord;
+    LaunchServices launch = {};
   };
 
   static constexpr Duration kRetryDelay = std::chrono::milliseconds(300);
@@ -140,6 +163,8 @@ class DictationController final : public QObject {
   // The on-device formatting service the session owns for its whole life.
   FormattingService& formatter() { return formatter_; }
   const std::optional<LastInsert>& lastInsert() const { return lastInsert_; }
+  const std::optional<BrowserTabOpener::Target>& browserTarget() const { return browserTarget_; }
+  VoiceLaunchPicker& launchPicker() { return *launchPicker_; }
   bool hasRecognitionToken() const { return recognitionToken_.has_value(); }
   bool hasTranscriber() const { return transcriber_ != nullptr; }
 
@@ -207,6 +232,7 @@ class DictationController final : public QObject {
   void hideHUDRequested();
 
  private:
+  class LaunchHost;
   // The recognition session of one capture. The capture thread reaches it only through the feed, which
   // is cut when the holder goes, so the session is always released on the main thread.
   class TranscriberFeed;
@@ -286,6 +312,15 @@ class DictationController final : public QObject {
   bool matchesSavedLinkExactly(const std::string& trimmed);
   // Opens what the launch text names; must end the session.
   QCoro::Task<void> runVoiceLaunch(std::string text, std::vector<std::byte> samples, Uuid generation);
+  LinkStore& links();
+  // The search words of a web-search launch: from the recognizer's timed pieces and pauses on the
+  // device, the recognised text itself otherwise.
+  std::string searchText(const std::string& trimmed, const Recognition* recognition) const;
+  // Esc, stop and sleep close an open picker (as cancelled) and abandon the road.
+  void abandonVoiceLaunch();
+  void makeLaunchPicker();
+  // At the press: the browser window in front, and the field a link's address may be typed into.
+  void captureLaunchTargets(VoiceLaunchMode mode);
   // A spoken undo over the last inserted text or with no selection; true when it took the session.
   QCoro::Task<bool> runUndoCommand(UndoCommand command, std::optional<LastInsert> last);
   // A spoken instruction for the selected text; true when it took the session.
@@ -355,8 +390,14 @@ class DictationController final : public QObject {
   ScreenContextReader::Selection pendingSelection_ = ScreenContextReader::Selection::none();
   VoiceLaunchMode launchMode_ = VoiceLaunchMode::dictation;
   LinkVoiceAction linkAction_ = LinkVoiceAction::open;
+  std::optional<BrowserTabOpener::Target> browserTarget_;
   bool browserAutoLinks_ = false;
-  bool volumeDucked_ = false;
+  std::unique_ptr<VoiceLaunchPicker> launchPicker_;
+  std::optional<CancellationToken> launchTask_;
+  // The saved links' content when the index was last brought up to date.
+  std::optional<std::pair<std::int64_t, std::int64_t>> linkStamp_;
+  // Last, so that a duck still in force is restored before anything else of the controller ends.
+  std::unique_ptr<VolumeDucker> ducker_;
 };
 
 }  // namespace koravo

@@ -196,7 +196,7 @@ QCoro::Task<void> DictationController::finishRecording() {
   }
 
   if (launchMode_ != VoiceLaunchMode::dictation) {
-    auto launched = runVoiceLaunch(trimmed, samples, startGeneration);
+    auto launched = runVoiceLaunch(searchText(trimmed, recognition.get()), samples, startGeneration);
     co_await launched;
     co_return;
   }

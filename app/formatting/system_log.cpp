@@ -32,4 +32,10 @@ SystemLogSink systemErrorLog() {
   };
 }
 
+SystemLogSink systemInfoLog() {
+  return [](std::string_view category, std::string_view message) {
+    qCInfo(categoryNamed(category), "%.*s", static_cast<int>(message.size()), message.data());
+  };
+}
+
 }  // namespace koravo

@@ -11,5 +11,7 @@ using SystemLogSink = std::function<void(std::string_view category, std::string_
 
 // Writes at error (critical) level to the Qt logging category of `category`.
 SystemLogSink systemErrorLog();
+// Writes at information level to the same category.
+SystemLogSink systemInfoLog();
 
 }  // namespace koravo

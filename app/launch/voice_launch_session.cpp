@@ -38,8 +38,16 @@ QCoro::Task<void> VoiceLaunchSession::runVoiceLaunch(Request request, std::strin
     co_return;
   }
   switch (request.mode) {
-    case VoiceLaunchMode::links: co_await runLinks(request, text, generation, cancel); break;
-    case VoiceLaunchMode::apps: co_await runApps(text, generation); break;
+    case VoiceLaunchMode::links: {
+      auto road = runLinks(request, text, generation, cancel);
+      co_await road;
+      break;
+    }
+    case VoiceLaunchMode::apps: {
+      auto road = runApps(text, generation);
+      co_await road;
+      break;
+    }
     default: runSearch(request, text); break;
   }
 }
@@ -47,8 +55,9 @@ QCoro::Task<void> VoiceLaunchSession::runVoiceLaunch(Request request, std::strin
 QCoro::Task<void> VoiceLaunchSession::runLinks(const Request& request, const std::string& text, Uuid generation,
                                                CancellationToken cancel) {
   const std::vector<LinkStore::Link> links = services_.links.query(LinkStore::kSelectAll);
-  const Result result = co_await VoiceLaunchController::resolveLink(
-      text, links, services_.model, VoiceLaunchController::kLinkTimeLimit, services_.scheduler, cancel);
+  auto resolving = VoiceLaunchController::resolveLink(text, links, services_.model,
+                                                     VoiceLaunchController::kLinkTimeLimit, services_.scheduler, cancel);
+  const Result result = co_await resolving;
   if (isStale(generation, cancel)) {
     host_.finishSession({Ending::cancelled, {}});
     co_return;
@@ -57,7 +66,8 @@ QCoro::Task<void> VoiceLaunchSession::runLinks(const Request& request, const std
   std::vector<Choice> choices;
   choices.reserve(links.size());
   for (const auto& l : links) choices.push_back({VoiceLaunchController::linkID(l), l.name, l.url.absoluteString()});
-  const std::optional<std::string> id = co_await presentLaunchPicker(result, std::move(choices));
+  auto asking = presentLaunchPicker(result, std::move(choices));
+  const std::optional<std::string> id = co_await asking;
   if (!id) {
     if (result.kind == Result::Kind::missing) {
       fail(text, VoiceLaunchController::description(Failure::missingLink));
@@ -89,7 +99,8 @@ QCoro::Task<void> VoiceLaunchSession::runLinks(const Request& request, const std
   }
 
   if (request.linkAction == LinkVoiceAction::insert) {
-    co_await typeLink(request, text, *found);
+    auto typing = typeLink(request, text, *found);
+    co_await typing;
     co_return;
   }
   try {
@@ -110,7 +121,8 @@ QCoro::Task<void> VoiceLaunchSession::runApps(const std::string& text, Uuid gene
   std::vector<Choice> choices;
   choices.reserve(apps.size());
   for (const auto& a : apps) choices.push_back({a.url.string(), a.name, a.url.string()});
-  const std::optional<std::string> id = co_await presentLaunchPicker(result, std::move(choices));
+  auto asking = presentLaunchPicker(result, std::move(choices));
+  const std::optional<std::string> id = co_await asking;
   if (!id) {
     if (result.kind == Result::Kind::missing) {
       fail(text, VoiceLaunchController::description(Failure::missingApp));
@@ -161,7 +173,8 @@ QCoro::Task<void> VoiceLaunchSession::typeLink(const Request& request, const std
                                                const LinkStore::Link& link) {
   const std::string url = link.url.absoluteString();
   host_.setLastTranscript(url);
-  const PasteResult result = co_await host_.typeIntoField(url);
+  auto typing = host_.typeIntoField(url);
+  const PasteResult result = co_await typing;
   if (const std::optional<std::string> message = pasteFailureMessage(result)) {
     host_.setLastError(*message);
     log("[DC] 入れられなかった: " + *message);

@@ -75,6 +75,7 @@ AppDelegate::Launch AppDelegate::applicationDidFinishLaunching() {
   // 3.-5. The microphone state is read for the start line; the legacy log goes.
   const bool microphone = call(services_.microphoneGranted);
   DebugLog::removeLegacyLog();
+  call(services_.registerDiagnosticReports);
   // 6. Sleep, wake and session activity.
   observeSystem();
   // 7. The start line.

@@ -30,6 +30,8 @@ class AppDelegate : public QObject {
     std::function<void()> stopDictation;
     std::function<bool()> dictationIsIdle;
     std::function<void(bool)> setInputMonitoringActive;
+    // Hands the diagnostic-report writer to the system's metric service.
+    std::function<void()> registerDiagnosticReports;
     // Refreshes the permission status for the current dictation locale.
     std::function<void()> refreshPermissions;
     std::function<bool()> accessibilityTrusted;

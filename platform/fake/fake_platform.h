@@ -10,6 +10,7 @@
 #include "platform/fake/fake_key_monitor.h"
 #include "platform/fake/fake_key_poster.h"
 #include "platform/fake/fake_keychain.h"
+#include "platform/fake/fake_output_volume.h"
 #include "platform/fake/fake_paste_clipboard.h"
 #include "platform/fake/fake_paste_keyboard.h"
 #include "platform/fake/fake_running_instances.h"
@@ -43,6 +44,7 @@ class FakePlatform final : public Platform {
   std::unique_ptr<SystemAudioSource> makeSystemAudioSource() override;
   RunningInstances& runningInstances() override { return instances; }
   SessionEvents& sessionEvents() override { return session; }
+  OutputVolume* outputVolume() override { return realOutput ? realOutput : &output; }
 
   FakeKeyMonitor keys;
   FakeKeyPoster poster;
@@ -59,6 +61,9 @@ class FakePlatform final : public Platform {
   FakeSessionEvents session;
   FakeWorkspace desktop;
   FakeBrowser browsers;
+  FakeOutputVolume output;
+  // The desktop's own output instead of `output`, for tests against the real sound server.
+  OutputVolume* realOutput = nullptr;
   // Shared by every system-audio source this platform makes.
   std::shared_ptr<test::FakeSystemAudioSource::Shared> systemAudio = std::make_shared<test::FakeSystemAudioSource::Shared>();
 

@@ -5,12 +5,15 @@
 #include "platform/linux/clipboard/qt_paste_clipboard.h"
 #include "platform/linux/dbus/dbus_running_instances.h"
 #include "platform/linux/dbus/logind_session_events.h"
+#include "platform/linux/diagnostics/stand_in_metric_reports.h"
 #include "platform/linux/keychain/qt_keychain_backend.h"
 #include "platform/linux/pocketsphinx/pocket_sphinx_engine.h"
+#include "platform/linux/pulse/pulse_output_volume.h"
 #include "platform/linux/pulse/pulse_system_audio_source.h"
 #include "platform/linux/qt/qt_scheduler.h"
 #include "platform/linux/qtaudio/qt_audio_hardware.h"
 #include "platform/linux/qtaudio/qt_sound_cue_player.h"
+#include "platform/linux/update/disabled_software_updater.h"
 #include "platform/linux/x11/ewmh_front_app.h"
 #include "platform/linux/x11/x11_key_monitor.h"
 #include "platform/linux/x11/x11_key_poster.h"
@@ -36,7 +39,10 @@ LinuxPlatform::LinuxPlatform()
       runningInstances_(std::make_unique<DBusRunningInstances>()),
       sessionEvents_(std::make_unique<LogindSessionEvents>()),
       workspace_(std::make_unique<XdgWorkspace>()),
-      browser_(std::make_unique<DesktopBrowser>(*frontApp_)) {}
+      browser_(std::make_unique<DesktopBrowser>(*frontApp_)),
+      softwareUpdater_(std::make_unique<DisabledSoftwareUpdater>()),
+      outputVolume_(std::make_unique<PulseOutputVolume>()),
+      metricReports_(std::make_unique<StandInMetricReports>()) {}
 
 // Members go in reverse order, so the key monitor and paste keyboard end before the scheduler and key
 // poster they use.

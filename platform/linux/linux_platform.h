@@ -8,7 +8,9 @@
 
 namespace koravo {
 
+class MetricReports;
 class QtScheduler;
+class SoftwareUpdater;
 class X11KeyMonitor;
 
 class LinuxPlatform final : public Platform {
@@ -35,6 +37,11 @@ class LinuxPlatform final : public Platform {
   std::unique_ptr<SystemAudioSource> makeSystemAudioSource() override;
   RunningInstances& runningInstances() override { return *runningInstances_; }
   SessionEvents& sessionEvents() override { return *sessionEvents_; }
+  OutputVolume* outputVolume() override { return outputVolume_.get(); }
+  // The application's updater, which never downloads or runs code here.
+  SoftwareUpdater& softwareUpdater() { return *softwareUpdater_; }
+  // The metric reporting service, a stand-in that never delivers here.
+  MetricReports& metricReports() { return *metricReports_; }
 
  private:
   std::unique_ptr<QtScheduler> scheduler_;
@@ -53,6 +60,9 @@ class LinuxPlatform final : public Platform {
   std::unique_ptr<SessionEvents> sessionEvents_;
   std::unique_ptr<WorkspacePort> workspace_;
   std::unique_ptr<BrowserTabOpener::Browser> browser_;
+  std::unique_ptr<SoftwareUpdater> softwareUpdater_;
+  std::unique_ptr<OutputVolume> outputVolume_;
+  std::unique_ptr<MetricReports> metricReports_;
 };
 
 }  // namespace koravo

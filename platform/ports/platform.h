@@ -11,6 +11,7 @@
 #include "platform/ports/key_monitor.h"
 #include "platform/ports/key_poster.h"
 #include "platform/ports/keychain_port.h"
+#include "platform/ports/output_volume.h"
 #include "platform/ports/paste_clipboard_port.h"
 #include "platform/ports/paste_keyboard_port.h"
 #include "platform/ports/running_instances.h"
@@ -52,6 +53,8 @@ class Platform {
   virtual RunningInstances& runningInstances() = 0;
   // Sleep, wake and the user's session becoming active.
   virtual SessionEvents& sessionEvents() = 0;
+  // The output whose volume is lowered while recording; none on a desktop that has no control of it.
+  virtual OutputVolume* outputVolume() { return nullptr; }
 };
 
 }  // namespace koravo

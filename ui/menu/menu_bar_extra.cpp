@@ -3,13 +3,15 @@
 #include "KoravoCore/log/debug_log.h"
 #include "app/dictation/dictation_controller.h"
 #include "app/dictation/hotkey_preferences.h"
+#include "app/shell/app_updater.h"
 #include "ui/icons/icon_image.h"
 
 #include <QSystemTrayIcon>
 
 namespace koravo {
 
-MenuBarState menuBarStateOf(const DictationController& controller, const HotkeyPreferences& shortcuts) {
+MenuBarState menuBarStateOf(const DictationController& controller, const HotkeyPreferences& shortcuts,
+                            const AppUpdater* updater) {
   MenuBarState state;
   switch (controller.state()) {
     case DictationController::State::idle: state.state = MenuBarState::Phase::idle; break;
@@ -24,6 +26,10 @@ MenuBarState menuBarStateOf(const DictationController& controller, const HotkeyP
   state.lastError = controller.lastError();
   state.lastTranscript = controller.lastTranscript();
   state.pushToTalkLabel = shortcuts.assignments().pushToTalk.label;
+  if (updater) {
+    state.updaterEnabled = updater->isEnabled();
+    state.canCheckForUpdates = updater->canCheckForUpdates();
+  }
   return state;
 }
 
@@ -57,12 +63,14 @@ void MenuBarExtra::update(const MenuBarState& state) {
 
 namespace koravo {
 
-void MenuBarExtra::follow(const DictationController& controller, const HotkeyPreferences& shortcuts) {
-  auto refresh = [this, &controller, &shortcuts] { update(menuBarStateOf(controller, shortcuts)); };
+void MenuBarExtra::follow(const DictationController& controller, const HotkeyPreferences& shortcuts,
+                          const AppUpdater* updater) {
+  auto refresh = [this, &controller, &shortcuts, updater] { update(menuBarStateOf(controller, shortcuts, updater)); };
   connect(&controller, &DictationController::changed, this, refresh);
   connect(&controller, &DictationController::stateChanged, this, refresh);
   connect(&controller, &DictationController::readyChanged, this, refresh);
   connect(&shortcuts, &HotkeyPreferences::assignmentsChanged, this, refresh);
+  if (updater) connect(updater, &AppUpdater::canCheckForUpdatesChanged, this, refresh);
   refresh();
 }
 

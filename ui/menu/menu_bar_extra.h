@@ -14,11 +14,13 @@ class QSystemTrayIcon;
 
 namespace koravo {
 
+class AppUpdater;
 class DictationController;
 class HotkeyPreferences;
 
-// The menu's view of the controller and the push-to-talk shortcut.
-MenuBarState menuBarStateOf(const DictationController& controller, const HotkeyPreferences& shortcuts);
+// The menu's view of the controller, the push-to-talk shortcut and the updater (none: no update check).
+MenuBarState menuBarStateOf(const DictationController& controller, const HotkeyPreferences& shortcuts,
+                            const AppUpdater* updater = nullptr);
 
 class MenuBarExtra : public QObject {
   Q_OBJECT
@@ -29,8 +31,10 @@ class MenuBarExtra : public QObject {
   ~MenuBarExtra() override;
 
   void update(const MenuBarState& state);
-  // Rebuilds the menu whenever one of the controller's observable values or the shortcuts change.
-  void follow(const DictationController& controller, const HotkeyPreferences& shortcuts);
+  // Rebuilds the menu whenever one of the controller's observable values, the shortcuts or whether an
+  // update check may start change.
+  void follow(const DictationController& controller, const HotkeyPreferences& shortcuts,
+              const AppUpdater* updater = nullptr);
 
   QMenu& menu() { return menu_; }
   // None when the desktop has no tray host.

@@ -4,6 +4,7 @@
 // hotkey controller would and wait only for the worker threads, never for the controller's own timers.
 
 #include "KoravoCore/history/history_store.h"
+#include "KoravoCore/links/link_store.h"
 #include "KoravoCore/log/debug_log.h"
 #include "KoravoCore/settings/defaults_store.h"
 #include "app/audio/audio_recorder.h"
@@ -15,6 +16,7 @@
 #include "app/shell/tandel_settings.h"
 #include "platform/fake/fake_platform.h"
 #include "tests/app/audio/recorder_fixture.h"
+#include "tests/app/launch/launch_test_support.h"
 #include "tests/support/manual_scheduler.h"
 #include "tests/support/temp_dir.h"
 
@@ -54,6 +56,7 @@ class DictationFixture : public testing::Test {
     platform.front.setFront(FrontApp{4242, std::string("org.example.Editor"), "Editor", 7});
     platform.front.setRunning(4242, true);
     field = platform.fields.addField(4242);
+    links = std::make_unique<LinkStore>(dir.path() / "links.sqlite");
     makeController();
   }
 
@@ -84,6 +87,19 @@ class DictationFixture : public testing::Test {
                                            [] { return true; },
                                            {},
                                            nullptr};
+    services.launch.links = links.get();
+    services.launch.installedApps = [this] { return apps; };
+    services.launch.linkModel = [this] { return linkModel; };
+    services.launch.makePickerPanel = [this] {
+      auto panel = std::make_unique<RecordingPanel>();
+      pickerPanel = panel.get();
+      return panel;
+    };
+    services.launch.flightStart = [] { return std::optional(ScreenPoint{720, 138}); };
+    services.launch.showFlight = [this](std::optional<ScreenPoint> start, std::optional<ScreenPoint> end) {
+      flights.push_back({start, end});
+    };
+    services.launch.dismissFlight = [this] { ++flightDismissals; };
     controller = std::make_unique<DictationController>(platform, std::move(services));
     QObject::connect(controller.get(), &DictationController::stateChanged,
                      [this](State state) { states.push_back(state); });
@@ -219,6 +235,17 @@ class DictationFixture : public testing::Test {
   std::vector<State> states;
   std::shared_ptr<fake::FakeAccessibleText::Field> field;
   QUrl avalonEndpoint{"http://127.0.0.1:9/v1/audio/transcriptions"};
+  // Voice launch: saved links, installed applications, the link model, the picker's panel and flights.
+  std::unique_ptr<LinkStore> links;
+  std::vector<AppLauncher::App> apps;
+  std::shared_ptr<LanguageModelPort> linkModel;
+  RecordingPanel* pickerPanel = nullptr;
+  struct Flight {
+    std::optional<ScreenPoint> start;
+    std::optional<ScreenPoint> end;
+  };
+  std::vector<Flight> flights;
+  int flightDismissals = 0;
   std::unique_ptr<DictationController> controller;
 };
 

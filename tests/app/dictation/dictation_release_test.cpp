@@ -248,7 +248,10 @@ TEST_F(DictationReleaseTest, ALaunchModeNeverTypesItsText) {
   hear("calculator");
   ASSERT_TRUE(releaseAndFinish());
   EXPECT_TRUE(field->value->empty());
-  EXPECT_TRUE(entries().empty());
+  // No application is installed: the launch fails instead of typing.
+  ASSERT_EQ(entries().size(), 1U);
+  EXPECT_EQ(entries()[0].kind, Kind::failed);
+  EXPECT_EQ(entries()[0].stage, Stage::agent);
 }
 
 TEST_F(DictationReleaseTest, AvalonWithoutAKeyFailsBeforeSendingAnything) {

@@ -36,6 +36,7 @@ class AppDelegateTest : public testing::Test {
         .stopDictation = note("stop"),
         .dictationIsIdle = [this] { return idle; },
         .setInputMonitoringActive = [this](bool on) { calls.push_back(on ? "monitor:on" : "monitor:off"); },
+        .registerDiagnosticReports = note("diagnostics"),
         .refreshPermissions = note("refresh"),
         .accessibilityTrusted = [this] { return trusted; },
         .microphoneGranted = [] { return true; },
@@ -82,7 +83,7 @@ TEST_F(AppDelegateTest, startsUpInOrderAndKeepsDictationStartedEveryTwoSeconds) 
   EXPECT_EQ(delegate->applicationDidFinishLaunching(), AppDelegate::Launch::running);
   // A fresh user sees onboarding, a development build drops the login item, then the bridge and the
   // first pass of the readiness loop.
-  EXPECT_EQ(takeCalls(), (std::vector<std::string>{"onboarding", "login:off", "mcp:start", "refresh", "start"}));
+  EXPECT_EQ(takeCalls(), (std::vector<std::string>{"diagnostics", "onboarding", "login:off", "mcp:start", "refresh", "start"}));
   EXPECT_TRUE(std::filesystem::exists(dir.path() / "support" / "dictation.lock"));
   EXPECT_EQ(platform.instances.published, "com.brenwick.koravovoice.dev");
   EXPECT_NE(log().find("[App] 起動 com.brenwick.koravovoice.dev アクセシビリティ: 許可なし マイク: 許可あり"),
@@ -110,7 +111,7 @@ TEST_F(AppDelegateTest, aCompletedOnboardingAsksForAccessibilityAndTheReleaseBui
   BundleIdentifierOverride release{std::string("com.brenwick.koravovoice")};
   auto delegate = makeDelegate();
   ASSERT_EQ(delegate->applicationDidFinishLaunching(), AppDelegate::Launch::running);
-  EXPECT_EQ(takeCalls(), (std::vector<std::string>{"prompt", "login:on", "mcp:start", "refresh", "start"}));
+  EXPECT_EQ(takeCalls(), (std::vector<std::string>{"diagnostics", "prompt", "login:on", "mcp:start", "refresh", "start"}));
   EXPECT_NE(log().find("[App] 起動 com.brenwick.koravovoice アクセシビリティ: 許可あり マイク: 許可あり"), std::string::npos);
   delegate->applicationWillTerminate();
   scheduler.advance(3s);

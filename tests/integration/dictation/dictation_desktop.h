@@ -6,6 +6,7 @@
 #pragma once
 
 #include "KoravoCore/history/history_store.h"
+#include "KoravoCore/links/link_store.h"
 #include "KoravoCore/settings/defaults_store.h"
 #include "app/audio/audio_recorder.h"
 #include "app/dictation/dictation_controller.h"
@@ -56,6 +57,7 @@ struct Application {
         history(folder / "history", platform.scheduler()),
         permissions(platform, settings),
         secrets("com.brenwick.koravovoice.e2e", platform.keychain(), nullptr),
+        links(folder / "links.sqlite"),
         controller(platform, DictationController::Services{settings,
                                                             preferences,
                                                             history,
@@ -70,7 +72,15 @@ struct Application {
                                                             },
                                                             [] { return true; },
                                                             {},
-                                                            nullptr}) {}
+                                                            nullptr,
+                                                            launchServices()}) {}
+
+  // Saved links in the private folder; everything else of voice launch as the application has it.
+  DictationController::LaunchServices launchServices() {
+    DictationController::LaunchServices launch;
+    launch.links = &links;
+    return launch;
+  }
 
   // The last error and the last lines of the debug log, for a failing assertion.
   std::string lastError() {
@@ -88,6 +98,7 @@ struct Application {
   SpeechRecognitionAccess access;
   PermissionStatus permissions;
   KeychainSecretStore secrets;
+  LinkStore links;
   QNetworkAccessManager network;
   std::mutex logMutex;
   std::vector<std::string> logs;

@@ -1,0 +1,139 @@
+#include "app/shell/legacy_migration.h"
+
+#include "KoravoCore/history/history_store.h"
+#include "KoravoCore/links/link_store.h"
+#include "KoravoCore/settings/app_defaults.h"
+#include "KoravoCore/settings/app_folders.h"
+#include "KoravoCore/settings/build_variant.h"
+#include "KoravoCore/settings/defaults_store.h"
+#include "app/shell/keychain_secret_store.h"
+#include "platform/fake/fake_keychain.h"
+#include "tests/support/scoped_env.h"
+#include "tests/support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+
+namespace koravo {
+namespace {
+
+namespace fs = std::filesystem;
+
+void writeFile(const fs::path& path, const std::string& text) {
+  fs::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << text;
+}
+std::string readFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class LegacyMigrationTest : public testing::Test {
+ protected:
+  void SetUp() override { env.useHome(home.path()); }
+  fs::path data() const { return home / "data"; }
+  fs::path config() const { return home / "config" / "koravo-voice"; }
+
+  test::TempDir home;
+  test::ScopedEnv env;
+  BundleIdentifierOverride bundle{std::string(kReleaseBundleIdentifier)};
+  fake::FakeKeychain keychain;
+};
+
+TEST_F(LegacyMigrationTest, usuallyFindsNothingAndMarksTheCurrentSupportFolder) {
+  const auto outcome = runLegacyMigration(keychain);
+  EXPECT_EQ(outcome, (StorageMigration::Outcome{false, StorageMigration::SupportDecision::skipNoOld, false, 0, 0}));
+  EXPECT_EQ(appSupportDirectory(), data() / "Koravo Voice");
+  EXPECT_TRUE(fs::exists(data() / "Koravo Voice" / ".migrated-from-tandel"));
+  EXPECT_FALSE(fs::exists(config() / "com.brenwick.koravovoice.json"));
+}
+
+TEST_F(LegacyMigrationTest, carriesTheFormerProductsFolderSettingsAndKeysOver) {
+  writeFile(data() / "Tandel" / "links.sqlite", "links");
+  writeFile(data() / "Tandel" / "history" / "entries.json", "[]");
+  const std::string formerSettings = R"({"playSounds": {"bool": false}, "onboarding.v2.completed": {"bool": true}, "launchAtLogin": {"bool": true}})";
+  writeFile(config() / "com.brenwick.tandel.json", formerSettings);
+  writeFile(config() / "com.brenwick.koravovoice.json", R"({"launchAtLogin": {"bool": false}})");
+  keychain.put(std::string(KeychainSecretStore::kFormerService), "openAI", "sk-old");
+  keychain.put(std::string(KeychainSecretStore::kFormerService), "speech.avalon", "av-old");
+
+  const auto outcome = runLegacyMigration(keychain);
+  EXPECT_TRUE(outcome.supportCopied);
+  EXPECT_EQ(outcome.preferencesCopied, 1);
+  EXPECT_EQ(outcome.secretsCopied, 1);
+  EXPECT_EQ(readFile(data() / "Koravo Voice" / "links.sqlite"), "links");
+  EXPECT_EQ(readFile(data() / "Koravo Voice" / "history" / "entries.json"), "[]");
+  const auto current = DefaultsStore::forDomain("com.brenwick.koravovoice", config());
+  EXPECT_FALSE(current->boolValue("playSounds"));
+  EXPECT_TRUE(current->contains("playSounds"));
+  EXPECT_FALSE(current->boolValue("launchAtLogin"));
+  EXPECT_FALSE(current->contains("onboarding.v2.completed"));
+  EXPECT_TRUE(keychain.contains(std::string(KeychainSecretStore::kReleaseService), "openAI"));
+  EXPECT_FALSE(keychain.contains(std::string(KeychainSecretStore::kReleaseService), "speech.avalon"));
+  // The former product's files are as they were.
+  EXPECT_EQ(readFile(config() / "com.brenwick.tandel.json"), formerSettings);
+  EXPECT_TRUE(fs::exists(data() / "Tandel" / "links.sqlite"));
+}
+
+TEST_F(LegacyMigrationTest, aBrokenFormerSettingsFileOffersNothingAndStaysUntouched) {
+  writeFile(config() / "com.brenwick.tandel.json", "{not json");
+  DomainPreferences former("com.brenwick.tandel", config(), false);
+  EXPECT_TRUE(former.values().empty());
+  EXPECT_FALSE(former.set(true, "playSounds"));
+  EXPECT_EQ(runLegacyMigration(keychain).preferencesCopied, 0);
+  EXPECT_EQ(readFile(config() / "com.brenwick.tandel.json"), "{not json");
+  EXPECT_EQ(std::distance(fs::directory_iterator(config()), {}), 1);
+}
+
+// The process's trigger runs once, before the first of its users makes anything; each case runs in a
+// fresh process, since the trigger is once per process.
+TEST_F(LegacyMigrationTest, theFirstUserOfTheCurrentProductsFilesRunsItOnceInTheReleaseBuild) {
+  struct Case {
+    const char* name;
+    std::optional<std::string> bundle;
+    std::function<void()> firstUse;
+    int runs;
+  };
+  const std::vector<Case> cases = {
+      {"defaults store", std::string(kReleaseBundleIdentifier), [] { appDefaults(); }, 1},
+      {"history folder", std::string(kReleaseBundleIdentifier), [] { HistoryStore::defaultDirectory(); }, 1},
+      {"links database", std::string(kReleaseBundleIdentifier), [] { LinkStore::defaultPath(); }, 1},
+      {"preview build", std::string(kPreviewBundleIdentifier), [] { appDefaults(); }, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    int counter[2];
+    ASSERT_EQ(::pipe(counter), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      BundleIdentifierOverride build(c.bundle);
+      setLegacyMigrationHook([&] {
+        // Nothing of the current product exists yet when it runs.
+        const char ran = fs::exists(data() / "Koravo Voice") || fs::exists(config()) ? 'x' : 'r';
+        (void)::write(counter[1], &ran, 1);
+      });
+      c.firstUse();
+      appDefaults();
+      HistoryStore::defaultDirectory();
+      LinkStore::defaultPath();
+      legacyMigrationResult();
+      ::_exit(0);
+    }
+    ::close(counter[1]);
+    std::string runs;
+    char c1 = 0;
+    while (::read(counter[0], &c1, 1) == 1) runs += c1;
+    ::close(counter[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_EQ(runs, std::string(static_cast<std::size_t>(c.runs), 'r'));
+  }
+}
+
+}  // namespace
+}  // namespace koravo
