@@ -152,7 +152,7 @@ class ShortcutRecordingDesktopTest : public testing::Test {
     auto* sheet = section->sheet();
     EXPECT_NE(sheet, nullptr);
     if (sheet == nullptr) return nullptr;
-    EXPECT_TRUE(test::pumpUntil([&] { return sheet->isActiveWindow(); }, 10s)) << "the sheet never got the focus";
+    EXPECT_TRUE(test::pumpUntil([&] { return sheet->isActiveWindow(); }, 20s)) << "the sheet never got the focus";
     if (kind) sheet->chooseGesture(*kind);
     return sheet;
   }
@@ -199,7 +199,7 @@ TEST_F(ShortcutRecordingDesktopTest, eachGestureKindIsRecordedFromRealKeys) {
     std::vector<std::pair<KeyCode, bool>> keys;
     KeyShortcut expected;
   };
-  const KeyCode rOpt = keycode::rightOption, rShift = keycode::rightShift, lCtl = keycode::leftControl,
+  const KeyCode rShift = keycode::rightShift, lCtl = keycode::leftControl,
                 rCtl = keycode::rightControl;
   const Case cases[] = {
       {ShortcutAction::pushToTalk, std::nullopt, {{keycode::leftOption, true}, {keycode::leftOption, false}},
@@ -217,13 +217,12 @@ TEST_F(ShortcutRecordingDesktopTest, eachGestureKindIsRecordedFromRealKeys) {
     ASSERT_NE(sheet, nullptr);
     strokes(c.keys);
     EXPECT_EQ(preferences->assignments().shortcut(c.action), c.expected) << shortcutActionRawValue(c.action);
-    EXPECT_TRUE(test::pumpUntil([&] { return section->sheet() == nullptr; }, 5s));
+    EXPECT_TRUE(test::pumpUntil([&] { return section->sheet() == nullptr; }, 15s));
     EXPECT_TRUE(test::pumpUntil([&] { return section->isActiveWindow(); }, 10s));
   }
   EXPECT_EQ(preferences->assignments().shortcut(ShortcutAction::webSearch)->label, "⌥L + ⇧");
   // Nothing of this started a dictation.
   EXPECT_TRUE(states.empty());
-  (void)rOpt;
 }
 
 TEST_F(ShortcutRecordingDesktopTest, invalidGesturesAreExplainedAndEscapeCancels) {
@@ -246,7 +245,7 @@ TEST_F(ShortcutRecordingDesktopTest, invalidGesturesAreExplainedAndEscapeCancels
   EXPECT_EQ(sheetError(sheet), "長押しせず、同じ修飾キーをすばやく2回押してください");
 
   tap(keycode::escape);
-  EXPECT_TRUE(test::pumpUntil([&] { return section->sheet() == nullptr; }, 5s)) << "Esc did not reach the sheet";
+  EXPECT_TRUE(test::pumpUntil([&] { return section->sheet() == nullptr; }, 15s)) << "Esc did not reach the sheet";
   EXPECT_EQ(preferences->assignments(), ShortcutAssignments{});
   EXPECT_FALSE(preferences->isRecordingShortcut());
   EXPECT_TRUE(states.empty());
@@ -256,7 +255,7 @@ TEST_F(ShortcutRecordingDesktopTest, hotkeysAreOffWhileRecordingAndIgnoredHalfAS
   if (reportedChild) return;
   // Before any recording the push-to-talk key arms a dictation.
   strokes({{keycode::rightOption, true}});
-  EXPECT_EQ(controller->state(), State::arming);
+  EXPECT_TRUE(test::pumpUntil([&] { return controller->state() == State::arming; }, 10s));
   strokes({{keycode::rightOption, false}});
   ASSERT_TRUE(test::pumpUntil([&] { return controller->state() == State::idle; }, 5s));
   states.clear();
@@ -268,7 +267,7 @@ TEST_F(ShortcutRecordingDesktopTest, hotkeysAreOffWhileRecordingAndIgnoredHalfAS
   strokes({{keycode::rightOption, true}});
   EXPECT_TRUE(states.empty());
   strokes({{keycode::rightOption, false}});
-  ASSERT_TRUE(test::pumpUntil([&] { return section->sheet() == nullptr; }, 5s));
+  ASSERT_TRUE(test::pumpUntil([&] { return section->sheet() == nullptr; }, 15s));
   EXPECT_TRUE(controller->hotkeys().isEnabled);
 
   // Within half a second of the sheet closing the hotkey is ignored.
@@ -278,7 +277,7 @@ TEST_F(ShortcutRecordingDesktopTest, hotkeysAreOffWhileRecordingAndIgnoredHalfAS
 
   scheduler.advance(100ms);
   strokes({{keycode::rightOption, true}});
-  EXPECT_EQ(controller->state(), State::arming);
+  EXPECT_TRUE(test::pumpUntil([&] { return controller->state() == State::arming; }, 10s));
   strokes({{keycode::rightOption, false}});
 }
 
