@@ -19,6 +19,8 @@
 #include "app/shell/legacy_migration.h"
 #include "app/shell/login_item.h"
 #include "app/speech/avalon_transcription.h"
+#include "app/speech/transcription_service.h"
+#include "KoravoCore/links/web_address.h"
 #include "app/shell/app_delegate.h"
 #include "app/shell/app_updater.h"
 #include "app/shell/crash_reports.h"
@@ -28,6 +30,7 @@
 #include "app/shell/tandel_settings.h"
 #include "app/shell/termination_signals.h"
 #include "platform/linux/linux_platform.h"
+#include "platform/linux/x11/x11_native_key_codes.h"
 #include "ui/hud/hud_panel.h"
 #include "ui/history/history_window.h"
 #include "ui/hud/recording_hud.h"
@@ -35,6 +38,7 @@
 #include "ui/launch/voice_launch_choices_panel.h"
 #include "ui/menu/menu_bar_extra.h"
 #include "ui/onboarding/onboarding_window.h"
+#include "ui/settings/settings_window.h"
 
 #include <QApplication>
 #include <QScreen>
@@ -116,6 +120,37 @@ int main(int argc, char* argv[]) {
       },
       [] { openSettingsTab(SettingsTab::connectors); },
       {}});
+  // The settings window is made when first asked for and kept (hidden) when closed.
+  X11NativeKeyCodes nativeKeyCodes;
+  std::unique_ptr<SettingsWindow> settingsWindow;
+  tabs.setShowSettingsWindow([&] {
+    if (!settingsWindow) {
+      GeneralTab::Services general{settings, shortcuts, SharedHistoryStore::instance(), DisplayLanguageSettings::shared(),
+                                   [] {
+                                     if (DisplayLanguageSettings::relaunch()) QCoreApplication::quit();
+                                   },
+                                   platform.scheduler(), nativeKeyCodes.lookup(),
+                                   GeneralTab::Updater{[&updater] { return updater.isEnabled(); },
+                                                       [&updater] { return updater.automaticallyChecksForUpdates(); },
+                                                       [&updater](bool on) { updater.setAutomaticallyChecksForUpdates(on); }},
+                                   {},
+                                   [] { openSettingsTab(SettingsTab::ai); }, {}};
+      InputTab::Services input{settings, KeychainSecretStore::shared(),
+                               [&platform](const std::string& locale) {
+                                 return TranscriptionService::isLocaleSupported(platform.speechEngine(), locale);
+                               },
+                               [&platform](const std::string& url) {
+                                 if (const auto address = WebAddress::parse(url)) platform.workspace().openURL(*address);
+                               }};
+      // The edit, AI, dictionary and links pages are not built yet: empty pages stand in.
+      SettingsWindow::PageFactory pages = [](SettingsTab, QWidget*) -> QWidget* { return nullptr; };
+      settingsWindow = std::make_unique<SettingsWindow>(SettingsWindow::Services{tabs, general, input}, pages);
+      // The update switch shows what the updater holds after each write.
+      QObject::connect(&updater, &AppUpdater::automaticallyChecksForUpdatesChanged, &settingsWindow->generalTab(),
+                       &GeneralTab::refresh);
+    }
+    settingsWindow->present();
+  });
 
   AppDelegate::Services services;
   services.startDictation = [&controller] { controller.start(); };

@@ -18,6 +18,10 @@ SettingsTab SettingsTabOpener::selectedTab() const {
   return stored ? settingsTabFromRawValue(*stored).value_or(SettingsTab::general) : SettingsTab::general;
 }
 
+std::optional<std::string> SettingsTabOpener::storedRawValue() const {
+  return defaults_.stringValue(settings_keys::selectedSettingsTab);
+}
+
 void SettingsTabOpener::setSelectedTab(SettingsTab tab) {
   if (tab == SettingsTab::connectors) tab = SettingsTab::general;
   defaults_.set(settings_keys::selectedSettingsTab, rawValue(tab));

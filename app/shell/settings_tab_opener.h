@@ -9,6 +9,8 @@
 #include <QObject>
 
 #include <functional>
+#include <optional>
+#include <string>
 
 namespace koravo {
 
@@ -24,6 +26,8 @@ class SettingsTabOpener : public QObject {
 
   // The stored tab; a missing or unknown value reads as general.
   SettingsTab selectedTab() const;
+  // The stored text as it is, if any.
+  std::optional<std::string> storedRawValue() const;
   // Stores the tab (connectors, which is not shown, as general) and tells the window.
   void setSelectedTab(SettingsTab tab);
 

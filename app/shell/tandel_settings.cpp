@@ -23,6 +23,7 @@ void TandelSettings::publish(T& field, const T& value, Signal signal) {
   emit willChange();
   emit (this->*signal)(newValue);
   field = std::move(newValue);
+  emit didChange();
 }
 
 APIConfiguration TandelSettings::languageModelConfiguration() const { return koravo::languageModelConfiguration(values_); }

@@ -97,6 +97,10 @@ class TandelSettings : public QObject {
   void saveJSON(const std::vector<DictionaryEntry>& dictionary, std::string_view key);
   void saveJSON(const APIModels& models, std::string_view key);
 
+  // What leaves the machine under these settings: the speech upload and the language-model route
+  // (over the application's secret store and the on-device model), in the display language.
+  std::string outboundSummary() const;
+
   // Told after every write of "launchAtLogin" whether the login item should be registered: only when
   // the setting is on and this is the production bundle.
   void setLoginItemApplier(std::function<void(bool)> apply) { applyLoginItem_ = std::move(apply); }
@@ -104,6 +108,8 @@ class TandelSettings : public QObject {
  signals:
   // Before any property changes.
   void willChange();
+  // After any property changed; views redraw from the new values.
+  void didChange();
   void speechProviderWillChange(koravo::SpeechProvider newValue);
   void modeWillChange(koravo::TranscriptionMode newValue);
   void localeIdentifierWillChange(const std::string& newValue);

@@ -1,0 +1,28 @@
+#include "platform/linux/x11/x11_native_key_codes.h"
+
+#include "platform/linux/x11/x11_display.h"
+#include "platform/linux/x11/x11_keyboard_map.h"
+
+#include <X11/Xlib.h>
+
+#include <memory>
+
+namespace koravo {
+
+X11NativeKeyCodes::X11NativeKeyCodes() {
+  auto map = std::make_shared<x11::X11KeyboardMap>();
+  if (Display* display = x11::openDisplay()) {
+    *map = x11::X11KeyboardMap::load(display);
+    XCloseDisplay(display);
+  }
+  available_ = !map->empty();
+  lookup_ = [map](std::uint32_t native) { return map->keyCode(native); };
+}
+
+std::optional<KeyCode> X11NativeKeyCodes::storedKeyCode(std::uint32_t nativeScanCode) const {
+  return lookup_(nativeScanCode);
+}
+
+std::function<std::optional<KeyCode>(std::uint32_t)> X11NativeKeyCodes::lookup() const { return lookup_; }
+
+}  // namespace koravo

@@ -1,0 +1,221 @@
+#include "ui/settings/input_tab.h"
+
+#include "KoravoCore/settings/settings_keys.h"
+#include "app/shell/keychain_error.h"
+#include "tests/ui/settings/settings_fixture.h"
+#include "ui/settings/speech_provider_settings.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace koravo {
+namespace {
+
+using test::child;
+using test::items;
+using test::shown;
+using test::textOf;
+
+const std::string kAvalonFooter = "Avalonは録音終了後に文字起こしします。録音中の文字は表示されません。";
+const std::string kFastFooter = "言いよどみ・言い直し・辞書の表記を規則で整える。離してから約 0.1 秒";
+const std::string kFormattedFooter = "規則で整えたあと言語モデルで文章を整える（使うモデルは「AI」）。長く話すほど時間がかかる";
+
+// A store whose writes and deletes fail, as a locked keyring's do.
+class RefusingSecretStore final : public SecretStore {
+ public:
+  std::optional<std::string> read(std::string_view) override { return stored; }
+  void write(std::string_view, std::string_view) override { throw KeychainError(-25308); }
+  bool remove(std::string_view) override { return false; }
+  std::optional<std::string> stored;
+};
+
+class InputTabTest : public testing::Test, public test::SettingsFixture {
+ protected:
+  void SetUp() override { settings.setLocaleIdentifier("en-US"); }
+  std::unique_ptr<InputTab> build(SecretStore* store = nullptr) {
+    auto services = input();
+    auto tab = std::make_unique<InputTab>(InputTab::Services{settings, store != nullptr ? *store : secrets,
+                                                             services.isLocaleSupported, services.openURL});
+    tab->resize(560, 700);
+    tab->show();
+    return tab;
+  }
+  static void choose(QComboBox* box, int index) {
+    box->setCurrentIndex(index);
+    emit box->activated(index);
+  }
+};
+
+TEST_F(InputTabTest, pickersAndSwitchesWriteTheirSettings) {
+  auto tab = build();
+  auto* mode = child<QComboBox>(*tab, "input.mode");
+  auto* language = child<QComboBox>(*tab, "input.language");
+  auto* sendKey = child<QComboBox>(*tab, "input.sendKey");
+  EXPECT_EQ(items(*mode), (std::vector<std::string>{"すぐ入力", "言語モデルで整える"}));
+  EXPECT_EQ(items(*language), (std::vector<std::string>{"日本語", "英語"}));
+  EXPECT_EQ(items(*sendKey), (std::vector<std::string>{"⌘ + Return", "Return"}));
+  EXPECT_EQ(items(*child<QComboBox>(*tab, "speechProvider.picker")),
+            (std::vector<std::string>{"Apple（このMac）", "Avalon（Aqua Voice）"}));
+  EXPECT_EQ(textOf(*tab, "input.sendOnVoiceCommand"), "文末の「送信して」で送信する");
+  EXPECT_EQ(textOf(*tab, "input.pressSendKeyAfterInsert"), "入力したあと毎回送信する");
+  EXPECT_EQ(mode->currentText().toStdString(), "言語モデルで整える");
+  EXPECT_EQ(textOf(*tab, "input.footer"), kFormattedFooter);
+  test::screenshotPage(*tab, "input");
+
+  choose(mode, 0);
+  EXPECT_EQ(store->stringValue(settings_keys::transcriptionMode), "Fast");
+  EXPECT_EQ(textOf(*tab, "input.footer"), kFastFooter);
+  choose(language, 0);
+  EXPECT_EQ(store->stringValue(settings_keys::localeIdentifier), "ja-JP");
+  choose(sendKey, 1);
+  EXPECT_EQ(store->stringValue(settings_keys::sendKey), "return");
+  child<QCheckBox>(*tab, "input.pressSendKeyAfterInsert")->click();
+  EXPECT_EQ(store->object(settings_keys::pressSendKeyAfterInsert), DefaultsValue(true));
+
+  // Changes made elsewhere are shown.
+  settings.setMode(TranscriptionMode::formatted);
+  settings.setLocaleIdentifier("en-US");
+  settings.setSendKey(SendKey::commandReturn);
+  EXPECT_EQ(mode->currentIndex(), 1);
+  EXPECT_EQ(language->currentIndex(), 1);
+  EXPECT_EQ(sendKey->currentIndex(), 0);
+}
+
+TEST_F(InputTabTest, theFooterFollowsProviderAndMode) {
+  struct Case {
+    SpeechProvider provider;
+    TranscriptionMode mode;
+    const std::string& footer;
+  };
+  const Case cases[] = {
+      {SpeechProvider::avalon, TranscriptionMode::formatted, kAvalonFooter},
+      {SpeechProvider::avalon, TranscriptionMode::fast, kAvalonFooter},
+      {SpeechProvider::apple, TranscriptionMode::fast, kFastFooter},
+      {SpeechProvider::apple, TranscriptionMode::formatted, kFormattedFooter},
+  };
+  auto tab = build();
+  for (const auto& c : cases) {
+    settings.setSpeechProvider(c.provider);
+    settings.setMode(c.mode);
+    EXPECT_EQ(textOf(*tab, "input.footer"), c.footer);
+  }
+}
+
+TEST_F(InputTabTest, theSendKeyPickerIsEnabledWhileEitherSendSwitchIsOn) {
+  auto tab = build();
+  auto* picker = child<QComboBox>(*tab, "input.sendKey");
+  auto* voice = child<QCheckBox>(*tab, "input.sendOnVoiceCommand");
+  auto* after = child<QCheckBox>(*tab, "input.pressSendKeyAfterInsert");
+  EXPECT_TRUE(voice->isChecked());
+  EXPECT_TRUE(picker->isEnabled());
+  voice->click();
+  EXPECT_FALSE(picker->isEnabled());
+  EXPECT_TRUE(picker->isVisibleTo(tab.get()));
+  after->click();
+  EXPECT_TRUE(picker->isEnabled());
+}
+
+TEST_F(InputTabTest, storedValuesThePickersDoNotOfferStayStored) {
+  store->set(settings_keys::transcriptionMode, std::string("Slow"));
+  store->set(settings_keys::localeIdentifier, std::string("fr-FR"));
+  TandelSettings reread(*store);
+  auto services = input();
+  InputTab tab(InputTab::Services{reread, secrets, services.isLocaleSupported, services.openURL});
+  EXPECT_EQ(child<QComboBox>(tab, "input.mode")->currentIndex(), 1);
+  EXPECT_EQ(child<QComboBox>(tab, "input.language")->currentIndex(), -1);
+  EXPECT_EQ(store->stringValue(settings_keys::localeIdentifier), "fr-FR");
+}
+
+TEST_F(InputTabTest, aLanguageTheRecognizerCannotTranscribeSaysWhyAndOffersTheWaysOut) {
+  settings.setLocaleIdentifier("ja-JP");
+  auto tab = build();
+  EXPECT_TRUE(shown(*tab, "input.unsupported"));
+  EXPECT_EQ(textOf(*tab, "input.unsupported.reason"), "この言語（ja-JP）の文字起こしには対応していません");
+  EXPECT_EQ(textOf(*tab, "input.unsupported.useAvalon"), "Avalon（Aqua Voice）で文字起こしする");
+  EXPECT_EQ(textOf(*tab, "input.unsupported.useEnglish"), "英語で聞き取る");
+  test::screenshotPage(*tab, "input-unsupported-language");
+
+  child<QPushButton>(*tab, "input.unsupported.useEnglish")->click();
+  EXPECT_EQ(store->stringValue(settings_keys::localeIdentifier), "en-US");
+  EXPECT_FALSE(shown(*tab, "input.unsupported"));
+
+  settings.setLocaleIdentifier("ja-JP");
+  child<QPushButton>(*tab, "input.unsupported.useAvalon")->click();
+  EXPECT_EQ(store->stringValue(settings_keys::speechProvider), "avalon");
+  // Avalon transcribes Japanese: nothing left to explain.
+  EXPECT_FALSE(shown(*tab, "input.unsupported"));
+}
+
+TEST_F(InputTabTest, theAvalonKeyIsSavedTrimmedDeletedAndNeverShown) {
+  auto tab = build();
+  EXPECT_FALSE(shown(*tab, "speechProvider.key"));
+  EXPECT_FALSE(shown(*tab, "speechProvider.footer"));
+  EXPECT_FALSE(shown(*tab, "speechProvider.link"));
+  choose(child<QComboBox>(*tab, "speechProvider.picker"), 1);
+  EXPECT_EQ(store->stringValue(settings_keys::speechProvider), "avalon");
+  auto* key = child<QLineEdit>(*tab, "speechProvider.key");
+  EXPECT_EQ(key->echoMode(), QLineEdit::Password);
+  EXPECT_EQ(key->placeholderText().toStdString(), "APIキーを入力");
+  EXPECT_EQ(textOf(*tab, "speechProvider.missing"), "APIキーを保存してください");
+  EXPECT_TRUE(shown(*tab, "speechProvider.missing"));
+  EXPECT_FALSE(shown(*tab, "speechProvider.save"));
+  EXPECT_FALSE(shown(*tab, "speechProvider.delete"));
+  EXPECT_EQ(textOf(*tab, "speechProvider.footer"),
+            "録音音声をAqua Voiceに送信します。米国で処理され、利用料金が発生します。録音中の途中テキストは表示されません。APIキーはキーチェーンに保存されます。");
+
+  // Blanks show the save button but store nothing and stay.
+  key->setText(QStringLiteral("   "));
+  EXPECT_TRUE(shown(*tab, "speechProvider.save"));
+  child<QPushButton>(*tab, "speechProvider.save")->click();
+  EXPECT_EQ(secrets.read(SpeechProviderSettings::kAvalonAccount), std::nullopt);
+  EXPECT_EQ(key->text().toStdString(), "   ");
+
+  key->setText(QStringLiteral(" av-123\n"));
+  QTest::keyClick(key, Qt::Key_Return);
+  EXPECT_EQ(secrets.read(SpeechProviderSettings::kAvalonAccount), "av-123");
+  EXPECT_TRUE(key->text().isEmpty());
+  EXPECT_EQ(key->placeholderText().toStdString(), "保存済み");
+  EXPECT_TRUE(shown(*tab, "speechProvider.delete"));
+  EXPECT_FALSE(shown(*tab, "speechProvider.missing"));
+  test::screenshotPage(*tab, "input-avalon");
+
+  child<QPushButton>(*tab, "speechProvider.delete")->click();
+  EXPECT_EQ(secrets.read(SpeechProviderSettings::kAvalonAccount), std::nullopt);
+  EXPECT_EQ(key->placeholderText().toStdString(), "APIキーを入力");
+
+  child<QLabel>(*tab, "speechProvider.link")->linkActivated(QString::fromLatin1(kAvalonKeyPage));
+  EXPECT_EQ(calls, std::vector<std::string>{std::string("open ") + kAvalonKeyPage});
+}
+
+TEST_F(InputTabTest, keyringFailuresAreShownAndAKeyThatWasNotDeletedStays) {
+  RefusingSecretStore refusing;
+  refusing.stored = "av-old";
+  settings.setSpeechProvider(SpeechProvider::avalon);
+  auto tab = build(&refusing);
+  auto* key = child<QLineEdit>(*tab, "speechProvider.key");
+  EXPECT_EQ(key->placeholderText().toStdString(), "保存済み");
+  key->setText(QStringLiteral("av-new"));
+  child<QPushButton>(*tab, "speechProvider.save")->click();
+  EXPECT_EQ(textOf(*tab, "speechProvider.error"), "キーチェーンに保存できませんでした（-25308）");
+  EXPECT_EQ(key->text().toStdString(), "av-new");
+
+  key->clear();
+  child<QPushButton>(*tab, "speechProvider.delete")->click();
+  EXPECT_EQ(textOf(*tab, "speechProvider.error"), "キーチェーンから削除できませんでした");
+  EXPECT_EQ(key->placeholderText().toStdString(), "保存済み");
+  EXPECT_TRUE(shown(*tab, "speechProvider.delete"));
+
+  // Switching the provider away and back drops the draft and the error.
+  key->setText(QStringLiteral("half"));
+  settings.setSpeechProvider(SpeechProvider::apple);
+  settings.setSpeechProvider(SpeechProvider::avalon);
+  EXPECT_TRUE(key->text().isEmpty());
+  EXPECT_FALSE(shown(*tab, "speechProvider.error"));
+}
+
+}  // namespace
+}  // namespace koravo

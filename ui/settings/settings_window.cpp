@@ -1,0 +1,124 @@
+#include "ui/settings/settings_window.h"
+
+#include "KoravoCore/i18n/strings.h"
+#include "KoravoCore/icons/icon.h"
+#include "KoravoCore/settings/settings_keys.h"
+#include "app/shell/settings_tab_opener.h"
+#include "ui/icons/icon_image.h"
+#include "ui/settings/settings_form.h"
+
+#include <QTabWidget>
+
+#include <algorithm>
+#include <QVBoxLayout>
+
+namespace koravo {
+
+namespace {
+
+constexpr double kTabIconSize = 18;
+
+Icon tabIcon(SettingsTab tab) {
+  switch (tab) {
+    case SettingsTab::general: return Icon::settings;
+    case SettingsTab::input: return Icon::type;
+    case SettingsTab::edit: return Icon::textCursorInput;
+    case SettingsTab::ai: return Icon::sparkles;
+    case SettingsTab::dictionary: return Icon::bookA;
+    case SettingsTab::connectors:
+    case SettingsTab::links: break;
+  }
+  return Icon::externalLink;
+}
+
+}  // namespace
+
+std::string settingsTabTitle(SettingsTab tab) {
+  switch (tab) {
+    case SettingsTab::general: return localized("一般");
+    case SettingsTab::input: return localized("入力");
+    case SettingsTab::edit: return localized("編集モード");
+    case SettingsTab::ai: return localized("AI");
+    case SettingsTab::dictionary: return localized("辞書");
+    case SettingsTab::connectors: return {};
+    case SettingsTab::links: return localized("リンク");
+  }
+  return {};
+}
+
+SettingsWindow::SettingsWindow(Services services, PageFactory pages, QWidget* parent)
+    : QWidget(parent), tabs_(services.tabs) {
+  setObjectName(QStringLiteral("settingsWindow"));
+  setWindowTitle(settings_form::text("設定"));
+  setFixedWidth(kWidth);
+  resize(kWidth, 640);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  tabView_ = new QTabWidget(this);
+  tabView_->setObjectName(QStringLiteral("settings.tabs"));
+  tabView_->setIconSize(QSize(kTabIconSize, kTabIconSize));
+  tabView_->setDocumentMode(true);
+  layout->addWidget(tabView_);
+
+  for (const SettingsTab tab : kShownTabs) {
+    QWidget* page = nullptr;
+    switch (tab) {
+      case SettingsTab::general: page = general_ = new GeneralTab(services.general, tabView_); break;
+      case SettingsTab::input: page = input_ = new InputTab(services.input, tabView_); break;
+      default:
+        if (pages) page = pages(tab, tabView_);
+        if (page == nullptr) page = new QWidget(tabView_);
+        break;
+    }
+    page->setProperty("settingsTab", QString::fromUtf8(rawValue(tab).data()));
+    pages_[tab] = page;
+    tabView_->addTab(page, templateIcon(tabIcon(tab), kTabIconSize), QString::fromStdString(settingsTabTitle(tab)));
+  }
+
+  followStoredTab();
+  connect(tabView_, &QTabWidget::currentChanged, this, [this](int index) {
+    if (following_ || index < 0 || index >= static_cast<int>(kShownTabs.size())) return;
+    tabs_.setSelectedTab(kShownTabs[static_cast<std::size_t>(index)]);
+  });
+  connect(&tabs_, &SettingsTabOpener::selectedTabChanged, this, [this] {
+    followStoredTab();
+    normaliseStoredTab();
+  });
+}
+
+SettingsTab SettingsWindow::shownTab() const { return kShownTabs[static_cast<std::size_t>(tabView_->currentIndex())]; }
+
+QWidget* SettingsWindow::page(SettingsTab tab) const {
+  const auto it = pages_.find(tab);
+  return it == pages_.end() ? nullptr : it->second;
+}
+
+void SettingsWindow::followStoredTab() {
+  // An unknown stored value shows the general tab and is left as it is.
+  const SettingsTab stored = tabs_.selectedTab();
+  const auto it = std::find(kShownTabs.begin(), kShownTabs.end(), stored);
+  const int index = it == kShownTabs.end() ? 0 : static_cast<int>(it - kShownTabs.begin());
+  following_ = true;
+  tabView_->setCurrentIndex(index);
+  following_ = false;
+}
+
+void SettingsWindow::normaliseStoredTab() {
+  // The connectors tab is never shown: a stored "connectors" becomes "general".
+  if (tabs_.storedRawValue() == rawValue(SettingsTab::connectors)) tabs_.setSelectedTab(SettingsTab::general);
+}
+
+void SettingsWindow::showEvent(QShowEvent* event) {
+  followStoredTab();
+  normaliseStoredTab();
+  QWidget::showEvent(event);
+}
+
+void SettingsWindow::present() {
+  followStoredTab();
+  show();
+  raise();
+  activateWindow();
+}
+
+}  // namespace koravo

@@ -1,0 +1,72 @@
+// The settings window: six tabs (general, input, edit mode, AI, dictionary, links) whose selection is
+// the stored "settings.selectedTab", so the window opens on, and follows, the tab that openSettingsTab
+// chose. The edit, AI, dictionary and links pages come from the page factory of whoever builds the
+// window.
+#pragma once
+
+#include "KoravoCore/settings/settings_tab.h"
+#include "ui/settings/general_tab.h"
+#include "ui/settings/input_tab.h"
+
+#include <QWidget>
+
+#include <functional>
+#include <array>
+#include <map>
+#include <string>
+
+class QTabWidget;
+
+namespace koravo {
+
+class SettingsTabOpener;
+
+class SettingsWindow : public QWidget {
+  Q_OBJECT
+ public:
+  // The page of one of the tabs edit, ai, dictionary and links; nullptr gives an empty page.
+  using PageFactory = std::function<QWidget*(SettingsTab, QWidget* parent)>;
+
+  struct Services {
+    SettingsTabOpener& tabs;
+    GeneralTab::Services general;
+    InputTab::Services input;
+  };
+
+  static constexpr int kWidth = 560;
+  // The tabs shown, in order.
+  static constexpr std::array<SettingsTab, 6> kShownTabs{SettingsTab::general, SettingsTab::input,
+                                                         SettingsTab::edit,    SettingsTab::ai,
+                                                         SettingsTab::dictionary, SettingsTab::links};
+
+  SettingsWindow(Services services, PageFactory pages, QWidget* parent = nullptr);
+
+  // The tab in front.
+  SettingsTab shownTab() const;
+  QTabWidget& tabView() const { return *tabView_; }
+  QWidget* page(SettingsTab tab) const;
+  GeneralTab& generalTab() const { return *general_; }
+  InputTab& inputTab() const { return *input_; }
+
+  // Shows the window (or raises it) on the stored tab.
+  void present();
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  void followStoredTab();
+  void normaliseStoredTab();
+
+  SettingsTabOpener& tabs_;
+  QTabWidget* tabView_ = nullptr;
+  GeneralTab* general_ = nullptr;
+  InputTab* input_ = nullptr;
+  std::map<SettingsTab, QWidget*> pages_;
+  bool following_ = false;
+};
+
+// The tab title ("一般", …) in the display language.
+std::string settingsTabTitle(SettingsTab tab);
+
+}  // namespace koravo

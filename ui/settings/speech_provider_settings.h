@@ -1,0 +1,63 @@
+// Who turns speech into text: the recognizer on this machine or the Avalon service, and for Avalon the
+// user's key, kept in the secret store under "speech.avalon" and never shown again once saved.
+#pragma once
+
+#include <QGroupBox>
+
+#include <functional>
+#include <optional>
+#include <string>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace koravo {
+
+class SecretStore;
+class TandelSettings;
+
+class SpeechProviderSettings : public QGroupBox {
+  Q_OBJECT
+ public:
+  static constexpr char kAvalonAccount[] = "speech.avalon";
+
+  // `openURL` opens the service's key page in the browser.
+  SpeechProviderSettings(TandelSettings& settings, SecretStore& secrets, std::function<void(const std::string&)> openURL,
+                         QWidget* parent = nullptr);
+
+  bool hasKey() const { return hasKey_; }
+  const std::optional<std::string>& keyError() const { return keyError_; }
+
+  void save();
+  void remove();
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  void refresh();
+  void setKeyError(std::optional<std::string> error);
+
+  TandelSettings& settings_;
+  SecretStore& secrets_;
+  std::function<void(const std::string&)> openURL_;
+  bool hasKey_ = false;
+  std::optional<std::string> keyError_;
+  int shownProvider_ = -1;
+
+  QComboBox* provider_ = nullptr;
+  QWidget* avalon_ = nullptr;
+  QLineEdit* key_ = nullptr;
+  QPushButton* save_ = nullptr;
+  QPushButton* delete_ = nullptr;
+  QLabel* error_ = nullptr;
+  QLabel* missing_ = nullptr;
+  QLabel* footer_ = nullptr;
+};
+
+// The service's page where Avalon keys are made.
+inline constexpr char kAvalonKeyPage[] = "https://aquavoice.com/dashboard";
+
+}  // namespace koravo
