@@ -1,6 +1,7 @@
 #include "ui/settings/dictionary_tab.h"
 
 #include "KoravoCore/i18n/strings.h"
+#include "app/settings/dictionary_tab_model.h"
 #include "app/shell/tandel_settings.h"
 #include "ui/icons/lucide_icon.h"
 #include "ui/settings/dictionary_mcp_settings.h"
@@ -43,10 +44,10 @@ QWidget* emptyNotice(Icon icon, const std::string& title, const std::string& des
 
 }  // namespace
 
-DictionaryTab::DictionaryTab(TandelSettings& settings, DictionaryTabModel::TermImporter importer,
+DictionaryTab::DictionaryTab(TandelSettings& settings, std::function<std::vector<std::string>()> importer,
                              DictionaryMCPBridge& bridge, std::string mcpHelperPath,
                              std::function<void(const QString&)> copyText, QWidget* parent)
-    : QWidget(parent), settings_(settings), model_(settings, std::move(importer)) {
+    : QWidget(parent), settings_(settings), model_(std::make_unique<DictionaryTabModel>(settings, std::move(importer))) {
   setObjectName("dictionaryTab");
   setFixedHeight(560);
   auto* layout = new QVBoxLayout(this);
@@ -110,23 +111,23 @@ DictionaryTab::DictionaryTab(TandelSettings& settings, DictionaryTabModel::TermI
   layout->addWidget(importLabel_);
 
   connect(list_, &QListWidget::itemSelectionChanged, this, &DictionaryTab::readSelection);
-  connect(aliasField_, &QLineEdit::textEdited, this, [this](const QString& text) { model_.aliasDraft = text.toStdString(); });
+  connect(aliasField_, &QLineEdit::textEdited, this, [this](const QString& text) { model_->aliasDraft = text.toStdString(); });
   connect(aliasField_, &QLineEdit::returnPressed, this, [this] {
-    if (const auto index = model_.selectedIndex()) model_.commitAliases(*index);
+    if (const auto index = model_->selectedIndex()) model_->commitAliases(*index);
     refresh();
   });
   connect(termField_, &QLineEdit::textEdited, this, [this](const QString& text) {
-    model_.newTerm = text.toStdString();
-    addButton_->setEnabled(model_.canAdd());
+    model_->newTerm = text.toStdString();
+    addButton_->setEnabled(model_->canAdd());
   });
   const auto add = [this] {
-    model_.addTerm();
+    model_->addTerm();
     refresh();
   };
   connect(termField_, &QLineEdit::returnPressed, this, add);
   connect(addButton_, &QPushButton::clicked, this, add);
   connect(importButton, &QPushButton::clicked, this, [this] {
-    model_.importFromAquaVoice();
+    model_->importFromAquaVoice();
     refresh();
   });
   // Others (the MCP tools) change the dictionary too; the model announces changes before making them.
@@ -141,9 +142,11 @@ DictionaryTab::DictionaryTab(TandelSettings& settings, DictionaryTabModel::TermI
   refresh();
 }
 
+DictionaryTab::~DictionaryTab() = default;
+
 void DictionaryTab::refresh() {
   refreshing_ = true;
-  const auto& entries = model_.entries();
+  const auto& entries = model_->entries();
   list_->clear();
   for (const auto& entry : entries) {
     auto* item = new QListWidgetItem(list_);
@@ -160,15 +163,15 @@ void DictionaryTab::refresh() {
     }
     item->setSizeHint(row->sizeHint());
     list_->setItemWidget(item, row);
-    const auto& selection = model_.selection();
+    const auto& selection = model_->selection();
     if (std::find(selection.begin(), selection.end(), entry.id) != selection.end()) item->setSelected(true);
   }
   listStack_->setCurrentIndex(entries.empty() ? 1 : 0);
-  aliasRow_->setVisible(model_.selectedIndex().has_value());
-  if (aliasField_->text().toStdString() != model_.aliasDraft) aliasField_->setText(q(model_.aliasDraft));
-  if (termField_->text().toStdString() != model_.newTerm) termField_->setText(q(model_.newTerm));
-  addButton_->setEnabled(model_.canAdd());
-  const auto& result = model_.importResult();
+  aliasRow_->setVisible(model_->selectedIndex().has_value());
+  if (aliasField_->text().toStdString() != model_->aliasDraft) aliasField_->setText(q(model_->aliasDraft));
+  if (termField_->text().toStdString() != model_->newTerm) termField_->setText(q(model_->newTerm));
+  addButton_->setEnabled(model_->canAdd());
+  const auto& result = model_->importResult();
   importLabel_->setText(result ? q(*result) : QString());
   importLabel_->setVisible(result.has_value());
   refreshing_ = false;
@@ -180,14 +183,14 @@ void DictionaryTab::readSelection() {
   for (auto* item : list_->selectedItems()) {
     if (auto id = Uuid::fromString(item->data(Qt::UserRole).toString().toStdString())) ids.push_back(*id);
   }
-  model_.setSelection(std::move(ids));
+  model_->setSelection(std::move(ids));
   refresh();
 }
 
 void DictionaryTab::deleteSelected() {
   std::vector<std::size_t> positions;
   for (auto* item : list_->selectedItems()) positions.push_back(static_cast<std::size_t>(list_->row(item)));
-  model_.deleteEntries(positions);
+  model_->deleteEntries(positions);
   refresh();
 }
 
@@ -197,7 +200,7 @@ void DictionaryTab::showEvent(QShowEvent* event) {
 }
 
 void DictionaryTab::hideEvent(QHideEvent* event) {
-  model_.disappear();
+  model_->disappear();
   QWidget::hideEvent(event);
 }
 

@@ -2,11 +2,12 @@
 // selected term, the add row and the Aqua Voice import.
 #pragma once
 
-#include "app/settings/dictionary_tab_model.h"
-
 #include <QWidget>
 
+#include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 class QLabel;
 class QLineEdit;
@@ -17,16 +18,20 @@ class QStackedWidget;
 namespace koravo {
 
 class DictionaryMCPSettings;
+class DictionaryTabModel;
 class DictionaryMCPBridge;
 class TandelSettings;
 
 class DictionaryTab : public QWidget {
   Q_OBJECT
  public:
-  DictionaryTab(TandelSettings& settings, DictionaryTabModel::TermImporter importer, DictionaryMCPBridge& bridge,
+  // `importer` gives the Aqua Voice terms (the model's TermImporter).
+  DictionaryTab(TandelSettings& settings, std::function<std::vector<std::string>()> importer, DictionaryMCPBridge& bridge,
                 std::string mcpHelperPath, std::function<void(const QString&)> copyText, QWidget* parent = nullptr);
 
-  DictionaryTabModel& model() { return model_; }
+  ~DictionaryTab() override;
+
+  DictionaryTabModel& model() { return *model_; }
   // Redraws from the settings model, keeping the selection.
   void refresh();
 
@@ -39,7 +44,7 @@ class DictionaryTab : public QWidget {
   void deleteSelected();
 
   TandelSettings& settings_;
-  DictionaryTabModel model_;
+  std::unique_ptr<DictionaryTabModel> model_;
   DictionaryMCPSettings* mcp_ = nullptr;
   QStackedWidget* listStack_ = nullptr;
   QListWidget* list_ = nullptr;
