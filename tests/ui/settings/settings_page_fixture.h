@@ -55,7 +55,7 @@ struct SettingsPageFixture {
         settings,
         shortcuts,
         [this]() -> LinkStore& { return links; },
-        secrets,
+        secretOverride != nullptr ? *secretOverride : static_cast<SecretStore&>(secrets),
         bridge,
         readiness,
         platform.workspace(),
@@ -100,6 +100,8 @@ struct SettingsPageFixture {
   fake::FakeKeychain keychain;
   std::vector<std::string> secretLog;
   KeychainSecretStore secrets;
+  // Stands in for `secrets` in the pages (the real keyring in integration tests).
+  SecretStore* secretOverride = nullptr;
   DictionaryMCPBridge bridge;
   std::vector<SettingsTab> openedTabs;
   bool onDeviceAvailable = false;
