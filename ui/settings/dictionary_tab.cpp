@@ -142,7 +142,8 @@ DictionaryTab::DictionaryTab(TandelSettings& settings, std::function<std::vector
   refresh();
 }
 
-DictionaryTab::~DictionaryTab() = default;
+// A tab closed with its window gets no hide event: its draft is saved and the entry released here too.
+DictionaryTab::~DictionaryTab() { model_->disappear(); }
 
 void DictionaryTab::refresh() {
   refreshing_ = true;

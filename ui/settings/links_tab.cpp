@@ -231,11 +231,14 @@ LinksTab::LinksTab(LinkStore& store, TandelSettings& settings, HotkeyPreferences
           [this] { QMetaObject::invokeMethod(this, &LinksTab::refresh, Qt::QueuedConnection); });
   connect(&shortcuts_, &HotkeyPreferences::assignmentsChanged, this, &LinksTab::refresh);
   connect(&shortcuts_, &HotkeyPreferences::isBusyChanged, this, &LinksTab::refresh);
-  shownLinks_ = model_.store().links();
+  seenLinks_ = model_.store().links();
   refresh();
 }
 
-LinksTab::~LinksTab() { model_.store().setLinksChangedHandler(nullptr); }
+LinksTab::~LinksTab() {
+  model_.store().setLinksChangedHandler(nullptr);
+  model_.disappear();
+}
 
 void LinksTab::readDraft() {
   model_.editDraft({nameField_->text().toStdString(), aliasesField_->text().toStdString(),
@@ -244,7 +247,8 @@ void LinksTab::readDraft() {
 }
 
 void LinksTab::storeChanged() {
-  model_.linksChanged(shownLinks_);
+  model_.linksChanged(seenLinks_);
+  seenLinks_ = model_.store().links();
   refresh();
 }
 
@@ -307,7 +311,6 @@ void LinksTab::refresh() {
   mcpOnLabel_->setVisible(settings_.linkMCPEnabled());
 
   const auto& links = model_.store().links();
-  shownLinks_ = links;
   list_->clear();
   for (const auto& link : links) {
     auto* item = new QListWidgetItem(list_);
@@ -350,6 +353,7 @@ void LinksTab::showEvent(QShowEvent* event) {
     QMetaObject::invokeMethod(this, &LinksTab::storeChanged, Qt::QueuedConnection);
   });
   model_.appear();
+  seenLinks_ = model_.store().links();
   refresh();
 }
 

@@ -54,7 +54,8 @@ class LinksTab : public QWidget {
   LinksTabModel model_;
   std::string mcpHelperPath_;
   std::function<void(const QString&)> copyText_;
-  std::vector<LinkStore::Link> shownLinks_;
+  // The list as of the last change the tab took in: an untouched draft follows its link from there.
+  std::vector<LinkStore::Link> seenLinks_;
   QComboBox* actionPicker_ = nullptr;
   QCheckBox* browserToggle_ = nullptr;
   QLabel* actionCaption_ = nullptr;
