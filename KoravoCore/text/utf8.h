@@ -33,5 +33,8 @@ std::size_t utf16OffsetForByteOffset(std::string_view utf8, std::size_t byteOffs
 
 // Leading and trailing white space and newlines (Unicode White_Space) removed.
 std::string trimmed(std::string_view utf8);
+// Leading and trailing spaces (Unicode space separators, the ideographic space included) and tabs
+// removed; line breaks stay.
+std::string trimmedSpacesAndTabs(std::string_view utf8);
 
 }  // namespace koravo::text

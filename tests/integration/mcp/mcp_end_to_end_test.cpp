@@ -19,6 +19,7 @@
 #include "KoravoCore/settings/settings_values.h"
 #include "app/mcp/dictionary_mcp_bridge.h"
 #include "app/shell/tandel_settings.h"
+#include "tests/integration/mcp/mcp_helper_process.h"
 #include "tests/support/temp_dir.h"
 
 namespace koravo {
@@ -28,55 +29,6 @@ using json = nlohmann::json;
 namespace ds = DictionarySocket;
 
 const std::string kNotRunning = "Open Koravo Voice and enable MCP in Dictionary or Links settings.";
-
-// koravo-mcp as a child process speaking JSON-RPC lines on its stdin and stdout.
-class Helper {
-public:
-    explicit Helper(const std::string& socketPath) {
-        process_.setProgram(KORAVO_MCP_PATH);
-        process_.setArguments({"--socket", QString::fromStdString(socketPath)});
-        process_.start();
-        EXPECT_TRUE(process_.waitForStarted(10000));
-    }
-    ~Helper() {
-        process_.closeWriteChannel();
-        if (!process_.waitForFinished(10000)) process_.kill();
-    }
-
-    void write(const std::string& line) {
-        process_.write(QByteArray::fromStdString(line + "\n"));
-        process_.waitForBytesWritten(10000);
-    }
-    // The next reply; the event loop keeps running so the bridge can answer the helper meanwhile.
-    json read() {
-        if (!QTest::qWaitFor([this] { return process_.canReadLine(); }, 15000)) {
-            ADD_FAILURE() << "no reply from koravo-mcp";
-            return nullptr;
-        }
-        return json::parse(process_.readLine().toStdString());
-    }
-    json request(int id, const std::string& method, json params) {
-        write(json{{"jsonrpc", "2.0"}, {"id", id}, {"method", method}, {"params", std::move(params)}}.dump());
-        return read();
-    }
-    // The tool result: its text parsed as JSON when it is JSON, and whether it is an error.
-    std::pair<json, bool> call(const std::string& tool, json arguments) {
-        const json reply = request(++id_, "tools/call", {{"name", tool}, {"arguments", std::move(arguments)}});
-        const std::string text = reply["result"]["content"][0]["text"];
-        const json parsed = json::parse(text, nullptr, false);
-        return {parsed.is_discarded() ? json(text) : parsed, reply["result"]["isError"].get<bool>()};
-    }
-    void handshake() {
-        const json reply = request(1, "initialize", {{"protocolVersion", "2025-06-18"}, {"clientInfo", {{"name", "test"}}}, {"capabilities", json::object()}});
-        EXPECT_EQ(reply["result"]["serverInfo"]["name"], "koravo-dictionary");
-        write(R"({"jsonrpc":"2.0","method":"notifications/initialized"})");
-    }
-    QProcess& process() { return process_; }
-
-private:
-    QProcess process_;
-    int id_ = 100;
-};
 
 class McpEndToEnd : public ::testing::Test {
 protected:

@@ -1,0 +1,64 @@
+// What the dictionary tab does to the user dictionary, apart from drawing it: adding and deleting terms,
+// editing the aliases of the one selected term, the import from Aqua Voice, and publishing the entry
+// being edited so the MCP update tool leaves it alone. Main thread.
+#pragma once
+
+#include "KoravoCore/formatting/dictionary_entry.h"
+#include "KoravoCore/support/uuid.h"
+
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace koravo {
+
+class TandelSettings;
+
+class DictionaryTabModel {
+ public:
+  // The import's terms (already trimmed, empty ones dropped; empty on any failure).
+  using TermImporter = std::function<std::vector<std::string>()>;
+
+  DictionaryTabModel(TandelSettings& settings, TermImporter importer);
+
+  const std::vector<DictionaryEntry>& entries() const;
+
+  // View state, as the view binds it.
+  std::string newTerm;
+  std::string aliasDraft;
+  const std::vector<Uuid>& selection() const { return selection_; }
+  const std::optional<std::string>& importResult() const { return importResult_; }
+  const std::optional<Uuid>& editingID() const { return editingID_; }
+
+  // "追加" is enabled.
+  bool canAdd() const;
+  // Appends the trimmed term unless the same spelling is stored; clears the field unless it was blank.
+  void addTerm();
+  void deleteEntries(const std::vector<std::size_t>& positions);
+  // Stores the draft's pieces as the aliases of the entry at `position` when they differ.
+  void commitAliases(std::size_t position);
+  // The position of the one selected entry; none for no or several selected.
+  std::optional<std::size_t> selectedIndex() const;
+  // Replaces the selection; a change commits the previous draft and loads the new entry's aliases.
+  void setSelection(std::vector<Uuid> selection);
+  // The tab goes away: the draft of the selected entry is saved and nothing stays marked as edited.
+  void disappear();
+  void importFromAquaVoice();
+
+  // An entry's aliases as the list and the alias field show them.
+  static std::string joinedAliases(const std::vector<std::string>& aliases);
+
+ private:
+  void selectionChanged();
+  void store(std::vector<DictionaryEntry> entries);
+
+  TandelSettings& settings_;
+  TermImporter importer_;
+  std::vector<Uuid> selection_;
+  std::optional<std::string> importResult_;
+  std::optional<Uuid> editingID_;
+};
+
+}  // namespace koravo

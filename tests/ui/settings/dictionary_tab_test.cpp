@@ -1,0 +1,205 @@
+// The dictionary tab over the real settings model and defaults store: what a user sees and what is
+// stored after adding, selecting, editing aliases, deleting and importing.
+#include "ui/settings/dictionary_tab.h"
+
+#include "app/settings/dictionary_tab_model.h"
+
+#include "tests/ui/settings/settings_page_fixture.h"
+
+#include <QListWidget>
+#include <QPushButton>
+
+#include <fstream>
+
+namespace koravo {
+namespace {
+
+using test::child;
+using test::shown;
+using test::text;
+using test::typeInto;
+
+struct DictionaryTabTest : ::testing::Test {
+  test::SettingsPageFixture f;
+  std::unique_ptr<DictionaryTab> tab = f.show<DictionaryTab>(SettingsTab::dictionary);
+
+  QListWidget* list() { return child<QListWidget>(*tab, "dictionaryList"); }
+  QLineEdit* termField() { return child<QLineEdit>(*tab, "termField"); }
+  QLineEdit* aliasField() { return child<QLineEdit>(*tab, "aliasField"); }
+  QWidget* aliasRow() { return child<QWidget>(*tab, "aliasRow"); }
+  std::vector<std::string> storedTerms() {
+    std::vector<std::string> terms;
+    const auto data = f.store->dataValue("dictionary");
+    if (!data) return terms;
+    for (const auto& entry : decodeDictionaryEntries(std::string(data->begin(), data->end())).value_or(std::vector<DictionaryEntry>{})) {
+      terms.push_back(entry.term);
+    }
+    return terms;
+  }
+  std::vector<std::string> rowTexts() {
+    std::vector<std::string> rows;
+    for (int i = 0; i < list()->count(); ++i) {
+      auto* row = list()->itemWidget(list()->item(i));
+      std::string line = text(row->findChild<QLabel*>("term"));
+      if (auto* aliases = row->findChild<QLabel*>("aliases")) line += " / " + text(aliases);
+      rows.push_back(line);
+    }
+    return rows;
+  }
+  void add(const QString& term) {
+    typeInto(termField(), term);
+    QTest::mouseClick(child<QPushButton>(*tab, "addTerm"), Qt::LeftButton);
+    test::SettingsPageFixture::settle();
+  }
+  void select(std::initializer_list<int> rows) {
+    list()->clearSelection();
+    for (int row : rows) list()->item(row)->setSelected(true);
+    test::SettingsPageFixture::settle();
+  }
+};
+
+TEST_F(DictionaryTabTest, AddingTrimsCountsExactSpellingOnlyAndNeverTakesBlanks) {
+  EXPECT_TRUE(shown(child<QWidget>(*tab, "emptyDictionary")));
+  EXPECT_EQ(text(child<QLabel>(*tab, "emptyDictionaryTitle")), "用語がありません");
+  test::saveScreenshot(*tab, "settings", "dictionary-empty");
+
+  add(QStringLiteral("\u3000 Koravo\t"));
+  EXPECT_EQ(storedTerms(), std::vector<std::string>{"Koravo"});
+  EXPECT_EQ(termField()->text(), QString());
+  EXPECT_FALSE(shown(child<QWidget>(*tab, "emptyDictionary")));
+
+  add(QStringLiteral("Koravo"));  // same spelling: nothing added, the field still empties
+  EXPECT_EQ(termField()->text(), QString());
+  add(QStringLiteral("koravo"));  // another letter case is another term
+  EXPECT_EQ(storedTerms(), (std::vector<std::string>{"Koravo", "koravo"}));
+
+  typeInto(termField(), QStringLiteral("   "));
+  EXPECT_FALSE(child<QPushButton>(*tab, "addTerm")->isEnabled());
+  QTest::keyClick(termField(), Qt::Key_Return);
+  EXPECT_EQ(termField()->text(), QStringLiteral("   "));
+  EXPECT_EQ(storedTerms().size(), 2u);
+  EXPECT_EQ(rowTexts(), (std::vector<std::string>{"Koravo", "koravo"}));
+}
+
+TEST_F(DictionaryTabTest, TheAliasFieldEditsTheOneSelectedTermAndGuardsItFromMCP) {
+  add(QStringLiteral("Claude Code"));
+  add(QStringLiteral("Tandel"));
+  EXPECT_FALSE(shown(aliasRow()));
+  select({0});
+  ASSERT_TRUE(shown(aliasRow()));
+  EXPECT_EQ(f.settings.dictionaryEditingID(), f.settings.dictionary()[0].id);
+
+  typeInto(aliasField(), QStringLiteral(" クロードコード 、くろーど,,　claude ，"), true);
+  test::SettingsPageFixture::settle();
+  EXPECT_EQ(f.settings.dictionary()[0].aliases, (std::vector<std::string>{"クロードコード", "くろーど", "claude"}));
+  EXPECT_EQ(rowTexts()[0], "Claude Code / クロードコード、くろーど、claude");
+  EXPECT_EQ(aliasField()->text(), QStringLiteral(" クロードコード 、くろーど,,　claude ，"));
+  test::saveScreenshot(*tab, "settings", "dictionary-alias-editing");
+
+  typeInto(aliasField(), QString(), true);
+  test::SettingsPageFixture::settle();
+  EXPECT_TRUE(f.settings.dictionary()[0].aliases.empty());
+}
+
+TEST_F(DictionaryTabTest, ChangingTheSelectionSavesTheDraftFirstAndSeveralSelectedHideTheField) {
+  add(QStringLiteral("A"));
+  add(QStringLiteral("B"));
+  select({0});
+  typeInto(aliasField(), QStringLiteral("エー"));
+  select({1});
+  EXPECT_EQ(f.settings.dictionary()[0].aliases, std::vector<std::string>{"エー"});
+  EXPECT_EQ(aliasField()->text(), QString());
+  typeInto(aliasField(), QStringLiteral("ビー"));
+  select({0, 1});
+  EXPECT_EQ(f.settings.dictionary()[1].aliases, std::vector<std::string>{"ビー"});
+  EXPECT_FALSE(shown(aliasRow()));
+  EXPECT_EQ(tab->model().aliasDraft, "");
+  EXPECT_EQ(f.settings.dictionaryEditingID(), std::nullopt);
+}
+
+TEST_F(DictionaryTabTest, DeletingTheSelectedTermHidesTheFieldAndTheLastOneShowsTheEmptyList) {
+  add(QStringLiteral("A"));
+  add(QStringLiteral("B"));
+  select({1});
+  list()->setFocus();
+  QTest::keyClick(list(), Qt::Key_Delete);
+  test::SettingsPageFixture::settle();
+  EXPECT_EQ(storedTerms(), std::vector<std::string>{"A"});
+  EXPECT_FALSE(shown(aliasRow()));
+  select({0});
+  QTest::keyClick(list(), Qt::Key_Delete);
+  test::SettingsPageFixture::settle();
+  EXPECT_TRUE(storedTerms().empty());
+  EXPECT_TRUE(shown(child<QWidget>(*tab, "emptyDictionary")));
+}
+
+TEST_F(DictionaryTabTest, TheSelectedEntryIsRefusedToMCPUntilTheTabIsLeftWhichSavesItsDraft) {
+  f.settings.setDictionaryMCPEnabled(true);
+  add(QStringLiteral("A"));
+  select({0});
+  typeInto(aliasField(), QStringLiteral("エー"));
+  const auto update = [&] {
+    const auto call = [&](const std::string& tool, nlohmann::json arguments) {
+      return nlohmann::json::parse(
+          f.bridge.handle(nlohmann::json{{"name", tool}, {"arguments", std::move(arguments)}}.dump(), f.bridge.generation()));
+    };
+    const auto revision = call("list_dictionary", nlohmann::json::object())["revision"];
+    return call("update_dictionary_entry", {{"id", f.settings.dictionary()[0].id.toString()},
+                                            {"expectedRevision", revision},
+                                            {"term", "A2"},
+                                            {"aliases", nlohmann::json::array()}});
+  };
+  EXPECT_EQ(update()["error"], "This entry is being edited in Koravo Voice. Finish editing before retrying.");
+  EXPECT_EQ(f.settings.dictionary()[0].term, "A");
+
+  tab->hide();
+  EXPECT_EQ(f.settings.dictionary()[0].aliases, std::vector<std::string>{"エー"});
+  EXPECT_EQ(f.settings.dictionaryEditingID(), std::nullopt);
+  EXPECT_FALSE(update().contains("error"));
+  EXPECT_EQ(f.settings.dictionary()[0].term, "A2");
+}
+
+TEST_F(DictionaryTabTest, ChangesMadeElsewhereAreShown) {
+  f.settings.setDictionary({{Uuid::random(), "FromMCP", {"えむしーぴー"}}});
+  test::SettingsPageFixture::settle();
+  EXPECT_EQ(rowTexts(), std::vector<std::string>{"FromMCP / えむしーぴー"});
+}
+
+// The import against settings files on disk: results shown, and nothing already stored is lost.
+struct ImportStep {
+  const char* name;
+  std::optional<std::string> file;  // none removes the file
+  std::string shownText;
+  std::vector<std::string> termsAfter;
+};
+
+TEST_F(DictionaryTabTest, ImportAddsOnlyNewTermsAndSaysWhatHappened) {
+  f.settings.setDictionary({{Uuid::random(), "Koravo", {"こらぼ"}}});
+  const auto file = f.folder / "Aqua Voice/settings.json";
+  std::filesystem::create_directories(file.parent_path());
+  const ImportStep steps[] = {
+      {"missing", std::nullopt, "Aqua Voice の用語が見つかりませんでした", {"Koravo"}},
+      {"empty file", "", "Aqua Voice の用語が見つかりませんでした", {"Koravo"}},
+      {"wrong types", R"({"dictionary":["Tandel", 3]})", "Aqua Voice の用語が見つかりませんでした", {"Koravo"}},
+      {"valid", R"({"dictionary":["Koravo", " Tandel ", "Avalon", "Tandel"]})", "3 件を追加しました",
+       {"Koravo", "Tandel", "Avalon", "Tandel"}},
+      {"again", R"({"dictionary":["Koravo", "Tandel"]})", "すべて登録済みでした", {"Koravo", "Tandel", "Avalon", "Tandel"}},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.name);
+    if (step.file) {
+      std::ofstream(file, std::ios::binary | std::ios::trunc) << *step.file;
+    } else {
+      std::filesystem::remove(file);
+    }
+    QTest::mouseClick(child<QPushButton>(*tab, "importAquaVoice"), Qt::LeftButton);
+    test::SettingsPageFixture::settle();
+    EXPECT_EQ(text(child<QLabel>(*tab, "importResult")), step.shownText);
+    EXPECT_EQ(storedTerms(), step.termsAfter);
+    EXPECT_EQ(f.settings.dictionary()[0].aliases, std::vector<std::string>{"こらぼ"});
+  }
+  test::saveScreenshot(*tab, "settings", "dictionary-imported");
+}
+
+}  // namespace
+}  // namespace koravo

@@ -1,0 +1,244 @@
+// The links tab over a real SQLite link store: adding, editing, opening and deleting as a user does,
+// with the messages shown and what the store keeps.
+#include "ui/settings/links_tab.h"
+
+#include "KoravoCore/links/saved_link_url.h"
+#include "tests/ui/settings/settings_page_fixture.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QGroupBox>
+#include <QListWidget>
+#include <QPushButton>
+
+namespace koravo {
+namespace {
+
+using test::child;
+using test::shown;
+using test::text;
+using test::typeInto;
+
+struct LinksTabTest : ::testing::Test {
+  test::SettingsPageFixture f;
+  std::unique_ptr<LinksTab> tab = f.show<LinksTab>(SettingsTab::links);
+
+  QListWidget* list() { return child<QListWidget>(*tab, "linkList"); }
+  QPushButton* button(const char* name) { return child<QPushButton>(*tab, name); }
+  QLineEdit* field(const char* name) { return child<QLineEdit>(*tab, name); }
+  std::string message() {
+    auto* label = child<QLabel>(*tab, "linkMessage");
+    return shown(label) ? text(label) : std::string();
+  }
+  void add(const QString& name, const QString& url) {
+    typeInto(field("newName"), name);
+    typeInto(field("newURL"), url, true);
+    settle();
+  }
+  void select(int row) {
+    list()->setCurrentRow(row);
+    settle();
+  }
+  static void settle() { test::SettingsPageFixture::settle(); }
+  const LinkStore::Link* stored(const std::string& name) {
+    for (const auto& link : f.links.links()) {
+      if (link.name == name) return &link;
+    }
+    return nullptr;
+  }
+  void store(const std::string& name, const std::string& url) {
+    ASSERT_TRUE(f.links.save(name, *SavedLinkURL::normalize(url), std::nullopt));
+    settle();
+  }
+};
+
+TEST_F(LinksTabTest, AFreshStoreShowsTheNoticeAndAddingNormalizesSelectsAndClears) {
+  EXPECT_TRUE(shown(child<QWidget>(*tab, "emptyLinks")));
+  EXPECT_EQ(text(child<QLabel>(*tab, "emptyLinksTitle")), "リンクがありません");
+  EXPECT_FALSE(shown(child<QGroupBox>(*tab, "linkEditForm")));
+  test::saveScreenshot(*tab, "settings", "links-empty");
+
+  add(QStringLiteral(" 管理画面\t"), QStringLiteral("example.com/admin"));
+  const auto* link = stored("管理画面");
+  ASSERT_NE(link, nullptr);
+  EXPECT_EQ(link->url.absoluteString(), "https://example.com/admin");
+  EXPECT_EQ(tab->model().selection(), link->id);
+  EXPECT_EQ(field("newName")->text(), QString());
+  EXPECT_EQ(field("newURL")->text(), QString());
+  EXPECT_EQ(message(), "");
+  EXPECT_TRUE(shown(child<QGroupBox>(*tab, "linkEditForm")));
+  EXPECT_EQ(field("draftURL")->text(), QStringLiteral("https://example.com/admin"));
+  EXPECT_FALSE(button("saveLink")->isEnabled());
+  test::saveScreenshot(*tab, "settings", "links-selected");
+}
+
+TEST_F(LinksTabTest, TheAddButtonNeedsANameAndASavedLinkAddressAndDuplicatesAreRefused) {
+  struct Case {
+    QString name, url;
+    bool enabled;
+  };
+  const Case cases[] = {{"", "example.com", false},
+                        {" \t", "example.com", false},
+                        {"A", "", false},
+                        {"A", "ftp://example.com", false},
+                        {"A", "https://user:pw@example.com", false},
+                        {"A", "http://example.com", true}};
+  for (const auto& c : cases) {
+    typeInto(field("newName"), c.name);
+    typeInto(field("newURL"), c.url);
+    EXPECT_EQ(button("addLink")->isEnabled(), c.enabled) << c.name.toStdString() << " " << c.url.toStdString();
+  }
+  QTest::keyClick(field("newName"), Qt::Key_Return);
+  store("GitHub", "github.com");
+  add(QStringLiteral("GitHub"), QStringLiteral("github.com/other"));
+  EXPECT_EQ(message(), "「GitHub」という名前のリンクがすでにあります");
+  EXPECT_EQ(stored("GitHub")->url.absoluteString(), "https://github.com");
+  EXPECT_EQ(field("newName")->text(), QStringLiteral("GitHub"));
+  test::saveScreenshot(*tab, "settings", "links-duplicate");
+
+  add(QStringLiteral("github"), QStringLiteral("github.com/other"));
+  EXPECT_NE(stored("github"), nullptr);
+  EXPECT_EQ(message(), "");
+}
+
+TEST_F(LinksTabTest, EditingMarksTheLinkAndSavingSplitsAliasesOrReportsADuplicateName) {
+  store("Docs", "docs.example.com");
+  store("Wiki", "wiki.example.com");
+  select(1);  // most used first, then newest: Docs is second
+  ASSERT_EQ(tab->model().selectedLink()->name, "Docs");
+  const auto id = tab->model().selectedLink()->id;
+
+  typeInto(field("draftName"), QStringLiteral("Docs2"));
+  EXPECT_TRUE(button("saveLink")->isEnabled());
+  EXPECT_EQ(f.links.editingID(), id);
+  typeInto(field("draftName"), QStringLiteral("Docs"));
+  EXPECT_FALSE(button("saveLink")->isEnabled());
+  EXPECT_EQ(f.links.editingID(), std::nullopt);
+
+  typeInto(field("draftAliases"), QStringLiteral(" ドキュメント 、docs,, 　資料 ，"));
+  typeInto(field("draftURL"), QStringLiteral("not a url"));
+  EXPECT_FALSE(button("saveLink")->isEnabled());
+  typeInto(field("draftURL"), QStringLiteral("docs.example.com/v2"));
+  QTest::mouseClick(button("saveLink"), Qt::LeftButton);
+  settle();
+  const auto* saved = stored("Docs");
+  ASSERT_NE(saved, nullptr);
+  EXPECT_EQ(saved->aliases, (std::vector<std::string>{"ドキュメント", "docs", "資料"}));
+  EXPECT_EQ(saved->url.absoluteString(), "https://docs.example.com/v2");
+  EXPECT_EQ(f.links.editingID(), std::nullopt);
+  EXPECT_EQ(field("draftAliases")->text(), QStringLiteral("ドキュメント、docs、資料"));
+
+  typeInto(field("draftName"), QStringLiteral("Wiki"));
+  QTest::mouseClick(button("saveLink"), Qt::LeftButton);
+  settle();
+  EXPECT_EQ(message(), "「Wiki」という名前のリンクがすでにあります");
+  EXPECT_EQ(field("draftName")->text(), QStringLiteral("Wiki"));
+  EXPECT_EQ(f.links.editingID(), id);
+  test::saveScreenshot(*tab, "settings", "links-rename-refused");
+
+  // Another selection drops the unsaved edit, the message and the mark.
+  select(0);
+  EXPECT_EQ(message(), "");
+  EXPECT_EQ(f.links.editingID(), std::nullopt);
+  select(1);
+  EXPECT_EQ(field("draftName")->text(), QStringLiteral("Docs"));
+}
+
+TEST_F(LinksTabTest, OpeningCountsAUseAndAFailureIsShown) {
+  store("A", "a.example.com");
+  store("B", "b.example.com");
+  select(1);
+  ASSERT_EQ(tab->model().selectedLink()->name, "A");
+  QTest::mouseClick(button("openLink"), Qt::LeftButton);
+  settle();
+  EXPECT_EQ(f.platform.desktop.openedURLs, std::vector<std::string>{"https://a.example.com"});
+  EXPECT_EQ(stored("A")->useCount, 1);
+  EXPECT_EQ(f.links.links().front().name, "A");  // moved up the list
+
+  f.platform.desktop.openSucceeds = false;
+  QTest::mouseClick(button("openLink"), Qt::LeftButton);
+  settle();
+  EXPECT_FALSE(message().empty());
+  EXPECT_EQ(stored("A")->useCount, 1);
+}
+
+TEST_F(LinksTabTest, DeletingTheSelectedLinkHidesTheFormAndTheListDeleteRemovesRows) {
+  store("A", "a.example.com");
+  store("B", "b.example.com");
+  select(0);
+  QTest::mouseClick(button("deleteLink"), Qt::LeftButton);
+  settle();
+  EXPECT_EQ(stored("B"), nullptr);
+  EXPECT_EQ(tab->model().selection(), std::nullopt);
+  EXPECT_FALSE(shown(child<QGroupBox>(*tab, "linkEditForm")));
+
+  select(0);
+  list()->setFocus();
+  QTest::keyClick(list(), Qt::Key_Delete);
+  settle();
+  EXPECT_TRUE(f.links.links().empty());
+  EXPECT_TRUE(shown(child<QWidget>(*tab, "emptyLinks")));
+}
+
+TEST_F(LinksTabTest, VoiceLaunchSettingsFollowTheModelTheShortcutAndTheBusyFlag) {
+  auto* picker = child<QComboBox>(*tab, "voiceActionPicker");
+  EXPECT_EQ(text(child<QLabel>(*tab, "linkLaunchShortcut")), "未設定");
+  EXPECT_EQ(text(child<QLabel>(*tab, "voiceActionCaption")),
+            "Chrome・Safariでは新規タブに開き、それ以外では既定のブラウザを使います。");
+  picker->setCurrentIndex(1);
+  emit picker->activated(1);
+  settle();
+  EXPECT_EQ(f.store->stringValue("links.voiceAction"), std::optional<std::string>("insert"));
+  EXPECT_EQ(text(child<QLabel>(*tab, "voiceActionCaption")), "録音を始めた入力欄にURLを入力します。Enterは押しません。");
+
+  auto assignments = f.shortcuts.assignments();
+  assignments.linkLaunch = KeyShortcut::hold(keycode::rightCommand);
+  ASSERT_EQ(f.shortcuts.save(assignments), std::nullopt);
+  settle();
+  EXPECT_EQ(text(child<QLabel>(*tab, "linkLaunchShortcut")), assignments.linkLaunch->label);
+
+  f.shortcuts.setBusy(true);
+  settle();
+  EXPECT_FALSE(picker->isEnabled());
+  EXPECT_FALSE(child<QCheckBox>(*tab, "browserVoiceLinks")->isEnabled());
+}
+
+TEST_F(LinksTabTest, TheMCPSheetSwitchesLinkToolsAndClosesWithEscape) {
+  EXPECT_FALSE(shown(child<QLabel>(*tab, "mcpOnLabel")));
+  QTest::mouseClick(button("mcpSettingsButton"), Qt::LeftButton);
+  settle();
+  QDialog* sheet = tab->mcpSheet();
+  ASSERT_NE(sheet, nullptr);
+  auto* toggle = child<QCheckBox>(*sheet, "mcpToggle");
+  EXPECT_EQ(toggle->text(), QStringLiteral("MCPからリンクを操作する"));
+  toggle->click();
+  settle();
+  EXPECT_TRUE(f.settings.linkMCPEnabled());
+  EXPECT_TRUE(f.bridge.isListening());
+  EXPECT_TRUE(shown(child<QLabel>(*tab, "mcpOnLabel")));
+  test::saveScreenshot(*sheet, "settings", "links-mcp-sheet");
+  QTest::keyClick(sheet, Qt::Key_Escape);
+  settle();
+  EXPECT_EQ(tab->mcpSheet(), nullptr);
+}
+
+TEST_F(LinksTabTest, ALinkWrittenElsewhereShowsUpAndAnUntouchedDraftFollowsIt) {
+  store("A", "a.example.com");
+  select(0);
+  const auto id = f.links.links().front().id;
+  ASSERT_TRUE(f.links.update(id, "A", {"エー"}, *SavedLinkURL::normalize("a.example.com/new"), std::nullopt));
+  settle();
+  EXPECT_EQ(field("draftURL")->text(), QStringLiteral("https://a.example.com/new"));
+  auto* row = list()->itemWidget(list()->item(0));
+  EXPECT_EQ(text(row->findChild<QLabel*>("detail")), "a.example.com  ·  別名: エー");
+
+  typeInto(field("draftName"), QStringLiteral("A!"));
+  ASSERT_TRUE(f.links.update(id, "A", {}, *SavedLinkURL::normalize("a.example.com/newer"), std::nullopt));
+  settle();
+  EXPECT_EQ(field("draftURL")->text(), QStringLiteral("https://a.example.com/new"));
+  EXPECT_EQ(field("draftName")->text(), QStringLiteral("A!"));
+}
+
+}  // namespace
+}  // namespace koravo

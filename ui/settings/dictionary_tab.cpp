@@ -1,0 +1,208 @@
+#include "ui/settings/dictionary_tab.h"
+
+#include "KoravoCore/i18n/strings.h"
+#include "app/settings/dictionary_tab_model.h"
+#include "app/shell/tandel_settings.h"
+#include "ui/icons/lucide_icon.h"
+#include "ui/settings/dictionary_mcp_settings.h"
+#include "ui/settings/page_style.h"
+
+#include <QAction>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace koravo {
+
+using page::q;
+
+namespace {
+
+QWidget* emptyNotice(Icon icon, const std::string& title, const std::string& description, QWidget* parent,
+                     const QString& name) {
+  auto* notice = new QWidget(parent);
+  notice->setObjectName(name);
+  auto* layout = new QVBoxLayout(notice);
+  layout->addStretch();
+  auto* image = new LucideIcon(icon, 36, notice);
+  layout->addWidget(image, 0, Qt::AlignHCenter);
+  auto* heading = page::label(q(title), page::Size::headline, page::Tone::primary, notice, name + "Title");
+  heading->setAlignment(Qt::AlignHCenter);
+  layout->addWidget(heading);
+  auto* text = page::label(q(description), page::Size::callout, page::Tone::secondary, notice, name + "Description");
+  text->setAlignment(Qt::AlignHCenter);
+  layout->addWidget(text);
+  layout->addStretch();
+  return notice;
+}
+
+}  // namespace
+
+DictionaryTab::DictionaryTab(TandelSettings& settings, std::function<std::vector<std::string>()> importer,
+                             DictionaryMCPBridge& bridge, std::string mcpHelperPath,
+                             std::function<void(const QString&)> copyText, QWidget* parent)
+    : QWidget(parent), settings_(settings), model_(std::make_unique<DictionaryTabModel>(settings, std::move(importer))) {
+  setObjectName("dictionaryTab");
+  setFixedHeight(560);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+
+  auto* mcpBox = new QWidget(this);
+  auto* mcpLayout = new QVBoxLayout(mcpBox);
+  mcpLayout->setContentsMargins(12, 12, 12, 12);
+  mcp_ = new DictionaryMCPSettings(settings, false, bridge, std::move(mcpHelperPath), std::move(copyText), mcpBox);
+  mcpLayout->addWidget(mcp_);
+  layout->addWidget(mcpBox);
+  layout->addWidget(page::divider(this));
+
+  listStack_ = new QStackedWidget(this);
+  list_ = new QListWidget(listStack_);
+  list_->setObjectName("dictionaryList");
+  list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  auto* remove = new QAction(list_);
+  remove->setShortcuts({QKeySequence::Delete, QKeySequence(Qt::Key_Backspace)});
+  remove->setShortcutContext(Qt::WidgetShortcut);
+  list_->addAction(remove);
+  connect(remove, &QAction::triggered, this, &DictionaryTab::deleteSelected);
+  listStack_->addWidget(list_);
+  listStack_->addWidget(emptyNotice(Icon::bookA, localized("用語がありません"),
+                                    localized("名前や固有名詞を登録すると、その表記で入力されます。選ぶと別名（聞こえ方）を足せます"),
+                                    listStack_, "emptyDictionary"));
+  layout->addWidget(listStack_, 1);
+  layout->addWidget(page::divider(this));
+
+  aliasRow_ = new QWidget(this);
+  aliasRow_->setObjectName("aliasRow");
+  auto* aliasLayout = new QHBoxLayout(aliasRow_);
+  aliasLayout->setContentsMargins(12, 12, 12, 0);
+  aliasLayout->setSpacing(8);
+  aliasLayout->addWidget(page::label(q(localized("別名")), page::Size::body, page::Tone::secondary, aliasRow_));
+  aliasField_ = new QLineEdit(aliasRow_);
+  aliasField_->setObjectName("aliasField");
+  aliasField_->setPlaceholderText(q(localized("聞こえ方（、区切り）例: クロードコード")));
+  aliasLayout->addWidget(aliasField_, 1);
+  layout->addWidget(aliasRow_);
+
+  auto* addRow = new QHBoxLayout();
+  addRow->setContentsMargins(12, 12, 12, 12);
+  addRow->setSpacing(8);
+  termField_ = new QLineEdit(this);
+  termField_->setObjectName("termField");
+  termField_->setPlaceholderText(q(localized("用語を追加")));
+  addButton_ = new QPushButton(q(localized("追加")), this);
+  addButton_->setObjectName("addTerm");
+  auto* importButton = new QPushButton(q(localized("Aqua Voice から読み込む")), this);
+  importButton->setObjectName("importAquaVoice");
+  addRow->addWidget(termField_, 1);
+  addRow->addWidget(addButton_);
+  addRow->addStretch();
+  addRow->addWidget(importButton);
+  layout->addLayout(addRow);
+  importLabel_ = page::label({}, page::Size::callout, page::Tone::secondary, this, "importResult");
+  importLabel_->setContentsMargins(12, 0, 12, 10);
+  layout->addWidget(importLabel_);
+
+  connect(list_, &QListWidget::itemSelectionChanged, this, &DictionaryTab::readSelection);
+  connect(aliasField_, &QLineEdit::textEdited, this, [this](const QString& text) { model_->aliasDraft = text.toStdString(); });
+  connect(aliasField_, &QLineEdit::returnPressed, this, [this] {
+    if (const auto index = model_->selectedIndex()) model_->commitAliases(*index);
+    refresh();
+  });
+  connect(termField_, &QLineEdit::textEdited, this, [this](const QString& text) {
+    model_->newTerm = text.toStdString();
+    addButton_->setEnabled(model_->canAdd());
+  });
+  const auto add = [this] {
+    model_->addTerm();
+    refresh();
+  };
+  connect(termField_, &QLineEdit::returnPressed, this, add);
+  connect(addButton_, &QPushButton::clicked, this, add);
+  connect(importButton, &QPushButton::clicked, this, [this] {
+    model_->importFromAquaVoice();
+    refresh();
+  });
+  // Others (the MCP tools) change the dictionary too; the model announces changes before making them.
+  connect(&settings_, &TandelSettings::dictionaryWillChange, this, [this] {
+    if (refreshQueued_) return;
+    refreshQueued_ = true;
+    QMetaObject::invokeMethod(this, [this] {
+      refreshQueued_ = false;
+      refresh();
+    }, Qt::QueuedConnection);
+  });
+  refresh();
+}
+
+// A tab closed with its window gets no hide event: its draft is saved and the entry released here too.
+DictionaryTab::~DictionaryTab() { model_->disappear(); }
+
+void DictionaryTab::refresh() {
+  refreshing_ = true;
+  const auto& entries = model_->entries();
+  list_->clear();
+  for (const auto& entry : entries) {
+    auto* item = new QListWidgetItem(list_);
+    item->setData(Qt::UserRole, q(entry.id.toString()));
+    item->setData(Qt::AccessibleTextRole, q(entry.term));
+    auto* row = new QWidget(list_);
+    auto* rowLayout = new QVBoxLayout(row);
+    rowLayout->setContentsMargins(6, 3, 6, 3);
+    rowLayout->setSpacing(2);
+    rowLayout->addWidget(page::label(q(entry.term), page::Size::body, page::Tone::primary, row, "term"));
+    if (!entry.aliases.empty()) {
+      rowLayout->addWidget(page::label(q(DictionaryTabModel::joinedAliases(entry.aliases)), page::Size::caption,
+                                       page::Tone::secondary, row, "aliases"));
+    }
+    item->setSizeHint(row->sizeHint());
+    list_->setItemWidget(item, row);
+    const auto& selection = model_->selection();
+    if (std::find(selection.begin(), selection.end(), entry.id) != selection.end()) item->setSelected(true);
+  }
+  listStack_->setCurrentIndex(entries.empty() ? 1 : 0);
+  aliasRow_->setVisible(model_->selectedIndex().has_value());
+  if (aliasField_->text().toStdString() != model_->aliasDraft) aliasField_->setText(q(model_->aliasDraft));
+  if (termField_->text().toStdString() != model_->newTerm) termField_->setText(q(model_->newTerm));
+  addButton_->setEnabled(model_->canAdd());
+  const auto& result = model_->importResult();
+  importLabel_->setText(result ? q(*result) : QString());
+  importLabel_->setVisible(result.has_value());
+  refreshing_ = false;
+}
+
+void DictionaryTab::readSelection() {
+  if (refreshing_) return;
+  std::vector<Uuid> ids;
+  for (auto* item : list_->selectedItems()) {
+    if (auto id = Uuid::fromString(item->data(Qt::UserRole).toString().toStdString())) ids.push_back(*id);
+  }
+  model_->setSelection(std::move(ids));
+  refresh();
+}
+
+void DictionaryTab::deleteSelected() {
+  std::vector<std::size_t> positions;
+  for (auto* item : list_->selectedItems()) positions.push_back(static_cast<std::size_t>(list_->row(item)));
+  model_->deleteEntries(positions);
+  refresh();
+}
+
+void DictionaryTab::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  refresh();
+}
+
+void DictionaryTab::hideEvent(QHideEvent* event) {
+  model_->disappear();
+  QWidget::hideEvent(event);
+}
+
+}  // namespace koravo

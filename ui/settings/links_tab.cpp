@@ -1,0 +1,366 @@
+#include "ui/settings/links_tab.h"
+
+#include "KoravoCore/i18n/strings.h"
+#include "KoravoCore/links/link_voice_action.h"
+#include "app/dictation/hotkey_preferences.h"
+#include "app/shell/tandel_settings.h"
+#include "ui/icons/lucide_icon.h"
+#include "ui/settings/dictionary_mcp_settings.h"
+#include "ui/settings/page_style.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QShortcut>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace koravo {
+
+using page::q;
+
+LinksTab::LinksTab(LinkStore& store, TandelSettings& settings, HotkeyPreferences& shortcuts, DictionaryMCPBridge& bridge,
+                   LinksTabModel::Opener open, std::string mcpHelperPath, std::function<void(const QString&)> copyText,
+                   QWidget* parent)
+    : QWidget(parent),
+      settings_(settings),
+      shortcuts_(shortcuts),
+      bridge_(bridge),
+      model_(store, std::move(open)),
+      mcpHelperPath_(std::move(mcpHelperPath)),
+      copyText_(std::move(copyText)) {
+  setObjectName("linksTab");
+  setFixedHeight(650);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+
+  // Voice launch settings.
+  auto top = page::section({}, this, "voiceLaunchSection");
+  auto* pickerRow = new QFormLayout();
+  actionPicker_ = new QComboBox(top.box);
+  actionPicker_->setObjectName("voiceActionPicker");
+  for (const auto action : kAllLinkVoiceActions) {
+    actionPicker_->addItem(q(title(action, currentDisplayLanguage())), q(std::string(rawValue(action))));
+  }
+  pickerRow->addRow(q(localized("声で呼び出したとき")), actionPicker_);
+  top.layout->addLayout(pickerRow);
+  browserToggle_ = new QCheckBox(q(localized("Chrome・Safariでは通常の音声入力でも呼び出す")), top.box);
+  browserToggle_->setObjectName("browserVoiceLinks");
+  top.layout->addWidget(browserToggle_);
+  auto* captions = new QVBoxLayout();
+  captions->setSpacing(4);
+  captions->addWidget(page::label(q(localized("入力欄の種類にかかわらず、登録名・別名に一意に一致するときだけ呼び出します。")),
+                                  page::Size::caption, page::Tone::secondary, top.box));
+  actionCaption_ = page::label({}, page::Size::caption, page::Tone::secondary, top.box, "voiceActionCaption");
+  captions->addWidget(actionCaption_);
+  captions->addWidget(page::label(q(localized("「Slackの○○さんのDM」「○○のGitHub」のように、登録した宛先を名前で指定できます。")),
+                                  page::Size::caption, page::Tone::secondary, top.box));
+  top.layout->addLayout(captions);
+  auto* shortcutRow = new QFormLayout();
+  shortcutValue_ = new QLabel(top.box);
+  shortcutValue_->setObjectName("linkLaunchShortcut");
+  shortcutRow->addRow(q(localized("リンク呼び出し")), shortcutValue_);
+  top.layout->addLayout(shortcutRow);
+  top.layout->addWidget(page::label(q(localized("キーは「一般」の「ホットキー」で設定できます。")), page::Size::caption,
+                                    page::Tone::secondary, top.box));
+  auto* mcpRow = new QHBoxLayout();
+  auto* mcpButton = new QPushButton(q(localized("MCP接続設定…")), top.box);
+  mcpButton->setObjectName("mcpSettingsButton");
+  mcpRow->addWidget(mcpButton);
+  mcpRow->addStretch();
+  mcpOnLabel_ = page::label(q(localized("MCP有効")), page::Size::caption, page::Tone::secondary, top.box, "mcpOnLabel");
+  mcpOnLabel_->setWordWrap(false);
+  mcpRow->addWidget(mcpOnLabel_);
+  top.layout->addLayout(mcpRow);
+  layout->addWidget(top.box);
+
+  // The saved links.
+  listStack_ = new QStackedWidget(this);
+  list_ = new QListWidget(listStack_);
+  list_->setObjectName("linkList");
+  list_->setSelectionMode(QAbstractItemView::SingleSelection);
+  list_->setContextMenuPolicy(Qt::CustomContextMenu);
+  auto* remove = new QAction(list_);
+  remove->setShortcuts({QKeySequence::Delete, QKeySequence(Qt::Key_Backspace)});
+  remove->setShortcutContext(Qt::WidgetShortcut);
+  list_->addAction(remove);
+  connect(remove, &QAction::triggered, this, [this] {
+    std::vector<std::size_t> rows;
+    for (auto* item : list_->selectedItems()) rows.push_back(static_cast<std::size_t>(list_->row(item)));
+    model_.deleteRows(rows);
+    refresh();
+  });
+  listStack_->addWidget(list_);
+  auto* empty = new QWidget(listStack_);
+  empty->setObjectName("emptyLinks");
+  auto* emptyLayout = new QVBoxLayout(empty);
+  emptyLayout->addStretch();
+  emptyLayout->addWidget(new LucideIcon(Icon::externalLink, 36, empty), 0, Qt::AlignHCenter);
+  auto* emptyTitle = page::label(q(localized("リンクがありません")), page::Size::headline, page::Tone::primary, empty,
+                                 "emptyLinksTitle");
+  emptyTitle->setAlignment(Qt::AlignHCenter);
+  emptyLayout->addWidget(emptyTitle);
+  auto* emptyText = page::label(
+      q(localized("下の名前とURLから追加します。登録した名前や別名を、リンク呼び出しのキーを押しながら話してください。")),
+      page::Size::callout, page::Tone::secondary, empty, "emptyLinksDescription");
+  emptyText->setAlignment(Qt::AlignHCenter);
+  emptyLayout->addWidget(emptyText);
+  emptyLayout->addStretch();
+  listStack_->addWidget(empty);
+  layout->addWidget(listStack_, 1);
+  layout->addWidget(page::divider(this));
+
+  // The selected link's form.
+  editForm_ = new QGroupBox(this);
+  editForm_->setObjectName("linkEditForm");
+  editForm_->setFixedHeight(230);
+  auto* form = new QFormLayout(editForm_);
+  nameField_ = new QLineEdit(editForm_);
+  nameField_->setObjectName("draftName");
+  aliasesField_ = new QLineEdit(editForm_);
+  aliasesField_->setObjectName("draftAliases");
+  aliasesField_->setPlaceholderText(q(localized("呼び方（、区切り）例: スラアカの管理画面")));
+  urlField_ = new QLineEdit(editForm_);
+  urlField_->setObjectName("draftURL");
+  form->addRow(q(localized("名前")), nameField_);
+  form->addRow(q(localized("別名")), aliasesField_);
+  form->addRow(q(localized("URL")), urlField_);
+  auto* buttons = new QHBoxLayout();
+  auto* openButton = new QPushButton(q(localized("開く")), editForm_);
+  openButton->setObjectName("openLink");
+  auto* deleteButton = new QPushButton(q(localized("削除")), editForm_);
+  deleteButton->setObjectName("deleteLink");
+  saveButton_ = new QPushButton(q(localized("保存")), editForm_);
+  saveButton_->setObjectName("saveLink");
+  saveButton_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Return));
+  buttons->addWidget(openButton);
+  buttons->addStretch();
+  buttons->addWidget(deleteButton);
+  buttons->addWidget(saveButton_);
+  form->addRow(buttons);
+  layout->addWidget(editForm_);
+
+  // The add row.
+  auto* addRow = new QHBoxLayout();
+  addRow->setContentsMargins(12, 12, 12, 12);
+  addRow->setSpacing(8);
+  newNameField_ = new QLineEdit(this);
+  newNameField_->setObjectName("newName");
+  newNameField_->setPlaceholderText(q(localized("名前")));
+  newNameField_->setFixedWidth(150);
+  newURLField_ = new QLineEdit(this);
+  newURLField_->setObjectName("newURL");
+  newURLField_->setPlaceholderText(q(localized("URL")));
+  addButton_ = new QPushButton(q(localized("追加")), this);
+  addButton_->setObjectName("addLink");
+  addRow->addWidget(newNameField_);
+  addRow->addWidget(newURLField_, 1);
+  addRow->addWidget(addButton_);
+  layout->addLayout(addRow);
+  messageLabel_ = page::label({}, page::Size::callout, page::Tone::secondary, this, "linkMessage");
+  messageLabel_->setContentsMargins(12, 0, 12, 10);
+  layout->addWidget(messageLabel_);
+
+  connect(actionPicker_, &QComboBox::activated, this, [this](int index) {
+    if (auto action = linkVoiceActionFromRawValue(actionPicker_->itemData(index).toString().toStdString())) {
+      settings_.setLinkVoiceAction(*action);
+    }
+    refresh();
+  });
+  connect(browserToggle_, &QCheckBox::toggled, this, [this](bool on) {
+    if (refreshing_) return;
+    settings_.setBrowserVoiceLinksEnabled(on);
+    refresh();
+  });
+  connect(mcpButton, &QPushButton::clicked, this, &LinksTab::showMCPSheet);
+  connect(list_, &QListWidget::itemSelectionChanged, this, [this] {
+    if (refreshing_) return;
+    const auto items = list_->selectedItems();
+    model_.setSelection(items.isEmpty() ? std::nullopt
+                                        : std::optional<std::int64_t>(items.first()->data(Qt::UserRole).toLongLong()));
+    refresh();
+  });
+  connect(list_, &QListWidget::customContextMenuRequested, this, &LinksTab::showRowMenu);
+  for (auto* field : {nameField_, aliasesField_, urlField_}) {
+    connect(field, &QLineEdit::textEdited, this, &LinksTab::readDraft);
+  }
+  connect(openButton, &QPushButton::clicked, this, [this] {
+    if (const auto* link = model_.selectedLink()) {
+      const auto copy = *link;
+      model_.open(copy);
+    }
+    refresh();
+  });
+  connect(deleteButton, &QPushButton::clicked, this, [this] {
+    if (const auto* link = model_.selectedLink()) {
+      model_.deleteLink(link->id);
+      model_.setSelection(std::nullopt);
+    }
+    refresh();
+  });
+  connect(saveButton_, &QPushButton::clicked, this, [this] {
+    if (!model_.canSaveEdit()) return;
+    model_.saveEdit();
+    refresh();
+  });
+  connect(newNameField_, &QLineEdit::textEdited, this, [this](const QString& text) {
+    model_.newName = text.toStdString();
+    addButton_->setEnabled(model_.canAdd());
+  });
+  connect(newURLField_, &QLineEdit::textEdited, this, [this](const QString& text) {
+    model_.newURL = text.toStdString();
+    addButton_->setEnabled(model_.canAdd());
+  });
+  const auto add = [this] {
+    model_.add();
+    refresh();
+  };
+  connect(newURLField_, &QLineEdit::returnPressed, this, add);
+  connect(addButton_, &QPushButton::clicked, this, add);
+  connect(&settings_, &TandelSettings::willChange, this,
+          [this] { QMetaObject::invokeMethod(this, &LinksTab::refresh, Qt::QueuedConnection); });
+  connect(&shortcuts_, &HotkeyPreferences::assignmentsChanged, this, &LinksTab::refresh);
+  connect(&shortcuts_, &HotkeyPreferences::isBusyChanged, this, &LinksTab::refresh);
+  seenLinks_ = model_.store().links();
+  refresh();
+}
+
+LinksTab::~LinksTab() {
+  model_.store().setLinksChangedHandler(nullptr);
+  model_.disappear();
+}
+
+void LinksTab::readDraft() {
+  model_.editDraft({nameField_->text().toStdString(), aliasesField_->text().toStdString(),
+                    urlField_->text().toStdString(), model_.draft().profile});
+  saveButton_->setEnabled(model_.canSaveEdit());
+}
+
+void LinksTab::storeChanged() {
+  model_.linksChanged(seenLinks_);
+  seenLinks_ = model_.store().links();
+  refresh();
+}
+
+void LinksTab::showRowMenu(const QPoint& at) {
+  auto* item = list_->itemAt(at);
+  if (item == nullptr) return;
+  const std::int64_t id = item->data(Qt::UserRole).toLongLong();
+  QMenu menu(this);
+  QAction* open = menu.addAction(q(localized("開く")));
+  QAction* remove = menu.addAction(q(localized("削除")));
+  QAction* chosen = menu.exec(list_->viewport()->mapToGlobal(at));
+  const auto& links = model_.store().links();
+  const auto found = std::find_if(links.begin(), links.end(), [id](const LinkStore::Link& l) { return l.id == id; });
+  if (found == links.end()) return;
+  if (chosen == open) {
+    const auto copy = *found;
+    model_.open(copy);
+  } else if (chosen == remove) {
+    model_.deleteLink(id);
+  }
+  refresh();
+}
+
+void LinksTab::showMCPSheet() {
+  if (sheet_ != nullptr) return;
+  sheet_ = new QDialog(this);
+  sheet_->setObjectName("linksMCPSheet");
+  sheet_->setAttribute(Qt::WA_DeleteOnClose);
+  sheet_->setFixedWidth(480);
+  auto* layout = new QVBoxLayout(sheet_);
+  layout->setContentsMargins(24, 24, 24, 24);
+  layout->setSpacing(18);
+  layout->addWidget(page::label(q(localized("リンクのMCP接続")), page::Size::headline, page::Tone::primary, sheet_));
+  layout->addWidget(new DictionaryMCPSettings(settings_, true, bridge_, mcpHelperPath_, copyText_, sheet_));
+  auto* row = new QHBoxLayout();
+  row->addStretch();
+  auto* close = new QPushButton(q(localized("閉じる")), sheet_);
+  close->setObjectName("closeMCPSheet");
+  row->addWidget(close);
+  layout->addLayout(row);
+  connect(close, &QPushButton::clicked, sheet_, &QDialog::reject);
+  connect(sheet_, &QObject::destroyed, this, [this] { sheet_ = nullptr; });
+  sheet_->open();
+}
+
+void LinksTab::refresh() {
+  refreshing_ = true;
+  const auto action = settings_.linkVoiceAction();
+  for (int i = 0; i < actionPicker_->count(); ++i) {
+    if (actionPicker_->itemData(i).toString().toStdString() == rawValue(action)) actionPicker_->setCurrentIndex(i);
+  }
+  browserToggle_->setChecked(settings_.browserVoiceLinksEnabled());
+  actionPicker_->setEnabled(!shortcuts_.isBusy());
+  browserToggle_->setEnabled(!shortcuts_.isBusy());
+  actionCaption_->setText(q(localized(action == LinkVoiceAction::open
+                                          ? "Chrome・Safariでは新規タブに開き、それ以外では既定のブラウザを使います。"
+                                          : "録音を始めた入力欄にURLを入力します。Enterは押しません。")));
+  const auto& linkShortcut = shortcuts_.assignments().linkLaunch;
+  shortcutValue_->setText(linkShortcut ? q(linkShortcut->label) : q(localized("未設定")));
+  mcpOnLabel_->setVisible(settings_.linkMCPEnabled());
+
+  const auto& links = model_.store().links();
+  list_->clear();
+  for (const auto& link : links) {
+    auto* item = new QListWidgetItem(list_);
+    item->setData(Qt::UserRole, QVariant::fromValue<qlonglong>(link.id));
+    item->setData(Qt::AccessibleTextRole, q(link.name));
+    auto* row = new QWidget(list_);
+    auto* rowLayout = new QVBoxLayout(row);
+    rowLayout->setContentsMargins(6, 3, 6, 3);
+    rowLayout->setSpacing(2);
+    rowLayout->addWidget(page::label(q(link.name), page::Size::body, page::Tone::primary, row, "name"));
+    auto* detail = page::label(q(LinksTabModel::rowDetail(link)), page::Size::caption, page::Tone::secondary, row, "detail");
+    detail->setWordWrap(false);
+    rowLayout->addWidget(detail);
+    item->setSizeHint(row->sizeHint());
+    list_->setItemWidget(item, row);
+    if (model_.selection() == link.id) item->setSelected(true);
+  }
+  listStack_->setCurrentIndex(links.empty() ? 1 : 0);
+
+  const auto* selected = model_.selectedLink();
+  editForm_->setVisible(selected != nullptr);
+  const auto& draft = model_.draft();
+  if (nameField_->text().toStdString() != draft.name) nameField_->setText(q(draft.name));
+  if (aliasesField_->text().toStdString() != draft.aliases) aliasesField_->setText(q(draft.aliases));
+  if (urlField_->text().toStdString() != draft.url) urlField_->setText(q(draft.url));
+  saveButton_->setEnabled(model_.canSaveEdit());
+  if (newNameField_->text().toStdString() != model_.newName) newNameField_->setText(q(model_.newName));
+  if (newURLField_->text().toStdString() != model_.newURL) newURLField_->setText(q(model_.newURL));
+  addButton_->setEnabled(model_.canAdd());
+  const auto& message = model_.message();
+  messageLabel_->setText(message ? q(*message) : QString());
+  messageLabel_->setVisible(message.has_value());
+  refreshing_ = false;
+}
+
+void LinksTab::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  // The store has one change handler: the tab follows it only while on screen.
+  model_.store().setLinksChangedHandler([this] {
+    QMetaObject::invokeMethod(this, &LinksTab::storeChanged, Qt::QueuedConnection);
+  });
+  model_.appear();
+  seenLinks_ = model_.store().links();
+  refresh();
+}
+
+void LinksTab::hideEvent(QHideEvent* event) {
+  model_.store().setLinksChangedHandler(nullptr);
+  model_.disappear();
+  QWidget::hideEvent(event);
+}
+
+}  // namespace koravo

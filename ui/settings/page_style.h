@@ -1,0 +1,33 @@
+// The few text styles the settings pages share (caption, callout, headline, secondary and red) and a
+// titled section of a grouped form.
+#pragma once
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QString>
+#include <QVBoxLayout>
+
+#include <string>
+
+namespace koravo::page {
+
+inline QString q(const std::string& text) { return QString::fromStdString(text); }
+
+enum class Tone { primary, secondary, red };
+enum class Size { body, caption, callout, headline };
+
+// A wrapping label in the given size and tone; `name` is its object name (for finding it in tests).
+QLabel* label(const QString& text, Size size, Tone tone, QWidget* parent, const QString& name = {});
+void setTone(QLabel* label, Tone tone);
+
+// A section of a grouped form: an optional header, the content's layout, an optional footer.
+struct Section {
+  QGroupBox* box;
+  QVBoxLayout* layout;
+};
+Section section(const QString& header, QWidget* parent, const QString& name = {});
+
+// A thin horizontal line between parts of a page.
+QWidget* divider(QWidget* parent);
+
+}  // namespace koravo::page
