@@ -10,6 +10,8 @@
 #include "app/dictation/dictation_controller.h"
 #include "app/dictation/hotkey_preferences.h"
 #include "app/formatting/model_route.h"
+#include "KoravoCore/links/link_store.h"
+#include "app/formatting/on_device_model.h"
 #include "app/history/shared_history_store.h"
 #include "app/history/speech_recognition_access.h"
 #include "app/mcp/dictionary_mcp_bridge.h"
@@ -38,6 +40,8 @@
 #include "ui/launch/voice_launch_choices_panel.h"
 #include "ui/menu/menu_bar_extra.h"
 #include "ui/onboarding/onboarding_window.h"
+#include "ui/permissions/permissions_section.h"
+#include "ui/settings/settings_pages.h"
 #include "ui/settings/settings_window.h"
 
 #include <QApplication>
@@ -108,16 +112,7 @@ int main(int argc, char* argv[]) {
 
   OnboardingWindow onboarding(OnboardingWindow::Services{
       settings, shortcuts, permissions, appDefaults(),
-      // What leaves the machine: the recorded audio with Avalon, text when the route is the user's API.
-      [&settings] {
-        std::string summary = settings.speechProvider() == SpeechProvider::avalon
-                                  ? localized("録音音声をAqua Voiceに送信します（米国で処理、利用料金が発生します）。")
-                                  : std::string();
-        if (currentModelRoute(false, &settings).kind == ModelRoute::Kind::api) {
-          summary += localized("選んだAPIに文章・編集指示を送ります。文脈を読む設定では入力欄の文脈も含まれます。");
-        }
-        return summary.empty() ? localized("なし") : summary;
-      },
+      [&settings] { return settings.outboundSummary(); },
       [] { openSettingsTab(SettingsTab::connectors); },
       {}});
   // The settings window is made when first asked for and kept (hidden) when closed.
@@ -133,7 +128,13 @@ int main(int argc, char* argv[]) {
                                    GeneralTab::Updater{[&updater] { return updater.isEnabled(); },
                                                        [&updater] { return updater.automaticallyChecksForUpdates(); },
                                                        [&updater](bool on) { updater.setAutomaticallyChecksForUpdates(on); }},
-                                   {},
+                                   [&permissions, &platform, &settings](QWidget* parent) -> QWidget* {
+                                     auto* section = new PermissionsSection(permissions, platform.scheduler(),
+                                                                            settings.localeIdentifier(), parent);
+                                     QObject::connect(&settings, &TandelSettings::didChange, section,
+                                                      [section, &settings] { section->setLocale(settings.localeIdentifier()); });
+                                     return section;
+                                   },
                                    [] { openSettingsTab(SettingsTab::ai); }, {}};
       InputTab::Services input{settings, KeychainSecretStore::shared(),
                                [&platform](const std::string& locale) {
@@ -142,8 +143,25 @@ int main(int argc, char* argv[]) {
                                [&platform](const std::string& url) {
                                  if (const auto address = WebAddress::parse(url)) platform.workspace().openURL(*address);
                                }};
-      // The edit, AI, dictionary and links pages are not built yet: empty pages stand in.
-      SettingsWindow::PageFactory pages = [](SettingsTab, QWidget*) -> QWidget* { return nullptr; };
+      SettingsPageServices pageServices{settings,
+                                        shortcuts,
+                                        [] -> LinkStore& { return LinkStore::shared(); },
+                                        KeychainSecretStore::shared(),
+                                        bridge,
+                                        permissions,
+                                        platform.workspace(),
+                                        platform.scheduler(),
+                                        [](SettingsTab tab) { openSettingsTab(tab); },
+                                        [] { return OnDeviceModel::isAvailable(); },
+                                        [] { return OnDeviceModel::readiness(); },
+                                        // The desktop has no system language model and no settings page for one.
+                                        {},
+                                        [] { return defaultApplicationDataFolder(); },
+                                        defaultMCPHelperPath(),
+                                        [](const QString& text) { copyToClipboard(text); }};
+      SettingsWindow::PageFactory pages = [pageServices](SettingsTab tab, QWidget* parent) {
+        return makeSettingsPage(tab, pageServices, parent);
+      };
       settingsWindow = std::make_unique<SettingsWindow>(SettingsWindow::Services{tabs, general, input}, pages);
       // The update switch shows what the updater holds after each write.
       QObject::connect(&updater, &AppUpdater::automaticallyChecksForUpdatesChanged, &settingsWindow->generalTab(),
