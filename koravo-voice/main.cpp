@@ -145,7 +145,7 @@ int main(int argc, char* argv[]) {
                                }};
       SettingsPageServices pageServices{settings,
                                         shortcuts,
-                                        [] -> LinkStore& { return LinkStore::shared(); },
+                                        []() -> LinkStore& { return LinkStore::shared(); },
                                         KeychainSecretStore::shared(),
                                         bridge,
                                         permissions,

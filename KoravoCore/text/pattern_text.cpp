@@ -60,8 +60,6 @@ icu::UnicodeString trimmedSpacesAndTabs(const icu::UnicodeString& text) {
   return icu::UnicodeString(text, begin, end - begin);
 }
 
-std::string trimmedSpacesAndTabs(std::string_view utf8) { return toUtf8(trimmedSpacesAndTabs(toUnicodeString(utf8))); }
-
 std::vector<icu::UnicodeString> splitLines(const icu::UnicodeString& text) {
   std::vector<icu::UnicodeString> out;
   int32_t start = 0;

@@ -29,7 +29,6 @@ std::vector<icu::UnicodeString> allMatches(const FixedPattern& pattern, const ic
 
 // Leading and trailing spaces (category Zs) and tabs removed; line breaks stay.
 icu::UnicodeString trimmedSpacesAndTabs(const icu::UnicodeString& text);
-std::string trimmedSpacesAndTabs(std::string_view utf8);
 
 // The text cut at every line-break character (U+000A…U+000D, U+0085, U+2028, U+2029).
 std::vector<icu::UnicodeString> splitLines(const icu::UnicodeString& text);
