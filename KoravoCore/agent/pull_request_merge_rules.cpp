@@ -46,7 +46,7 @@ std::string sentenceWithNames(std::string_view sentence, const std::vector<std::
   const auto text = namesText(names);
   std::string out = localized(sentence);
   if (text) {
-    out += "（" + *text + "）";
+    out += localized("（") + *text + localized("）");
   }
   return out;
 }

@@ -170,3 +170,21 @@ TEST_F(MergeRulesTest, SummaryAndReviewLines) {
 
 }  // namespace
 }  // namespace koravo
+
+namespace koravo {
+namespace {
+
+TEST(MergeRulesEnglish, SentencesFollowTheDisplayLanguage) {
+  const DisplayLanguage saved = currentDisplayLanguage();
+  setCurrentDisplayLanguage(DisplayLanguage::English);
+  EXPECT_EQ(MergeBlock::withNames(MergeBlock::Kind::ChecksPending, {"a", "b", "c", "d"}).reason(),
+            "CI is still running (a, b, c and 1 more)");
+  EXPECT_EQ(MergeBlock::withText(MergeBlock::Kind::NotOpen, "LOCKED").reason(), "Not open (LOCKED)");
+  EXPECT_EQ(MergeRules::summary({{"a", CheckOutcome::Failed}, {"b", CheckOutcome::Passed}}),
+            "CI: 1 failed · 1 passed");
+  EXPECT_EQ(MergeRules::reviewLine("APPROVED"), "Review: approved");
+  setCurrentDisplayLanguage(saved);
+}
+
+}  // namespace
+}  // namespace koravo
