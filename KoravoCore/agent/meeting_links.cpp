@@ -5,6 +5,7 @@
 #include "KoravoCore/text/unicode_string_support.h"
 #include "KoravoCore/text/utf8.h"
 
+#include <unicode/locid.h>
 #include <unicode/regex.h>
 
 #include <algorithm>
@@ -215,4 +216,53 @@ std::string decodeHTMLEntities(std::string_view input) {
   return text::toUtf8(out);
 }
 
+namespace MeetingProfileMatch {
+
+std::vector<Profile> match(std::string_view said, const std::vector<Profile>& profiles, const AliasDomains& domains) {
+  const auto lower = [](std::string_view t) {
+    icu::UnicodeString u = text::toUnicodeString(t);
+    u.toLower(icu::Locale::getRoot());
+    return text::toUtf8(u);
+  };
+  std::string q = lower(said);
+  const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+  while (!q.empty() && blank(q.front())) {
+    q.erase(q.begin());
+  }
+  while (!q.empty() && blank(q.back())) {
+    q.pop_back();
+  }
+  std::vector<Profile> out;
+  for (const Profile& p : profiles) {
+    if (lower(p.id) == q || lower(p.email) == q || lower(p.label) == q) {
+      out.push_back(p);
+    }
+  }
+  if (!out.empty()) {
+    return out;
+  }
+  const std::pair<std::vector<std::string_view>, const std::string*> aliases[] = {
+      {{"keltrap", "ケルトラップ"}, &domains.keltrap},
+      {{"morvane", "モルヴァーン"}, &domains.morvane},
+      {{"business", "ビジネス"}, &domains.work},
+      {{"private", "個人", "プライベート"}, &domains.consumer},
+  };
+  for (const auto& [words, domain] : aliases) {
+    if (std::find(words.begin(), words.end(), q) == words.end()) {
+      continue;
+    }
+    const std::string wanted = lower(*domain);
+    for (const Profile& p : profiles) {
+      const std::string email = lower(p.email);
+      const std::size_t at = email.rfind('@');
+      if (!wanted.empty() && at != std::string::npos && email.substr(at + 1) == wanted) {
+        out.push_back(p);
+      }
+    }
+    break;
+  }
+  return out;
+}
+
+}  // namespace MeetingProfileMatch
 }  // namespace koravo

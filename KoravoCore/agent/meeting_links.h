@@ -51,4 +51,27 @@ struct MeetingLink {
 
 std::string decodeHTMLEntities(std::string_view text);
 
+namespace MeetingProfileMatch {
+
+struct Profile {
+  std::string id;     // the browser's profile identifier
+  std::string label;  // its display name
+  std::string email;  // the account signed in
+  bool operator==(const Profile&) const = default;
+};
+
+// The mail domains that the organisation words stand for; an empty domain matches no profile.
+struct AliasDomains {
+  std::string keltrap;
+  std::string morvane;
+  std::string work;
+  std::string consumer;
+};
+
+// Profiles whose id, e-mail or label is the said name (ignoring case); only when there are none, the
+// profiles whose e-mail domain is the one an organisation word (「ビジネス」, "private") stands for.
+std::vector<Profile> match(std::string_view said, const std::vector<Profile>& profiles, const AliasDomains& domains);
+
+}  // namespace MeetingProfileMatch
+
 }  // namespace koravo

@@ -96,3 +96,36 @@ TEST(MeetingLinks, LinksInTextsAndEntities) {
 
 }  // namespace
 }  // namespace koravo
+
+namespace koravo {
+namespace {
+
+TEST(MeetingProfileMatch, NamesThenOrganisationWords) {
+  using P = MeetingProfileMatch::Profile;
+  const MeetingProfileMatch::AliasDomains domains{"keltrap.example", "morvane.example", "work.example",
+                                                  "mail.example"};
+  const std::vector<P> profiles = {{"Default", "Taro", "taro@mail.example"},
+                                   {"Profile 1", "Work", "taro@Work.example"},
+                                   {"Profile 2", "business", "t@other.example"},
+                                   {"Profile 3", "K", "taro@keltrap.example"}};
+  const auto ids = [&](std::string_view said) {
+    std::vector<std::string> out;
+    for (const auto& p : MeetingProfileMatch::match(said, profiles, domains)) {
+      out.push_back(p.id);
+    }
+    return out;
+  };
+  EXPECT_EQ(ids(" taro "), (std::vector<std::string>{"Default"}));
+  EXPECT_EQ(ids("PROFILE 1"), (std::vector<std::string>{"Profile 1"}));
+  EXPECT_EQ(ids("TARO@WORK.EXAMPLE"), (std::vector<std::string>{"Profile 1"}));
+  EXPECT_EQ(ids("business"), (std::vector<std::string>{"Profile 2"}));  // a label wins over the word
+  EXPECT_EQ(ids("ビジネス"), (std::vector<std::string>{"Profile 1"}));
+  EXPECT_EQ(ids("プライベート"), (std::vector<std::string>{"Default"}));
+  EXPECT_EQ(ids("ケルトラップ"), (std::vector<std::string>{"Profile 3"}));
+  EXPECT_TRUE(ids("モルヴァーン").empty());
+  EXPECT_TRUE(ids("会社").empty());
+  EXPECT_TRUE(MeetingProfileMatch::match("private", profiles, {}).empty());
+}
+
+}  // namespace
+}  // namespace koravo
