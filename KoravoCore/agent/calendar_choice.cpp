@@ -1,0 +1,97 @@
+#include "KoravoCore/agent/calendar_choice.h"
+
+#include "KoravoCore/text/unicode_string_support.h"
+#include "KoravoCore/text/utf8.h"
+
+#include <unicode/coll.h>
+#include <unicode/locid.h>
+#include <unicode/normlzr.h>
+
+#include <algorithm>
+#include <memory>
+
+namespace koravo::CalendarChoices {
+namespace {
+
+std::unique_ptr<icu::Collator> fileBrowserCollator() {
+  UErrorCode status = U_ZERO_ERROR;
+  std::unique_ptr<icu::Collator> collator(icu::Collator::createInstance(icu::Locale::getDefault(), status));
+  if (U_FAILURE(status) || !collator) {
+    return nullptr;
+  }
+  collator->setAttribute(UCOL_NUMERIC_COLLATION, UCOL_ON, status);
+  return collator;
+}
+
+std::u16string normalizedNfc(std::string_view utf8) {
+  UErrorCode status = U_ZERO_ERROR;
+  icu::UnicodeString out;
+  icu::Normalizer::normalize(text::toUnicodeString(utf8), UNORM_NFC, 0, out, status);
+  if (U_FAILURE(status)) {
+    return text::toUtf16(utf8);
+  }
+  return std::u16string(text::view(out));
+}
+
+std::u32string lowered(std::string_view utf8) {
+  icu::UnicodeString s = text::toUnicodeString(utf8);
+  s.toLower(icu::Locale::getRoot());
+  return text::toCodePoints(text::toUtf8(s));
+}
+
+bool isSpaceOrTab(char32_t c) { return c == U' ' || c == U'\t'; }
+
+}  // namespace
+
+std::vector<CalendarChoice> order(std::vector<CalendarChoice> choices) {
+  const auto firstOther = std::stable_partition(choices.begin(), choices.end(),
+                                                [](const CalendarChoice& c) { return c.isDefault; });
+  const auto collator = fileBrowserCollator();
+  std::stable_sort(firstOther, choices.end(), [&](const CalendarChoice& a, const CalendarChoice& b) {
+    if (collator) {
+      UErrorCode status = U_ZERO_ERROR;
+      const UCollationResult r =
+          collator->compareUTF8(icu::StringPiece(a.title.data(), static_cast<int32_t>(a.title.size())),
+                                icu::StringPiece(b.title.data(), static_cast<int32_t>(b.title.size())), status);
+      if (U_SUCCESS(status) && r != UCOL_EQUAL) {
+        return r == UCOL_LESS;
+      }
+    }
+    return normalizedNfc(a.id) < normalizedNfc(b.id);
+  });
+  return choices;
+}
+
+std::optional<CalendarChoice> match(std::string_view voicedName, const std::vector<CalendarChoice>& choices) {
+  std::u32string key = lowered(voicedName);
+  std::size_t begin = 0;
+  std::size_t end = key.size();
+  while (begin < end && isSpaceOrTab(key[begin])) {
+    ++begin;
+  }
+  while (end > begin && isSpaceOrTab(key[end - 1])) {
+    --end;
+  }
+  key = key.substr(begin, end - begin);
+  if (key.empty()) {
+    return std::nullopt;
+  }
+  for (const CalendarChoice& choice : choices) {
+    if (choice.id == voicedName) {
+      return choice;
+    }
+  }
+  for (const CalendarChoice& choice : choices) {
+    const std::u32string title = lowered(choice.title);
+    if (title.empty()) {
+      continue;
+    }
+    if (title.find(key) != std::u32string::npos ||
+        (text::graphemeCount(choice.title) >= 2 && key.find(title) != std::u32string::npos)) {
+      return choice;
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace koravo::CalendarChoices

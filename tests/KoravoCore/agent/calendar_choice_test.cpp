@@ -1,0 +1,80 @@
+#include "KoravoCore/agent/calendar_choice.h"
+
+#include <gtest/gtest.h>
+
+#include <unicode/locid.h>
+
+namespace koravo {
+namespace {
+
+std::vector<std::string> titles(const std::vector<CalendarChoice>& choices) {
+  std::vector<std::string> out;
+  for (const auto& c : choices) {
+    out.push_back(c.title);
+  }
+  return out;
+}
+
+class CalendarChoicesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    saved_ = icu::Locale::getDefault();
+    UErrorCode status = U_ZERO_ERROR;
+    icu::Locale::setDefault(icu::Locale::getUS(), status);
+  }
+  void TearDown() override {
+    UErrorCode status = U_ZERO_ERROR;
+    icu::Locale::setDefault(saved_, status);
+  }
+  icu::Locale saved_;
+};
+
+TEST_F(CalendarChoicesTest, OrderPutsDefaultsFirstThenTitlesByValueOfTheirDigits) {
+  const std::vector<CalendarChoice> input = {
+      {"w", "Work", false}, {"h", "Home", true}, {"c10", "calendar 10", false},
+      {"c9", "calendar 9", false}, {"b", "Birthdays", true}};
+  EXPECT_EQ(titles(CalendarChoices::order(input)),
+            (std::vector<std::string>{"Home", "Birthdays", "calendar 9", "calendar 10", "Work"}));
+}
+
+TEST_F(CalendarChoicesTest, OrderBreaksEqualTitlesBySmallerId) {
+  const std::vector<CalendarChoice> input = {{"b-id", "Team", false}, {"a-id", "Team", false}};
+  const auto ordered = CalendarChoices::order(input);
+  ASSERT_EQ(ordered.size(), 2u);
+  EXPECT_EQ(ordered[0].id, "a-id");
+  EXPECT_EQ(ordered[1].id, "b-id");
+  EXPECT_TRUE(CalendarChoices::order({}).empty());
+}
+
+TEST_F(CalendarChoicesTest, MatchTable) {
+  const std::vector<CalendarChoice> workFirst = {{"id-work", "Work", false}, {"id-hw", "Homework", false}};
+  const std::vector<CalendarChoice> oneLetter = {{"id-w", "W", false}};
+  const std::vector<CalendarChoice> japanese = {{"cal-1", "仕事", false}, {"cal-2", "家族", true}};
+  struct Case {
+    const char* voiced;
+    const std::vector<CalendarChoice>* choices;
+    std::optional<std::string> expectedId;
+  };
+  const Case cases[] = {
+      {" Work ", &workFirst, "id-work"},           // contained in both titles: first in list order
+      {"home", &workFirst, "id-hw"},               // key inside a title
+      {"work calendar please", &workFirst, "id-work"},  // title inside the key
+      {"work calendar please", &oneLetter, std::nullopt},  // a one-letter title is not looked for in the key
+      {"w", &oneLetter, "id-w"},
+      {"id-hw", &workFirst, "id-hw"},              // exact id wins even without a resembling title
+      {"ID-HW", &workFirst, std::nullopt},         // id compared exactly, not through titles
+      {" id-hw", &workFirst, std::nullopt},
+      {"仕事のカレンダー", &japanese, "cal-1"},
+      {"家族", &japanese, "cal-2"},
+      {"", &workFirst, std::nullopt},
+      {" \t ", &workFirst, std::nullopt},
+      {"holiday", &workFirst, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    const auto found = CalendarChoices::match(c.voiced, *c.choices);
+    EXPECT_EQ(found ? std::optional<std::string>(found->id) : std::nullopt, c.expectedId) << c.voiced;
+  }
+}
+
+}  // namespace
+}  // namespace koravo
