@@ -60,7 +60,8 @@ class PulseDuckingTest : public DictationFixture {
     makeReady();
   }
   void TearDown() override {
-    if (controller) DictationFixture::TearDown();
+    // Made by the base set-up, which a missing sound server skips.
+    if (store) DictationFixture::TearDown();
     stopPlayer();
     if (!sink.empty()) setSinkVolume(sink, {"100%"});
   }
