@@ -3,6 +3,7 @@
 #include "ui/settings/dictionary_mcp_settings.h"
 
 #include "KoravoCore/settings/build_variant.h"
+#include "tests/support/temp_dir.h"
 #include "tests/ui/settings/settings_page_fixture.h"
 
 #include <QCheckBox>
@@ -68,7 +69,9 @@ TEST(DictionaryMCPSettingsPanel, TheSwitchOpensTheSocketAndEnablesTheCopyButtons
 }
 
 TEST(DictionaryMCPSettingsPanel, ASocketThatCannotOpenShowsTheBridgesFailureText) {
-  const std::string tooLong = "/tmp/" + std::string(120, 'k') + ".sock";
+  // In a folder of its own: the bridge secures the socket's folder, which must never be a shared one.
+  test::TempDir folder("kvm");
+  const std::string tooLong = (folder.path() / (std::string(120, 'k') + ".sock")).string();
   test::SettingsPageFixture f(tooLong);
   DictionaryMCPSettings panel(f.settings, false, f.bridge, "/usr/bin/koravo-mcp", nullptr);
   panel.resize(480, 200);
