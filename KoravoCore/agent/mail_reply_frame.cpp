@@ -18,19 +18,7 @@ using icu::UnicodeString;
 bool isWhitespace(char32_t c) { return c != U'\n' && c != U'\r' && c != 0x2028 && c != 0x2029 && c != 0x0B && c != 0x0C && c != 0x85 && u_isUWhiteSpace(static_cast<UChar32>(c)); }
 bool isWhitespaceOrNewline(char32_t c) { return u_isUWhiteSpace(static_cast<UChar32>(c)); }
 
-template <typename Pred>
-std::string trimmedBy(std::string_view utf8, Pred drop) {
-  const std::u32string cps = text::toCodePoints(utf8);
-  std::size_t begin = 0;
-  std::size_t end = cps.size();
-  while (begin < end && drop(cps[begin])) {
-    ++begin;
-  }
-  while (end > begin && drop(cps[end - 1])) {
-    --end;
-  }
-  return text::fromCodePoints(std::u32string_view(cps).substr(begin, end - begin));
-}
+using text::trimmedBy;
 
 std::string trimWs(std::string_view s) { return trimmedBy(s, isWhitespace); }
 std::string trimAll(std::string_view s) { return trimmedBy(s, isWhitespaceOrNewline); }

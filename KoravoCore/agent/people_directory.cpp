@@ -48,20 +48,7 @@ icu::UnicodeString stripped(std::string_view name, const text::FixedPattern& hon
   return whiteSpace().replaceAll(s, icu::UnicodeString());
 }
 
-// Trims code points for which `drop` holds at both ends.
-template <typename Pred>
-std::string trimmedBy(std::string_view utf8, Pred drop) {
-  const std::u32string cps = text::toCodePoints(utf8);
-  std::size_t begin = 0;
-  std::size_t end = cps.size();
-  while (begin < end && drop(cps[begin])) {
-    ++begin;
-  }
-  while (end > begin && drop(cps[end - 1])) {
-    --end;
-  }
-  return text::fromCodePoints(std::u32string_view(cps).substr(begin, end - begin));
-}
+using text::trimmedBy;
 
 bool isQuote(char32_t c) { return c == U'"' || c == U'\''; }
 

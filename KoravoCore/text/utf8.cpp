@@ -198,12 +198,7 @@ std::string trimmed(std::string_view utf8) {
 }
 
 std::string trimmedSpacesAndTabs(std::string_view utf8) {
-  const auto blank = [](char32_t c) { return c == U'\t' || u_charType(static_cast<UChar32>(c)) == U_SPACE_SEPARATOR; };
-  auto cps = toCodePoints(utf8);
-  std::size_t begin = 0, end = cps.size();
-  while (begin < end && blank(cps[begin])) ++begin;
-  while (end > begin && blank(cps[end - 1])) --end;
-  return fromCodePoints(std::u32string_view(cps).substr(begin, end - begin));
+  return trimmedBy(utf8, [](char32_t c) { return c == U'\t' || u_charType(static_cast<UChar32>(c)) == U_SPACE_SEPARATOR; });
 }
 
 }  // namespace koravo::text

@@ -14,6 +14,17 @@ std::u16string toUtf16(std::string_view utf8);
 std::string fromUtf16(std::u16string_view utf16);
 std::u32string toCodePoints(std::string_view utf8);
 std::string fromCodePoints(std::u32string_view codePoints);
+
+// `utf8` without the code points at either end for which `drop` holds.
+template <typename Pred>
+std::string trimmedBy(std::string_view utf8, Pred drop) {
+  const std::u32string cps = toCodePoints(utf8);
+  std::size_t begin = 0;
+  std::size_t end = cps.size();
+  while (begin < end && drop(cps[begin])) ++begin;
+  while (end > begin && drop(cps[end - 1])) --end;
+  return fromCodePoints(std::u32string_view(cps).substr(begin, end - begin));
+}
 std::string fromCodePoint(char32_t codePoint);
 
 bool isValidUtf8(std::string_view bytes);

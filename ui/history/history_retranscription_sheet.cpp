@@ -1,6 +1,7 @@
 #include "ui/history/history_retranscription_sheet.h"
 
 #include "KoravoCore/i18n/strings.h"
+#include "KoravoCore/speech/speech_picker_items.h"
 #include "app/history/history_retranscription.h"
 #include "app/history/speech_recognition_access.h"
 #include "ui/history/history_style.h"
@@ -20,14 +21,6 @@
 namespace koravo {
 
 using namespace history_style;
-
-std::vector<std::pair<std::string, std::string>> recognitionLanguagePickerItems() {
-  return {{localized("日本語"), "ja-JP"}, {localized("英語"), "en-US"}};
-}
-
-std::vector<std::pair<std::string, SpeechProvider>> speechProviderPickerItems() {
-  return {{localized("Apple（このMac）"), SpeechProvider::apple}, {localized("Avalon（Aqua Voice）"), SpeechProvider::avalon}};
-}
 
 HistoryRetranscriptionSheet::HistoryRetranscriptionSheet(HistoryEntry entry, HistoryStore& store,
                                                          HistoryRetranscription& controller,
@@ -55,7 +48,7 @@ HistoryRetranscriptionSheet::HistoryRetranscriptionSheet(HistoryEntry entry, His
 
   auto* pickers = new QFormLayout;
   language_ = new QComboBox(this);
-  for (const auto& [title, identifier] : recognitionLanguagePickerItems()) language_->addItem(qs(title), qs(identifier));
+  for (const auto& [title, identifier] : speechLanguagePickerItems()) language_->addItem(qs(title), qs(identifier));
   // A language the list does not hold leaves the picker without a choice; the start uses it unchanged.
   language_->setCurrentIndex(language_->findData(qs(localeIdentifier_)));
   connect(language_, &QComboBox::activated, this, [this](int index) {

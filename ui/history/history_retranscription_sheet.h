@@ -28,10 +28,6 @@ class HistoryRetranscription;
 class HistoryStore;
 class SpeechRecognitionAccess;
 
-// The choices of the recognition language and of the recognizer, as the sheet and the settings list them.
-std::vector<std::pair<std::string, std::string>> recognitionLanguagePickerItems();  // label, locale identifier
-std::vector<std::pair<std::string, SpeechProvider>> speechProviderPickerItems();
-
 class HistoryRetranscriptionSheet : public QDialog {
   Q_OBJECT
  public:
