@@ -48,8 +48,15 @@ TEST(DictationHarness, SentenceSpokenIntoTheMicrophoneIsRecognisedLive) {
   std::string partial;
   awaitTask(recognizer->start([&partial](const std::string& text) { partial = text; }));
 
+  // Seconds of audio that reached the capture, counted as the buffers arrive.
+  std::mutex heardMutex;
+  double capturedSeconds = 0;
   CaptureCallbacks callbacks;
-  callbacks.onAudioBuffer = [recognizer](const AudioBuffer& buffer) { recognizer->append(buffer); };
+  callbacks.onAudioBuffer = [recognizer, &heardMutex, &capturedSeconds](const AudioBuffer& buffer) {
+    recognizer->append(buffer);
+    const std::lock_guard lock(heardMutex);
+    capturedSeconds += buffer.frameLength() / buffer.format().sampleRate;
+  };
   const QUuid id = QUuid::createUuid();
   awaitTask(recorder->start(id, "", false, callbacks));
 
@@ -57,8 +64,15 @@ TEST(DictationHarness, SentenceSpokenIntoTheMicrophoneIsRecognisedLive) {
   ASSERT_TRUE(player.play(*speech, 0.5));
   ASSERT_TRUE(pumpUntil([&] { return player.finished(); }, 30s));
   ASSERT_TRUE(player.succeeded());
-  // The last of the speech travels from the pipe through the sound server to the capture.
-  pumpUntil([&] { return !partial.empty() && wordErrorRate(sentence, partial) < 0.5; }, 3s);
+  // The last of the speech travels from the pipe through the sound server to the capture; a busy
+  // machine can hold it back for a while after the pipe has taken it.
+  const double spokenSeconds = static_cast<double>(speech->size()) / 16000.0;
+  pumpUntil(
+      [&] {
+        const std::lock_guard lock(heardMutex);
+        return capturedSeconds >= spokenSeconds && !partial.empty();
+      },
+      10s);
 
   const auto samples = awaitTask(recorder->stop(id));
   const std::string heard = awaitTask(recognizer->finish());
