@@ -4,6 +4,7 @@
 #include "KoravoCore/text/fixed_pattern.h"
 #include "KoravoCore/text/pattern_text.h"
 #include "KoravoCore/text/unicode_string_support.h"
+#include "KoravoCore/text/utf8.h"
 
 #include <unicode/locid.h>
 #include <unicode/uchar.h>
@@ -258,20 +259,9 @@ std::string tidyRemainder(std::string_view input) {
   s = danglingBeforeWord.replaceAll(s, icu::UnicodeString());
   s = onAtBeforePunctuation.replaceAll(s, icu::UnicodeString(u" "));
   s = spaceRun.replaceAll(s, icu::UnicodeString(u" "));
-  const auto trimmable = [](UChar32 c) { return u_isUWhiteSpace(c) || c == u',' || c == u'.' || c == u';'; };
-  int32_t begin = 0;
-  int32_t end = s.length();
-  while (begin < end && trimmable(s.char32At(begin))) {
-    begin = s.moveIndex32(begin, 1);
-  }
-  while (end > begin) {
-    const int32_t prev = s.moveIndex32(end, -1);
-    if (!trimmable(s.char32At(prev))) {
-      break;
-    }
-    end = prev;
-  }
-  return text::toUtf8(icu::UnicodeString(s, begin, end - begin));
+  return text::trimmedBy(text::toUtf8(s), [](char32_t c) {
+    return u_isUWhiteSpace(static_cast<UChar32>(c)) || c == U',' || c == U'.' || c == U';';
+  });
 }
 
 std::optional<Parsed> parse(std::string_view input, AgentInstant now, const icu::Calendar& calendar) {

@@ -5,8 +5,10 @@
 #include "KoravoCore/text/pattern_text.h"
 #include "KoravoCore/text/standard_contains.h"
 #include "KoravoCore/text/unicode_string_support.h"
+#include "KoravoCore/text/utf8.h"
 
 #include <unicode/regex.h>
+#include <unicode/uchar.h>
 
 #include <array>
 #include <memory>
@@ -361,12 +363,9 @@ std::optional<std::string> titleQuery(std::string_view title, std::string_view u
   x = text::toUnicodeString(
       JapaneseDate::removingDatePhrases(MeetingMeaning::normalizedNumbers(text::toUtf8(x))));
   x = leadingWords.replaceAll(x, icu::UnicodeString());
-  const auto trimmable = [](UChar32 c) { return u_isUWhiteSpace(c) || c == u'の'; };
-  int32_t begin = 0;
-  int32_t end = x.length();
-  while (begin < end && trimmable(x.char32At(begin))) begin = x.moveIndex32(begin, 1);
-  while (end > begin && trimmable(x.char32At(x.moveIndex32(end, -1)))) end = x.moveIndex32(end, -1);
-  x = icu::UnicodeString(x, begin, end - begin);
+  x = text::toUnicodeString(text::trimmedBy(text::toUtf8(x), [](char32_t c) {
+    return u_isUWhiteSpace(static_cast<UChar32>(c)) || c == U'の';
+  }));
   if (x.isEmpty()) {
     return std::nullopt;
   }

@@ -3,6 +3,7 @@
 #include "KoravoCore/text/fixed_pattern.h"
 #include "KoravoCore/text/pattern_text.h"
 #include "KoravoCore/text/unicode_string_support.h"
+#include "KoravoCore/text/utf8.h"
 
 #include <array>
 
@@ -207,16 +208,7 @@ std::string MeetingRequest::strippingServicePhrases(std::string_view input) {
   static const text::FixedPattern accountPhrase(u"([^、\\s]+?)(?:の)?アカウントで");
   icu::UnicodeString s = servicePhrase.replaceAll(text::toUnicodeString(input), icu::UnicodeString());
   s = accountPhrase.replaceAll(s, icu::UnicodeString(u"$1のカレンダーで"));
-  const auto trimmable = [](char16_t c) { return c == u'、' || c == u',' || c == u' '; };
-  int32_t begin = 0;
-  int32_t end = s.length();
-  while (begin < end && trimmable(s.charAt(begin))) {
-    ++begin;
-  }
-  while (end > begin && trimmable(s.charAt(end - 1))) {
-    --end;
-  }
-  return text::toUtf8(icu::UnicodeString(s, begin, end - begin));
+  return text::trimmedBy(text::toUtf8(s), [](char32_t c) { return c == U'、' || c == U',' || c == U' '; });
 }
 
 }  // namespace koravo
