@@ -1,8 +1,11 @@
 // The Japanese agent rules over 1,000 typical requests on one core: date phrases read and removed, a
-// heard name matched in a people directory, a calendar matched, a merge assessed and a reply checked.
+// heard name matched in a people directory, a calendar matched, a merge request read and assessed and a
+// reply checked; and 1,000 meeting-link requests read by the rules and from a model's reading.
 #include "KoravoCore/agent/calendar_choice.h"
 #include "KoravoCore/agent/japanese_date.h"
 #include "KoravoCore/agent/mail_reply_time_checks.h"
+#include "KoravoCore/agent/meeting_meaning.h"
+#include "KoravoCore/agent/meeting_request.h"
 #include "KoravoCore/agent/message_handles.h"
 #include "KoravoCore/agent/people_directory.h"
 #include "KoravoCore/agent/pull_request_merge_rules.h"
@@ -56,6 +59,7 @@ void BM_JapaneseAgentRules(benchmark::State& state) {
       benchmark::DoNotOptimize(JapaneseDate::removingDatePhrases(request));
       benchmark::DoNotOptimize(directory.person(kNames[static_cast<std::size_t>(i) % kNames.size()]));
       benchmark::DoNotOptimize(CalendarChoices::match("仕事", calendars));
+      benchmark::DoNotOptimize(PullRequestMergeRule::parse("owner/app の ＃12 をマージして"));
       benchmark::DoNotOptimize(MergeRules::assess(snapshot, true, MergeMethod::Squash).reasons());
       benchmark::DoNotOptimize(MessageHandles::handles({"a@example.jp"}, {"090-1234-5678"}, "JP", 3));
       benchmark::DoNotOptimize(MailReplyFrame::keepsJapaneseTimes("明日の15時に伺います。", request, ""));
@@ -64,5 +68,38 @@ void BM_JapaneseAgentRules(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * 1000);
 }
 BENCHMARK(BM_JapaneseAgentRules)->Unit(benchmark::kMillisecond);
+
+constexpr std::array<const char*, 10> kMeetingRequests = {
+    "次の会議のリンクをコピーして",
+    "明日10時の会議のリンクを開いて",
+    "Meetのリンクを作って",
+    "ビジネスで明日10時にMeetを作成して",
+    "昨日の打ち合わせのリンクを教えて",
+    "来週の金曜15時の定例のリンクを会社のChromeで開いて",
+    "今の会議のURLを見せてください",
+    "さっき作ったMeetのリンクをコピーして",
+    "open the next meeting link in the work Chrome",
+    "今日の予定",
+};
+
+void BM_JapaneseMeetingRequests(benchmark::State& state) {
+  UErrorCode status = U_ZERO_ERROR;
+  icu::GregorianCalendar calendar(icu::TimeZone::createTimeZone("Asia/Tokyo"), status);
+  const AgentInstant now{std::chrono::milliseconds(1'797'382'800'000)};  // 2026-12-16 10:00 JST
+  MeetingMeaning meaning;
+  meaning.action = "open";
+  meaning.target = "next";
+  meaning.time = "明日";
+  meaning.evidence = "会議を開いて";
+  for (auto _ : state) {
+    for (int i = 0; i < 1000; ++i) {
+      const char* request = kMeetingRequests[static_cast<std::size_t>(i) % kMeetingRequests.size()];
+      benchmark::DoNotOptimize(MeetingRequest::parse(request, now, calendar));
+      benchmark::DoNotOptimize(MeetingMeaning::request(meaning, "明日の午後の会議を開いて", now, calendar));
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * 1000);
+}
+BENCHMARK(BM_JapaneseMeetingRequests)->Unit(benchmark::kMillisecond);
 
 }  // namespace
