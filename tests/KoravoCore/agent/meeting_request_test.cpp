@@ -160,6 +160,8 @@ TEST(MeetingRequestParse, RefusalsAndNonRequests) {
       {"次の会議を開いて", std::nullopt},          // no link word
       {"次のリンクを開いて", std::nullopt},        // no service and no meeting word
       {"Zoomで会議のリンクを作って", std::nullopt},  // only Meet links are made; no meeting named
+      {"ashita no kaigi no rinku wo hiraite", std::nullopt},  // romanised requests are not read
+      {"十時の会議のリンクを開いて", std::nullopt},           // nor kanji numerals: no meeting is named
       {"", std::nullopt},
   });
 }
@@ -202,6 +204,9 @@ TEST(MeetingRequestParse, LinksOfExistingMeetings) {
       {"さっき作ったMeetのリンクをコピーして", with(request(Source::Recent, Operation::Copy),
                                                   [](auto& r) { r.service = Service::Meet; })},
       {"明日10時の会議のリンクを教えて", with(request(Source::Specified), [](auto& r) {
+         r.selection = JapaneseDate::Parsed{at(kTokyo, "2026-12-17 10:00"), true};
+       })},
+      {"明日１０時の会議のリンクを開いて", with(request(Source::Specified, Operation::Open), [](auto& r) {
          r.selection = JapaneseDate::Parsed{at(kTokyo, "2026-12-17 10:00"), true};
        })},
       {"昨日の打ち合わせのリンクを出して", with(request(Source::Specified), [](auto& r) {
