@@ -1,0 +1,77 @@
+#include "KoravoCore/agent/english_request_dispatch.h"
+
+#include "KoravoCore/agent/english_agent_rules.h"
+#include "english_agent_request_printer.h"
+
+#include <gtest/gtest.h>
+
+#include <unicode/gregocal.h>
+#include <unicode/timezone.h>
+
+namespace koravo {
+namespace {
+
+using R = EnglishAgentRequest;
+using Context = MailReplyContext;
+using Source = MailReplyRequest::Source;
+
+// 2026-12-16 10:00 JST, a Wednesday.
+const AgentInstant kNow{std::chrono::milliseconds(1'797'382'800'000LL)};
+
+class EnglishRequestDispatch : public ::testing::Test {
+ protected:
+  std::optional<R> parse(std::string_view text, Context context = Context::None) {
+    return EnglishAgentRules::parse(text, kNow, tokyo_, context);
+  }
+
+  UErrorCode status_ = U_ZERO_ERROR;
+  icu::GregorianCalendar tokyo_{icu::TimeZone::createTimeZone("Asia/Tokyo"), status_};
+  const R unsupported_{R::Unsupported{std::string(EnglishAgentRules::unsupportedMessage)}};
+};
+
+TEST_F(EnglishRequestDispatch, OrderAndRefusals) {
+  const std::pair<const char*, std::optional<R>> cases[] = {
+      {"Please, can you open Slack in Chrome?", R{R::OpenApp{"Slack", "Chrome"}}},
+      {"open the first one in a new tab", R{R::OpenShown{AgentSelector::index(0), std::nullopt}}},
+      {"open a new document", std::nullopt},
+      {"Merge PR #12, please", R{R::MergePullRequest{AgentSelector::number(12), std::nullopt}}},
+      // The mail rules come before the pull-request listing, which would also read this.
+      {"check my email about the PR", R{R::ReadMail{std::nullopt, std::nullopt, false, "the PR"}}},
+      {"can you show my PRs", R{R::PullRequests{std::nullopt, true, false, false}}},
+      {"did the build pass?", R{R::Runs{std::nullopt}}},
+      // A reply keeps its final ‘now’; the other rules lose it.
+      {"reply saying see you now", R{R::ReplyMail{Source::reference(AgentSelector::it()), "see you now"}}},
+      {"reply to the latest email saying thanks, please", R{R::ReplyMail{Source::latest(), "thanks"}}},
+      {"send a message to Ken", unsupported_},
+      {"send a message to my sister", unsupported_},
+      {"remind me to call mom", unsupported_},
+      {"could you tell Ken I'm late", unsupported_},
+      {"reply to #12 saying merged", unsupported_},
+      {"reply on Slack saying hi", unsupported_},
+      {"any new emails", R{R::ReadMail{std::nullopt, std::nullopt, false, std::nullopt}}},  // read before refused
+      {"any new emails worth reading", unsupported_},  // not read by the mail rule, then refused
+      {"tell me a joke", std::nullopt},
+      {"", std::nullopt},
+      {"   ", std::nullopt},
+      {"...", std::nullopt},
+      {"please.", std::nullopt},
+  };
+  for (const auto& [text, expected] : cases) {
+    EXPECT_EQ(parse(text), expected) << text;
+  }
+}
+
+TEST_F(EnglishRequestDispatch, ContextDecidesReplies) {
+  const std::tuple<const char*, Context, std::optional<R>> cases[] = {
+      {"reply to John, I'll be late", Context::Mail, R{R::ReplyMail{Source::person("John"), "I'll be late"}}},
+      {"reply to John, I'll be late", Context::None, unsupported_},
+      {"reply saying ok", Context::LineChat, unsupported_},
+      {"reply saying ok", Context::Mail, R{R::ReplyMail{Source::reference(AgentSelector::it()), "ok"}}},
+  };
+  for (const auto& [text, context, expected] : cases) {
+    EXPECT_EQ(parse(text, context), expected) << text;
+  }
+}
+
+}  // namespace
+}  // namespace koravo
