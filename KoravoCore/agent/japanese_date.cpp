@@ -1,43 +1,17 @@
 #include "KoravoCore/agent/japanese_date.h"
 
+#include "KoravoCore/agent/calendar_days.h"
 #include "KoravoCore/text/fixed_pattern.h"
 #include "KoravoCore/text/halfwidth.h"
 #include "KoravoCore/text/unicode_string_support.h"
 #include "KoravoCore/text/utf8.h"
 
-#include <memory>
-
 namespace koravo::JapaneseDate {
 namespace {
 
-struct Day {
-  int32_t year = 0;  // extended year
-  int32_t month = 0;  // 0-based, as the calendar counts
-  int32_t dayOfMonth = 1;
-  auto operator<=>(const Day&) const = default;
-};
-
-// Numbers beyond this are not read: no request means a date that far away, and it keeps the arithmetic
-// in range.
-constexpr int64_t kLargestNumber = 1'000'000;
-
-std::optional<int64_t> readNumber(const icu::UnicodeString& digits) {
-  if (digits.isEmpty() || digits.length() > 7) {
-    return std::nullopt;
-  }
-  int64_t value = 0;
-  for (int32_t i = 0; i < digits.length(); ++i) {
-    const char16_t c = digits.charAt(i);
-    if (c < u'0' || c > u'9') {
-      return std::nullopt;
-    }
-    value = value * 10 + (c - u'0');
-  }
-  if (value > kLargestNumber) {
-    return std::nullopt;
-  }
-  return value;
-}
+using Day = agent::CalendarDay;
+using agent::DayReckoner;
+using agent::readWholeNumber;
 
 // The capture's text, or nothing when the group took no part in the match.
 std::optional<icu::UnicodeString> capture(icu::RegexMatcher& m, int32_t group) {
@@ -58,89 +32,6 @@ bool firstMatch(icu::RegexMatcher& m) {
 }
 
 bool contains(const icu::UnicodeString& text, const char16_t* word) { return text.indexOf(word) >= 0; }
-
-class Reckoner {
- public:
-  explicit Reckoner(const icu::Calendar& calendar) : cal_(calendar.clone()) {
-    cal_->setLenient(true);
-    cal_->setSkippedWallTimeOption(UCAL_WALLTIME_NEXT_VALID);
-    cal_->setRepeatedWallTimeOption(UCAL_WALLTIME_FIRST);
-  }
-
-  Day dayOf(AgentInstant instant) {
-    UErrorCode status = U_ZERO_ERROR;
-    cal_->setTime(static_cast<UDate>(instant.time_since_epoch().count()), status);
-    return readDay();
-  }
-
-  Day addDays(Day day, int64_t days) {
-    UErrorCode status = U_ZERO_ERROR;
-    atNoon(day);
-    cal_->add(UCAL_DATE, static_cast<int32_t>(days), status);
-    return readDay();
-  }
-
-  int32_t weekday(Day day) {
-    UErrorCode status = U_ZERO_ERROR;
-    atNoon(day);
-    return cal_->get(UCAL_DAY_OF_WEEK, status);
-  }
-
-  // Nothing when the calendar has no such date (13月, 2月30日).
-  std::optional<Day> strictDay(int32_t year, int64_t month1, int64_t dayOfMonth) {
-    if (month1 < 1 || month1 > 12 || dayOfMonth < 1 || dayOfMonth > 31) {
-      return std::nullopt;
-    }
-    cal_->clear();
-    cal_->setLenient(false);
-    cal_->set(UCAL_EXTENDED_YEAR, year);
-    cal_->set(UCAL_MONTH, static_cast<int32_t>(month1 - 1));
-    cal_->set(UCAL_DATE, static_cast<int32_t>(dayOfMonth));
-    cal_->set(UCAL_HOUR_OF_DAY, 12);
-    UErrorCode status = U_ZERO_ERROR;
-    cal_->getTime(status);
-    cal_->setLenient(true);
-    if (U_FAILURE(status)) {
-      return std::nullopt;
-    }
-    return Day{year, static_cast<int32_t>(month1 - 1), static_cast<int32_t>(dayOfMonth)};
-  }
-
-  // The wall-clock time on that day; a skipped time moves to the next existing one, a repeated time
-  // takes its first occurrence.
-  AgentInstant at(Day day, int32_t hour, int32_t minute) {
-    cal_->clear();
-    cal_->set(UCAL_EXTENDED_YEAR, day.year);
-    cal_->set(UCAL_MONTH, day.month);
-    cal_->set(UCAL_DATE, day.dayOfMonth);
-    cal_->set(UCAL_HOUR_OF_DAY, hour);
-    cal_->set(UCAL_MINUTE, minute);
-    cal_->set(UCAL_SECOND, 0);
-    cal_->set(UCAL_MILLISECOND, 0);
-    UErrorCode status = U_ZERO_ERROR;
-    const UDate t = cal_->getTime(status);
-    return AgentInstant(std::chrono::milliseconds(static_cast<int64_t>(t)));
-  }
-
- private:
-  void atNoon(Day day) {
-    cal_->clear();
-    cal_->set(UCAL_EXTENDED_YEAR, day.year);
-    cal_->set(UCAL_MONTH, day.month);
-    cal_->set(UCAL_DATE, day.dayOfMonth);
-    cal_->set(UCAL_HOUR_OF_DAY, 12);
-  }
-
-  Day readDay() {
-    UErrorCode status = U_ZERO_ERROR;
-    const int32_t y = cal_->get(UCAL_EXTENDED_YEAR, status);
-    const int32_t m = cal_->get(UCAL_MONTH, status);
-    const int32_t d = cal_->get(UCAL_DATE, status);
-    return Day{y, m, d};
-  }
-
-  std::unique_ptr<icu::Calendar> cal_;
-};
 
 const text::FixedPattern& relativePattern() {
   static const text::FixedPattern p(u"(\\d+)\\s*(分|時間)後");
@@ -177,7 +68,7 @@ int32_t weekdayNumber(char16_t kanji) {
   return 0;
 }
 
-std::optional<Day> namedDay(const icu::UnicodeString& text, Day today, Day nowDay, Reckoner& r) {
+std::optional<Day> namedDay(const icu::UnicodeString& text, Day today, Day nowDay, DayReckoner& r) {
   if (contains(text, u"明後日") || contains(text, u"あさって")) {
     return r.addDays(today, 2);
   }
@@ -188,13 +79,13 @@ std::optional<Day> namedDay(const icu::UnicodeString& text, Day today, Day nowDa
     return today;
   }
   if (auto m = daysLaterPattern().matcher(text); firstMatch(*m)) {
-    if (const auto n = readNumber(capture(*m, 1).value_or(""))) {
+    if (const auto n = readWholeNumber(capture(*m, 1).value_or(""))) {
       return r.addDays(today, *n);
     }
   }
   if (auto m = monthDayPattern().matcher(text); firstMatch(*m)) {
-    const auto month = readNumber(capture(*m, 1).value_or(""));
-    const auto dayOfMonth = readNumber(capture(*m, 2).value_or(""));
+    const auto month = readWholeNumber(capture(*m, 1).value_or(""));
+    const auto dayOfMonth = readWholeNumber(capture(*m, 2).value_or(""));
     if (month && dayOfMonth) {
       std::optional<Day> day = r.strictDay(nowDay.year, *month, *dayOfMonth);
       if (day && *day < today) {
@@ -245,13 +136,13 @@ std::optional<Clock> namedClock(const icu::UnicodeString& text) {
     return c;
   };
   if (auto m = hourPattern().matcher(text); firstMatch(*m)) {
-    if (const auto hour = readNumber(capture(*m, 2).value_or(""))) {
+    if (const auto hour = readWholeNumber(capture(*m, 2).value_or(""))) {
       Clock c{*hour, 0};
       const auto half = capture(*m, 3);
       if (half && *half == u"半") {
         c.minute = 30;
       } else if (const auto minutes = capture(*m, 4)) {
-        c.minute = readNumber(*minutes).value_or(0);
+        c.minute = readWholeNumber(*minutes).value_or(0);
       }
       const auto period = capture(*m, 1);
       if (period && (*period == u"午後" || *period == u"夜" || *period == u"夕方") && c.hour < 12) {
@@ -261,8 +152,8 @@ std::optional<Clock> namedClock(const icu::UnicodeString& text) {
     }
   }
   if (auto m = colonPattern().matcher(text); firstMatch(*m)) {
-    const auto hour = readNumber(capture(*m, 1).value_or(""));
-    const auto minute = readNumber(capture(*m, 2).value_or(""));
+    const auto hour = readWholeNumber(capture(*m, 1).value_or(""));
+    const auto minute = readWholeNumber(capture(*m, 2).value_or(""));
     if (hour && minute) {
       return evening(Clock{*hour, *minute}, false);
     }
@@ -282,14 +173,14 @@ std::optional<Parsed> parse(std::string_view input, AgentInstant now, const icu:
   const icu::UnicodeString text = text::toUnicodeString(text::halfwidthForms(input));
 
   if (auto m = relativePattern().matcher(text); firstMatch(*m)) {
-    if (const auto n = readNumber(capture(*m, 1).value_or(""))) {
+    if (const auto n = readWholeNumber(capture(*m, 1).value_or(""))) {
       const auto unit = capture(*m, 2).value_or("");
       const auto seconds = std::chrono::seconds(*n * (unit == u"分" ? 60 : 3600));
       return Parsed{now + seconds, true};
     }
   }
 
-  Reckoner r(calendar);
+  DayReckoner r(calendar);
   const Day today = r.dayOf(now);
   const std::optional<Day> day = namedDay(text, today, today, r);
   const std::optional<Clock> clock = namedClock(text);

@@ -1,6 +1,10 @@
 #include "KoravoCore/agent/pull_request_merge_rules.h"
 
 #include "KoravoCore/i18n/strings.h"
+#include "KoravoCore/text/fixed_pattern.h"
+#include "KoravoCore/text/pattern_text.h"
+#include "KoravoCore/text/unicode_string_support.h"
+#include "KoravoCore/text/utf8.h"
 
 #include <algorithm>
 #include <cctype>
@@ -51,7 +55,56 @@ std::string sentenceWithNames(std::string_view sentence, const std::vector<std::
   return out;
 }
 
+bool isSpaceOrIdeographicSpace(char32_t c) { return c == U' ' || c == U'\u3000'; }
+bool isSeparatorOrSpace(char32_t c) { return c == U' ' || c == U'\u3000' || c == U'、' || c == U','; }
+
 }  // namespace
+
+std::optional<PullRequestMergeRequest> PullRequestMergeRule::parse(std::string_view input) {
+  static const text::FixedPattern kMergeVerb(
+      u"[\\s、,]*(?:を|は)?[\\s、,]*マージ(?:して|しといて|しておいて|しちゃって)"
+      u"(?:ください|おいて|ほしい|欲しい|くれる|もらえる)?$");
+  static const text::FixedPattern kPullRequestWord(
+      u"(?<![A-Za-z])(?:PR|Pull ?Request)(?![A-Za-z])|ＰＲ|プルリクエスト|プルリク|ピーアール", UREGEX_CASE_INSENSITIVE);
+  static const text::FixedPattern kSpaces(u"[\\s]+");
+  static const text::FixedPattern kTrailingParticle(u"(?:を|は|の)$");
+  static const text::FixedPattern kTrailingScopeParticle(u"(?:の|で)$");
+
+  const std::string trimmed = text::trimmedBy(
+      input, [](char32_t c) { return c == U' ' || c == U'\u3000' || c == U'\n' || c == U'。'; });
+  const icu::UnicodeString t = text::toUnicodeString(trimmed);
+  const auto verb = text::firstMatch(kMergeVerb, t);
+  if (!verb) {
+    return std::nullopt;
+  }
+  icu::UnicodeString before(t, 0, verb->start);
+  before = kSpaces.replaceAll(kPullRequestWord.replaceAll(before, u" "), u" ");
+  std::string subject = text::trimmedBy(text::toUtf8(before), isSeparatorOrSpace);
+  subject = text::trimmedBy(text::replacedAll(kTrailingParticle, subject), isSeparatorOrSpace);
+  if (subject.empty()) {
+    return PullRequestMergeRequest{};
+  }
+
+  // The reference is the longest tail of the subject that reads as one, cut after a space, 、, ',' or の.
+  const std::u32string cps = text::toCodePoints(subject);
+  for (std::size_t start = 0; start < cps.size(); ++start) {
+    const bool candidate =
+        start == 0 || cps[start - 1] == U' ' || cps[start - 1] == U'、' || cps[start - 1] == U',' || cps[start - 1] == U'の';
+    if (!candidate) {
+      continue;
+    }
+    const std::string tail =
+        text::trimmedBy(text::fromCodePoints(std::u32string_view(cps).substr(start)), isSpaceOrIdeographicSpace);
+    const auto reference = AgentReference::parseJapanese(tail);
+    if (!reference || !reference->rest.empty()) {
+      continue;
+    }
+    std::string scope = text::trimmedBy(text::fromCodePoints(std::u32string_view(cps).substr(0, start)), isSeparatorOrSpace);
+    scope = text::trimmedBy(text::replacedAll(kTrailingScopeParticle, scope), isSeparatorOrSpace);
+    return PullRequestMergeRequest{reference->selector, scope.empty() ? std::nullopt : std::optional(scope)};
+  }
+  return PullRequestMergeRequest{std::nullopt, subject};
+}
 
 namespace MergeMethods {
 

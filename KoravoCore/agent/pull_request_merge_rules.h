@@ -2,12 +2,27 @@
 // and the card's CI and review lines.
 #pragma once
 
+#include "KoravoCore/agent/agent_reference.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace koravo {
+
+// A spoken Japanese merge request (「owner/app の ＃12 をマージして」): the item shown earlier it points at
+// and the repository or pull request it names; neither for the pull request in context.
+struct PullRequestMergeRequest {
+  std::optional<AgentSelector> selector;
+  std::optional<std::string> scope;
+  bool operator==(const PullRequestMergeRequest&) const = default;
+};
+
+namespace PullRequestMergeRule {
+// Nothing when the text does not end in a request to merge.
+std::optional<PullRequestMergeRequest> parse(std::string_view text);
+}  // namespace PullRequestMergeRule
 
 enum class MergeMethod { Squash, Merge, Rebase };
 

@@ -188,3 +188,45 @@ TEST(MergeRulesEnglish, SentencesFollowTheDisplayLanguage) {
 
 }  // namespace
 }  // namespace koravo
+
+namespace koravo {
+namespace {
+
+TEST(PullRequestMergeRuleParse, SelectorAndScopeOfSpokenMergeRequests) {
+  struct Case {
+    const char* text;
+    std::optional<PullRequestMergeRequest> expected;
+  };
+  const auto request = [](std::optional<AgentSelector> selector, std::optional<std::string> scope) {
+    return std::optional(PullRequestMergeRequest{selector, std::move(scope)});
+  };
+  const auto number = AgentSelector::number;
+  const auto index = AgentSelector::index;
+  const Case cases[] = {
+      {"PRをマージして", request(std::nullopt, std::nullopt)},
+      {"マージして", request(std::nullopt, std::nullopt)},
+      {"＃12をマージしてください", request(number(12), std::nullopt)},
+      {"owner/app の ＃12 をマージして", request(number(12), "owner/app")},
+      {"owner/app で 2番目のプルリクをマージしておいて。", request(index(1), "owner/app")},
+      // A reference starts only after a space, 、, ',' or の.
+      {"owner/appで2番目のプルリクをマージして", request(std::nullopt, "owner/appで2番目")},
+      {"api リポジトリの それ、マージしといて", request(AgentSelector::it(), "api リポジトリ")},
+      {"それをマージして欲しい", request(AgentSelector::it(), std::nullopt)},
+      {"web の pull request を マージして", request(std::nullopt, "web")},
+      {"webのPRは、マージしちゃって", request(std::nullopt, "web")},
+      {"ログイン修正のプルリクエストをマージしてもらえる", request(std::nullopt, "ログイン修正")},
+      {"　#7をマージしてください。\n", request(number(7), std::nullopt)},
+      // The PR word is cut only as a word of its own.
+      {"APRIL をマージして", request(std::nullopt, "APRIL")},
+      {"マージしてくれた？", std::nullopt},  // a question about a merge, not a request
+      {"PRをマージ", std::nullopt},
+      {"マージしてから教えて", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(PullRequestMergeRule::parse(c.text), c.expected) << c.text;
+  }
+}
+
+}  // namespace
+}  // namespace koravo
