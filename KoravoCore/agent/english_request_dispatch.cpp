@@ -1,6 +1,7 @@
 #include "KoravoCore/agent/english_request_dispatch.h"
 
 #include "KoravoCore/agent/english_agent_rules.h"
+#include "KoravoCore/agent/english_calendar_rules.h"
 #include "KoravoCore/agent/english_mail_requests.h"
 #include "KoravoCore/agent/english_pull_request_requests.h"
 #include "KoravoCore/agent/english_rule_text.h"
@@ -27,8 +28,8 @@ bool isUnsupported(std::string_view n) {
 
 }  // namespace
 
-std::optional<EnglishAgentRequest> parse(std::string_view text, AgentInstant /*now*/,
-                                         const icu::Calendar& /*calendar*/, MailReplyContext context) {
+std::optional<EnglishAgentRequest> parse(std::string_view text, AgentInstant now, const icu::Calendar& calendar,
+                                         MailReplyContext context) {
   const std::string n = normalize(text, false);
   if (n.empty()) return std::nullopt;
   if (auto r = mergePullRequest(n)) return r;
@@ -36,6 +37,8 @@ std::optional<EnglishAgentRequest> parse(std::string_view text, AgentInstant /*n
   if (auto r = readMail(n)) return r;
   if (auto r = pullRequests(n)) return r;
   if (isUnsupported(n)) return EnglishAgentRequest{EnglishAgentRequest::Unsupported{std::string(unsupportedMessage)}};
+  if (auto r = viewCalendar(n, now, calendar)) return r;
+  if (auto r = createEvent(n, now, calendar)) return r;
   return openApp(n);
 }
 

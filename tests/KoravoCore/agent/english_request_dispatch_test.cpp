@@ -1,7 +1,9 @@
 #include "KoravoCore/agent/english_request_dispatch.h"
 
 #include "KoravoCore/agent/english_agent_rules.h"
+#include "KoravoCore/agent/english_calendar_rules.h"
 #include "english_agent_request_printer.h"
+#include "zoned_time.h"
 
 #include <gtest/gtest.h>
 
@@ -70,6 +72,31 @@ TEST_F(EnglishRequestDispatch, ContextDecidesReplies) {
   };
   for (const auto& [text, context, expected] : cases) {
     EXPECT_EQ(parse(text, context), expected) << text;
+  }
+}
+
+TEST_F(EnglishRequestDispatch, CalendarRulesComeAfterTheRefusals) {
+  using agent_test::at;
+  using Label = R::CalendarLabel;
+  const char* tokyo = "Asia/Tokyo";
+  const std::pair<const char*, std::optional<R>> cases[] = {
+      {"What's on my calendar tomorrow?",
+       R{R::ViewCalendar{at(tokyo, "2026-12-17 00:00"), at(tokyo, "2026-12-18 00:00"), Label::of(Label::Kind::Tomorrow)}}},
+      // Tonight with a bare hour is in the evening.
+      {"add dinner tonight at 8",
+       R{R::CreateEvent{"Dinner", at(tokyo, "2026-12-16 20:00"), at(tokyo, "2026-12-16 21:00"), {}, false,
+                        std::nullopt}}},
+      {"add dentist tomorrow", R{R::Unsupported{std::string(EnglishAgentRules::missingTimeMessage)}}},
+      {"remind me to call mom tonight at 8", unsupported_},  // refused before the event rule reads it
+      {"Open the Google Calendar app", R{R::OpenApp{"Google Calendar", std::nullopt}}},
+      {"text me my agenda", std::nullopt},  // not refused: it mentions the agenda; then no rule reads it
+      // A calendar word lets a reminder through to the calendar rules.
+      {"check my calendar for the reminder tomorrow",
+       R{R::ViewCalendar{at(tokyo, "2026-12-17 00:00"), at(tokyo, "2026-12-18 00:00"), Label::of(Label::Kind::Tomorrow)}}},
+      {"check the reminder tomorrow", unsupported_},
+  };
+  for (const auto& [text, expected] : cases) {
+    EXPECT_EQ(parse(text), expected) << text;
   }
 }
 
