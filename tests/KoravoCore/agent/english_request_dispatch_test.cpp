@@ -2,6 +2,8 @@
 
 #include "KoravoCore/agent/english_agent_rules.h"
 #include "KoravoCore/agent/english_calendar_rules.h"
+#include "KoravoCore/agent/agent_target.h"
+#include "KoravoCore/text/utf8.h"
 #include "english_agent_request_printer.h"
 #include "zoned_time.h"
 
@@ -97,6 +99,41 @@ TEST_F(EnglishRequestDispatch, CalendarRulesComeAfterTheRefusals) {
   };
   for (const auto& [text, expected] : cases) {
     EXPECT_EQ(parse(text), expected) << text;
+  }
+}
+
+// Every text a rule hands back must be valid UTF-8, whatever bytes the recogniser delivered.
+TEST_F(EnglishRequestDispatch, MalformedTextGivesValidTextOrNothing) {
+  const std::string cases[] = {
+      "show emails from \xff\xfe Ken about \xc3",
+      "reply to J\xe2\x82n, see \x80you",
+      "open \xf0\x9f\x98 in Chrome",
+      "merge PR #12 in web\xc0site",
+      std::string("reply saying a\0b", 16),
+      "show emails about " + std::string(5000, 'x'),
+      "merge " + std::string(2000, '#'),
+      "\xe3\x81",
+  };
+  const auto checkText = [](const std::string& t) { EXPECT_TRUE(text::isValidUtf8(t)) << t; };
+  PeopleDirectory nobody;
+  for (const auto& c : cases) {
+    for (const Context context : {Context::None, Context::Mail, Context::LineChat}) {
+      if (const auto r = parse(c, context)) {
+        std::visit(
+            [&](const auto& v) {
+              using T = std::decay_t<decltype(v)>;
+              if constexpr (std::is_same_v<T, R::OpenApp>) checkText(v.query);
+              if constexpr (std::is_same_v<T, R::ReadMail>) checkText(v.sender.value_or("") + v.topic.value_or(""));
+              if constexpr (std::is_same_v<T, R::ReplyMail>) checkText(v.source.name + v.instruction);
+              if constexpr (std::is_same_v<T, R::MergePullRequest>) checkText(v.scope.value_or(""));
+            },
+            r->value);
+      }
+      if (const auto m = MailReplyRule::parse(c, nobody, context)) checkText(m->source.name + m->instruction);
+    }
+    if (const auto j = AgentReference::parseJapanese(c)) checkText(j->rest);
+    for (const auto& name : AgentTarget::extract(c, nobody, kNow, tokyo_).names) checkText(name);
+    checkText(EnglishAgentRules::normalize(c, true));
   }
 }
 
