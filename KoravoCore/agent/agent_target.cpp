@@ -5,9 +5,6 @@
 #include "KoravoCore/text/pattern_text.h"
 #include "KoravoCore/text/unicode_string_support.h"
 
-#include <unicode/gregocal.h>
-
-#include <chrono>
 #include <string_view>
 #include <unordered_set>
 
@@ -73,13 +70,6 @@ AgentTarget AgentTarget::extract(std::string_view request, const PeopleDirectory
   if (target.names.empty() && candidates.size() == 1) target.names.push_back(candidates.front());
   target.group = groupWord || target.names.size() >= 2;
   return target;
-}
-
-AgentTarget AgentTarget::extract(std::string_view request, const PeopleDirectory& people) {
-  UErrorCode status = U_ZERO_ERROR;
-  const icu::GregorianCalendar calendar(status);
-  const auto now = std::chrono::time_point_cast<std::chrono::milliseconds>(std::chrono::system_clock::now());
-  return extract(request, people, now, calendar);
 }
 
 bool AgentTarget::isPersonName(std::string_view text, const PeopleDirectory& people) {

@@ -23,11 +23,10 @@ struct AgentTarget {
   static const AgentTarget latest;
   bool isLatest() const { return names.empty(); }
 
-  // Date words decide which pieces of the request are no names; they are read against `now` in `calendar`.
+  // Date words decide which pieces of the request are no names; they are read against `now` in `calendar`
+  // (the caller's clock and calendar: the rules read none of their own).
   static AgentTarget extract(std::string_view request, const PeopleDirectory& people, AgentInstant now,
                              const icu::Calendar& calendar);
-  // The same against the current instant in the default calendar and time zone.
-  static AgentTarget extract(std::string_view request, const PeopleDirectory& people);
 
   // A person of the directory, or a word ending in a personal honorific or title.
   static bool isPersonName(std::string_view text, const PeopleDirectory& people);
