@@ -8,9 +8,11 @@
 #include <unicode/unistr.h>
 
 #include <compare>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string_view>
 
 namespace koravo::agent {
 
@@ -24,6 +26,12 @@ struct CalendarDay {
 // Numbers beyond this are not read: no request means a date that far away, and it keeps the day
 // arithmetic inside the calendar's 32-bit fields.
 inline constexpr int64_t kLargestSpokenNumber = 1'000'000;
+
+// The longest text, in UTF-8 bytes, that the rules read as one spoken request: about 330 Japanese or 1,000
+// Latin characters, far beyond any spoken request. Some of the rules' patterns take time that grows
+// faster than the text, so a pasted page must not reach them.
+inline constexpr std::size_t kLongestSpokenRequestBytes = 1000;
+inline bool tooLongForASpokenRequest(std::string_view utf8) { return utf8.size() > kLongestSpokenRequestBytes; }
 
 // A whole decimal number of ASCII digits, or nothing (empty, other characters, above the largest).
 std::optional<int64_t> readWholeNumber(const icu::UnicodeString& digits);

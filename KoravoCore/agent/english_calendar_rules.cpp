@@ -95,6 +95,9 @@ std::optional<EnglishAgentRequest> viewCalendar(std::string_view normalized, Age
   static const FixedPattern kTomorrow(u"(?i)\\btomorrow\\b");
   static const FixedPattern kToday(u"(?i)\\b(?:today|tonight)\\b");
 
+  if (agent::tooLongForASpokenRequest(normalized)) {
+    return std::nullopt;
+  }
   const icu::UnicodeString t = text::toUnicodeString(normalized);
   if (kOpenCalendarApp.found(t) || kAdd.found(t)) {
     return std::nullopt;
@@ -155,6 +158,7 @@ std::optional<EnglishAgentRequest> createEvent(std::string_view normalized, Agen
       u"(?i)\\b(?:meeting|review|sync|stand-?up|1:1|one[- ]on[- ]one|call|interview|catch[- ]?up|demo|kick-?off|"
       u"retro|retrospective|planning|discussion|workshop|session|check-?in|brainstorm)\\b");
 
+  if (agent::tooLongForASpokenRequest(normalized)) return std::nullopt;
   const auto verb = text::firstMatch(kVerb, text::toUnicodeString(normalized));
   if (!verb) return std::nullopt;
   icu::UnicodeString r = *verb->groups[1];

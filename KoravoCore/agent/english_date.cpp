@@ -254,7 +254,9 @@ std::string tidyRemainder(std::string_view input) {
       u"(?i)\\b(?:on|at|by|around|from|until|till)\\s+(?=(?:and|with|in|to)\\b|$)");
   static const text::FixedPattern onAtBeforePunctuation(u"(?i)\\s+(?:on|at)\\s+(?=,|\\.|$)");
   static const text::FixedPattern spaceRun(u"\\s{2,}");
-  icu::UnicodeString s = text::toUnicodeString(input);
+  // Runs of spaces are closed first as well as last: the same result, without the dangling-word
+  // patterns trying every start inside a long run.
+  icu::UnicodeString s = spaceRun.replaceAll(text::toUnicodeString(input), icu::UnicodeString(u" "));
   s = danglingBeforeEnd.replaceAll(s, icu::UnicodeString());
   s = danglingBeforeWord.replaceAll(s, icu::UnicodeString());
   s = onAtBeforePunctuation.replaceAll(s, icu::UnicodeString(u" "));
@@ -265,6 +267,9 @@ std::string tidyRemainder(std::string_view input) {
 }
 
 std::optional<Parsed> parse(std::string_view input, AgentInstant now, const icu::Calendar& calendar) {
+  if (agent::tooLongForASpokenRequest(input)) {
+    return std::nullopt;
+  }
   DayReckoner r(calendar);
   const CalendarDay today = r.dayOf(now);
   icu::UnicodeString working = text::toUnicodeString(input);

@@ -222,7 +222,7 @@ std::optional<MeetingRequest> MeetingMeaning::request(const MeetingMeaning& mean
       u"[0-9]+(?:時|:|月|日|年)|先々週|先週|今週|来週|再来週|(?i)\\b(?:last|this|next) week\\b");
   static const text::FixedPattern clockWords(u"\\d+(?:時|:)|(?i)\\b(?:at|around)\\s+\\d|\\b(?:am|pm|noon|midnight)\\b");
 
-  if (meaning.action == "none") {
+  if (meaning.action == "none" || agent::tooLongForASpokenRequest(utterance)) {
     return std::nullopt;
   }
   if (meaning.action == "create" && serviceIn(utterance) == MeetingLink::Service::Zoom) {
@@ -341,7 +341,8 @@ namespace MeetingSearch {
 std::optional<std::string> titleQuery(std::string_view title, std::string_view utterance, bool exact,
                                       const std::optional<std::string>& person) {
   static const text::FixedPattern leadingWords(u"^(今日|昨日|明日|さっき|次|午後|午前|夕方|今夜|その|それ|直前)(?:の)?");
-  if (title.empty() || !text::standardContains(utterance, title)) {
+  if (title.empty() || agent::tooLongForASpokenRequest(title) || agent::tooLongForASpokenRequest(utterance) ||
+      !text::standardContains(utterance, title)) {
     return std::nullopt;
   }
   if (exact) {

@@ -1,5 +1,6 @@
 #include "KoravoCore/agent/meeting_request.h"
 
+#include "KoravoCore/agent/calendar_days.h"
 #include "KoravoCore/text/fixed_pattern.h"
 #include "KoravoCore/text/pattern_text.h"
 #include "KoravoCore/text/unicode_string_support.h"
@@ -104,6 +105,9 @@ std::optional<MeetingRequest> MeetingRequest::parse(std::string_view input, Agen
   static const text::FixedPattern scheduleJa(u"予定|明日|今日|来週|[0-9０-９]+時", kIgnoreCase);
   static const text::FixedPattern scheduleEn(u"\\b(tomorrow|today|at [0-9]|schedule|add)\\b", kIgnoreCase);
 
+  if (agent::tooLongForASpokenRequest(input)) {
+    return std::nullopt;
+  }
   const icu::UnicodeString t =
       trailingPunctuation.replaceAll(text::trimmedWhiteSpace(text::toUnicodeString(input)), icu::UnicodeString());
 
@@ -183,6 +187,9 @@ std::pair<std::optional<std::string>, std::optional<std::string>> MeetingRequest
   static const text::FixedPattern profileEn(u"in (?:the )?([\\w@.-]+)(?:'s)? (?:Chrome|browser)", kIgnoreCase);
   static const text::FixedPattern leadingObject(u"^(そのまま|それを|そのリンクを)", kIgnoreCase);
 
+  if (agent::tooLongForASpokenRequest(input)) {
+    return {};
+  }
   const icu::UnicodeString s = text::toUnicodeString(input);
   std::optional<std::string> account = firstCapture(accountJa, s);
   if (!account) {
@@ -206,6 +213,9 @@ std::string MeetingRequest::strippingServicePhrases(std::string_view input) {
       u"[、,]?\\s*(?:(?:and|with)\\s+(?:(?:add|include)\\s+)?(?:a\\s+)?)?(?:Google\\s*)?(?:Meet|ミート)(?:も|を)?.*$",
       kIgnoreCase);
   static const text::FixedPattern accountPhrase(u"([^、\\s]+?)(?:の)?アカウントで");
+  if (agent::tooLongForASpokenRequest(input)) {
+    return std::string(input);  // no request this long is read; nothing of it is rewritten either
+  }
   icu::UnicodeString s = servicePhrase.replaceAll(text::toUnicodeString(input), icu::UnicodeString());
   s = accountPhrase.replaceAll(s, icu::UnicodeString(u"$1のカレンダーで"));
   return text::trimmedBy(text::toUtf8(s), [](char32_t c) { return c == U'、' || c == U',' || c == U' '; });

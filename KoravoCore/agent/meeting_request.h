@@ -69,7 +69,7 @@ struct MeetingRequest {
       std::string_view text, bool allowLeadingAccount);
 
   // The text without its trailing meeting-service phrase (「、Google Meetも付けて」), account phrases
-  // turned into calendar phrases.
+  // turned into calendar phrases; a text far longer than any spoken request comes back unchanged.
   static std::string strippingServicePhrases(std::string_view text);
 };
 

@@ -65,6 +65,9 @@ std::optional<JapaneseDate::Parsed> MeetingRequest::parseTime(std::string_view i
       u"saturday|january|february|march|april|may|june|july|august|september|october|november|december|days?|"
       u"weeks?)\\b");
 
+  if (agent::tooLongForASpokenRequest(input)) {
+    return std::nullopt;
+  }
   DayReckoner r(calendar);
   AgentInstant base = now;
   icu::UnicodeString t = text::toUnicodeString(text::halfwidthForms(input));

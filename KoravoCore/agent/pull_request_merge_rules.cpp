@@ -1,10 +1,13 @@
 #include "KoravoCore/agent/pull_request_merge_rules.h"
 
+#include "KoravoCore/agent/calendar_days.h"
 #include "KoravoCore/i18n/strings.h"
 #include "KoravoCore/text/fixed_pattern.h"
 #include "KoravoCore/text/pattern_text.h"
 #include "KoravoCore/text/unicode_string_support.h"
 #include "KoravoCore/text/utf8.h"
+
+#include <unicode/uchar.h>
 
 #include <algorithm>
 #include <cctype>
@@ -62,8 +65,7 @@ bool isSeparatorOrSpace(char32_t c) { return c == U' ' || c == U'\u3000' || c ==
 
 std::optional<PullRequestMergeRequest> PullRequestMergeRule::parse(std::string_view input) {
   static const text::FixedPattern kMergeVerb(
-      u"[\\s、,]*(?:を|は)?[\\s、,]*マージ(?:して|しといて|しておいて|しちゃって)"
-      u"(?:ください|おいて|ほしい|欲しい|くれる|もらえる)?$");
+      u"マージ(?:して|しといて|しておいて|しちゃって)(?:ください|おいて|ほしい|欲しい|くれる|もらえる)?$");
   static const text::FixedPattern kPullRequestWord(
       u"(?<![A-Za-z])(?:PR|Pull ?Request)(?![A-Za-z])|ＰＲ|プルリクエスト|プルリク|ピーアール", UREGEX_CASE_INSENSITIVE);
   static const text::FixedPattern kSpaces(u"[\\s]+");
@@ -72,12 +74,28 @@ std::optional<PullRequestMergeRequest> PullRequestMergeRule::parse(std::string_v
 
   const std::string trimmed = text::trimmedBy(
       input, [](char32_t c) { return c == U' ' || c == U'\u3000' || c == U'\n' || c == U'。'; });
+  if (agent::tooLongForASpokenRequest(trimmed)) {
+    return std::nullopt;
+  }
   const icu::UnicodeString t = text::toUnicodeString(trimmed);
   const auto verb = text::firstMatch(kMergeVerb, t);
   if (!verb) {
     return std::nullopt;
   }
-  icu::UnicodeString before(t, 0, verb->start);
+  // The separators, one を or は and separators again before the verb go with it; walked back by hand,
+  // since a leading "[\s、,]*(?:を|は)?[\s、,]*" in the pattern would try every start in a run of spaces.
+  const auto separator = [](char16_t c) {
+    const int8_t type = u_charType(c);
+    return c == u'\t' || c == u'\n' || c == u'\f' || c == u'\r' || type == U_SPACE_SEPARATOR ||
+           type == U_LINE_SEPARATOR || type == U_PARAGRAPH_SEPARATOR || c == u'、' || c == u',';
+  };
+  int32_t cut = verb->start;
+  while (cut > 0 && separator(t.charAt(cut - 1))) --cut;
+  if (cut > 0 && (t.charAt(cut - 1) == u'を' || t.charAt(cut - 1) == u'は')) {
+    --cut;
+    while (cut > 0 && separator(t.charAt(cut - 1))) --cut;
+  }
+  icu::UnicodeString before(t, 0, cut);
   before = kSpaces.replaceAll(kPullRequestWord.replaceAll(before, u" "), u" ");
   std::string subject = text::trimmedBy(text::toUtf8(before), isSeparatorOrSpace);
   subject = text::trimmedBy(text::replacedAll(kTrailingParticle, subject), isSeparatorOrSpace);

@@ -216,6 +216,8 @@ TEST(PullRequestMergeRuleParse, SelectorAndScopeOfSpokenMergeRequests) {
       {"webのPRは、マージしちゃって", request(std::nullopt, "web")},
       {"ログイン修正のプルリクエストをマージしてもらえる", request(std::nullopt, "ログイン修正")},
       {"　#7をマージしてください。\n", request(number(7), std::nullopt)},
+      {"#7 、は 、 マージして", request(number(7), std::nullopt)},  // separators on both sides of the particle
+      {"webのPR をを マージして", request(std::nullopt, "webの")},  // one particle goes with the verb, one with the subject
       // The PR word is cut only as a word of its own.
       {"APRIL をマージして", request(std::nullopt, "APRIL")},
       {"マージしてくれた？", std::nullopt},  // a question about a merge, not a request
