@@ -346,7 +346,7 @@ std::optional<std::string> titleQuery(std::string_view title, std::string_view u
     return std::nullopt;
   }
   if (exact) {
-    return std::string(title);
+    return text::toUtf8(text::toUnicodeString(title));  // as given, but always valid UTF-8
   }
   icu::UnicodeString x = text::trimmedWhiteSpace(text::toUnicodeString(title));
   if (person) {
@@ -395,7 +395,7 @@ std::optional<std::string> participantQuery(std::string_view name, std::string_v
       isOneOf(text::toUnicodeString(name), kGenericParticipants)) {
     return std::nullopt;
   }
-  return std::string(name);
+  return text::toUtf8(text::toUnicodeString(name));  // untrimmed, but always valid UTF-8
 }
 
 bool matches(std::string_view eventTitle, const std::vector<std::string>& attendees,

@@ -214,7 +214,7 @@ std::string MeetingRequest::strippingServicePhrases(std::string_view input) {
       kIgnoreCase);
   static const text::FixedPattern accountPhrase(u"([^、\\s]+?)(?:の)?アカウントで");
   if (agent::tooLongForASpokenRequest(input)) {
-    return std::string(input);  // no request this long is read; nothing of it is rewritten either
+    return text::toUtf8(text::toUnicodeString(input));  // no request this long is read; nothing is rewritten
   }
   icu::UnicodeString s = servicePhrase.replaceAll(text::toUnicodeString(input), icu::UnicodeString());
   s = accountPhrase.replaceAll(s, icu::UnicodeString(u"$1のカレンダーで"));

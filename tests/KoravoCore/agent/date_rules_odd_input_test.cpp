@@ -5,6 +5,7 @@
 #include "KoravoCore/agent/meeting_meaning.h"
 #include "KoravoCore/agent/meeting_request.h"
 #include "KoravoCore/agent/pull_request_merge_rules.h"
+#include "KoravoCore/text/utf8.h"
 
 #include "tests/KoravoCore/agent/zoned_time.h"
 
@@ -56,22 +57,41 @@ TEST(DateRulesOddInput, EveryEntryPointCopes) {
     meaning.evidence = t;
     meaning.time = t;
     meaning.title = t;
+    // Every text handed back is valid UTF-8, whatever bytes came in.
+    const auto valid = [&t](const std::optional<std::string>& s) { EXPECT_TRUE(text::isValidUtf8(s.value_or(""))) << t; };
     const auto english = EnglishDate::parse(t, now, *cal);
     if (english) {
       EXPECT_TRUE(!english->end || *english->end > english->date) << t;
+      valid(english->remainder);
     }
-    (void)EnglishDate::tidyRemainder(t);
-    (void)MeetingRequest::parse(t, now, *cal);
+    valid(EnglishDate::tidyRemainder(t));
+    if (const auto r = MeetingRequest::parse(t, now, *cal)) {
+      valid(r->account);
+      valid(r->browserProfile);
+    }
     (void)MeetingRequest::parseTime(t, now, *cal);
-    (void)MeetingRequest::parseAccountAndProfile(t, true);
-    (void)MeetingRequest::strippingServicePhrases(t);
-    (void)MeetingMeaning::request(meaning, t, now, *cal);
-    (void)MeetingMeaning::normalizedNumbers(t);
-    (void)MeetingSearch::titleQuery(t, t, false, t);
+    const auto [account, profile] = MeetingRequest::parseAccountAndProfile(t, true);
+    valid(account);
+    valid(profile);
+    valid(MeetingRequest::strippingServicePhrases(t));
+    if (const auto r = MeetingMeaning::request(meaning, t, now, *cal)) {
+      valid(r->titleQuery);
+    }
+    valid(MeetingMeaning::normalizedNumbers(t));
+    valid(MeetingSearch::titleQuery(t, t, false, t));
+    valid(MeetingSearch::titleQuery(t, t, true, std::nullopt));
+    valid(MeetingSearch::participantQuery(t, t));
     (void)MeetingSearch::matches(t, {t}, t, t, {t});
     (void)EnglishAgentRules::viewCalendar(t, now, *cal);
-    (void)EnglishAgentRules::createEvent("add " + t, now, *cal);
-    (void)PullRequestMergeRule::parse(t);
+    if (const auto r = EnglishAgentRules::createEvent("add " + t, now, *cal)) {
+      if (const auto* e = r->as<EnglishAgentRequest::CreateEvent>()) {
+        valid(e->title);
+        for (const auto& person : e->people) valid(person);
+      }
+    }
+    if (const auto r = PullRequestMergeRule::parse(t)) {
+      valid(r->scope);
+    }
   }
 }
 
