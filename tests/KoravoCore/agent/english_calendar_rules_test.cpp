@@ -59,6 +59,22 @@ TEST(EnglishCalendarView, SpansFromAWednesday) {
                   });
 }
 
+TEST(EnglishCalendarView, YearEndsAndLeapDays) {
+  checkViews(kNY, {
+                      {"am I free next week", "2026-12-30 10:00",
+                       view(kNY, "2027-01-04 00:00", "2027-01-11 00:00", Kind::NextWeek)},
+                      {"what's on my calendar this week", "2026-12-31 22:00",
+                       view(kNY, "2026-12-31 22:00", "2027-01-04 00:00", Kind::ThisWeek)},
+                      {"what's on my calendar tomorrow", "2028-02-28 10:00",
+                       view(kNY, "2028-02-29 00:00", "2028-03-01 00:00", Kind::Tomorrow)},
+                      {"show my schedule for feb 29", "2028-01-10 10:00",
+                       view(kNY, "2028-02-29 00:00", "2028-03-01 00:00", Kind::Date)},
+                      // No 29 February in 2027: the date reads nothing and the view is today's.
+                      {"show my schedule for feb 29", "2027-01-10 10:00",
+                       view(kNY, "2027-01-10 10:00", "2027-01-11 00:00", Kind::Today)},
+                  });
+}
+
 TEST(EnglishCalendarView, NotAView) {
   checkViews(kNY, {
                       {"tomorrow", kWed, std::nullopt},
