@@ -30,7 +30,8 @@ const std::map<std::string, int, std::less<>>& months();
 const std::map<std::string, double, std::less<>>& countWords();
 
 // Days, weekdays and clock times are reckoned in `calendar` (its time zone included) against `now`.
-// Nothing when the text names neither a day nor a time, or a clock time that no day has ("2:75pm").
+// Nothing when the text names neither a day nor a time, names a date or clock time that no day has
+// ("feb 30", "2:75pm"), or is far longer than any spoken request.
 std::optional<Parsed> parse(std::string_view text, AgentInstant now, const icu::Calendar& calendar);
 
 // The 24-hour hour of an hour as said with an optional period letter 'a' or 'p'; without one, 1–6 are
