@@ -64,8 +64,8 @@ const FixedPattern& statusWord() {
 // Whether the words of `head` from some position to the end read as a reference, or `head` is a
 // pull-request phrase (‘the website PR’).
 bool namesPullRequest(std::string_view head) {
-  static const FixedPattern kPhrase(u"^(?:the\\s+|this\\s+|that\\s+|my\\s+|our\\s+)?(?:\\S+\\s+)?(?:prs?|pull[ -]?requests?)$",
-                                    kCaptureFlags);
+  static const FixedPattern kPhrase(
+      u"^(?:the\\s+|this\\s+|that\\s+|my\\s+|our\\s+)?(?:\\S+\\s+)?(?:prs?|pull[ -]?requests?)$", kCaptureFlags);
   const std::vector<std::string> w = words(head);
   for (std::size_t i = 0; i < w.size(); ++i) {
     if (AgentReference::parseEnglish(joined(w, i, w.size()))) return true;

@@ -81,9 +81,10 @@ TEST_F(EnglishRequestDispatch, CalendarRulesComeAfterTheRefusals) {
   using agent_test::at;
   using Label = R::CalendarLabel;
   const char* tokyo = "Asia/Tokyo";
+  const Label tomorrow = Label::of(Label::Kind::Tomorrow);
   const std::pair<const char*, std::optional<R>> cases[] = {
       {"What's on my calendar tomorrow?",
-       R{R::ViewCalendar{at(tokyo, "2026-12-17 00:00"), at(tokyo, "2026-12-18 00:00"), Label::of(Label::Kind::Tomorrow)}}},
+       R{R::ViewCalendar{at(tokyo, "2026-12-17 00:00"), at(tokyo, "2026-12-18 00:00"), tomorrow}}},
       // Tonight with a bare hour is in the evening.
       {"add dinner tonight at 8",
        R{R::CreateEvent{"Dinner", at(tokyo, "2026-12-16 20:00"), at(tokyo, "2026-12-16 21:00"), {}, false,
@@ -94,7 +95,7 @@ TEST_F(EnglishRequestDispatch, CalendarRulesComeAfterTheRefusals) {
       {"text me my agenda", std::nullopt},  // not refused: it mentions the agenda; then no rule reads it
       // A calendar word lets a reminder through to the calendar rules.
       {"check my calendar for the reminder tomorrow",
-       R{R::ViewCalendar{at(tokyo, "2026-12-17 00:00"), at(tokyo, "2026-12-18 00:00"), Label::of(Label::Kind::Tomorrow)}}},
+       R{R::ViewCalendar{at(tokyo, "2026-12-17 00:00"), at(tokyo, "2026-12-18 00:00"), tomorrow}}},
       {"check the reminder tomorrow", unsupported_},
   };
   for (const auto& [text, expected] : cases) {
