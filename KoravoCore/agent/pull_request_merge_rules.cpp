@@ -106,8 +106,8 @@ std::optional<PullRequestMergeRequest> PullRequestMergeRule::parse(std::string_v
   // The reference is the longest tail of the subject that reads as one, cut after a space, 、, ',' or の.
   const std::u32string cps = text::toCodePoints(subject);
   for (std::size_t start = 0; start < cps.size(); ++start) {
-    const bool candidate =
-        start == 0 || cps[start - 1] == U' ' || cps[start - 1] == U'、' || cps[start - 1] == U',' || cps[start - 1] == U'の';
+    const char32_t previous = start == 0 ? U' ' : cps[start - 1];
+    const bool candidate = previous == U' ' || previous == U'、' || previous == U',' || previous == U'の';
     if (!candidate) {
       continue;
     }
@@ -117,7 +117,8 @@ std::optional<PullRequestMergeRequest> PullRequestMergeRule::parse(std::string_v
     if (!reference || !reference->rest.empty()) {
       continue;
     }
-    std::string scope = text::trimmedBy(text::fromCodePoints(std::u32string_view(cps).substr(0, start)), isSeparatorOrSpace);
+    std::string scope =
+        text::trimmedBy(text::fromCodePoints(std::u32string_view(cps).substr(0, start)), isSeparatorOrSpace);
     scope = text::trimmedBy(text::replacedAll(kTrailingScopeParticle, scope), isSeparatorOrSpace);
     return PullRequestMergeRequest{reference->selector, scope.empty() ? std::nullopt : std::optional(scope)};
   }

@@ -58,7 +58,9 @@ TEST(DateRulesOddInput, EveryEntryPointCopes) {
     meaning.time = t;
     meaning.title = t;
     // Every text handed back is valid UTF-8, whatever bytes came in.
-    const auto valid = [&t](const std::optional<std::string>& s) { EXPECT_TRUE(text::isValidUtf8(s.value_or(""))) << t; };
+    const auto valid = [&t](const std::optional<std::string>& s) {
+      EXPECT_TRUE(text::isValidUtf8(s.value_or(""))) << t;
+    };
     const auto english = EnglishDate::parse(t, now, *cal);
     if (english) {
       EXPECT_TRUE(!english->end || *english->end > english->date) << t;

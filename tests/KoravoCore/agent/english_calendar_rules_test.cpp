@@ -26,7 +26,8 @@ struct ViewCase {
 
 R view(const char* zone, const char* from, const char* to, Kind kind) {
   const AgentInstant start = at(zone, from);
-  return R{R::ViewCalendar{start, at(zone, to), kind == Kind::Date ? R::CalendarLabel::on(start) : R::CalendarLabel::of(kind)}};
+  const auto label = kind == Kind::Date ? R::CalendarLabel::on(start) : R::CalendarLabel::of(kind);
+  return R{R::ViewCalendar{start, at(zone, to), label}};
 }
 
 void checkViews(const char* zone, std::initializer_list<ViewCase> cases) {
@@ -50,7 +51,8 @@ TEST(EnglishCalendarView, SpansFromAWednesday) {
                       {"What are my meetings the day after tomorrow", kWed,
                        view(kNY, "2026-12-18 00:00", "2026-12-19 00:00", Kind::DayAfterTomorrow)},
                       {"do I have anything tonight", kWed, view(kNY, kWed, "2026-12-17 00:00", Kind::Today)},
-                      {"anything on for the rest of the week", kWed, view(kNY, kWed, "2026-12-21 00:00", Kind::ThisWeek)},
+                      {"anything on for the rest of the week", kWed,
+                       view(kNY, kWed, "2026-12-21 00:00", Kind::ThisWeek)},
                       // On a Monday this week runs a full seven days.
                       {"what's on my calendar this week", "2026-12-14 10:00",
                        view(kNY, "2026-12-14 10:00", "2026-12-21 00:00", Kind::ThisWeek)},
@@ -125,7 +127,8 @@ TEST(EnglishCalendarEvent, TitlesPeopleAndTimes) {
        event("[MTG] Sync with Ken and Mia", "2026-12-17 15:00", "2026-12-17 15:30", {"Ken", "Mia"}, true)},
       {"add lunch with Sarah to my keltrap calendar tomorrow at noon",
        event("Lunch with Sarah", "2026-12-17 12:00", "2026-12-17 13:00", {"Sarah"}, false, "keltrap")},
-      {"book with Ken tomorrow at 3pm", event("[MTG] Meeting with Ken", "2026-12-17 15:00", "2026-12-17 16:00", {"Ken"})},
+      {"book with Ken tomorrow at 3pm",
+       event("[MTG] Meeting with Ken", "2026-12-17 15:00", "2026-12-17 16:00", {"Ken"})},
       {"set up a 1:1 with Ana Lopez, Ben and Chloe on friday at 9am for an hour on my private calendar",
        event("[MTG] 1:1 with Ana Lopez, Ben and Chloe", "2026-12-18 09:00", "2026-12-18 10:00",
              {"Ana Lopez", "Ben", "Chloe"}, false, "personal")},

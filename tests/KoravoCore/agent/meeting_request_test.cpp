@@ -222,7 +222,8 @@ TEST(MeetingRequestParse, LinksOfExistingMeetings) {
                                                              [](auto& r) { r.browserProfile = "work"; })},
       // "meeting" names no service; "meet" alone does.
       {"please show the current meeting link.", request(Source::Current)},
-      {"show the meet link of the next meeting", with(request(Source::Next), [](auto& r) { r.service = Service::Meet; })},
+      {"show the meet link of the next meeting",
+       with(request(Source::Next), [](auto& r) { r.service = Service::Meet; })},
       {"copy the link from yesterday's meeting", with(request(Source::Specified, Operation::Copy), [](auto& r) {
          r.selection = JapaneseDate::Parsed{at(kTokyo, "2026-12-15 09:00"), false};
        })},
