@@ -70,11 +70,33 @@ struct Range {
   int32_t end;
 };
 
+char16_t asciiLower(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; }
+
+// Every filler opens with um, uh, er, eh or hm, after no letter, digit, apostrophe or hyphen: the pattern
+// is tried only where that may hold, and wherever a character outside ASCII leaves it open.
+bool mayStartFiller(const char16_t* text, int32_t length, int32_t at) {
+  if (at + 1 >= length) return text[at] >= 0x80;
+  const char16_t first = text[at];
+  const char16_t second = text[at + 1];
+  if (first < 0x80 && second < 0x80) {
+    const char16_t a = asciiLower(first);
+    const char16_t b = asciiLower(second);
+    const bool opens = (a == u'u' && (b == u'm' || b == u'h')) || (a == u'e' && (b == u'r' || b == u'h')) ||
+                       (a == u'h' && b == u'm');
+    if (!opens) return false;
+  }
+  if (at == 0) return true;
+  const char16_t before = text[at - 1];
+  if (U16_IS_LEAD(before) && U16_IS_TRAIL(first)) return false;
+  return !(before < 0x80 && (u_isalnum(before) || before == u'\'' || before == u'-'));
+}
+
 std::optional<Range> nextRemoval(const UnicodeString& text) {
+  UErrorCode status = U_ZERO_ERROR;
   std::optional<Range> filler;
   auto fillers = fillerWordPattern().matcher(text);
-  UErrorCode status = U_ZERO_ERROR;
-  while (fillers->find()) {
+  for (int32_t at = 0; at < text.length(); ++at) {
+    if (!mayStartFiller(text.getBuffer(), text.length(), at) || !FixedPattern::matchesAt(*fillers, at)) continue;
     const int32_t start = fillers->start(status);
     const int32_t end = fillers->end(status);
     const UnicodeString word(text, start, end - start);
@@ -83,15 +105,19 @@ std::optional<Range> nextRemoval(const UnicodeString& text) {
       filler = Range{start, end};
       break;
     }
+    at = end - 1;
   }
 
+  // An aside always follows a comma.
   std::optional<Range> aside;
   auto asides = asidePattern().matcher(text);
-  if (asides->find()) {
+  for (int32_t comma = text.indexOf(u','); comma >= 0; comma = text.indexOf(u',', comma + 1)) {
+    if (!FixedPattern::matchesAt(*asides, comma + 1)) continue;
     int32_t start = asides->start(status);
     const int32_t end = asides->end(status);
     while (start < end && u_isUWhiteSpace(text.char32At(start))) start = text.moveIndex32(start, 1);
     aside = Range{start, end};
+    break;
   }
 
   if (filler && aside) return aside->start < filler->start ? aside : filler;

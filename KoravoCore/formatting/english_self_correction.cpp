@@ -266,11 +266,59 @@ struct UnicodeCorrection {
   int32_t offset;
 };
 
+bool isCueSeparator(UChar32 c) { return c == u',' || u_isUWhiteSpace(c); }
+
+// Whether a cue word may begin at `at`: one of them in any case, or a character outside ASCII close
+// enough that only the pattern can tell.
+bool mayStartCueWord(const UnicodeString& text, int32_t at) {
+  static constexpr std::array<std::u16string_view, 5> kCueWords{u"i mean", u"or rather", u"actually", u"no", u"sorry"};
+  static constexpr int32_t kLongest = 9;
+  const int32_t end = std::min(text.length(), at + kLongest);
+  for (int32_t i = at; i < end; ++i) {
+    if (text.charAt(i) >= 0x80) return true;
+  }
+  for (std::u16string_view word : kCueWords) {
+    if (end - at < static_cast<int32_t>(word.size())) continue;
+    bool same = true;
+    for (std::size_t i = 0; i < word.size() && same; ++i) {
+      char16_t c = text.charAt(at + static_cast<int32_t>(i));
+      if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c + 32);
+      same = c == word[i];
+    }
+    if (same) return true;
+  }
+  return false;
+}
+
+// The next cue at or after `from`, as the cue pattern's find() would report it. A cue starts inside a run
+// of white space and commas and its word right after the run, so only runs followed by something a cue
+// word may begin with are tried.
+bool findCue(icu::RegexMatcher& cues, const UnicodeString& text, int32_t from) {
+  const int32_t length = text.length();
+  int32_t at = from;
+  while (at < length) {
+    if (!isCueSeparator(text.char32At(at))) {
+      at = text.moveIndex32(at, 1);
+      continue;
+    }
+    int32_t runEnd = at;
+    while (runEnd < length && isCueSeparator(text.char32At(runEnd))) runEnd = text.moveIndex32(runEnd, 1);
+    if (runEnd < length && mayStartCueWord(text, runEnd)) {
+      for (int32_t start = at; start < runEnd; start = text.moveIndex32(start, 1)) {
+        if (FixedPattern::matchesAt(cues, start)) return true;
+      }
+    }
+    at = runEnd;
+  }
+  return false;
+}
+
 std::optional<UnicodeCorrection> applyOnceTo(const UnicodeString& text, int32_t from) {
   if (from > text.length()) return std::nullopt;
   auto cues = cuePattern().matcher(text);
   UErrorCode status = U_ZERO_ERROR;
-  for (bool found = cues->find(from, status); found && U_SUCCESS(status); found = cues->find()) {
+  for (bool found = findCue(*cues, text, from); found && U_SUCCESS(status);
+       found = findCue(*cues, text, cues->end(status))) {
     const UnicodeString cue = english_detail::lowerCased(cues->group(2, status));
     const bool strong = cue == u"i mean" || cue == u"or rather";
     const bool leadComma = cues->group(1, status).indexOf(u',') >= 0;

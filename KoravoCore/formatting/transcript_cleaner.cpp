@@ -62,6 +62,8 @@ std::set<icu::UnicodeString> bigrams(std::string_view source) {
 
 std::size_t characterCount(const icu::UnicodeString& text) { return text::graphemeStarts(text).size(); }
 
+bool isComma(char16_t c) { return c == u'、' || c == u','; }
+
 }  // namespace
 
 const std::array<std::string_view, 16> TranscriptCleaner::fillerPhrases = {
@@ -80,9 +82,17 @@ std::string TranscriptCleaner::removeFillers(std::string_view source) {
     text = filler.atStart->replaceAll(text, u"");
     text = filler.afterBreak->replaceAll(text, u"");
   }
-  text = repeatedCommas.replaceAll(text, u"、");
-  text = leadingComma.replaceAll(text, u"");
-  text = commaAfterSentenceEnd.replaceAll(text, u"");
+  // Each comma pattern is run only where it can match: most transcripts pass all three untouched.
+  bool anyComma = false;
+  bool adjacentCommas = false;
+  for (int32_t i = 0; i < text.length(); ++i) {
+    if (!isComma(text.charAt(i))) continue;
+    anyComma = true;
+    if (i > 0 && isComma(text.charAt(i - 1))) adjacentCommas = true;
+  }
+  if (adjacentCommas) text = repeatedCommas.replaceAll(text, u"、");
+  if (!text.isEmpty() && isComma(text.charAt(0))) text = leadingComma.replaceAll(text, u"");
+  if (anyComma) text = commaAfterSentenceEnd.replaceAll(text, u"");
   return text::toUtf8(text::trimmedWhiteSpace(text));
 }
 

@@ -30,4 +30,12 @@ bool FixedPattern::found(const icu::UnicodeString& text) const {
   return matcher(text)->find(0, status) && U_SUCCESS(status);
 }
 
+bool FixedPattern::matchesAt(icu::RegexMatcher& matcher, int32_t at) {
+  UErrorCode status = U_ZERO_ERROR;
+  matcher.region(at, matcher.input().length(), status);
+  matcher.useTransparentBounds(true);
+  matcher.useAnchoringBounds(false);
+  return U_SUCCESS(status) && matcher.lookingAt(status) && U_SUCCESS(status);
+}
+
 }  // namespace koravo::text

@@ -21,6 +21,10 @@ class FixedPattern {
   icu::UnicodeString replaceAll(const icu::UnicodeString& text, const icu::UnicodeString& replacement) const;
   // Whether the pattern is found anywhere in the text.
   bool found(const icu::UnicodeString& text) const;
+  // Whether `matcher` (made by matcher()) has a match starting exactly at `at`, the one find() would
+  // report there: look-behind and look-ahead see the whole text. Afterwards start(), end() and group()
+  // describe that match. Lets a caller that knows where a match can begin skip the other positions.
+  static bool matchesAt(icu::RegexMatcher& matcher, int32_t at);
 
  private:
   std::unique_ptr<icu::RegexPattern> pattern_;

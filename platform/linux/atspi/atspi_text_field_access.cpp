@@ -126,6 +126,16 @@ bool AtspiTextFieldAccess::isTrusted() {
 
 AccessibleTextPort::ElementPtr AtspiTextFieldAccess::focusedElement(pid_t pid) {
   if (!ensureInit()) return nullptr;
+  if (lastFocused_ && lastFocusedPid_ == pid) {
+    AtspiElement* last = asElement(lastFocused_);
+    atspi_accessible_clear_cache(last->accessible);
+    AtspiStateSet* states = atspi_accessible_get_state_set(last->accessible);
+    const bool stillFocused = states != nullptr && atspi_state_set_contains(states, ATSPI_STATE_FOCUSED) &&
+                              !atspi_state_set_contains(states, ATSPI_STATE_DEFUNCT);
+    if (states != nullptr) g_object_unref(states);
+    if (stillFocused) return lastFocused_;
+  }
+  lastFocused_.reset();
   AtspiAccessible* desktop = atspi_get_desktop(0);
   if (desktop == nullptr) return nullptr;
   // Focus and text change all the time: never answer from libatspi's cache.
@@ -153,6 +163,10 @@ AccessibleTextPort::ElementPtr AtspiTextFieldAccess::focusedElement(pid_t pid) {
     g_object_unref(app);
   }
   g_object_unref(desktop);
+  if (result) {
+    lastFocusedPid_ = pid;
+    lastFocused_ = result;
+  }
   if (!result) {
     // Say where the focus is instead; an element of another process is never handed out.
     AtspiAccessibilityReader reader(kMessagingTimeout);

@@ -5,6 +5,8 @@
 
 #include "platform/ports/accessible_text_port.h"
 
+#include <sys/types.h>
+
 namespace koravo {
 
 class AtspiTextFieldAccess final : public AccessibleTextPort {
@@ -23,6 +25,12 @@ class AtspiTextFieldAccess final : public AccessibleTextPort {
 
   // Turns the accessibility bus on for the session (what a user does in the desktop's settings).
   static bool enableAccessibilityBus();
+
+ private:
+  // The element the last search found: while it still reports the focus, the application's tree is
+  // not walked again (most dictations go into the field the one before went into).
+  pid_t lastFocusedPid_ = 0;
+  ElementPtr lastFocused_;
 };
 
 }  // namespace koravo

@@ -55,9 +55,18 @@ TEST(EnglishFillersTest, removesFillersAndRepairsTheSentence) {
       {"the um's", "the um's"},
       {"re-er", "re-er"},
       {"hmmmm", "hmmmm"},
+      {"éum fine", "éum fine"},
+      {"5um fine", "5um fine"},
+      {"word’um fine", "word’um fine"},
+      {"HM, Hm, fine", "HM, fine"},
+      // Beside other scripts a filler is still a word of its own.
+      {"👍um, fine", "👍 fine"},
+      {"é um fine", "é fine"},
+      {"Ok,Um, fine", "Ok, fine"},
       // The aside needs a comma on both sides.
       {"I like, cats", "I like, cats"},
       {"I, like cats", "I, like cats"},
+      {"It was,\tyou know , huge", "It was huge"},
       {"  text with spaces\n", "text with spaces"},
   };
   for (const FillerCase& c : cases) {

@@ -42,6 +42,12 @@ TEST(EnglishSelfCorrectionTest, replacesTheCorrectedValue) {
       {"Tuesday, I mean, friday works", "Friday works"},
       {"Fine. Tuesday, I mean, friday works", "Fine. Friday works"},
       {"Fine, Tuesday, I mean, friday works", "Fine, friday works"},
+      // Any white space separates a cue, in any case, and the words may stand next to other scripts.
+      {"at 5\u00A0no 6 pm", "at 6 pm"},
+      {"at 5\u3000no 6", "at 6"},
+      {"on Friday\tI MEAN\tMonday", "on Monday"},
+      {"Tuesday, NO, Wednesday", "Wednesday"},
+      {"meet 👍 at 5, no, 6", "meet 👍 at 6"},
   };
   for (const CorrectionCase& c : cases) {
     SCOPED_TRACE(c.input);
@@ -71,6 +77,9 @@ TEST(EnglishSelfCorrectionTest, leavesTextWithoutAMatchingCorrectionAlone) {
       "buy the big old red fast car, no, the blue car",
       "I said no more",
       "5, no, ",
+      // Two commas in a row are no separator, and a cue at the very end corrects nothing.
+      "at 5 , , no, 6 pm",
+      "see you Friday, sorry",
       "",
   };
   for (const char* input : cases) {

@@ -73,6 +73,49 @@ TEST_F(PasteDeliveryIntegration, JapaneseAndEnglishArriveByEveryRoad) {
   }
 }
 
+// The field found for one insertion is remembered; once the focus moves to an element without text,
+// an insertion must not write into the field it left, and coming back finds the field again.
+TEST_F(PasteDeliveryIntegration, AccessibilityFollowsTheFocusAwayFromARememberedField) {
+  if (ranInXcbChild()) return;
+  requireService(front.available(), "X11 display with a window manager (openbox)");
+  requireService(ax.isTrusted(), "AT-SPI accessibility bus");
+  test::PasteWindow window;
+  ASSERT_TRUE(window.start(QStringLiteral("focus target")));
+  ASSERT_TRUE(ready(window)) << "the test window never came to the front with a focused field";
+  const pid_t pid = window.pid();
+  const auto field = ax.focusedElement(pid);
+  ASSERT_TRUE(field);
+  ASSERT_TRUE(window.set("今日は", 3));
+
+  window.command("BUTTON");
+  pumpUntil([] { return false; }, milliseconds(700));  // libatspi and a focus change, see tests/support
+  ASSERT_TRUE(pumpUntil([&] {
+    const auto now = ax.focusedElement(pid);
+    return now && !ax.isSameElement(now, field);
+  }, std::chrono::seconds(10))) << "the field that lost the focus was still handed out";
+  std::optional<bool> inserted;
+  service.insertViaAccessibility("晴れ", pid, [&](bool ok) { inserted = ok; });
+  scheduler.advance(milliseconds(30));
+  ASSERT_TRUE(pumpUntil([&] { return inserted.has_value(); }, std::chrono::seconds(10)));
+  EXPECT_FALSE(*inserted);
+  pumpUntil([] { return false; }, milliseconds(200));
+  EXPECT_EQ(window.text(), "今日は");
+
+  window.command("FIELD");
+  pumpUntil([] { return false; }, milliseconds(700));
+  ASSERT_TRUE(pumpUntil([&] {
+    const auto now = ax.focusedElement(pid);
+    return now && ax.isSameElement(now, field);
+  }, std::chrono::seconds(10))) << "the field never came back";
+  EXPECT_EQ(await([&](auto done) {
+              service.insertViaAccessibility("晴れ", pid, [done](bool ok) {
+                done(ok ? PasteResult::ok : PasteResult::unconfirmed);
+              });
+            }),
+            PasteResult::ok);
+  EXPECT_TRUE(window.waitForText("今日は晴れ")) << "the window shows \"" << window.text() << "\"";
+}
+
 // Typed keys come from the keymap's own keys where it has them (with Shift for the second level) and
 // from spare keycodes bound on the fly for the rest; what arrives must not depend on Caps Lock or a
 // Shift the user holds, nor on there being more distinct characters than spare keycodes.
