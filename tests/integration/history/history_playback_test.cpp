@@ -3,8 +3,8 @@
 #include "app/history/history_player.h"
 
 #include "KoravoCore/history/history_store.h"
-#include "platform/linux/pulse/pulse_system_audio_source.h"
 #include "tests/app/history/history_test_support.h"
+#include "tests/support/monitor_ear.h"
 #include "tests/support/require_service.h"
 #include "tests/support/temp_dir.h"
 
@@ -12,39 +12,13 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cstdlib>
 #include <fstream>
 
 namespace koravo {
 namespace {
 
-// The loudest sample and how many samples were heard on the monitor since the last reset.
-class MonitorEar {
- public:
-  MonitorEar() {
-    source_.start([this](const float* samples, size_t count, double) {
-      float peak = 0;
-      for (size_t i = 0; i < count; ++i) peak = std::max(peak, std::abs(samples[i]));
-      float seen = peak_.load();
-      while (peak > seen && !peak_.compare_exchange_weak(seen, peak)) {
-      }
-      heard_ += count;
-    });
-  }
-  ~MonitorEar() { source_.stop(); }
-  void reset() {
-    peak_ = 0;
-    heard_ = 0;
-  }
-  float peak() const { return peak_.load(); }
-  size_t heard() const { return heard_.load(); }
-
- private:
-  PulseSystemAudioSource source_;
-  std::atomic<float> peak_{0};
-  std::atomic<size_t> heard_{0};
-};
+using test::MonitorEar;
 
 class HistoryPlayback : public ::testing::Test {
  protected:

@@ -1,64 +1,27 @@
 // The cue sounds played through the headless desktop's PulseAudio server, heard on the monitor of its
 // null sink.
-#include "platform/linux/pulse/pulse_system_audio_source.h"
 #include "platform/linux/qtaudio/qt_sound_cue_player.h"
+#include "tests/support/event_pump.h"
+#include "tests/support/monitor_ear.h"
 #include "tests/support/require_service.h"
 #include "tests/support/temp_dir.h"
 
-#include <QCoreApplication>
 #include <QFile>
 #include <QSoundEffect>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <chrono>
-#include <cmath>
 #include <cstdlib>
 #include <functional>
 
 namespace koravo {
 namespace {
 
-// The loudest sample and the number of samples heard on the monitor since the last reset.
-class MonitorEar {
- public:
-  MonitorEar() {
-    source_.start([this](const float* samples, size_t count, double) {
-      float peak = 0;
-      for (size_t i = 0; i < count; ++i) peak = std::max(peak, std::abs(samples[i]));
-      float seen = peak_.load();
-      while (peak > seen && !peak_.compare_exchange_weak(seen, peak)) {
-      }
-      heard_ += count;
-    });
-  }
-  ~MonitorEar() { source_.stop(); }
-
-  void reset() {
-    peak_ = 0;
-    heard_ = 0;
-  }
-  float peak() const { return peak_.load(); }
-  size_t heard() const { return heard_.load(); }
-
- private:
-  PulseSystemAudioSource source_;
-  std::atomic<float> peak_{0};
-  std::atomic<size_t> heard_{0};
-};
+using test::MonitorEar;
 
 // Waits on the sound server and the media backend (not on a timer of the code under test).
-bool waitUntil(const std::function<bool()>& done, std::chrono::seconds bound = std::chrono::seconds(10)) {
-  const auto deadline = std::chrono::steady_clock::now() + bound;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    QThread::msleep(5);
-  }
-  return true;
-}
+bool waitUntil(const std::function<bool()>& done) { return test::pumpUntil(done, std::chrono::seconds(10)); }
 
 bool pulseAvailable() { return std::getenv("PULSE_SERVER") != nullptr; }
 
@@ -69,7 +32,8 @@ TEST(SoundCuePlayback, everyBundledCueLoadsAndAPlayedCueReachesTheSpeakers) {
     QSoundEffect* effect = player.effect(cue);
     ASSERT_NE(effect, nullptr) << soundCueRawValue(cue);
     EXPECT_FLOAT_EQ(effect->volume(), 0.5F);
-    ASSERT_TRUE(waitUntil([&] { return effect->status() != QSoundEffect::Loading && effect->status() != QSoundEffect::Null; }));
+    ASSERT_TRUE(waitUntil(
+        [&] { return effect->status() != QSoundEffect::Loading && effect->status() != QSoundEffect::Null; }));
     EXPECT_EQ(effect->status(), QSoundEffect::Ready) << soundCueRawValue(cue);
   }
 
