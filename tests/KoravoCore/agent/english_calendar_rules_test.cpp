@@ -10,13 +10,12 @@ namespace {
 
 using agent_test::at;
 using agent_test::calendarIn;
+using agent_test::kWed;
 using R = EnglishAgentRequest;
 using Kind = R::CalendarLabel::Kind;
 namespace rules = EnglishAgentRules;
 
 constexpr const char* kNY = "America/New_York";
-// 2026-12-16 is a Wednesday.
-constexpr const char* kWed = "2026-12-16 10:00";
 
 struct ViewCase {
   const char* text;

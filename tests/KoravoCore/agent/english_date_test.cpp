@@ -9,6 +9,7 @@ namespace {
 
 using agent_test::at;
 using agent_test::calendarIn;
+using agent_test::kWed;
 
 struct Case {
   const char* text;
@@ -36,8 +37,6 @@ void checkTable(const char* zone, std::initializer_list<Case> cases) {
   }
 }
 
-// 2026-12-16 is a Wednesday.
-constexpr const char* kWed = "2026-12-16 10:00";
 constexpr const char* kSun = "2026-12-20 10:00";
 constexpr const char* kNY = "America/New_York";
 

@@ -9,6 +9,7 @@ namespace {
 
 using agent_test::at;
 using agent_test::calendarIn;
+using agent_test::kWed;
 
 struct Case {
   const char* text;
@@ -31,9 +32,6 @@ void checkTable(const char* zone, std::initializer_list<Case> cases) {
         << parsed->date.time_since_epoch().count() << " hasTime " << parsed->hasTime;
   }
 }
-
-// 2026-12-16 is a Wednesday.
-constexpr const char* kWed = "2026-12-16 10:00";
 
 TEST(JapaneseDateParse, RelativeTimesWinOverEverythingElse) {
   checkTable("Asia/Tokyo", {

@@ -7,6 +7,13 @@ namespace {
 
 using Tokens = std::set<std::string>;
 
+struct ReplyCase {
+  const char* draft;
+  const char* instruction;
+  const char* received;
+  bool keeps;
+};
+
 TEST(ReplyTimeTokens, JapaneseAndEnglishTokenTables) {
   EXPECT_EQ(MailReplyFrame::japaneseTimeTokens("明日の１５時半、木曜日"), (Tokens{"明日", "15", "木曜"}));
   EXPECT_EQ(MailReplyFrame::japaneseTimeTokens("本日正午、来週の金曜"), (Tokens{"今日", "正午", "来週", "金曜"}));
@@ -19,13 +26,7 @@ TEST(ReplyTimeTokens, JapaneseAndEnglishTokenTables) {
 }
 
 TEST(ReplyTimeChecks, JapaneseTable) {
-  struct Case {
-    const char* draft;
-    const char* instruction;
-    const char* received;
-    bool keeps;
-  };
-  const Case cases[] = {
+  const ReplyCase cases[] = {
       {"明日の15時に伺います。", "明日15時に伺います", "", true},
       {"明日の16時に伺います。", "明日15時に伺います", "", false},  // 16 said by nobody
       {"15時に伺います。", "明日15時に伺います", "", false},        // 明日 lost
@@ -37,19 +38,13 @@ TEST(ReplyTimeChecks, JapaneseTable) {
       {"１５時に", "15時に", "", true},
       {"承知しました。", "了解と返信", "", true},
   };
-  for (const Case& c : cases) {
+  for (const ReplyCase& c : cases) {
     EXPECT_EQ(MailReplyFrame::keepsJapaneseTimes(c.draft, c.instruction, c.received), c.keeps) << c.draft;
   }
 }
 
 TEST(ReplyTimeChecks, EnglishTable) {
-  struct Case {
-    const char* draft;
-    const char* instruction;
-    const char* received;
-    bool keeps;
-  };
-  const Case cases[] = {
+  const ReplyCase cases[] = {
       {"I will be there tomorrow at 3 PM.", "at 3pm tomorrow", "", true},
       {"I will be there tomorrow at 3:00 pm.", "at 3pm tomorrow", "", true},
       {"tomorrow at 4pm", "at 3pm tomorrow", "", false},
@@ -57,7 +52,7 @@ TEST(ReplyTimeChecks, EnglishTable) {
       {"Friday works for me.", "say yes", "Does Friday work?", true},
       {"Sounds good.", "say yes", "", true},
   };
-  for (const Case& c : cases) {
+  for (const ReplyCase& c : cases) {
     EXPECT_EQ(MailReplyFrame::keepsEnglishTimes(c.draft, c.instruction, c.received), c.keeps) << c.draft;
   }
 }

@@ -11,14 +11,12 @@ namespace {
 
 using agent_test::at;
 using agent_test::calendarIn;
+using agent_test::kTokyo;
+using agent_test::kWed;
 using Source = MeetingRequest::Source;
 using Operation = MeetingRequest::Operation;
 using Service = MeetingLink::Service;
 using std::chrono::hours;
-
-constexpr const char* kTokyo = "Asia/Tokyo";
-// 2026-12-16 is a Wednesday.
-constexpr const char* kWed = "2026-12-16 10:00";
 
 MeetingMeaning meaning(const char* action, const char* target, const char* evidence,
                        const std::function<void(MeetingMeaning&)>& change = {}) {

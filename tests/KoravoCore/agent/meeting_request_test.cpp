@@ -9,13 +9,11 @@ namespace {
 
 using agent_test::at;
 using agent_test::calendarIn;
+using agent_test::kTokyo;
+using agent_test::kWed;
 using Source = MeetingRequest::Source;
 using Operation = MeetingRequest::Operation;
 using Service = MeetingLink::Service;
-
-constexpr const char* kTokyo = "Asia/Tokyo";
-// 2026-12-16 is a Wednesday.
-constexpr const char* kWed = "2026-12-16 10:00";
 
 std::string describe(const std::optional<JapaneseDate::Parsed>& p) {
   if (!p) return "nothing";

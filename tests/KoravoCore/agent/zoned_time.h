@@ -15,6 +15,10 @@
 
 namespace koravo::agent_test {
 
+constexpr const char* kTokyo = "Asia/Tokyo";
+// 2026-12-16 is a Wednesday.
+constexpr const char* kWed = "2026-12-16 10:00";
+
 inline std::unique_ptr<icu::Calendar> calendarIn(const char* zone) {
   UErrorCode status = U_ZERO_ERROR;
   auto cal = std::make_unique<icu::GregorianCalendar>(icu::TimeZone::createTimeZone(zone), status);
