@@ -1,5 +1,6 @@
 #include "KoravoCore/agent/calendar_choice.h"
 
+#include "KoravoCore/text/transliteration.h"
 #include "KoravoCore/text/unicode_string_support.h"
 #include "KoravoCore/text/utf8.h"
 
@@ -33,11 +34,7 @@ std::u16string normalizedNfc(std::string_view utf8) {
   return std::u16string(text::view(out));
 }
 
-std::u32string lowered(std::string_view utf8) {
-  icu::UnicodeString s = text::toUnicodeString(utf8);
-  s.toLower(icu::Locale::getRoot());
-  return text::toCodePoints(text::toUtf8(s));
-}
+std::u32string lowered(std::string_view utf8) { return text::toCodePoints(text::lowerCasedUtf8(utf8)); }
 
 bool isSpaceOrTab(char32_t c) { return c == U' ' || c == U'\t'; }
 

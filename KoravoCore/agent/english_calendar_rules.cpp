@@ -4,6 +4,7 @@
 #include "KoravoCore/agent/english_date.h"
 #include "KoravoCore/agent/english_rule_text.h"
 #include "KoravoCore/text/pattern_text.h"
+#include "KoravoCore/text/transliteration.h"
 #include "KoravoCore/text/unicode_string_support.h"
 
 #include <unicode/locid.h>
@@ -20,11 +21,6 @@ using Label = EnglishAgentRequest::CalendarLabel;
 
 // The longest event a spoken duration may give; anything longer is not a duration anyone meant.
 constexpr double kLongestDurationSeconds = 366.0 * 24 * 3600;
-
-std::string lowered(const std::string& s) {
-  icu::UnicodeString u = text::toUnicodeString(s);
-  return text::toUtf8(u.toLower(icu::Locale::getRoot()));
-}
 
 // The text with one match cut out and what stood around it joined.
 std::string cutOut(const icu::UnicodeString& t, const text::PatternMatch& m) {
@@ -168,7 +164,7 @@ std::optional<EnglishAgentRequest> createEvent(std::string_view normalized, Agen
   std::optional<std::string> calendarName;
   if (const auto m = text::firstMatch(kCalendar, r)) {
     if (m->groups[1]) {
-      calendarName = lowered(text::toUtf8(*m->groups[1]));
+      calendarName = text::toUtf8(text::lowerCased(*m->groups[1]));
       if (calendarName == "private") calendarName = "personal";
     }
     r = text::toUnicodeString(cutOut(r, *m));
@@ -187,14 +183,14 @@ std::optional<EnglishAgentRequest> createEvent(std::string_view normalized, Agen
 
   if (!parsed->end) {
     if (const auto m = text::firstMatch(kDuration, x)) {
-      const std::string n = lowered(text::toUtf8(*m->groups[1]));
+      const std::string n = text::toUtf8(text::lowerCased(*m->groups[1]));
       double amount = 1;
       if (!n.empty() && n[0] >= '0' && n[0] <= '9') {
         amount = std::strtod(n.c_str(), nullptr);
       } else if (const auto word = durationWords().find(n); word != durationWords().end()) {
         amount = word->second;
       }
-      const bool hours = lowered(text::toUtf8(*m->groups[2])).starts_with("h");
+      const bool hours = text::toUtf8(text::lowerCased(*m->groups[2])).starts_with("h");
       const double seconds = amount * (hours ? 3600.0 : 60.0);
       if (!std::isfinite(seconds) || seconds > kLongestDurationSeconds) {
         return std::nullopt;  // "for 99999999 hours" is no event length

@@ -2,6 +2,7 @@
 
 #include "KoravoCore/agent/english_rule_text.h"
 #include "KoravoCore/text/pattern_text.h"
+#include "KoravoCore/text/transliteration.h"
 #include "KoravoCore/text/unicode_string_support.h"
 #include "KoravoCore/text/utf8.h"
 
@@ -21,12 +22,6 @@ constexpr std::size_t kMaxTopicLength = 60;
 constexpr std::size_t kMaxNameLength = 40;
 constexpr std::size_t kMaxSourcePhraseLength = 60;
 constexpr std::size_t kMaxAddresseeWords = 8;
-
-std::string lower(std::string_view s) {
-  icu::UnicodeString u = text::toUnicodeString(s);
-  u.toLower(icu::Locale::getRoot());
-  return text::toUtf8(u);
-}
 
 bool isNeverAName(const std::string& lowered) {
   static constexpr std::array<std::string_view, 30> kWords = {
@@ -102,7 +97,7 @@ std::optional<EnglishAgentRequest> readMail(std::string_view t) {
   if (object) {
     const auto c = capturesOf(kObject, *object);
     if (!c) return std::nullopt;
-    const std::string modifiers = lower(group(*c, 1));
+    const std::string modifiers = text::lowerCasedUtf8(group(*c, 1));
     std::optional<std::string> account;
     if (text::found(kKeltrap, modifiers)) account = "keltrap";
     if (text::found(kMorvane, modifiers)) account = "morvane";
@@ -141,7 +136,7 @@ bool mailQualifiers(std::string_view tail, std::optional<std::string>& account, 
     std::optional<Captures> c;
     if ((c = capturesOf(kSender, t))) {
       if (const auto a = capturesOf(kAccountName, group(*c, 1))) {
-        account = lower(group(*a, 1));
+        account = text::lowerCasedUtf8(group(*a, 1));
       } else if (auto name = personName(group(*c, 1))) {
         sender = std::move(name);
       } else {
@@ -152,7 +147,7 @@ bool mailQualifiers(std::string_view tail, std::optional<std::string>& account, 
       if (about.empty() || text::graphemeCount(about) > kMaxTopicLength) return false;
       topic = about;
     } else if ((c = capturesOf(kAccount, t))) {
-      account = lower(group(*c, 1));
+      account = text::lowerCasedUtf8(group(*c, 1));
     } else if ((c = capturesOf(kUnread, t))) {
       unread = true;
     } else if (!(c = capturesOf(kMailbox, t)) && !(c = capturesOf(kFiller, t))) {
@@ -170,7 +165,9 @@ std::optional<std::string> personName(std::string_view input) {
   std::string name = trimmedOf(input, u" \t,;:\"“”");
   name = text::replacedAll(kPossessive, text::replacedAll(kTitle, name));
   name = trimmedOf(name, u" \t,;:\"“”.");
-  if (name.empty() || text::graphemeCount(name) > kMaxNameLength || isNeverAName(lower(name))) return std::nullopt;
+  if (name.empty() || text::graphemeCount(name) > kMaxNameLength || isNeverAName(text::lowerCasedUtf8(name))) {
+    return std::nullopt;
+  }
   return name;
 }
 

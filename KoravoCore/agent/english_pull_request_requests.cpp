@@ -2,6 +2,7 @@
 
 #include "KoravoCore/agent/english_rule_text.h"
 #include "KoravoCore/text/pattern_text.h"
+#include "KoravoCore/text/transliteration.h"
 #include "KoravoCore/text/unicode_string_support.h"
 #include "KoravoCore/text/utf8.h"
 
@@ -18,12 +19,6 @@ using text::FixedPattern;
 constexpr std::size_t kMaxScopeWords = 3;
 constexpr std::size_t kMaxScopePrefixWords = 3;
 
-std::string lower(std::string_view s) {
-  icu::UnicodeString u = text::toUnicodeString(s);
-  u.toLower(icu::Locale::getRoot());
-  return text::toUtf8(u);
-}
-
 bool isNeverScope(const std::string& word) {
   static const std::unordered_set<std::string> kWords = {
       "the",    "a",      "an",     "my",      "our",       "your",    "mine",    "me",     "all",      "any",
@@ -35,7 +30,7 @@ bool isNeverScope(const std::string& word) {
       "do",     "i",      "have",   "got",     "did",       "does",    "show",    "list",   "check",    "see",
       "view",   "display", "tell",
   };
-  return kWords.contains(lower(word));
+  return kWords.contains(text::lowerCasedUtf8(word));
 }
 
 std::string joined(const std::vector<std::string>& words, std::size_t begin, std::size_t end) {
@@ -85,7 +80,7 @@ std::optional<std::string> repositoryScope(std::string_view input) {
   while (end > begin && isNeverScope(w[end - 1])) --end;
   if (end == begin || end - begin > kMaxScopeWords) return std::nullopt;
   for (std::size_t i = begin; i < end; ++i) {
-    const std::string l = lower(w[i]);
+    const std::string l = text::lowerCasedUtf8(w[i]);
     if (w[i].starts_with("#") || w[i].starts_with("＃") || l == "and" || l == "or") return std::nullopt;
   }
   return joined(w, begin, end);

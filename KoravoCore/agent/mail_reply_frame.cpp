@@ -1,6 +1,7 @@
 #include "KoravoCore/agent/mail_reply_frame.h"
 
 #include "KoravoCore/text/fixed_pattern.h"
+#include "KoravoCore/text/transliteration.h"
 #include "KoravoCore/text/unicode_string_support.h"
 #include "KoravoCore/text/utf8.h"
 
@@ -170,20 +171,15 @@ OptionalText address(const OptionalText& from) {
   if (!from) {
     return std::nullopt;
   }
-  const auto lower = [](const std::string& s) {
-    UnicodeString u = text::toUnicodeString(s);
-    u.toLower(icu::Locale::getRoot());
-    return text::toUtf8(u);
-  };
   const UnicodeString u = text::toUnicodeString(*from);
   const auto m = angle.matcher(u);
   UErrorCode status = U_ZERO_ERROR;
   if (m->find(status) && U_SUCCESS(status)) {
-    return lower(text::toUtf8(m->group(1, status)));
+    return text::toUtf8(text::lowerCased(m->group(1, status)));
   }
   const std::string t = trimWs(*from);
   if (t.find('@') != std::string::npos && t.find(' ') == std::string::npos) {
-    return lower(t);
+    return text::lowerCasedUtf8(t);
   }
   return std::nullopt;
 }

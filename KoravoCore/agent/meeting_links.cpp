@@ -2,6 +2,7 @@
 
 #include "KoravoCore/links/web_address.h"
 #include "KoravoCore/text/fixed_pattern.h"
+#include "KoravoCore/text/transliteration.h"
 #include "KoravoCore/text/unicode_string_support.h"
 #include "KoravoCore/text/utf8.h"
 
@@ -219,12 +220,7 @@ std::string decodeHTMLEntities(std::string_view input) {
 namespace MeetingProfileMatch {
 
 std::vector<Profile> match(std::string_view said, const std::vector<Profile>& profiles, const AliasDomains& domains) {
-  const auto lower = [](std::string_view t) {
-    icu::UnicodeString u = text::toUnicodeString(t);
-    u.toLower(icu::Locale::getRoot());
-    return text::toUtf8(u);
-  };
-  std::string q = lower(said);
+  std::string q = text::lowerCasedUtf8(said);
   const auto blank = [](char c) { return c == ' ' || c == '\t'; };
   while (!q.empty() && blank(q.front())) {
     q.erase(q.begin());
@@ -234,7 +230,7 @@ std::vector<Profile> match(std::string_view said, const std::vector<Profile>& pr
   }
   std::vector<Profile> out;
   for (const Profile& p : profiles) {
-    if (lower(p.id) == q || lower(p.email) == q || lower(p.label) == q) {
+    if (text::lowerCasedUtf8(p.id) == q || text::lowerCasedUtf8(p.email) == q || text::lowerCasedUtf8(p.label) == q) {
       out.push_back(p);
     }
   }
@@ -251,9 +247,9 @@ std::vector<Profile> match(std::string_view said, const std::vector<Profile>& pr
     if (std::find(words.begin(), words.end(), q) == words.end()) {
       continue;
     }
-    const std::string wanted = lower(*domain);
+    const std::string wanted = text::lowerCasedUtf8(*domain);
     for (const Profile& p : profiles) {
-      const std::string email = lower(p.email);
+      const std::string email = text::lowerCasedUtf8(p.email);
       const std::size_t at = email.rfind('@');
       if (!wanted.empty() && at != std::string::npos && email.substr(at + 1) == wanted) {
         out.push_back(p);

@@ -1,6 +1,7 @@
 #include "KoravoCore/agent/message_handles.h"
 
 #include "KoravoCore/text/halfwidth.h"
+#include "KoravoCore/text/transliteration.h"
 #include "KoravoCore/text/unicode_string_support.h"
 #include "KoravoCore/text/utf8.h"
 
@@ -12,12 +13,6 @@ namespace koravo::MessageHandles {
 namespace {
 
 bool startsWith(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
-
-std::string lowered(const std::string& s) {
-  icu::UnicodeString u = text::toUnicodeString(s);
-  u.toLower(icu::Locale::getRoot());
-  return text::toUtf8(u);
-}
 
 }  // namespace
 
@@ -74,7 +69,7 @@ std::vector<MessageHandle> handles(const std::vector<std::string>& emails, const
     if (out.size() >= limit) {
       break;
     }
-    if (seen.insert(lowered(h.value)).second) {
+    if (seen.insert(text::lowerCasedUtf8(h.value)).second) {
       out.push_back(std::move(h));
     }
   }

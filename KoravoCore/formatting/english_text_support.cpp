@@ -75,16 +75,6 @@ icu::UnicodeString withUpperCasedFirstCharacter(const icu::UnicodeString& text) 
   return first.append(text, end, text.length() - end);
 }
 
-icu::UnicodeString lowerCased(const icu::UnicodeString& text) {
-  icu::UnicodeString copy(text);
-  return copy.toLower(icu::Locale::getRoot());
-}
-
-icu::UnicodeString upperCased(const icu::UnicodeString& text) {
-  icu::UnicodeString copy(text);
-  return copy.toUpper(icu::Locale::getRoot());
-}
-
 icu::UnicodeString withoutLeadingSpacesAndTabs(const icu::UnicodeString& text) {
   int32_t start = 0;
   while (start < text.length() && isSpaceOrTab(text.charAt(start))) ++start;

@@ -9,12 +9,15 @@
 #include <string_view>
 
 #include "KoravoCore/text/fixed_pattern.h"
+#include "KoravoCore/text/transliteration.h"
 #include "KoravoCore/text/unicode_string_support.h"
 
 namespace koravo::english_detail {
 
 using text::FixedPattern;
+using text::lowerCased;
 using text::toUtf8;
+using text::upperCased;
 inline icu::UnicodeString toUnicode(std::string_view utf8) { return text::toUnicodeString(utf8); }
 
 // The end of the first match of `pattern` in `text` (for a "^" pattern, the match at the start), or -1.
@@ -32,8 +35,6 @@ inline int32_t characterCount(const icu::UnicodeString& text) { return character
 bool isUpperCaseAt(const icu::UnicodeString& text, int32_t offset);
 // `text` with its first character replaced by that character's upper-case form.
 icu::UnicodeString withUpperCasedFirstCharacter(const icu::UnicodeString& text);
-icu::UnicodeString lowerCased(const icu::UnicodeString& text);
-icu::UnicodeString upperCased(const icu::UnicodeString& text);
 
 // Removes U+0020 and U+0009 only; the rules keep every other white space.
 icu::UnicodeString withoutLeadingSpacesAndTabs(const icu::UnicodeString& text);

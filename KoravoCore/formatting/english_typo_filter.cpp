@@ -32,7 +32,6 @@ std::string joined(const std::vector<std::string>& parts) {
   return out;
 }
 
-std::string lower(std::string_view s) { return text::toUtf8(text::lowerCased(text::toUnicodeString(s))); }
 
 }  // namespace
 
@@ -167,8 +166,8 @@ std::optional<std::string> EnglishRewriteCheck::problem(std::string_view origina
                                                                        "enclosed", "enclosure"};
   static const FixedPattern politeness(
       uR"(\b(please|kindly|could you|would you|can you|i would appreciate|i would be grateful|grateful if|if you could|request that)\b)");
-  const std::string before = lower(original);
-  const std::string after = lower(output);
+  const std::string before = text::lowerCasedUtf8(original);
+  const std::string after = text::lowerCasedUtf8(output);
   for (std::string_view word : kAttachmentWords) {
     if (after.find(word) != std::string::npos && before.find(word) == std::string::npos) {
       return std::string(kAddedContent);

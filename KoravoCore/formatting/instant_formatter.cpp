@@ -14,6 +14,7 @@
 #include "KoravoCore/formatting/self_correction.h"
 #include "KoravoCore/formatting/send_command.h"
 #include "KoravoCore/formatting/transcript_cleaner.h"
+#include "KoravoCore/text/transliteration.h"
 #include "KoravoCore/text/utf8.h"
 
 namespace koravo {
@@ -82,7 +83,7 @@ bool isAscii(std::string_view text) {
 }
 
 std::string lowerCased(std::string_view word) {
-  if (!isAscii(word)) return english_detail::toUtf8(english_detail::lowerCased(english_detail::toUnicode(word)));
+  if (!isAscii(word)) return text::lowerCasedUtf8(word);
   std::string lower(word);
   for (char& c : lower) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');

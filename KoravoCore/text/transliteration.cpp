@@ -1,5 +1,7 @@
 #include "KoravoCore/text/transliteration.h"
 
+#include "KoravoCore/text/unicode_string_support.h"
+
 #include <unicode/locid.h>
 #include <unicode/translit.h>
 
@@ -49,5 +51,7 @@ icu::UnicodeString lowerCased(const icu::UnicodeString& text) {
   icu::UnicodeString out(text);
   return out.toLower(icu::Locale::getRoot());
 }
+
+std::string lowerCasedUtf8(std::string_view utf8) { return toUtf8(lowerCased(toUnicodeString(utf8))); }
 
 }  // namespace koravo::text

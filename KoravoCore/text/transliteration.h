@@ -4,6 +4,9 @@
 
 #include <unicode/unistr.h>
 
+#include <string>
+#include <string_view>
+
 namespace koravo::text {
 
 enum class Transform {
@@ -18,5 +21,7 @@ icu::UnicodeString transliterated(const icu::UnicodeString& text, Transform tran
 // Full Unicode case mapping under the root locale (no Turkish dotless i, "ß" → "SS").
 icu::UnicodeString upperCased(const icu::UnicodeString& text);
 icu::UnicodeString lowerCased(const icu::UnicodeString& text);
+// The same lower-case mapping for UTF-8 text.
+std::string lowerCasedUtf8(std::string_view utf8);
 
 }  // namespace koravo::text
