@@ -6,12 +6,12 @@
 #include "platform/linux/x11/x11_key_monitor.h"
 #include "platform/linux/x11/x11_key_poster.h"
 #include "platform/linux/x11/x11_keyboard_map.h"
+#include "tests/support/event_pump.h"
 #include "tests/support/manual_scheduler.h"
 #include "tests/support/require_service.h"
 #include "tests/support/scoped_env.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 
 #include "tests/support/xtest_keys.h"  // after Qt: Xlib's macros clash with Qt's names
 
@@ -28,15 +28,7 @@ using namespace std::chrono_literals;
 using Events = std::vector<std::string>;
 
 // Pumps the Qt loop until the condition holds or X stayed silent for too long.
-bool waitUntil(const std::function<bool()>& done) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!done()) {
-    if (timer.elapsed() > 10'000) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-  }
-  return true;
-}
+bool waitUntil(const std::function<bool()>& done) { return test::pumpUntil(done, 10s); }
 
 class X11HotkeysTest : public testing::Test {
  protected:

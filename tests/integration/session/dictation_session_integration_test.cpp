@@ -17,14 +17,13 @@
 #include "platform/linux/x11/x11_key_monitor.h"
 #include "platform/linux/x11/x11_keyboard_map.h"
 #include "tests/integration/speech/spoken_sentences.h"
+#include "tests/support/event_pump.h"
 #include "tests/support/manual_scheduler.h"
 #include "tests/support/require_service.h"
 #include "tests/support/temp_dir.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QNetworkAccessManager>
-#include <QThread>
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
@@ -91,14 +90,7 @@ Display* connectToDisplay() {
 }
 
 bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds patience = 20s) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!done()) {
-    if (timer.elapsed() > patience.count()) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    QThread::msleep(5);
-  }
-  return true;
+  return pumpUntil(done, patience);
 }
 
 std::set<std::string> words(const std::string& text) {

@@ -1,6 +1,7 @@
 // The logind backend against a stand-in logind on the test session bus, served from its own thread as
 // the real one would be from its own process.
 #include "platform/linux/dbus/logind_session_events.h"
+#include "tests/support/event_pump.h"
 #include "tests/support/require_service.h"
 
 #include <QCoreApplication>
@@ -80,14 +81,7 @@ class FakeLogind {
 };
 
 // Waits for the bus to deliver, not for a timer of the code under test.
-bool waitUntil(const std::function<bool()>& done) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-  }
-  return true;
-}
+bool waitUntil(const std::function<bool()>& done) { return test::pumpUntil(done, std::chrono::seconds(5)); }
 
 struct Counts {
   int sleep = 0;
