@@ -1,6 +1,7 @@
 #include "ui/settings/settings_form.h"
 
 #include "KoravoCore/i18n/strings.h"
+#include "ui/permissions/permission_row_view.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -62,12 +63,7 @@ QComboBox* addPicker(QLayout* rows, const QString& title, const char* objectName
 }
 
 void styleAsCaption(QLabel* label) {
-  QFont font = label->font();
-  font.setPointSizeF(font.pointSizeF() * 0.85);
-  label->setFont(font);
-  QPalette palette = label->palette();
-  palette.setColor(QPalette::WindowText, palette.color(QPalette::PlaceholderText));
-  label->setPalette(palette);
+  koravo::styleAsCaption(label);
   label->setWordWrap(true);
 }
 
