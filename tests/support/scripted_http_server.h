@@ -1,6 +1,7 @@
-// An HTTP server on 127.0.0.1 that plays an outside service: each complete request gets a scripted
-// status and body, or, while stalled, no answer at all, so that a client's abort shows as the connection
-// closing before anything was answered. Keeps the raw request bytes. Main thread (Qt event loop).
+// An HTTP server on 127.0.0.1 that plays an outside service (the Avalon transcription API, an
+// OpenAI-compatible model): each complete request gets the next scripted reply — a status and body, a
+// body cut short, a connection reset, or no answer at all, so that a client's abort shows as the
+// connection closing before anything was answered. Keeps the raw request bytes. Main thread (Qt event loop).
 #pragma once
 
 #include <QHostAddress>
@@ -8,9 +9,14 @@
 #include <QRegularExpression>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTest>
 #include <QUrl>
 
+#include <sys/socket.h>
+
+#include <deque>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -18,13 +24,25 @@ namespace koravo::test {
 
 class ScriptedHttpServer {
  public:
-  ScriptedHttpServer() {
+  enum class Behaviour { answer, truncate, reset, hold };
+  struct Reply {
+    Behaviour behaviour = Behaviour::answer;
+    int status = 200;
+    QByteArray body;
+    std::vector<std::pair<QByteArray, QByteArray>> headers;
+  };
+
+  // `unscripted` answers every request that comes before any script.
+  explicit ScriptedHttpServer(QByteArray unscripted = R"({"text":"ok"})")
+      : unscripted_{Behaviour::answer, 200, std::move(unscripted), {}} {
     server_.listen(QHostAddress::LocalHost, 0);
     QObject::connect(&server_, &QTcpServer::newConnection, [this] { accept(); });
   }
   ~ScriptedHttpServer() {
     // Sockets still open close with the server; their handlers must not run on a half-destroyed object.
-    for (QTcpSocket* socket : server_.findChildren<QTcpSocket*>()) QObject::disconnect(socket, nullptr, nullptr, nullptr);
+    for (QTcpSocket* socket : server_.findChildren<QTcpSocket*>()) {
+      QObject::disconnect(socket, nullptr, nullptr, nullptr);
+    }
   }
   ScriptedHttpServer(const ScriptedHttpServer&) = delete;
   ScriptedHttpServer& operator=(const ScriptedHttpServer&) = delete;
@@ -32,16 +50,19 @@ class ScriptedHttpServer {
   QUrl url(const QString& path) const {
     return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(server_.serverPort()).arg(path));
   }
+  // Where the Avalon client sends its uploads.
   QUrl endpoint() const { return url(QStringLiteral("/v1/audio/transcriptions")); }
+  // The base address a custom model configuration is given ("/chat/completions" is appended by the client).
+  std::string baseURL() const { return "http://127.0.0.1:" + std::to_string(server_.serverPort()) + "/v1"; }
+  void close() { server_.close(); }
 
-  void answer(int status, QByteArray body) {
-    stalled_ = false;
-    status_ = status;
-    body_ = std::move(body);
+  // Replies are used in order; the last one stays for every later request.
+  void script(std::vector<Reply> replies) { replies_.assign(replies.begin(), replies.end()); }
+  void answer(int status, QByteArray body, std::vector<std::pair<QByteArray, QByteArray>> headers = {}) {
+    script({Reply{Behaviour::answer, status, std::move(body), std::move(headers)}});
   }
   // Requests that arrive from now on are read but never answered.
-  void stall() { stalled_ = true; }
-  void close() { server_.close(); }
+  void stall() { script({Reply{Behaviour::hold, 0, {}, {}}}); }
 
   // Complete requests (headers and body), answered or not.
   const std::vector<QByteArray>& requests() const { return requests_; }
@@ -50,18 +71,27 @@ class ScriptedHttpServer {
   // Connections the client closed after sending at least its headers, before any answer.
   int closedUnanswered() const { return closedUnanswered_; }
 
+  // These wait on the client under test talking over the socket, not on a timer of its own.
+  bool waitForRequests(std::size_t count) {
+    return QTest::qWaitFor([&] { return requests_.size() >= count; }, 5000);
+  }
+  bool waitForClientClose() {
+    return QTest::qWaitFor([&] { return closedUnanswered_ > 0; }, 5000);
+  }
+
  private:
   struct Connection {
     QByteArray buffer;
     bool started = false;
-    bool complete = false;
+    bool held = false;
     bool answered = false;
   };
 
   void accept() {
     while (QTcpSocket* socket = server_.nextPendingConnection()) {
       auto connection = std::make_shared<Connection>();
-      QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, connection] { read(*socket, *connection); });
+      QObject::connect(socket, &QTcpSocket::readyRead, socket,
+                       [this, socket, connection] { read(*socket, *connection); });
       QObject::connect(socket, &QTcpSocket::disconnected, socket, [this, socket, connection] {
         if (connection->started && !connection->answered) {
           --openUnanswered_;
@@ -74,36 +104,106 @@ class ScriptedHttpServer {
 
   void read(QTcpSocket& socket, Connection& c) {
     c.buffer.append(socket.readAll());
-    if (c.complete) return;
-    const qsizetype headerEnd = c.buffer.indexOf("\r\n\r\n");
-    if (headerEnd < 0) return;
-    if (!c.started) {
-      c.started = true;
-      ++openUnanswered_;
+    // A held connection keeps what else it is sent but never answers.
+    while (!c.answered && !c.held) {
+      const qsizetype headerEnd = c.buffer.indexOf("\r\n\r\n");
+      if (headerEnd < 0) return;
+      if (!c.started) {
+        c.started = true;
+        ++openUnanswered_;
+      }
+      static const QRegularExpression lengthHeader(QStringLiteral("\r\nContent-Length: *(\\d+)"),
+                                                   QRegularExpression::CaseInsensitiveOption);
+      const auto match = lengthHeader.match(QString::fromLatin1(c.buffer.left(headerEnd)));
+      const qsizetype size = headerEnd + 4 + (match.hasMatch() ? match.captured(1).toLongLong() : 0);
+      if (c.buffer.size() < size) return;
+      requests_.push_back(c.buffer.left(size));
+      c.buffer.remove(0, size);
+      const Reply reply = next();
+      if (reply.behaviour == Behaviour::hold) {
+        c.held = true;
+        return;
+      }
+      c.answered = true;
+      --openUnanswered_;
+      respond(socket, reply);
     }
-    static const QRegularExpression lengthHeader(QStringLiteral("\r\nContent-Length: *(\\d+)"),
-                                                 QRegularExpression::CaseInsensitiveOption);
-    const auto match = lengthHeader.match(QString::fromLatin1(c.buffer.left(headerEnd)));
-    const qsizetype length = match.hasMatch() ? match.captured(1).toLongLong() : 0;
-    if (c.buffer.size() < headerEnd + 4 + length) return;
-    c.complete = true;
-    requests_.push_back(c.buffer);
-    if (stalled_) return;
-    c.answered = true;
-    --openUnanswered_;
-    QByteArray response = "HTTP/1.1 " + QByteArray::number(status_) + " Scripted\r\nContent-Type: application/json\r\n";
-    response += "Content-Length: " + QByteArray::number(body_.size()) + "\r\nConnection: close\r\n\r\n" + body_;
+  }
+
+  Reply next() {
+    if (replies_.empty()) return unscripted_;
+    Reply reply = replies_.front();
+    if (replies_.size() > 1) replies_.pop_front();
+    return reply;
+  }
+
+  static void respond(QTcpSocket& socket, const Reply& reply) {
+    if (reply.behaviour == Behaviour::reset) {
+      const linger abortive{1, 0};
+      ::setsockopt(static_cast<int>(socket.socketDescriptor()), SOL_SOCKET, SO_LINGER, &abortive, sizeof abortive);
+      socket.abort();
+      return;
+    }
+    const qsizetype announced = reply.body.size() + (reply.behaviour == Behaviour::truncate ? 100 : 0);
+    QByteArray response =
+        "HTTP/1.1 " + QByteArray::number(reply.status) + " Scripted\r\nContent-Type: application/json\r\n";
+    for (const auto& [name, value] : reply.headers) response += name + ": " + value + "\r\n";
+    response += "Content-Length: " + QByteArray::number(announced) + "\r\nConnection: close\r\n\r\n" + reply.body;
     socket.write(response);
     socket.disconnectFromHost();
   }
 
   QTcpServer server_;
-  int status_ = 200;
-  QByteArray body_ = R"({"text":"ok"})";
-  bool stalled_ = false;
+  Reply unscripted_;
+  std::deque<Reply> replies_;
   std::vector<QByteArray> requests_;
   int openUnanswered_ = 0;
   int closedUnanswered_ = 0;
+};
+
+// The same server playing an OpenAI-compatible service: unscripted requests get the answer "ok".
+class LoopbackChatServer : public ScriptedHttpServer {
+ public:
+  // A chat-completions answer whose message content is `content` (a JSON value).
+  static QByteArray answerBody(const QByteArray& content) {
+    return R"({"id":"c1","object":"chat.completion","choices":[{"index":0,"finish_reason":"stop",)"
+           R"("message":{"role":"assistant","content":)" +
+           content + "}}]}";
+  }
+
+  LoopbackChatServer() : ScriptedHttpServer(answerBody(R"("ok")")) {}
+};
+
+// One recorded request taken apart: its request line, its headers in order, its body.
+struct ParsedRequest {
+  QByteArray requestLine;
+  std::vector<std::pair<QByteArray, QByteArray>> headers;
+  QByteArray body;
+
+  static ParsedRequest from(const QByteArray& raw) {
+    ParsedRequest out;
+    const qsizetype headerEnd = raw.indexOf("\r\n\r\n");
+    const QList<QByteArray> lines = raw.left(headerEnd).split('\n');
+    out.requestLine = lines.front().trimmed();
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+      const qsizetype colon = lines[i].indexOf(':');
+      out.headers.emplace_back(lines[i].left(colon).trimmed(), lines[i].mid(colon + 1).trimmed());
+    }
+    out.body = raw.mid(headerEnd + 4);
+    return out;
+  }
+  bool has(const QByteArray& name) const { return position(name) >= 0; }
+  QByteArray header(const QByteArray& name) const {
+    const int at = position(name);
+    return at >= 0 ? headers[static_cast<size_t>(at)].second : QByteArray();
+  }
+  // Where the header stands among the request's headers; -1 when it is absent.
+  int position(const QByteArray& name) const {
+    for (size_t i = 0; i < headers.size(); ++i) {
+      if (headers[i].first.compare(name, Qt::CaseInsensitive) == 0) return static_cast<int>(i);
+    }
+    return -1;
+  }
 };
 
 }  // namespace koravo::test

@@ -3,7 +3,7 @@
 #include "app/formatting/on_device_model.h"
 #include "platform/fake/fake_system_language_model.h"
 #include "platform/linux/llm/unavailable_system_language_model.h"
-#include "tests/app/formatting/loopback_chat_server.h"
+#include "tests/support/scripted_http_server.h"
 
 #include <gtest/gtest.h>
 

@@ -2,12 +2,10 @@
 // Avalon step and plain delivery with its send key, undo record and history entry.
 #include "tests/app/dictation/dictation_fixture.h"
 
-#include <QTcpServer>
-#include <QTcpSocket>
-
 #include "KoravoCore/settings/send_key.h"
 #include "KoravoCore/speech/avalon_request.h"
 #include "app/insertion/paste_result.h"
+#include "tests/support/scripted_http_server.h"
 
 namespace koravo::test {
 namespace {
@@ -274,44 +272,11 @@ TEST_F(DictationReleaseTest, AvalonWithoutAKeyFailsBeforeSendingAnything) {
   EXPECT_EQ(controller->lastError(), "マイクに声が届いていません");
 }
 
-
-// An Avalon stand-in on 127.0.0.1: answers with a scripted text, or holds every request unanswered
-// and notes when the client hangs up.
-class AvalonStandIn {
- public:
-  AvalonStandIn() {
-    server_.listen(QHostAddress::LocalHost, 0);
-    QObject::connect(&server_, &QTcpServer::newConnection, [this] {
-      while (QTcpSocket* socket = server_.nextPendingConnection()) {
-        ++connections;
-        QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
-          received += socket->readAll().size();
-          if (answer.isEmpty() || !received) return;
-          const QByteArray body = R"({"text":")" + answer + R"("})";
-          socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
-                        QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
-          answer.clear();
-        });
-        QObject::connect(socket, &QTcpSocket::disconnected, socket, [this, socket] {
-          ++hangUps;
-          socket->deleteLater();
-        });
-      }
-    });
-  }
-  QUrl endpoint() const { return QUrl(QString("http://127.0.0.1:%1/v1/audio/transcriptions").arg(server_.serverPort())); }
-
-  QByteArray answer;  // empty: never answer
-  int connections = 0;
-  qint64 received = 0;
-  int hangUps = 0;
-
- private:
-  QTcpServer server_;
-};
-
 TEST_F(DictationReleaseTest, AvalonTextIsDeliveredAndEscAbortsTheUploadOnTheWire) {
-  AvalonStandIn avalon;
+  // The first upload is answered; every later one is held unanswered.
+  ScriptedHttpServer avalon;
+  avalon.script({{ScriptedHttpServer::Behaviour::answer, 200, R"({"text":"アバロンの文字起こし"})", {}},
+                 {ScriptedHttpServer::Behaviour::hold, 0, {}, {}}});
   controller.reset();
   avalonEndpoint = avalon.endpoint();
   makeController();
@@ -320,7 +285,6 @@ TEST_F(DictationReleaseTest, AvalonTextIsDeliveredAndEscAbortsTheUploadOnTheWire
   makeReady();
   secrets->write("test-key", "speech.avalon");
 
-  avalon.answer = "アバロンの文字起こし";
   ASSERT_TRUE(startRecording());
   record(300ms, 0.3F);
   release();
@@ -332,9 +296,9 @@ TEST_F(DictationReleaseTest, AvalonTextIsDeliveredAndEscAbortsTheUploadOnTheWire
   ASSERT_TRUE(startRecording());
   record(300ms, 0.3F);
   release();
-  ASSERT_TRUE(pumpUntil([&] { return avalon.connections == 2 && avalon.received > 0; }, 10s));
+  ASSERT_TRUE(pumpUntil([&] { return avalon.openUnanswered() == 1; }, 10s));
   controller->discardRecording();
-  ASSERT_TRUE(pumpUntil([&] { return avalon.hangUps >= 2; }, 10s));  // the held request was dropped by the client
+  ASSERT_TRUE(pumpUntil([&] { return avalon.closedUnanswered() == 1; }, 10s));  // dropped by the client
   ASSERT_TRUE(settle());
   EXPECT_EQ(controller->hudOutcome(), HUDOutcome::of(HUDOutcome::Kind::cancelled));
   EXPECT_EQ(field->value, "アバロンの文字起こし");

@@ -6,7 +6,7 @@
 #include "KoravoCore/i18n/strings.h"
 #include "KoravoCore/llm/json_value.h"
 #include "KoravoCore/text/utf8.h"
-#include "tests/app/formatting/loopback_chat_server.h"
+#include "tests/support/scripted_http_server.h"
 
 #include <gtest/gtest.h>
 

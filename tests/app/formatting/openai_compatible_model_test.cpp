@@ -2,7 +2,7 @@
 
 #include "KoravoCore/llm/model_call_error.h"
 #include "tests/app/audio/recorder_fixture.h"
-#include "tests/app/formatting/loopback_chat_server.h"
+#include "tests/support/scripted_http_server.h"
 #include "tests/support/manual_scheduler.h"
 
 #include <gtest/gtest.h>
@@ -190,7 +190,7 @@ TEST_F(OpenAICompatibleModelTest, NoAnswerWithinFifteenSecondsOfInjectedTimeIsAT
   ASSERT_TRUE(server.waitForRequests(1));
   scheduler.advance(std::chrono::milliseconds(14'999));
   QCoreApplication::processEvents();
-  EXPECT_EQ(server.clientCloses(), 0);
+  EXPECT_EQ(server.closedUnanswered(), 0);
   scheduler.advance(std::chrono::milliseconds(1));
   const auto error = failure(std::move(task));
   EXPECT_EQ(error, ModelCallError::timeout(15));

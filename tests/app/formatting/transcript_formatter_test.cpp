@@ -5,7 +5,7 @@
 #include "app/shell/tandel_settings.h"
 #include "platform/fake/fake_system_language_model.h"
 #include "tests/app/audio/recorder_fixture.h"
-#include "tests/app/formatting/loopback_chat_server.h"
+#include "tests/support/scripted_http_server.h"
 #include "tests/support/manual_scheduler.h"
 #include "tests/support/temp_dir.h"
 

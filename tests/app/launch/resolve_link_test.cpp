@@ -1,7 +1,7 @@
 #include "app/launch/voice_launch_controller.h"
 
 #include "app/formatting/openai_compatible_model.h"
-#include "tests/app/formatting/loopback_chat_server.h"
+#include "tests/support/scripted_http_server.h"
 #include "tests/app/launch/launch_test_support.h"
 
 #include <gtest/gtest.h>

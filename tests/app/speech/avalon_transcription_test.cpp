@@ -13,38 +13,6 @@
 namespace koravo::test {
 namespace {
 
-struct ParsedRequest {
-  QByteArray requestLine;
-  std::vector<std::pair<QByteArray, QByteArray>> headers;
-  QByteArray body;
-
-  QByteArray header(const QByteArray& name) const {
-    for (const auto& [key, value] : headers) {
-      if (key.compare(name, Qt::CaseInsensitive) == 0) return value;
-    }
-    return {};
-  }
-  int position(const QByteArray& name) const {
-    for (size_t i = 0; i < headers.size(); ++i) {
-      if (headers[i].first.compare(name, Qt::CaseInsensitive) == 0) return static_cast<int>(i);
-    }
-    return -1;
-  }
-};
-
-ParsedRequest parse(const QByteArray& raw) {
-  ParsedRequest out;
-  const qsizetype headerEnd = raw.indexOf("\r\n\r\n");
-  const QList<QByteArray> lines = raw.left(headerEnd).split('\n');
-  out.requestLine = lines.front().trimmed();
-  for (qsizetype i = 1; i < lines.size(); ++i) {
-    const qsizetype colon = lines[i].indexOf(':');
-    out.headers.emplace_back(lines[i].left(colon).trimmed(), lines[i].mid(colon + 1).trimmed());
-  }
-  out.body = raw.mid(headerEnd + 4);
-  return out;
-}
-
 class AvalonTranscriptionTest : public testing::Test {
  protected:
   std::string transcribe(QByteArray audio, std::string locale = "ja_JP", QString key = "sk-test") {
@@ -61,7 +29,7 @@ TEST_F(AvalonTranscriptionTest, uploadsTheExactMultipartBodyAndHeaders) {
   server.answer(200, R"({"text":"  こんにちは\n"})");
   EXPECT_EQ(transcribe(wav), "こんにちは");
   ASSERT_EQ(server.requests().size(), 1U);
-  const ParsedRequest request = parse(server.requests()[0]);
+  const ParsedRequest request = ParsedRequest::from(server.requests()[0]);
   EXPECT_EQ(request.requestLine, "POST /v1/audio/transcriptions HTTP/1.1");
 
   EXPECT_EQ(request.header("Authorization"), "Bearer sk-test");
@@ -145,8 +113,8 @@ TEST_F(AvalonTranscriptionTest, everyCallHasItsOwnBoundaryAndIdempotencyKey) {
   transcribe(wav);
   transcribe(wav);
   ASSERT_EQ(server.requests().size(), 2U);
-  const ParsedRequest first = parse(server.requests()[0]);
-  const ParsedRequest second = parse(server.requests()[1]);
+  const ParsedRequest first = ParsedRequest::from(server.requests()[0]);
+  const ParsedRequest second = ParsedRequest::from(server.requests()[1]);
   EXPECT_NE(first.header("Content-Type"), second.header("Content-Type"));
   EXPECT_NE(first.header("Idempotency-Key"), second.header("Idempotency-Key"));
   EXPECT_NE(first.header("Idempotency-Key"), first.header("Content-Type").right(36));
@@ -156,7 +124,8 @@ TEST_F(AvalonTranscriptionTest, languageFollowsTheLocale) {
   for (const auto& [locale, language] : std::vector<std::pair<std::string, QByteArray>>{{"ja_JP", "ja"}, {"en-US", "en"}, {"", "auto"}}) {
     SCOPED_TRACE(locale);
     transcribe(wav, locale);
-    EXPECT_TRUE(parse(server.requests().back()).body.contains("name=\"language\"\r\n\r\n" + language + "\r\n"));
+    const QByteArray body = ParsedRequest::from(server.requests().back()).body;
+    EXPECT_TRUE(body.contains("name=\"language\"\r\n\r\n" + language + "\r\n"));
   }
 }
 

@@ -8,7 +8,7 @@
 #include "KoravoCore/llm/json_value.h"
 #include "KoravoCore/text/utf8.h"
 #include "app/insertion/screen_context_reader.h"
-#include "tests/app/formatting/loopback_chat_server.h"
+#include "tests/support/scripted_http_server.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include "ui/settings/ai_tab.h"
 
 #include "app/formatting/model_route.h"
-#include "tests/app/formatting/loopback_chat_server.h"
+#include "tests/support/scripted_http_server.h"
 #include "tests/ui/settings/settings_page_fixture.h"
 #include "ui/icons/lucide_icon.h"
 #include "ui/settings/apple_readiness_view.h"
