@@ -5,24 +5,17 @@
 // the press, the speech and the end of the session around it are not timed. Run it on one core:
 //   taskset -c 2 build-bench/bench/release_to_paste_bench --benchmark_repetitions=5
 #include "KoravoCore/audio/audio_buffer.h"
-#include "KoravoCore/history/history_store.h"
 #include "KoravoCore/log/debug_log.h"
-#include "KoravoCore/settings/defaults_store.h"
 #include "KoravoCore/text/hunspell_english_word_checker.h"
 #include "KoravoCore/text/utf8.h"
 #include "app/audio/audio_recorder.h"
 #include "app/dictation/dictation_controller.h"
-#include "app/dictation/hotkey_preferences.h"
-#include "app/history/speech_recognition_access.h"
-#include "app/permissions/permission_status.h"
-#include "app/shell/keychain_secret_store.h"
-#include "app/shell/tandel_settings.h"
 #include "bench/dictionary_of_200_terms.h"
 #include "platform/fake/fake_platform.h"
+#include "tests/support/dictation_services.h"
 #include "tests/support/manual_scheduler.h"
 
 #include <QCoreApplication>
-#include <QNetworkAccessManager>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -101,35 +94,33 @@ class Session {
  public:
   explicit Session(const std::string& locale) {
     DebugLog::shared().setFolder(std::filesystem::path(folder_.path().toStdString()) / "logs");
-    store_ = DefaultsStore::forDomain("bench.release" + locale, std::filesystem::path(folder_.path().toStdString()));
-    settings_ = std::make_unique<TandelSettings>(*store_);
-    settings_->setLocaleIdentifier(locale);
-    settings_->setMode(TranscriptionMode::fast);
-    settings_->setKeepHistoryAudio(false);
+    services_ = std::make_unique<test::DictationServices>(
+        platform_, std::filesystem::path(folder_.path().toStdString()), "bench.release" + locale);
+    TandelSettings& settings = services_->settings;
+    settings.setLocaleIdentifier(locale);
+    settings.setMode(TranscriptionMode::fast);
+    settings.setKeepHistoryAudio(false);
     std::vector<DictionaryEntry> dictionary;
     for (const VocabularyTerm& term : bench::dictionaryOf200Terms()) {
       dictionary.push_back(DictionaryEntry{Uuid::random(), term.surface, term.aliases});
     }
-    settings_->setDictionary(dictionary);
-    preferences_ = std::make_unique<HotkeyPreferences>(*store_, [] { return DisplayLanguage::Japanese; });
-    history_ = std::make_unique<HistoryStore>(std::filesystem::path(folder_.path().toStdString()) / "history", scheduler_);
-    permissions_ = std::make_unique<PermissionStatus>(platform_, *settings_);
-    secrets_ = std::make_unique<KeychainSecretStore>("bench.release", fake_.secrets, nullptr);
+    settings.setDictionary(dictionary);
     fake_.speech.installed = {"en-US", "ja-JP"};  // a recognizer for either language on the device
     fake_.speech.scriptSessions([](test::ScriptedSpeechSession& s) { s.endOnFinalize = true; });
     fake_.front.setFront(FrontApp{4242, std::string("org.example.Editor"), "Editor", 7});
     fake_.front.setRunning(4242, true);
     fake_.fields.addField(4242);
-    DictationController::Services services{*settings_, *preferences_, *history_, access_, *permissions_, *secrets_,
-                                           network_, QUrl("http://127.0.0.1:9/v1/audio/transcriptions"), {},
-                                           [] { return false; }, {},
-                                           [](std::string_view word) {
-                                             return InstantFormatter::isEnglishWord(
-                                                 word, text::HunspellEnglishWordChecker::shared());
-                                           }};
+    // Nothing is logged on the measured road.
+    DictationController::Services services =
+        services_->forController(QUrl("http://127.0.0.1:9/v1/audio/transcriptions"));
+    services.log = {};
+    services.detailedLogging = [] { return false; };
+    services.spellCheckWord = [](std::string_view word) {
+      return InstantFormatter::isEnglishWord(word, text::HunspellEnglishWordChecker::shared());
+    };
     controller_ = std::make_unique<DictationController>(platform_, std::move(services));
-    permissions_->refresh(locale);
-    pumpUntil([&] { return permissions_->snapshot().speechModel.has_value(); });
+    services_->permissions.refresh(locale);
+    pumpUntil([&] { return services_->permissions.snapshot().speechModel.has_value(); });
     controller_->start();
     if (!controller_->isReady()) {
       std::cerr << "the controller never became ready for " << locale << "\n";
@@ -190,14 +181,7 @@ class Session {
   test::ManualScheduler scheduler_;
   fake::FakePlatform fake_{scheduler_};
   StampedPlatform platform_{fake_};
-  std::shared_ptr<DefaultsStore> store_;
-  std::unique_ptr<TandelSettings> settings_;
-  std::unique_ptr<HotkeyPreferences> preferences_;
-  std::unique_ptr<HistoryStore> history_;
-  SpeechRecognitionAccess access_;
-  std::unique_ptr<PermissionStatus> permissions_;
-  std::unique_ptr<KeychainSecretStore> secrets_;
-  QNetworkAccessManager network_;
+  std::unique_ptr<test::DictationServices> services_;
   std::unique_ptr<DictationController> controller_;
 };
 

@@ -106,13 +106,13 @@ TEST_F(DictationControllerTest, BusyFollowsTheStateAndShortcutsCannotBeSavedMean
 // ---- press and arming ------------------------------------------------------------------------------
 
 TEST_F(DictationControllerTest, PressIsRefusedWhileHistoryRetranscriptionHoldsTheRecognizer) {
-  const auto token = access.acquire(SpeechRecognitionAccess::Owner::history);
+  const auto token = services->access.acquire(SpeechRecognitionAccess::Owner::history);
   ASSERT_TRUE(token);
   pressAndHold();
   EXPECT_EQ(controller->state(), State::idle);
   EXPECT_EQ(controller->lastError(), "音声処理中です。履歴の再書き起こしが終わるか、取り消してから話してください");
   EXPECT_EQ(cues(SoundCue::failure), 1);
-  access.release(*token);
+  services->access.release(*token);
 }
 
 TEST_F(DictationControllerTest, RecordingStartsWhenPreparedAndConfirmedInEitherOrder) {
@@ -141,7 +141,7 @@ TEST_F(DictationControllerTest, PressRemembersTargetSelectionAndMode) {
   EXPECT_EQ(controller->hudMode(), HUDMode::edit);
   EXPECT_TRUE(logged("[DC] 押下時: アプリ=org.example.Editor 選択=あり（3 字） モード=dictation"));
   EXPECT_TRUE(controller->hasRecognitionToken());
-  EXPECT_EQ(access.owner(), SpeechRecognitionAccess::Owner::dictation);
+  EXPECT_EQ(services->access.owner(), SpeechRecognitionAccess::Owner::dictation);
 }
 
 TEST_F(DictationControllerTest, ReleaseMissedDuringPreparationAbandonsTheAttempt) {
@@ -152,7 +152,7 @@ TEST_F(DictationControllerTest, ReleaseMissedDuringPreparationAbandonsTheAttempt
   EXPECT_EQ(controller->hudOutcome(), std::nullopt);
   EXPECT_TRUE(entries().empty());
   EXPECT_FALSE(controller->hasRecognitionToken());
-  EXPECT_EQ(access.owner(), std::nullopt);
+  EXPECT_EQ(services->access.owner(), std::nullopt);
 }
 
 TEST_F(DictationControllerTest, CaptureStartFailuresRetryOnceForRetryableKinds) {
@@ -176,7 +176,7 @@ TEST_F(DictationControllerTest, CaptureStartFailuresRetryOnceForRetryableKinds) 
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    logs.clear();
+    services->logs.clear();
     platform.cues.played.clear();
     history->clear();
     c.breakHardware(platform.audio);
@@ -206,7 +206,7 @@ TEST_F(DictationControllerTest, CaptureStartFailuresRetryOnceForRetryableKinds) 
     EXPECT_EQ(entries()[0].kind, Kind::failed);
     EXPECT_EQ(entries()[0].stage, Stage::microphone);
     EXPECT_EQ(entries()[0].note, c.message);
-    EXPECT_EQ(access.owner(), std::nullopt);
+    EXPECT_EQ(services->access.owner(), std::nullopt);
     platform.audio.setPermission(true);
     platform.audio.setEngineFormat({48000, 1, SampleFormat::float32, false, 0});
   }
@@ -230,7 +230,7 @@ TEST_F(DictationControllerTest, NoBuffersBeforeAnyAudioRestartsInPlaceOnceThenFa
   ASSERT_EQ(entries().size(), 1U);
   EXPECT_EQ(entries()[0].stage, Stage::microphone);
   EXPECT_EQ(entries()[0].note, message);
-  EXPECT_EQ(access.owner(), std::nullopt);
+  EXPECT_EQ(services->access.owner(), std::nullopt);
   EXPECT_FALSE(controller->hasTranscriber());
 }
 
@@ -356,7 +356,7 @@ TEST_F(DictationControllerTest, CutsWhileArmingEndWithoutOutcomeOrHistory) {
     EXPECT_FALSE(controller->hudVisible());
     EXPECT_TRUE(entries().empty());
     EXPECT_EQ(cues(SoundCue::failure), 0);
-    EXPECT_EQ(access.owner(), std::nullopt);
+    EXPECT_EQ(services->access.owner(), std::nullopt);
     EXPECT_EQ(controller->partialText(), "");
     controller->setInputMonitoringActive(true);
     liftKey();
@@ -529,7 +529,7 @@ TEST_F(DictationControllerTest, OnboardingDecidesWhatAPressDoes) {
 
   pressAndHold();
   EXPECT_EQ(controller->state(), State::idle);
-  EXPECT_EQ(access.owner(), std::nullopt);  // the token went back at once
+  EXPECT_EQ(services->access.owner(), std::nullopt);  // the token went back at once
 
   answer = DictationController::OnboardingCapture::trial(target);
   controller->toggleRecording(VoiceLaunchMode::apps);  // no launch modes during onboarding

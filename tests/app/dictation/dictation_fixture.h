@@ -3,25 +3,18 @@
 // service run on fake audio, a scripted speech engine and a scripted desktop. The helpers drive it as the
 // hotkey controller would and wait only for the worker threads, never for the controller's own timers.
 
-#include "KoravoCore/history/history_store.h"
 #include "KoravoCore/links/link_store.h"
 #include "KoravoCore/log/debug_log.h"
-#include "KoravoCore/settings/defaults_store.h"
 #include "app/audio/audio_recorder.h"
 #include "app/dictation/dictation_controller.h"
-#include "app/dictation/hotkey_preferences.h"
-#include "app/history/speech_recognition_access.h"
-#include "app/permissions/permission_status.h"
-#include "app/shell/keychain_secret_store.h"
-#include "app/shell/tandel_settings.h"
 #include "platform/fake/fake_platform.h"
 #include "tests/app/audio/recorder_fixture.h"
 #include "tests/app/launch/launch_test_support.h"
+#include "tests/support/dictation_services.h"
 #include "tests/support/manual_scheduler.h"
 #include "tests/support/temp_dir.h"
 
 #include <QCoreApplication>
-#include <QNetworkAccessManager>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -30,7 +23,6 @@
 #include <chrono>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -44,13 +36,15 @@ class DictationFixture : public testing::Test {
   void SetUp() override {
     previousLogFolder = DebugLog::shared().folder();
     DebugLog::shared().setFolder(dir.path() / "logs");
-    store = DefaultsStore::forDomain("dictation.test" + std::to_string(++storeCount), dir.path() / "config");
-    settings = std::make_unique<TandelSettings>(*store);
+    services =
+        std::make_unique<DictationServices>(platform, dir.path(), "dictation.test" + std::to_string(++storeCount));
+    store = services->store;
+    settings = &services->settings;
+    preferences = &services->preferences;
+    history = &services->history;
+    permissions = &services->permissions;
+    secrets = &services->secrets;
     settings->setLocaleIdentifier("en-US");
-    preferences = std::make_unique<HotkeyPreferences>(*store, [] { return DisplayLanguage::Japanese; });
-    history = std::make_unique<HistoryStore>(dir.path() / "history", scheduler);
-    permissions = std::make_unique<PermissionStatus>(platform, *settings);
-    secrets = std::make_unique<KeychainSecretStore>("dictation.test", platform.secrets, nullptr);
     // Every session ends its results when finalized, so finishing never waits for the 0.6 s grace.
     platform.speech.scriptSessions([](ScriptedSpeechSession& session) { session.endOnFinalize = true; });
     platform.front.setFront(FrontApp{4242, std::string("org.example.Editor"), "Editor", 7});
@@ -72,35 +66,21 @@ class DictationFixture : public testing::Test {
   }
 
   void makeController() {
-    DictationController::Services services{*settings,
-                                           *preferences,
-                                           *history,
-                                           access,
-                                           *permissions,
-                                           *secrets,
-                                           network,
-                                           avalonEndpoint,
-                                           [this](const std::string& line) {
-                                             std::lock_guard guard(logMutex);
-                                             logs.push_back(line);
-                                           },
-                                           [] { return true; },
-                                           {},
-                                           nullptr};
-    services.launch.links = links.get();
-    services.launch.installedApps = [this] { return apps; };
-    services.launch.linkModel = [this] { return linkModel; };
-    services.launch.makePickerPanel = [this] {
+    DictationController::Services given = services->forController(avalonEndpoint);
+    given.launch.links = links.get();
+    given.launch.installedApps = [this] { return apps; };
+    given.launch.linkModel = [this] { return linkModel; };
+    given.launch.makePickerPanel = [this] {
       auto panel = std::make_unique<RecordingPanel>();
       pickerPanel = panel.get();
       return panel;
     };
-    services.launch.flightStart = [] { return std::optional(ScreenPoint{720, 138}); };
-    services.launch.showFlight = [this](std::optional<ScreenPoint> start, std::optional<ScreenPoint> end) {
+    given.launch.flightStart = [] { return std::optional(ScreenPoint{720, 138}); };
+    given.launch.showFlight = [this](std::optional<ScreenPoint> start, std::optional<ScreenPoint> end) {
       flights.push_back({start, end});
     };
-    services.launch.dismissFlight = [this] { ++flightDismissals; };
-    controller = std::make_unique<DictationController>(platform, std::move(services));
+    given.launch.dismissFlight = [this] { ++flightDismissals; };
+    controller = std::make_unique<DictationController>(platform, std::move(given));
     QObject::connect(controller.get(), &DictationController::stateChanged,
                      [this](State state) { states.push_back(state); });
   }
@@ -197,10 +177,7 @@ class DictationFixture : public testing::Test {
   }
 
   // ---- observation ---------------------------------------------------------------------------------
-  std::vector<std::string> logLines() {
-    std::lock_guard guard(logMutex);
-    return logs;
-  }
+  std::vector<std::string> logLines() { return services->logLines(); }
   bool logged(const std::string& fragment) {
     const auto lines = logLines();
     return std::any_of(lines.begin(), lines.end(),
@@ -222,16 +199,14 @@ class DictationFixture : public testing::Test {
   TempDir dir;
   std::filesystem::path previousLogFolder;
   static inline int storeCount = 0;
+  std::unique_ptr<DictationServices> services;
+  // Short names for the services the tests read and change (owned by `services`).
   std::shared_ptr<DefaultsStore> store;
-  std::unique_ptr<TandelSettings> settings;
-  std::unique_ptr<HotkeyPreferences> preferences;
-  std::unique_ptr<HistoryStore> history;
-  SpeechRecognitionAccess access;
-  std::unique_ptr<PermissionStatus> permissions;
-  std::unique_ptr<KeychainSecretStore> secrets;
-  QNetworkAccessManager network;
-  std::mutex logMutex;
-  std::vector<std::string> logs;
+  TandelSettings* settings = nullptr;
+  HotkeyPreferences* preferences = nullptr;
+  HistoryStore* history = nullptr;
+  PermissionStatus* permissions = nullptr;
+  KeychainSecretStore* secrets = nullptr;
   std::vector<State> states;
   std::shared_ptr<fake::FakeAccessibleText::Field> field;
   QUrl avalonEndpoint{"http://127.0.0.1:9/v1/audio/transcriptions"};

@@ -92,7 +92,7 @@ TEST_F(DictationLaunchTest, ALinkSaidByItsNameOpensInTheDefaultBrowser) {
   EXPECT_EQ(controller->hudOutcome(), HUDOutcome::of(HUDOutcome::Kind::opened));
   EXPECT_EQ(cues(SoundCue::inserted), 1);
   EXPECT_TRUE(field->value->empty());
-  EXPECT_EQ(access.owner(), std::nullopt);
+  EXPECT_EQ(services->access.owner(), std::nullopt);
 }
 
 TEST_F(DictationLaunchTest, FailuresOfTheLinkRoadAreReportedAndRecorded) {
@@ -216,7 +216,7 @@ TEST_F(DictationLaunchTest, SleepOrStopWhileThePickerAsksEndsTheSessionOpeningNo
     EXPECT_TRUE(platform.desktop.openedURLs.empty());
     EXPECT_EQ(controller->hudOutcome(), HUDOutcome::of(HUDOutcome::Kind::cancelled));
     EXPECT_EQ(cues(SoundCue::inserted) + cues(SoundCue::failure), 0);
-    EXPECT_EQ(access.owner(), std::nullopt);
+    EXPECT_EQ(services->access.owner(), std::nullopt);
   }
   EXPECT_EQ(flightDismissals, 1);
 }

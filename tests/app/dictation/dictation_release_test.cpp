@@ -40,7 +40,7 @@ TEST_F(DictationReleaseTest, PlainDictationIsTypedRecordedAndRemembered) {
   EXPECT_EQ(controller->hudOutcome(), HUDOutcome::of(HUDOutcome::Kind::inserted));
   EXPECT_EQ(cues(SoundCue::inserted), 1);
   EXPECT_FALSE(controller->hasRecognitionToken());
-  EXPECT_EQ(access.owner(), std::nullopt);
+  EXPECT_EQ(services->access.owner(), std::nullopt);
 }
 
 
@@ -88,7 +88,7 @@ TEST_F(DictationReleaseTest, PlainDeliveryFormatsTypesSendsAndRecordsEachCase) {
     settings->setSendKey(SendKey::commandReturn);
     settings->setMode(TranscriptionMode::fast);
     history->clear();
-    logs.clear();
+    services->logs.clear();
     platform.poster.posted.clear();
     platform.cues.played.clear();
     field->value = "";
@@ -236,7 +236,7 @@ TEST_F(DictationReleaseTest, NewerInputDuringProcessingDropsTheResult) {
   EXPECT_TRUE(field->value->empty());
   EXPECT_TRUE(entries().empty());
   EXPECT_FALSE(logged("[DC] Esc で録音を捨てた"));
-  EXPECT_EQ(access.owner(), std::nullopt);
+  EXPECT_EQ(services->access.owner(), std::nullopt);
 }
 
 TEST_F(DictationReleaseTest, ALaunchModeNeverTypesItsText) {

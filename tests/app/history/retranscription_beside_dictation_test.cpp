@@ -16,7 +16,9 @@ class RetranscriptionBesideDictation : public DictationFixture {
     DictationFixture::SetUp();
     makeReady();
     retranscription = std::make_unique<HistoryRetranscription>(
-        HistoryRetranscription::Services{platform.speechEngine(), scheduler, *secrets, network, avalonEndpoint}, access);
+        HistoryRetranscription::Services{platform.speechEngine(), scheduler, *secrets, services->network,
+                                         avalonEndpoint},
+        services->access);
     HistoryEntry spoken = entryAt(scheduler.wallNow(), "saved words");
     history->record(spoken, floatSamples(8000));
     entry = history->entries().front();
@@ -48,14 +50,14 @@ TEST_F(RetranscriptionBesideDictation, EachRefusesWhileTheOtherHoldsTheRecognize
   EXPECT_EQ(retranscription->message(), "再書き起こしを取り消しました");
   platform.speech.scriptSessions([](ScriptedSpeechSession& session) { session.endOnFinalize = true; });
   ASSERT_TRUE(startRecording());
-  EXPECT_EQ(access.owner(), SpeechRecognitionAccess::Owner::dictation);
+  EXPECT_EQ(services->access.owner(), SpeechRecognitionAccess::Owner::dictation);
 
   // While the dictation records, the history's start is refused and starts nothing.
   retranscription->start(entry, *history, "en-US", SpeechProvider::apple);
   EXPECT_FALSE(retranscription->isRunning());
   EXPECT_EQ(retranscription->message(), "録音または音声処理が終わってから再書き起こししてください");
   EXPECT_EQ(retranscription->result(), "");
-  EXPECT_EQ(access.owner(), SpeechRecognitionAccess::Owner::dictation);
+  EXPECT_EQ(services->access.owner(), SpeechRecognitionAccess::Owner::dictation);
 }
 
 }  // namespace

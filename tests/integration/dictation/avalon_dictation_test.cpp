@@ -22,7 +22,7 @@ class AvalonDictation : public DictationEndToEnd {
     ASSERT_TRUE(target.start(QStringLiteral("dictation target")));
     ASSERT_TRUE(desktop.waitForFront(target.pid()));
     ASSERT_NO_FATAL_FAILURE(startApplication("ja-JP", SpeechProvider::avalon));
-    app->secrets.write("sk-loopback", "speech.avalon");
+    app->services.secrets.write("sk-loopback", "speech.avalon");
   }
   // Holds the key, speaks, and lets go.
   void dictate() {

@@ -5,21 +5,15 @@
 // front-window checks need a real X11 connection).
 #pragma once
 
-#include "KoravoCore/history/history_store.h"
 #include "KoravoCore/links/link_store.h"
-#include "KoravoCore/settings/defaults_store.h"
 #include "app/audio/audio_recorder.h"
 #include "app/dictation/dictation_controller.h"
-#include "app/dictation/hotkey_preferences.h"
-#include "app/history/speech_recognition_access.h"
-#include "app/permissions/permission_status.h"
-#include "app/shell/keychain_secret_store.h"
-#include "app/shell/tandel_settings.h"
 #include "platform/linux/linux_platform.h"
 #include "platform/linux/pocketsphinx/pocket_sphinx_engine.h"
 #include "tests/integration/paste/paste_window.h"
 #include "tests/integration/speech/spoken_sentences.h"
 #include "tests/support/atspi_field_text.h"
+#include "tests/support/dictation_services.h"
 #include "tests/support/headless_desktop.h"
 #include "tests/support/pipe_source.h"
 #include "tests/support/require_service.h"
@@ -27,7 +21,6 @@
 #include "tests/support/temp_dir.h"
 
 #include <QFile>
-#include <QNetworkAccessManager>
 
 #include "tests/support/xtest_keys.h"  // after Qt: Xlib's macros clash with Qt's names
 
@@ -36,7 +29,6 @@
 #include <cstring>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -51,57 +43,28 @@ inline constexpr const char* kSentence = "She is reading a book in the garden.";
 // What the application makes at start-up, over the desktop's own backends; its files in `folder`.
 struct Application {
   Application(const std::filesystem::path& folder, const QUrl& avalonEndpoint)
-      : store(DefaultsStore::forDomain("com.brenwick.koravovoice.e2e", folder / "config")),
-        settings(*store),
-        preferences(*store, [] { return DisplayLanguage::Japanese; }),
-        history(folder / "history", platform.scheduler()),
-        permissions(platform, settings),
-        secrets("com.brenwick.koravovoice.e2e", platform.keychain(), nullptr),
+      : services(platform, folder, "com.brenwick.koravovoice.e2e"),
         links(folder / "links.sqlite"),
-        controller(platform, DictationController::Services{settings,
-                                                            preferences,
-                                                            history,
-                                                            access,
-                                                            permissions,
-                                                            secrets,
-                                                            network,
-                                                            avalonEndpoint,
-                                                            [this](const std::string& line) {
-                                                              std::lock_guard guard(logMutex);
-                                                              logs.push_back(line);
-                                                            },
-                                                            [] { return true; },
-                                                            {},
-                                                            nullptr,
-                                                            launchServices()}) {}
+        controller(platform, controllerServices(avalonEndpoint)) {}
 
   // Saved links in the private folder; everything else of voice launch as the application has it.
-  DictationController::LaunchServices launchServices() {
-    DictationController::LaunchServices launch;
-    launch.links = &links;
-    return launch;
+  DictationController::Services controllerServices(const QUrl& avalonEndpoint) {
+    DictationController::Services given = services.forController(avalonEndpoint);
+    given.launch.links = &links;
+    return given;
   }
 
   // The last error and the last lines of the debug log, for a failing assertion.
   std::string lastError() {
-    std::lock_guard guard(logMutex);
+    const std::vector<std::string> logs = services.logLines();
     std::string out = "last error: " + controller.lastError().value_or("none") + "; log:";
     for (size_t i = logs.size() > 30 ? logs.size() - 30 : 0; i < logs.size(); ++i) out += "\n  " + logs[i];
     return out;
   }
 
   LinuxPlatform platform;
-  std::shared_ptr<DefaultsStore> store;
-  TandelSettings settings;
-  HotkeyPreferences preferences;
-  HistoryStore history;
-  SpeechRecognitionAccess access;
-  PermissionStatus permissions;
-  KeychainSecretStore secrets;
+  DictationServices services;
   LinkStore links;
-  QNetworkAccessManager network;
-  std::mutex logMutex;
-  std::vector<std::string> logs;
   DictationController controller;
 };
 
@@ -129,12 +92,12 @@ class DictationEndToEnd : public testing::Test {
   void startApplication(const std::string& locale = "en-US", SpeechProvider provider = SpeechProvider::apple) {
     ASSERT_NO_FATAL_FAILURE(prepareSpeech(kSentence));
     app = std::make_unique<Application>(folder.path(), server.endpoint());
-    app->settings.setLocaleIdentifier(locale);
-    app->settings.setSpeechProvider(provider);
-    app->settings.setKeepHistoryAudio(true);
-    app->settings.setPlaySounds(false);
-    app->permissions.refresh(locale);
-    ASSERT_TRUE(pumpUntil([&] { return app->permissions.snapshot().speechModel.has_value(); }, 10s));
+    app->services.settings.setLocaleIdentifier(locale);
+    app->services.settings.setSpeechProvider(provider);
+    app->services.settings.setKeepHistoryAudio(true);
+    app->services.settings.setPlaySounds(false);
+    app->services.permissions.refresh(locale);
+    ASSERT_TRUE(pumpUntil([&] { return app->services.permissions.snapshot().speechModel.has_value(); }, 10s));
     app->controller.start();
     ASSERT_TRUE(app->controller.isReady()) << app->lastError();
     // Shortcuts are ignored for a moment after they are bound, as for a user who just started the app.

@@ -67,9 +67,9 @@ TEST_F(VoiceLaunchEndToEnd, ASearchSpokenOnTheSearchKeyOpensInTheDefaultBrowser)
   requireService(!QStandardPaths::findExecutable(QStringLiteral("xdg-open")).isEmpty(), "xdg-open (xdg-utils)");
   registerURLHandler();
   ASSERT_NO_FATAL_FAILURE(startApplication());
-  ShortcutAssignments assignments = app->preferences.assignments();
+  ShortcutAssignments assignments = app->services.preferences.assignments();
   assignments.webSearch = KeyShortcut::hold(keycode::rightControl);
-  ASSERT_EQ(app->preferences.save(assignments), std::nullopt);
+  ASSERT_EQ(app->services.preferences.save(assignments), std::nullopt);
   const auto listening = app->controller.hotkeys().suppressUntil;
   ASSERT_TRUE(pumpUntil([&] { return app->platform.scheduler().now() >= listening; }, 5s));
 

@@ -27,9 +27,11 @@ class OnboardingTrial : public DictationEndToEnd {
 
   // The guide opens on its trial page in front of `target` and takes the key presses.
   void openGuideOnTrial() {
-    app->store->set(settings_keys::onboardingStep, DefaultsValue(std::int64_t{2}));
+    app->services.store->set(settings_keys::onboardingStep, DefaultsValue(std::int64_t{2}));
+    DictationServices& services = app->services;
     guide = std::make_unique<OnboardingWindow>(OnboardingWindow::Services{
-        app->settings, app->preferences, app->permissions, *app->store, [] { return std::string(); }, [] {}, {}});
+        services.settings, services.preferences, services.permissions, *services.store, [] { return std::string(); },
+        [] {}, {}});
     guide->show(app->controller);
     ASSERT_NE(guide->session(), nullptr);
     ASSERT_EQ(guide->session()->progress().step, OnboardingStep::trial);
@@ -97,8 +99,8 @@ TEST_F(OnboardingTrial, ClosingTheGuideDuringATrialDiscardsTheRecording) {
   EXPECT_EQ(fieldText(target), "") << "the discarded words were typed";
   EXPECT_TRUE(savedHistory().empty()) << "the discarded trial was kept";
   {
-    std::lock_guard lock(app->logMutex);
-    EXPECT_NE(std::find(app->logs.begin(), app->logs.end(), "[DC] Esc で録音を捨てた"), app->logs.end())
+    const std::vector<std::string> logs = app->services.logLines();
+    EXPECT_NE(std::find(logs.begin(), logs.end(), "[DC] Esc で録音を捨てた"), logs.end())
         << "the recording was not discarded";
   }
 

@@ -28,13 +28,13 @@ class SelectionEditDesktop : public DictationEndToEnd {
     ASSERT_TRUE(target.start(QStringLiteral("selection target")));
     ASSERT_TRUE(desktop.waitForFront(target.pid()));
     ASSERT_NO_FATAL_FAILURE(startApplication("ja-JP", SpeechProvider::avalon));
-    app->secrets.write("sk-loopback", "speech.avalon");
-    app->settings.setEditSelectionByVoice(true);
-    app->settings.setModelPreference(ModelPreference::ownAPI);
-    app->settings.setApiProvider(APIProvider::custom);
-    app->settings.setApiModels({{"custom", "local-model"}});
-    app->settings.setCustomBaseURL(chat.baseURL());
-    app->secrets.write("sk-model", "custom");
+    app->services.secrets.write("sk-loopback", "speech.avalon");
+    app->services.settings.setEditSelectionByVoice(true);
+    app->services.settings.setModelPreference(ModelPreference::ownAPI);
+    app->services.settings.setApiProvider(APIProvider::custom);
+    app->services.settings.setApiModels({{"custom", "local-model"}});
+    app->services.settings.setCustomBaseURL(chat.baseURL());
+    app->services.secrets.write("sk-model", "custom");
   }
   // The field holds `text`, all of it selected, as the accessibility bus reports it.
   void selectAll(const std::string& text) {

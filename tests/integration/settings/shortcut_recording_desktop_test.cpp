@@ -4,16 +4,11 @@
 // second (virtual time) after it closes. Each test runs itself again on xcb.
 #include "KoravoCore/log/debug_log.h"
 #include "KoravoCore/secrets/in_memory_secret_store.h"
-#include "KoravoCore/settings/defaults_store.h"
 #include "app/dictation/dictation_controller.h"
-#include "app/dictation/hotkey_preferences.h"
-#include "app/history/speech_recognition_access.h"
-#include "app/permissions/permission_status.h"
-#include "app/shell/keychain_secret_store.h"
-#include "app/shell/tandel_settings.h"
 #include "platform/fake/fake_platform.h"
 #include "platform/linux/x11/x11_key_monitor.h"
 #include "platform/linux/x11/x11_native_key_codes.h"
+#include "tests/support/dictation_services.h"
 #include "tests/support/event_pump.h"
 #include "tests/support/headless_desktop.h"
 #include "tests/support/manual_scheduler.h"
@@ -24,7 +19,6 @@
 
 #include <QApplication>
 #include <QLabel>
-#include <QNetworkAccessManager>
 #include <QPushButton>
 
 #include "tests/support/xtest_keys.h"  // after Qt: Xlib's macros clash with Qt's names
@@ -102,31 +96,24 @@ class ShortcutRecordingDesktopTest : public testing::Test {
     requireService(nativeCodes.available(), "X keymap for the window's key events");
     previousLogFolder = DebugLog::shared().folder();
     DebugLog::shared().setFolder(dir.path() / "logs");
-    store = DefaultsStore::forDomain("com.brenwick.koravovoice.recorder", dir.path() / "config");
-    settings = std::make_unique<TandelSettings>(*store);
-    settings->setLocaleIdentifier("en-US");
-    preferences = std::make_unique<HotkeyPreferences>(*store, [] { return DisplayLanguage::Japanese; });
-    history = std::make_unique<HistoryStore>(dir.path() / "history", scheduler);
-    permissions = std::make_unique<PermissionStatus>(platform, *settings);
+    services = std::make_unique<test::DictationServices>(platform, dir.path(), "com.brenwick.koravovoice.recorder");
+    services->settings.setLocaleIdentifier("en-US");
     platform.fake.front.setFront(FrontApp{4242, std::string("org.example.Editor"), "Editor", 7});
     platform.fake.front.setRunning(4242, true);
     platform.fake.fields.addField(4242);
-    secrets = std::make_unique<KeychainSecretStore>("recorder.test", platform.fake.secrets, nullptr);
     controller = std::make_unique<DictationController>(
-        platform, DictationController::Services{*settings, *preferences, *history, access, *permissions, *secrets,
-                                                network, QUrl(QStringLiteral("http://127.0.0.1:9/")),
-                                                [](const std::string&) {}, [] { return false; }, {}, nullptr});
+        platform, services->forController(QUrl(QStringLiteral("http://127.0.0.1:9/"))));
     QObject::connect(controller.get(), &DictationController::stateChanged,
                      [this](State state) { states.push_back(state); });
-    permissions->refresh(settings->localeIdentifier());
-    ASSERT_TRUE(test::pumpUntil([&] { return permissions->snapshot().speechModel.has_value(); }, 5s));
+    services->permissions.refresh(services->settings.localeIdentifier());
+    ASSERT_TRUE(test::pumpUntil([&] { return services->permissions.snapshot().speechModel.has_value(); }, 5s));
     controller->start();
     ASSERT_TRUE(controller->isReady());
     // Starting ignores the hotkeys for a moment, as closing the sheet does.
     scheduler.advance(1s);
     ASSERT_TRUE(controller->hotkeys().isMonitoring());
 
-    section = std::make_unique<HotkeySettings>(*preferences, scheduler, nativeCodes.lookup());
+    section = std::make_unique<HotkeySettings>(services->preferences, scheduler, nativeCodes.lookup());
     section->setWindowTitle(QStringLiteral("hotkeys"));
     section->resize(560, section->sizeHint().height());
     section->show();
@@ -178,14 +165,7 @@ class ShortcutRecordingDesktopTest : public testing::Test {
   test::ManualScheduler scheduler;
   DesktopKeysPlatform platform{scheduler};
   std::filesystem::path previousLogFolder;
-  std::shared_ptr<DefaultsStore> store;
-  std::unique_ptr<TandelSettings> settings;
-  std::unique_ptr<HotkeyPreferences> preferences;
-  std::unique_ptr<HistoryStore> history;
-  SpeechRecognitionAccess access;
-  std::unique_ptr<PermissionStatus> permissions;
-  std::unique_ptr<KeychainSecretStore> secrets;
-  QNetworkAccessManager network;
+  std::unique_ptr<test::DictationServices> services;
   std::unique_ptr<DictationController> controller;
   std::vector<State> states;
   std::unique_ptr<HotkeySettings> section;
@@ -216,11 +196,11 @@ TEST_F(ShortcutRecordingDesktopTest, eachGestureKindIsRecordedFromRealKeys) {
     auto* sheet = open(c.action, c.kind);
     ASSERT_NE(sheet, nullptr);
     strokes(c.keys);
-    EXPECT_EQ(preferences->assignments().shortcut(c.action), c.expected) << shortcutActionRawValue(c.action);
+    EXPECT_EQ(services->preferences.assignments().shortcut(c.action), c.expected) << shortcutActionRawValue(c.action);
     EXPECT_TRUE(test::pumpUntil([&] { return section->sheet() == nullptr; }, 15s));
     EXPECT_TRUE(test::pumpUntil([&] { return section->isActiveWindow(); }, 10s));
   }
-  EXPECT_EQ(preferences->assignments().shortcut(ShortcutAction::webSearch)->label, "⌥L + ⇧");
+  EXPECT_EQ(services->preferences.assignments().shortcut(ShortcutAction::webSearch)->label, "⌥L + ⇧");
   // Nothing of this started a dictation.
   EXPECT_TRUE(states.empty());
 }
@@ -246,8 +226,8 @@ TEST_F(ShortcutRecordingDesktopTest, invalidGesturesAreExplainedAndEscapeCancels
 
   tap(keycode::escape);
   EXPECT_TRUE(test::pumpUntil([&] { return section->sheet() == nullptr; }, 15s)) << "Esc did not reach the sheet";
-  EXPECT_EQ(preferences->assignments(), ShortcutAssignments{});
-  EXPECT_FALSE(preferences->isRecordingShortcut());
+  EXPECT_EQ(services->preferences.assignments(), ShortcutAssignments{});
+  EXPECT_FALSE(services->preferences.isRecordingShortcut());
   EXPECT_TRUE(states.empty());
 }
 
