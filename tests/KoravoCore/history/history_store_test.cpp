@@ -2,6 +2,7 @@
 
 #include "KoravoCore/settings/app_folders.h"
 #include "tests/KoravoCore/links/captured_debug_log.h"
+#include "tests/support/file_contents.h"
 #include "tests/support/manual_scheduler.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
@@ -18,20 +19,10 @@ namespace koravo {
 namespace {
 
 namespace fs = std::filesystem;
+using test::readFile;
+using test::writeFile;
 using namespace std::chrono_literals;
 using Unavailable = HistoryStore::AudioUnavailable;
-
-std::string readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void writeFile(const fs::path& path, const std::string& bytes) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << bytes;
-}
 
 // Makes a file look last written at `time` (on the clock the test runs on).
 void setModified(const fs::path& path, WallTime time) {

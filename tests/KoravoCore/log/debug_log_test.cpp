@@ -1,4 +1,5 @@
 #include "KoravoCore/log/debug_log.h"
+#include "tests/support/file_contents.h"
 #include "tests/support/manual_scheduler.h"
 #include "tests/support/temp_dir.h"
 
@@ -19,14 +20,8 @@ namespace koravo {
 namespace {
 
 namespace fs = std::filesystem;
+using test::readFile;
 using namespace std::chrono_literals;
-
-std::string readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
 
 // 2026-12-15 04:40:27.123 UTC.
 WallTime fixedTime() { return WallTime(std::chrono::milliseconds(1797309627123LL)); }

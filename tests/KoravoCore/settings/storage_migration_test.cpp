@@ -1,6 +1,7 @@
 #include "KoravoCore/settings/storage_migration.h"
 
 #include "KoravoCore/secrets/in_memory_secret_store.h"
+#include "tests/support/file_contents.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/unprivileged_child.h"
 
@@ -22,6 +23,8 @@ namespace koravo {
 namespace {
 
 namespace fs = std::filesystem;
+using test::readFile;
+using test::writeFile;
 namespace SM = StorageMigration;
 using Decision = SM::SupportDecision;
 using test::TempDir;
@@ -58,14 +61,6 @@ struct CountingSecrets final : SecretStore {
   bool remove(std::string_view account) override { return inner.remove(account); }
 };
 
-void writeFile(const fs::path& path, const std::string& text) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << text;
-}
-std::string readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 // Every file under `root` with its content, by relative path.
 std::map<std::string, std::string> tree(const fs::path& root) {
   std::map<std::string, std::string> files;

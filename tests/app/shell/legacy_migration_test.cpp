@@ -8,6 +8,7 @@
 #include "KoravoCore/settings/defaults_store.h"
 #include "app/shell/keychain_secret_store.h"
 #include "platform/fake/fake_keychain.h"
+#include "tests/support/file_contents.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
 
@@ -22,15 +23,8 @@ namespace koravo {
 namespace {
 
 namespace fs = std::filesystem;
-
-void writeFile(const fs::path& path, const std::string& text) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << text;
-}
-std::string readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using test::readFile;
+using test::writeFile;
 
 class LegacyMigrationTest : public testing::Test {
  protected:

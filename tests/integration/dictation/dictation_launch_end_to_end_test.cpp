@@ -2,6 +2,7 @@
 // the words the recognizer timed become a search address that reaches the default browser, here a
 // script registered as the URL handler in a private XDG configuration.
 #include "tests/integration/dictation/dictation_desktop.h"
+#include "tests/support/file_contents.h"
 
 #include "KoravoCore/i18n/strings.h"
 #include "tests/support/scoped_env.h"
@@ -20,19 +21,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-void writeFile(const fs::path& file, const std::string& content, bool executable = false) {
-  fs::create_directories(file.parent_path());
-  std::ofstream(file, std::ios::binary) << content;
-  if (executable) fs::permissions(file, fs::perms::owner_all, fs::perm_options::add);
-}
-
-std::string readFile(const fs::path& file) {
-  std::ifstream in(file);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 class VoiceLaunchEndToEnd : public DictationEndToEnd {
  protected:

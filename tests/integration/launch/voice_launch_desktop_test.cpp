@@ -2,6 +2,7 @@
 // address handed to the URL handler the (temporary) XDG configuration names.
 #include "app/launch/voice_launch_controller.h"
 #include "platform/linux/xdg/xdg_workspace.h"
+#include "tests/support/file_contents.h"
 #include "tests/support/headless_desktop.h"
 #include "tests/support/require_service.h"
 #include "tests/support/scoped_env.h"
@@ -23,13 +24,8 @@ namespace koravo {
 namespace {
 
 namespace fs = std::filesystem;
+using test::writeFile;
 using namespace std::chrono_literals;
-
-void writeFile(const fs::path& file, const std::string& content, bool executable = false) {
-  fs::create_directories(file.parent_path());
-  std::ofstream(file, std::ios::binary) << content;
-  if (executable) fs::permissions(file, fs::perms::owner_all, fs::perm_options::add);
-}
 
 // The launched program runs in its own process; this waits for what it writes (real time, bounded).
 std::optional<std::string> waitForFile(const fs::path& file) {
