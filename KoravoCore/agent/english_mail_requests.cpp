@@ -33,16 +33,6 @@ bool isNeverAName(const std::string& lowered) {
   return std::find(kWords.begin(), kWords.end(), lowered) != kWords.end();
 }
 
-// The words from `begin` to `end`, joined by single spaces.
-std::string joined(const std::vector<std::string>& words, std::size_t begin, std::size_t end) {
-  std::string out;
-  for (std::size_t i = begin; i < end; ++i) {
-    if (!out.empty()) out += ' ';
-    out += words[i];
-  }
-  return out;
-}
-
 std::optional<EnglishAgentRequest> readMailResult(std::string_view tail, std::optional<std::string> account,
                                                   bool unread) {
   std::optional<std::string> sender;
@@ -245,10 +235,10 @@ std::optional<EnglishAgentRequest> replyMail(std::string_view t, MailReplyContex
   std::optional<ReplySource> found;
   std::string instruction;
   for (std::size_t k = 1; k <= std::min(kMaxAddresseeWords, w.size()) && !found; ++k) {
-    const std::string phrase = trimmedOf(joined(w, 0, k), u",:");
+    const std::string phrase = trimmedOf(text::joined(std::span(w).first(k), " "), u",:");
     const auto source = replySource(phrase);
     if (!source) continue;
-    const std::string after = text::trimmedSpacesAndTabs(joined(w, k, w.size()));
+    const std::string after = text::trimmedSpacesAndTabs(text::joined(std::span(w).subspan(k), " "));
     if (after.empty() || text::found(kOnlyStops, after)) {
       found = source;
     } else if (const auto c = capturesOf(kInstructionAfter, after)) {

@@ -33,15 +33,6 @@ bool isNeverScope(const std::string& word) {
   return kWords.contains(text::lowerCasedUtf8(word));
 }
 
-std::string joined(const std::vector<std::string>& words, std::size_t begin, std::size_t end) {
-  std::string out;
-  for (std::size_t i = begin; i < end; ++i) {
-    if (!out.empty()) out += ' ';
-    out += words[i];
-  }
-  return out;
-}
-
 const FixedPattern& pullRequestWord() {
   static const FixedPattern kPattern(u"\\b(?:prs?|pull[ -]?requests?)\\b", kCaptureFlags);
   return kPattern;
@@ -63,7 +54,7 @@ bool namesPullRequest(std::string_view head) {
       u"^(?:the\\s+|this\\s+|that\\s+|my\\s+|our\\s+)?(?:\\S+\\s+)?(?:prs?|pull[ -]?requests?)$", kCaptureFlags);
   const std::vector<std::string> w = words(head);
   for (std::size_t i = 0; i < w.size(); ++i) {
-    if (AgentReference::parseEnglish(joined(w, i, w.size()))) return true;
+    if (AgentReference::parseEnglish(text::joined(std::span(w).subspan(i), " "))) return true;
   }
   return text::found(kPhrase, head);
 }
@@ -83,7 +74,7 @@ std::optional<std::string> repositoryScope(std::string_view input) {
     const std::string l = text::lowerCasedUtf8(w[i]);
     if (w[i].starts_with("#") || w[i].starts_with("＃") || l == "and" || l == "or") return std::nullopt;
   }
-  return joined(w, begin, end);
+  return text::joined(std::span(w).subspan(begin, end - begin), " ");
 }
 
 std::optional<std::string> scopeAround(std::string_view input, const FixedPattern& thing) {
@@ -174,11 +165,11 @@ std::optional<EnglishAgentRequest> mergePullRequest(std::string_view t) {
 
   const std::vector<std::string> w = words(x);
   for (std::size_t i = 0; i < w.size(); ++i) {
-    const auto selector = AgentReference::parseEnglish(joined(w, i, w.size()));
+    const auto selector = AgentReference::parseEnglish(text::joined(std::span(w).subspan(i), " "));
     if (!selector) continue;
     if (i == 0) return EnglishAgentRequest{Merge{selector, phraseScope}};
     if (i <= kMaxScopePrefixWords) {
-      if (auto scope = repositoryScope(joined(w, 0, i))) {
+      if (auto scope = repositoryScope(text::joined(std::span(w).first(i), " "))) {
         return EnglishAgentRequest{Merge{selector, phraseScope ? phraseScope : scope}};
       }
     }

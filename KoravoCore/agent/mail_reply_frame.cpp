@@ -56,17 +56,6 @@ std::vector<std::string> lines(std::string_view s) {
   }
 }
 
-std::string joined(const std::vector<std::string>& pieces, std::string_view separator) {
-  std::string out;
-  for (std::size_t i = 0; i < pieces.size(); ++i) {
-    if (i > 0) {
-      out += separator;
-    }
-    out += pieces[i];
-  }
-  return out;
-}
-
 std::string truncated(const std::string& s, std::size_t limit) {
   if (text::graphemeCount(s) <= limit) {
     return s;
@@ -204,7 +193,7 @@ std::string excerpt(std::string_view mail, std::size_t limit) {
     kept.push_back(t);
   }
   const std::string text =
-      trimAll(text::toUtf8(manyBreaks.replaceAll(text::toUnicodeString(joined(kept, "\n")), u"\n\n")));
+      trimAll(text::toUtf8(manyBreaks.replaceAll(text::toUnicodeString(text::joined(kept, "\n")), u"\n\n")));
   return truncated(text, limit);
 }
 
@@ -269,7 +258,7 @@ std::string japanese(std::string_view body, const OptionalText& senderName, std:
   if (tail.find("よろしくお願い") != std::string::npos && !found(closing, b)) {
     blocks.emplace_back("よろしくお願いいたします。");
   }
-  return joined(blocks, "\n\n");
+  return text::joined(blocks, "\n\n");
 }
 
 std::string cleanJapaneseBody(std::string_view draft) {
@@ -285,7 +274,7 @@ std::string cleanJapaneseBody(std::string_view draft) {
       ls.erase(ls.begin());
     }
   }
-  return trimAll(joined(ls, "\n"));
+  return trimAll(text::joined(ls, "\n"));
 }
 
 std::string englishSalutation(const OptionalText& name) {
@@ -338,7 +327,7 @@ std::string english(std::string_view body, const OptionalText& senderName) {
   if (nonEmpty.size() < 2 || !found(englishClosing(), nonEmpty.back())) {
     blocks.emplace_back("Best regards,");
   }
-  return joined(blocks, "\n\n");
+  return text::joined(blocks, "\n\n");
 }
 
 std::string cleanEnglishBody(std::string_view draft) {
@@ -367,7 +356,7 @@ std::string cleanEnglishBody(std::string_view draft) {
     }
     break;
   }
-  return trimAll(joined(ls, "\n"));
+  return trimAll(text::joined(ls, "\n"));
 }
 
 std::string sentence(std::string_view input, bool english) {

@@ -26,11 +26,6 @@ bool isWhiteSpaceToken(std::string_view token) {
   return !cps.empty() && std::all_of(cps.begin(), cps.end(), [](char32_t c) { return u_isUWhiteSpace(static_cast<UChar32>(c)); });
 }
 
-std::string joined(const std::vector<std::string>& parts) {
-  std::string out;
-  for (const std::string& p : parts) out += p;
-  return out;
-}
 
 
 }  // namespace
@@ -92,8 +87,8 @@ bool EnglishTypoFilter::looksLikeTypoFix(const std::vector<std::string>& removed
   if (r.size() != i.size()) {
     const auto white = [](const std::vector<std::string>& v) { return std::all_of(v.begin(), v.end(), isWhiteSpaceToken); };
     if (!white(otherR) || !white(otherI)) return false;
-    if (EnglishSound::compact(joined(r)) == EnglishSound::compact(joined(i))) return true;
-    return similarWord(joined(r), joined(i));
+    if (EnglishSound::compact(text::joined(r, "")) == EnglishSound::compact(text::joined(i, ""))) return true;
+    return similarWord(text::joined(r, ""), text::joined(i, ""));
   }
   if (otherR != otherI) return false;
   for (std::size_t k = 0; k < r.size(); ++k) {
@@ -111,7 +106,7 @@ std::string EnglishTypoFilter::apply(std::string_view before, std::string_view c
   std::vector<std::string> insertedRun;
   const auto settle = [&] {
     if (removedRun.empty() && insertedRun.empty()) return;
-    out += looksLikeTypoFix(removedRun, insertedRun) ? joined(insertedRun) : joined(removedRun);
+    out += looksLikeTypoFix(removedRun, insertedRun) ? text::joined(insertedRun, "") : text::joined(removedRun, "");
     removedRun.clear();
     insertedRun.clear();
   };

@@ -25,15 +25,6 @@ const FixedPattern& closingSentence() {
   return p;
 }
 
-std::string joined(const std::vector<std::string>& parts, std::string_view separator) {
-  std::string out;
-  for (std::size_t i = 0; i < parts.size(); ++i) {
-    if (i > 0) out += separator;
-    out += parts[i];
-  }
-  return out;
-}
-
 }  // namespace
 
 ComposeKind::ComposeKind(std::string_view instruction) : kind(Case::free) {
@@ -135,7 +126,7 @@ std::string ComposeFrames::email(std::string_view body, const std::optional<std:
   if (!block.empty()) paragraphs.push_back(block);
   paragraphs.push_back(trimmed);
   if (!text::found(closingSentence(), trimmed)) paragraphs.emplace_back(kMailClosing);
-  return joined(paragraphs, "\n\n");
+  return text::joined(paragraphs, "\n\n");
 }
 
 std::string ComposeFrames::letter(std::string_view body, int month) {
@@ -149,7 +140,7 @@ std::string ComposeFrames::letter(std::string_view body, int month) {
   paragraphs.push_back(cleaned);
   if (!text::found(closingSentence(), cleaned)) paragraphs.emplace_back(kLetterClosingSentence);
   paragraphs.emplace_back(kLetterClosingWord);
-  return joined(paragraphs, "\n\n");
+  return text::joined(paragraphs, "\n\n");
 }
 
 std::string ComposeFrames::framed(std::string_view source, const std::optional<std::string>& opening,
@@ -176,7 +167,7 @@ std::string ComposeFrames::framed(std::string_view source, const std::optional<s
     out += *opening + "\n";
   }
   std::vector<std::string> rest(lines.begin() + static_cast<std::ptrdiff_t>(next), lines.end());
-  out += joined(rest, "\n");
+  out += text::joined(rest, "\n");
   if (closing) out += "\n" + *closing;
   return out;
 }
@@ -222,7 +213,7 @@ std::string ComposeFrames::englishEmail(std::string_view body, const std::option
   const std::size_t lastBreak = trimmed.rfind("\n\n");
   const std::string last = text::trimmed(lastBreak == std::string::npos ? trimmed : trimmed.substr(lastBreak + 2));
   if (!text::found(signOff, last)) paragraphs.emplace_back(kEnglishClosing);
-  return joined(paragraphs, "\n\n");
+  return text::joined(paragraphs, "\n\n");
 }
 
 }  // namespace koravo

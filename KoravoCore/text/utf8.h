@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -47,5 +48,8 @@ std::string trimmed(std::string_view utf8);
 // Leading and trailing spaces (Unicode space separators, the ideographic space included) and tabs
 // removed; line breaks stay.
 std::string trimmedSpacesAndTabs(std::string_view utf8);
+
+// `parts` in order with `separator` between each two.
+std::string joined(std::span<const std::string> parts, std::string_view separator);
 
 }  // namespace koravo::text

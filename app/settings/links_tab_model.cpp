@@ -13,12 +13,6 @@
 namespace koravo {
 namespace {
 
-std::string joined(const std::vector<std::string>& parts, const std::string& separator) {
-  std::string text;
-  for (std::size_t i = 0; i < parts.size(); ++i) text += (i == 0 ? "" : separator) + parts[i];
-  return text;
-}
-
 const LinkStore::Link* findLink(const std::vector<LinkStore::Link>& links, std::optional<std::int64_t> id) {
   if (!id) return nullptr;
   const auto found = std::find_if(links.begin(), links.end(), [&](const LinkStore::Link& l) { return l.id == *id; });
@@ -28,7 +22,7 @@ const LinkStore::Link* findLink(const std::vector<LinkStore::Link>& links, std::
 }  // namespace
 
 LinksTabModel::Draft LinksTabModel::Draft::of(const LinkStore::Link& link) {
-  return {link.name, joined(link.aliases, localized("、")), link.url.absoluteString(), link.profile.value_or("")};
+  return {link.name, text::joined(link.aliases, localized("、")), link.url.absoluteString(), link.profile.value_or("")};
 }
 
 LinksTabModel::LinksTabModel(LinkStore& store, Opener open) : store_(store), open_(std::move(open)) {}
@@ -150,8 +144,8 @@ std::string LinksTabModel::rowDetail(const LinkStore::Link& link) {
   std::vector<std::string> parts;
   parts.push_back(link.url.host().value_or(link.url.absoluteString()));
   if (link.profile) parts.push_back(*link.profile);
-  if (!link.aliases.empty()) parts.push_back(localized("別名: ") + joined(link.aliases, localized("、")));
-  return joined(parts, "  ·  ");
+  if (!link.aliases.empty()) parts.push_back(localized("別名: ") + text::joined(link.aliases, localized("、")));
+  return text::joined(parts, "  ·  ");
 }
 
 }  // namespace koravo

@@ -62,5 +62,23 @@ TEST(Utf8Trim, RemovesUnicodeWhiteSpaceOnly) {
   EXPECT_EQ(trimmed("   "), "");
 }
 
+TEST(Utf8Join, PutsTheSeparatorOnlyBetweenParts) {
+  struct Case {
+    std::vector<std::string> parts;
+    const char* separator;
+    const char* joined;
+  };
+  const Case cases[] = {
+      {{}, ", ", ""},
+      {{"one"}, ", ", "one"},
+      {{"a", "", "b"}, ",", "a,,b"},
+      {{"田中", "鈴木"}, "、", "田中、鈴木"},
+      {{"send", "it", "now"}, "", "senditnow"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(joined(c.parts, c.separator), c.joined) << c.joined;
+  const std::vector<std::string> words{"reply", "to", "Anna", "soon"};
+  EXPECT_EQ(joined(std::span(words).subspan(1, 2), " "), "to Anna");
+}
+
 }  // namespace
 }  // namespace koravo::text
