@@ -22,6 +22,7 @@
 #include "app/shell/login_item.h"
 #include "app/speech/avalon_transcription.h"
 #include "app/speech/transcription_service.h"
+#include "app/support/sleep.h"
 #include "KoravoCore/links/web_address.h"
 #include "app/shell/app_delegate.h"
 #include "app/shell/app_updater.h"
@@ -232,5 +233,8 @@ int main(int argc, char* argv[]) {
   // Launching has finished once the event loop runs: a quit asked for by the start-up ends it.
   QTimer::singleShot(0, &delegate, [&delegate] { delegate.applicationDidFinishLaunching(); });
 
-  return QApplication::exec();
+  const int status = QApplication::exec();
+  // Waits cancelled by the shut-down end now rather than stay parked once the loop has stopped.
+  finishCancelledSleeps();
+  return status;
 }
