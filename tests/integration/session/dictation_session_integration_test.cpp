@@ -5,25 +5,19 @@
 // recognizer.
 #include "KoravoCore/history/history_store.h"
 #include "KoravoCore/log/debug_log.h"
-#include "KoravoCore/settings/defaults_store.h"
 #include "app/dictation/dictation_controller.h"
-#include "app/dictation/hotkey_preferences.h"
-#include "app/history/speech_recognition_access.h"
-#include "app/permissions/permission_status.h"
-#include "app/shell/keychain_secret_store.h"
-#include "app/shell/tandel_settings.h"
 #include "platform/linux/linux_platform.h"
 #include "platform/linux/pocketsphinx/pocket_sphinx_engine.h"
 #include "platform/linux/x11/x11_key_monitor.h"
 #include "platform/linux/x11/x11_keyboard_map.h"
 #include "tests/integration/speech/spoken_sentences.h"
+#include "tests/support/dictation_services.h"
 #include "tests/support/event_pump.h"
 #include "tests/support/manual_scheduler.h"
 #include "tests/support/require_service.h"
 #include "tests/support/temp_dir.h"
 
 #include <QCoreApplication>
-#include <QNetworkAccessManager>
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
@@ -146,27 +140,17 @@ TEST(DictationSessionIntegration, HoldingRightAltRecordsAndRecognisesThePipeSour
   TempDir dir;
   const auto previousLogFolder = DebugLog::shared().folder();
   DebugLog::shared().setFolder(dir.path() / "logs");
-  auto store = DefaultsStore::forDomain("dictation.session.test", dir.path() / "config");
-  TandelSettings settings(*store);
-  settings.setLocaleIdentifier("en-US");
-  settings.setPlaySounds(false);
-  HotkeyPreferences preferences(*store);
-  HistoryStore history(dir.path() / "history");
-  SpeechRecognitionAccess access;
-  QNetworkAccessManager network;
   {
     SessionPlatform platform;
-    PermissionStatus permissions(platform, settings);
+    DictationServices services(platform, dir.path(), "dictation.session.test");
+    services.settings.setLocaleIdentifier("en-US");
+    services.settings.setPlaySounds(false);
+    PermissionStatus& permissions = services.permissions;
     permissions.refresh("en-US");
     ASSERT_TRUE(waitUntil([&] { return permissions.snapshot().speechModel.has_value(); }));
     requireService(permissions.snapshot().accessibility, "the AT-SPI bus (scripts/test-env)");
     ASSERT_TRUE(permissions.snapshot().isReady());
-    KeychainSecretStore secrets("com.brenwick.koravovoice.test", platform.keychain(), nullptr);
-    std::vector<std::string> lines;
-    DictationController controller(platform,
-                                   {settings, preferences, history, access, permissions, secrets, network,
-                                    QUrl("http://127.0.0.1:9/"), [&lines](const std::string& l) { lines.push_back(l); },
-                                    [] { return true; }, {}, nullptr});
+    DictationController controller(platform, services.forController(QUrl("http://127.0.0.1:9/")));
     std::vector<std::string> partials;
     QObject::connect(&controller, &DictationController::changed, [&] {
       if (!controller.partialText().empty() &&
@@ -187,7 +171,8 @@ TEST(DictationSessionIntegration, HoldingRightAltRecordsAndRecognisesThePipeSour
     ASSERT_TRUE(waitUntil([&] { return controller.state() == State::arming; }));
     platform.clock().advance(350ms);  // past the hold threshold, the key still down
     ASSERT_TRUE(waitUntil([&] { return controller.state() == State::recording; }))
-        << "capture did not start; last log line: " << (lines.empty() ? "" : lines.back());
+        << "capture did not start; last log line: "
+        << (services.logLines().empty() ? "" : services.logLines().back());
 
     std::atomic<bool> written{false};
     std::thread writer([&] { written = writePipe(pipePath, at48k(*speech)); });
@@ -205,7 +190,8 @@ TEST(DictationSessionIntegration, HoldingRightAltRecordsAndRecognisesThePipeSour
       return controller.state() == State::idle;
     }));
     EXPECT_FALSE(controller.hasRecognitionToken());
-    EXPECT_EQ(access.owner(), std::nullopt);
+    EXPECT_EQ(services.access.owner(), std::nullopt);
+    const HistoryStore& history = services.history;
     ASSERT_FALSE(history.entries().empty());
     const std::set<std::string> said = words(sentence);
     const std::set<std::string> recognised = words(history.entries().front().heard);
