@@ -22,14 +22,7 @@ AITab::AITab(TandelSettings& settings, SecretStore& secrets, PermissionStatus& r
     readiness_.refreshLanguage();
     refresh();
   });
-  connect(&settings, &TandelSettings::willChange, this, [this] {
-    if (refreshQueued_) return;
-    refreshQueued_ = true;
-    QMetaObject::invokeMethod(this, [this] {
-      refreshQueued_ = false;
-      refresh();
-    }, Qt::QueuedConnection);
-  });
+  connect(&settings, &TandelSettings::willChange, this, [this] { refreshLater_.request(); });
   connect(&readiness_, &PermissionStatus::snapshotChanged, this, &AITab::refresh);
 }
 

@@ -4,6 +4,7 @@
 
 #include "app/settings/ai_tab_model.h"
 #include "ui/settings/ai_model_form.h"
+#include "ui/settings/deferred_refresh.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -43,7 +44,7 @@ class AITab : public QWidget {
   int formRevision_ = 0;
   APIProvider drawnProvider_ = APIProvider::openAI;
   RefreshLanguageReadiness* refresh_ = nullptr;
-  bool refreshQueued_ = false;
+  DeferredRefresh refreshLater_{this, [this] { refresh(); }};
 };
 
 }  // namespace koravo

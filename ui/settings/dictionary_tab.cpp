@@ -131,14 +131,7 @@ DictionaryTab::DictionaryTab(TandelSettings& settings, std::function<std::vector
     refresh();
   });
   // Others (the MCP tools) change the dictionary too; the model announces changes before making them.
-  connect(&settings_, &TandelSettings::dictionaryWillChange, this, [this] {
-    if (refreshQueued_) return;
-    refreshQueued_ = true;
-    QMetaObject::invokeMethod(this, [this] {
-      refreshQueued_ = false;
-      refresh();
-    }, Qt::QueuedConnection);
-  });
+  connect(&settings_, &TandelSettings::dictionaryWillChange, this, [this] { refreshLater_.request(); });
   refresh();
 }
 

@@ -2,6 +2,8 @@
 // selected term, the add row and the Aqua Voice import.
 #pragma once
 
+#include "ui/settings/deferred_refresh.h"
+
 #include <QWidget>
 
 #include <functional>
@@ -54,7 +56,7 @@ class DictionaryTab : public QWidget {
   QPushButton* addButton_ = nullptr;
   QLabel* importLabel_ = nullptr;
   bool refreshing_ = false;
-  bool refreshQueued_ = false;
+  DeferredRefresh refreshLater_{this, [this] { refresh(); }};
 };
 
 }  // namespace koravo
