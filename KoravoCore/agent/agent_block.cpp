@@ -1,55 +1,12 @@
 #include "KoravoCore/agent/agent_block.h"
 
-#include <cstddef>
+#include "KoravoCore/agent/field_equality.h"
+
 #include <tuple>
 
-#include "KoravoCore/text/canonical_equivalence.h"
-
 namespace koravo {
-namespace {
 
-// Declared before any is defined: each may compare values through the others.
-bool same(const std::string& a, const std::string& b);
-template <typename T>
-bool same(const T& a, const T& b);
-template <typename T>
-bool same(const std::optional<T>& a, const std::optional<T>& b);
-template <typename T>
-bool same(const std::vector<T>& a, const std::vector<T>& b);
-
-bool same(const std::string& a, const std::string& b) { return text::canonicallyEquivalent(a, b); }
-
-template <typename T>
-bool same(const T& a, const T& b) {
-  return a == b;
-}
-
-template <typename T>
-bool same(const std::optional<T>& a, const std::optional<T>& b) {
-  if (a.has_value() != b.has_value()) return false;
-  return !a.has_value() || same(*a, *b);
-}
-
-template <typename T>
-bool same(const std::vector<T>& a, const std::vector<T>& b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (!same(a[i], b[i])) return false;
-  }
-  return true;
-}
-
-// Every field in declaration order; `fields` lists a record's members as a tuple of references.
-template <typename Record, typename Fields>
-bool sameFields(const Record& a, const Record& b, Fields fields) {
-  return std::apply(
-      [&](const auto&... left) {
-        return std::apply([&](const auto&... right) { return (same(left, right) && ...); }, fields(b));
-      },
-      fields(a));
-}
-
-}  // namespace
+using FieldEquality::sameFields;
 
 #define KORAVO_AGENT_BLOCK_EQUALITY(Record, ...)                                                \
   bool operator==(const AgentBlock::Record& a, const AgentBlock::Record& b) {                   \

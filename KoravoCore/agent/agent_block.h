@@ -3,6 +3,10 @@
 // Plain values: built from all their fields, compared field by field, never validated.
 #pragma once
 
+#include "KoravoCore/agent/agent_block_attributed_string.h"
+#include "KoravoCore/agent/japanese_date.h"
+#include "KoravoCore/support/uuid.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -10,10 +14,6 @@
 #include <utility>
 #include <variant>
 #include <vector>
-
-#include "KoravoCore/agent/agent_block_attributed_string.h"
-#include "KoravoCore/agent/japanese_date.h"
-#include "KoravoCore/support/uuid.h"
 
 namespace koravo {
 

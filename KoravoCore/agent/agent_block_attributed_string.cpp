@@ -1,8 +1,8 @@
 #include "KoravoCore/agent/agent_block_attributed_string.h"
 
-#include <utility>
-
 #include "KoravoCore/text/canonical_equivalence.h"
+
+#include <utility>
 
 namespace koravo {
 namespace {
