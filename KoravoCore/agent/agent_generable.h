@@ -53,6 +53,16 @@ std::vector<std::string> readStrings(const JSONValue& value, std::string_view ty
 // One of `choices` compared exactly; throws DecodingError naming the text and `type`.
 std::string readChoice(const JSONValue& value, std::string_view type, const std::vector<std::string>& choices);
 
+// Record::decode, with none for content that does not fit.
+template <typename Record>
+std::optional<Record> decodeOrNone(const JSONValue& content) {
+  try {
+    return Record::decode(content);
+  } catch (const DecodingError&) {
+    return std::nullopt;
+  }
+}
+
 // The identifier of a partly generated answer: the content's own, else a new one.
 inline Uuid generationID(std::optional<Uuid> contentID) { return contentID ? *contentID : Uuid::random(); }
 

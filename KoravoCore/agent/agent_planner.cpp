@@ -96,11 +96,7 @@ Understanding Understanding::decode(const JSONValue& content) {
 }
 
 std::optional<Understanding> Understanding::fromGeneratedContent(const JSONValue& content) {
-  try {
-    return decode(content);
-  } catch (const DecodingError&) {
-    return std::nullopt;
-  }
+  return decodeOrNone<Understanding>(content);
 }
 
 JSONValue Understanding::generatedContent() const {
@@ -116,15 +112,19 @@ Understanding::Partial Understanding::Partial::fromGeneratedContent(const JSONVa
                                                                     std::optional<Uuid> contentID) {
   Partial out;
   out.id = generationID(contentID);
-  if (auto* v = optionalProperty(content, kUnderstanding, "summary"))
+  if (auto* v = optionalProperty(content, kUnderstanding, "summary")) {
     out.summary = readString(*v, kUnderstanding, "summary");
+  }
   if (auto* v = optionalProperty(content, kUnderstanding, "kind")) out.kind = decodeModelKind(*v);
-  if (auto* v = optionalProperty(content, kUnderstanding, "people"))
+  if (auto* v = optionalProperty(content, kUnderstanding, "people")) {
     out.people = readStrings(*v, kUnderstanding, "people");
-  if (auto* v = optionalProperty(content, kUnderstanding, "group"))
+  }
+  if (auto* v = optionalProperty(content, kUnderstanding, "group")) {
     out.group = readBoolean(*v, kUnderstanding, "group");
-  if (auto* v = optionalProperty(content, kUnderstanding, "message"))
+  }
+  if (auto* v = optionalProperty(content, kUnderstanding, "message")) {
     out.message = readString(*v, kUnderstanding, "message");
+  }
   if (auto* v = optionalProperty(content, kUnderstanding, "topic")) out.topic = readString(*v, kUnderstanding, "topic");
   return out;
 }
@@ -153,11 +153,7 @@ Alternatives Alternatives::decode(const JSONValue& content) {
 }
 
 std::optional<Alternatives> Alternatives::fromGeneratedContent(const JSONValue& content) {
-  try {
-    return decode(content);
-  } catch (const DecodingError&) {
-    return std::nullopt;
-  }
+  return decodeOrNone<Alternatives>(content);
 }
 
 JSONValue Alternatives::generatedContent() const {
