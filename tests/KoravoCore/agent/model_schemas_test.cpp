@@ -3,6 +3,7 @@
 #include "KoravoCore/agent/semantic_meeting_planner.h"
 
 #include "KoravoCore/llm/generable.h"
+#include "KoravoCore/llm/json_schema_cleanup.h"
 
 #include <gtest/gtest.h>
 
@@ -91,6 +92,16 @@ TEST(ModelSchemasTest, EachSchemaHasOneFieldWithItsGuide) {
   }
   EXPECT_EQ(*Picked::generationSchema().member("properties")->member("numbers")->member("items")->member("type"),
             JSONValue("integer"));
+}
+
+TEST(ModelSchemasTest, SchemasSentToAnApiKeepTheirFields) {
+  // The cleanup before sending drops titles and ordering hints; a field that is itself named "title" stays.
+  const JSONValue cleaned = JSONSchemaCleanup::cleaned(Name::generationSchema());
+  EXPECT_EQ(cleaned.member("title"), nullptr);
+  EXPECT_EQ(cleaned.member("x-order"), nullptr);
+  ASSERT_NE(cleaned.member("properties")->member("title"), nullptr);
+  EXPECT_EQ(textsOf(*cleaned.member("required")), std::vector<std::string>{"title"});
+  EXPECT_EQ(Name::decode(JSONValue::parse(R"({"title": "定例"})")), Name{"定例"});
 }
 
 TEST(ModelSchemasTest, AnswersAreReadByPropertyNameAndWrittenBack) {
