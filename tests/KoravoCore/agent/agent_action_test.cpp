@@ -11,8 +11,8 @@ namespace {
 using Action = AgentAction;
 using Channel = AgentAction::Channel;
 
-const AgentInstant kNine{std::chrono::milliseconds(1'797'382'800'000LL)};
-const AgentInstant kTen = kNine + std::chrono::hours(1);
+const AgentInstant kActionStart{std::chrono::milliseconds(1'797'382'800'000LL)};
+const AgentInstant kActionEnd = kActionStart + std::chrono::hours(1);
 
 AgentTarget tanaka() { return {{"田中さん"}, false}; }
 
@@ -41,8 +41,8 @@ TEST(AgentActionTest, KindsFollowTheCaseOrder) {
     EXPECT_EQ(static_cast<std::size_t>(actions[i].kind()), i);
     for (std::size_t j = 0; j < actions.size(); ++j) EXPECT_EQ(actions[i] == actions[j], i == j) << i << " " << j;
   }
-  EXPECT_NE(Action(Action::Remind{"薬", kNine}).get<Action::Remind>(), nullptr);
-  EXPECT_EQ(Action(Action::Remind{"薬", kNine}).get<Action::Answer>(), nullptr);
+  EXPECT_NE(Action(Action::Remind{"薬", kActionStart}).get<Action::Remind>(), nullptr);
+  EXPECT_EQ(Action(Action::Remind{"薬", kActionStart}).get<Action::Answer>(), nullptr);
 }
 
 TEST(AgentActionTest, EqualityComparesTheCaseAndEveryPayloadField) {
@@ -68,10 +68,10 @@ TEST(AgentActionTest, EqualityComparesTheCaseAndEveryPayloadField) {
        Action::SendMessage{{{"田中さん"}, true}, "遅れます", Channel::Line}, false},
       {"body composed and decomposed", Action::SendMessage{tanaka(), "が", Channel::Line},
        Action::SendMessage{tanaka(), "か\u3099", Channel::Line}, true},
-      {"delete without time and with one", Action::DeleteEvent{kNine, std::nullopt, "定例", false},
-       Action::DeleteEvent{kNine, kNine, "定例", false}, false},
-      {"delete of what was just created", Action::DeleteEvent{kNine, std::nullopt, std::nullopt, true},
-       Action::DeleteEvent{kNine, std::nullopt, std::nullopt, false}, false},
+      {"delete without time and with one", Action::DeleteEvent{kActionStart, std::nullopt, "定例", false},
+       Action::DeleteEvent{kActionStart, kActionStart, "定例", false}, false},
+      {"delete of what was just created", Action::DeleteEvent{kActionStart, std::nullopt, std::nullopt, true},
+       Action::DeleteEvent{kActionStart, std::nullopt, std::nullopt, false}, false},
       {"merge without selector, same scope", Action::MergePullRequest{std::nullopt, "koravo"},
        Action::MergePullRequest{std::nullopt, "koravo"}, true},
       {"merge without selector and of 'it'", Action::MergePullRequest{std::nullopt, "koravo"},
@@ -87,12 +87,14 @@ TEST(AgentActionTest, EqualityComparesTheCaseAndEveryPayloadField) {
       {"unread mail and all mail", Action::ReadMail{tanaka(), "見積もり", true},
        Action::ReadMail{tanaka(), "見積もり", false}, false},
       {"remind without due", Action::Remind{"薬", std::nullopt}, Action::Remind{"薬", std::nullopt}, true},
-      {"remind at another time", Action::Remind{"薬", kNine}, Action::Remind{"薬", kTen}, false},
-      {"calendar label", Action::ViewCalendar{kNine, kTen, "今日"}, Action::ViewCalendar{kNine, kTen, "明日"}, false},
-      {"event people order", Action::CreateEvent{"定例", kNine, kTen, {"田中", "佐藤"}, true, std::nullopt},
-       Action::CreateEvent{"定例", kNine, kTen, {"佐藤", "田中"}, true, std::nullopt}, false},
-      {"event calendar", Action::CreateEvent{"定例", kNine, kTen, {}, false, "仕事"},
-       Action::CreateEvent{"定例", kNine, kTen, {}, false, std::nullopt}, false},
+      {"remind at another time", Action::Remind{"薬", kActionStart}, Action::Remind{"薬", kActionEnd}, false},
+      {"calendar label", Action::ViewCalendar{kActionStart, kActionEnd, "今日"},
+       Action::ViewCalendar{kActionStart, kActionEnd, "明日"}, false},
+      {"event people order",
+       Action::CreateEvent{"定例", kActionStart, kActionEnd, {"田中", "佐藤"}, true, std::nullopt},
+       Action::CreateEvent{"定例", kActionStart, kActionEnd, {"佐藤", "田中"}, true, std::nullopt}, false},
+      {"event calendar", Action::CreateEvent{"定例", kActionStart, kActionEnd, {}, false, "仕事"},
+       Action::CreateEvent{"定例", kActionStart, kActionEnd, {}, false, std::nullopt}, false},
       {"answer and app of one text", Action::Answer{"天気"}, Action::OpenApp{"天気"}, false},
       {"unsupported and answer of one text", Action::Unsupported{"天気"}, Action::Answer{"天気"}, false},
       {"case of the text counts", Action::OpenApp{"Slack"}, Action::OpenApp{"slack"}, false},
