@@ -136,6 +136,9 @@ TEST(AgentPlannerTest, UnderstandingFailsWholeOnAMissingOrMistypedProperty) {
   const Case cases[] = {
       {without(sendHello(), "summary"), "Missing property \"summary\" of Understanding"},
       {without(sendHello(), "topic"), "Missing property \"topic\" of Understanding"},
+      // Properties are read in field order, so the first one wrong is the one named.
+      {with(without(sendHello(), "summary"), "group", 1), "Missing property \"summary\" of Understanding"},
+      {with(with(sendHello(), "kind", "Other"), "people", 1), "Cannot decode ModelKind from \"Other\""},
       {with(sendHello(), "message", nullptr), "Missing property \"message\" of Understanding"},
       {with(sendHello(), "group", "false"), "Property \"group\" of Understanding is not a boolean"},
       {with(sendHello(), "people", "やまだくん"), "Property \"people\" of Understanding is not an array of strings"},
