@@ -1,4 +1,4 @@
-// The pieces every answer schema of the agent is made of: a record's JSON schema with its properties in
+// What every answer schema of the agent is built from: a record's JSON schema with its properties in
 // order (each with its guide text and, for a fixed choice, the allowed texts), and the reading of generated
 // content by property name, failing with a decoding error that names what did not fit.
 #pragma once

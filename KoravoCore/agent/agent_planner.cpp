@@ -168,8 +168,9 @@ Alternatives::Partial Alternatives::Partial::fromGeneratedContent(const JSONValu
   out.id = generationID(contentID);
   if (auto* v = optionalProperty(content, kAlternatives, "options")) {
     out.options.emplace();
-    for (const auto& item : optionsArray(*v))
+    for (const auto& item : optionsArray(*v)) {
       out.options->push_back(Understanding::Partial::fromGeneratedContent(item));
+    }
   }
   return out;
 }
