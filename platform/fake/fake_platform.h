@@ -13,6 +13,7 @@
 #include "platform/fake/fake_output_volume.h"
 #include "platform/fake/fake_paste_clipboard.h"
 #include "platform/fake/fake_paste_keyboard.h"
+#include "platform/fake/fake_process_runner.h"
 #include "platform/fake/fake_running_instances.h"
 #include "platform/fake/fake_session_events.h"
 #include "platform/fake/fake_sound_cue_player.h"
@@ -45,6 +46,7 @@ class FakePlatform final : public Platform {
   RunningInstances& runningInstances() override { return instances; }
   SessionEvents& sessionEvents() override { return session; }
   OutputVolume* outputVolume() override { return realOutput ? realOutput : &output; }
+  ProcessRunner* processRunner() override { return &processes; }
 
   FakeKeyMonitor keys;
   FakeKeyPoster poster;
@@ -62,6 +64,7 @@ class FakePlatform final : public Platform {
   FakeWorkspace desktop;
   FakeBrowser browsers;
   FakeOutputVolume output;
+  FakeProcessRunner processes;
   // The desktop's own output instead of `output`, for tests against the real sound server.
   OutputVolume* realOutput = nullptr;
   // Shared by every system-audio source this platform makes.

@@ -14,6 +14,7 @@
 #include "platform/ports/output_volume.h"
 #include "platform/ports/paste_clipboard_port.h"
 #include "platform/ports/paste_keyboard_port.h"
+#include "platform/ports/process_runner.h"
 #include "platform/ports/running_instances.h"
 #include "platform/ports/session_events.h"
 #include "platform/ports/sound_cue_player.h"
@@ -55,6 +56,8 @@ class Platform {
   virtual SessionEvents& sessionEvents() = 0;
   // The output whose volume is lowered while recording; none on a desktop that has no control of it.
   virtual OutputVolume* outputVolume() { return nullptr; }
+  // Outside programs run as child processes; none where no program may be started.
+  virtual ProcessRunner* processRunner() { return nullptr; }
 };
 
 }  // namespace koravo
