@@ -31,8 +31,9 @@ const text::FixedPattern& japaneseCancel() {
 
 }  // namespace
 
-AgentController::AgentController(Scheduler& scheduler, KeyGrabber& keys, QObject* parent)
-    : QObject(parent), scheduler_(scheduler), keys_(keys) {}
+AgentController::AgentController(Scheduler& scheduler, KeyGrabber& keys, RegistryFactory makeRegistry,
+                                 QObject* parent)
+    : QObject(parent), scheduler_(scheduler), makeRegistry_(std::move(makeRegistry)), keys_(keys) {}
 
 AgentController::~AgentController() {
   stopRefresh();
@@ -53,6 +54,11 @@ void AgentController::setCard(std::shared_ptr<AgentCardModel> card) {
   } else if (previous && !card_) {
     if (onCardVisibility) onCardVisibility(false, previous->doneOutcome);
   }
+}
+
+ConnectorRegistry* AgentController::registry() {
+  if (!registry_ && makeRegistry_) registry_ = makeRegistry_();
+  return registry_.get();
 }
 
 void AgentController::setProgress(std::optional<std::string> v) {

@@ -2,6 +2,7 @@
 
 #include "platform/fake/fake_key_grabber.h"
 #include "tests/support/manual_scheduler.h"
+#include "tests/support/temp_dir.h"
 
 #include <QCoroTask>
 
@@ -330,6 +331,26 @@ TEST_F(AgentControllerTest, RefreshesEveryIntervalUntilStopped) {
   scheduler.advance(60s);
   EXPECT_EQ(refreshes, 4);
   EXPECT_EQ(scheduler.pendingCount(), 0u);
+}
+
+TEST(AgentControllerRegistry, IsMadeOnFirstUseOnly) {
+  test::ManualScheduler scheduler;
+  fake::FakeKeyGrabber grabber;
+  test::TempDir dir;
+  auto defaults = DefaultsStore::forDomain("agent.registry.test", dir.path());
+  int made = 0;
+  AgentController agent(scheduler, grabber, [&] {
+    ++made;
+    return std::make_unique<ConnectorRegistry>(*defaults, ConnectorRegistry::Lists{});
+  });
+  EXPECT_EQ(made, 0);
+  ConnectorRegistry* registry = agent.registry();
+  ASSERT_NE(registry, nullptr);
+  EXPECT_EQ(agent.registry(), registry);
+  EXPECT_EQ(made, 1);
+
+  AgentController unconnected(scheduler, grabber);
+  EXPECT_EQ(unconnected.registry(), nullptr);
 }
 
 QCoro::Task<void> sendAfterConsent(AgentController& agent, std::vector<std::string>& sent) {
