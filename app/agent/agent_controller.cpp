@@ -83,7 +83,7 @@ void AgentController::watchEditing(AgentCardModel& card) {
     // While the user types into the card, Return, Escape and the arrows belong to the editor.
     if (editing) {
       self->keys_.stop();
-    } else if (self->decision_) {
+    } else if (self->decision_ && !self->resolving_) {
       self->startKeys();
     }
   };
@@ -109,7 +109,12 @@ void AgentController::startKeys() {
 
 void AgentController::resolveDecision(bool value) {
   if (!decision_) return;
-  if (card_ && card_->editing()) card_->endEditing(value);
+  if (card_ && card_->editing()) {
+    // The editor closing is part of ending the wait: the keys are not taken again for it.
+    resolving_ = true;
+    card_->endEditing(value);
+    resolving_ = false;
+  }
   // Cleared before anything else runs, so no other path can answer this wait a second time.
   std::function<void(bool)> answer = std::exchange(decision_, nullptr);
   if (timeoutTask_ != 0) scheduler_.cancel(std::exchange(timeoutTask_, 0));

@@ -150,6 +150,7 @@ class AgentController : public QObject, public DictationAgent {
   KeyInterceptor keys_;
   std::function<void(bool)> decision_;
   TimerId timeoutTask_ = 0;
+  bool resolving_ = false;
   SpeechLanguage language_ = SpeechLanguage::japanese;
   Duration currentTimeout_ = kDecisionTimeout;
   TimerId refreshTimer_ = 0;

@@ -265,9 +265,12 @@ TEST_F(AgentControllerTest, TheEditorHasTheKeysWhileItIsOpen) {
   EXPECT_EQ(editingReports, (std::vector<bool>{true, false}));
   EXPECT_TRUE(agent.isDecisionWaiting());
 
-  // A decision that arrives while editing closes the editor and leaves no key taken.
+  // A decision that arrives while editing closes the editor and leaves no key taken, without taking them
+  // again on the way.
   card->beginEditing();
+  const int grabs = grabber.grabCount;
   agent.resolveDecision(true);
+  EXPECT_EQ(grabber.grabCount, grabs);
   EXPECT_FALSE(card->editing());
   EXPECT_FALSE(grabber.isGrabbing());
   EXPECT_EQ(editingReports, (std::vector<bool>{true, false, true, false}));
