@@ -38,7 +38,7 @@ AgentController::AgentController(Scheduler& scheduler, KeyGrabber& keys, Registr
 AgentController::~AgentController() {
   stopRefresh();
   resolveDecision(false);
-  if (card_) card_->onEditingChanged = nullptr;
+  if (card_) card_->onEditingChanged = std::move(cardEditingChanged_);
 }
 
 void AgentController::setCard(std::shared_ptr<AgentCardModel> card) {
@@ -46,7 +46,8 @@ void AgentController::setCard(std::shared_ptr<AgentCardModel> card) {
   // The card that asked is gone: whatever it proposed is not carried out.
   if (decision_) resolveDecision(false);
   std::shared_ptr<AgentCardModel> previous = std::exchange(card_, std::move(card));
-  if (previous) previous->onEditingChanged = nullptr;
+  // The card gets its own listener back.
+  if (previous) previous->onEditingChanged = std::move(cardEditingChanged_);
   if (card_) watchEditing(*card_);
   emit changed();
   if (!previous && card_) {
@@ -75,8 +76,8 @@ void AgentController::setUnderstanding(std::optional<std::string> v) {
 
 void AgentController::watchEditing(AgentCardModel& card) {
   QPointer<AgentController> self(this);
-  std::function<void(bool)> own = std::move(card.onEditingChanged);
-  card.onEditingChanged = [self, own](bool editing) {
+  cardEditingChanged_ = card.onEditingChanged;
+  card.onEditingChanged = [self, own = card.onEditingChanged](bool editing) {
     if (own) own(editing);
     if (!self) return;
     if (self->onEditing) self->onEditing(editing);

@@ -151,6 +151,8 @@ class AgentController : public QObject, public DictationAgent {
   std::function<void(bool)> decision_;
   TimerId timeoutTask_ = 0;
   bool resolving_ = false;
+  // The shown card's own editing listener, which the controller calls too and gives back with the card.
+  std::function<void(bool)> cardEditingChanged_;
   SpeechLanguage language_ = SpeechLanguage::japanese;
   Duration currentTimeout_ = kDecisionTimeout;
   TimerId refreshTimer_ = 0;

@@ -276,6 +276,23 @@ TEST_F(AgentControllerTest, TheEditorHasTheKeysWhileItIsOpen) {
   EXPECT_EQ(editingReports, (std::vector<bool>{true, false, true, false}));
 }
 
+TEST_F(AgentControllerTest, TheCardKeepsItsOwnEditingListener) {
+  auto card = consentCard();
+  card->setEditKind(AgentCardModel::EditKind::mail);
+  std::vector<bool> own;
+  card->onEditingChanged = [&](bool editing) { own.push_back(editing); };
+  agent.setCard(card);
+  card->beginEditing();
+  EXPECT_EQ(own, std::vector<bool>{true});
+  EXPECT_EQ(editingReports, std::vector<bool>{true});
+
+  // Once the card is taken away the agent hears nothing more of it; the card's own listener still does.
+  agent.setCard(nullptr);
+  card->endEditing(true);
+  EXPECT_EQ(own, (std::vector<bool>{true, false}));
+  EXPECT_EQ(editingReports, std::vector<bool>{true});
+}
+
 TEST_F(AgentControllerTest, TellsWhenACardAppearsAndGoes) {
   auto first = consentCard();
   agent.setCard(first);
