@@ -57,7 +57,8 @@ class GoogleMeetingService : public QObject {
   static std::string interpreterPath(ProcessRunner& runner, const std::filesystem::path& home);
 
   // Blocks until the helper has ended: call it off the main thread.
-  static Outcome runHelper(ProcessRunner& runner, const std::filesystem::path& home, const std::filesystem::path& script,
+  static Outcome runHelper(ProcessRunner& runner, const std::filesystem::path& home,
+                           const std::filesystem::path& script,
                            const std::vector<std::string>& arguments,
                            std::chrono::milliseconds timeout = kHelperTimeout,
                            std::chrono::milliseconds killGrace = kKillGrace);

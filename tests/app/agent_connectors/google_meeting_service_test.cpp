@@ -266,7 +266,9 @@ TEST_F(MeetingAccountsTest, missingPiecesAndBadOutputAreTypedFailures) {
   };
   for (const Case& c : cases) {
     std::filesystem::remove_all(home.path() / ".local");
-    if (c.tool) writeExecutable(GoogleService::helperToolPath(home.path()), "#!/bin/sh\n", c.toolExecutable ? 0755 : 0644);
+    if (c.tool) {
+      writeExecutable(GoogleService::helperToolPath(home.path()), "#!/bin/sh\n", c.toolExecutable ? 0755 : 0644);
+    }
     const auto script = c.script ? helper(c.body) : home.path() / "absent.py";
     const auto outcome = accounts(script);
     EXPECT_EQ(outcome.accounts, std::nullopt) << c.name;
