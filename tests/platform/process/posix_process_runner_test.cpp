@@ -146,6 +146,8 @@ TEST_F(PosixProcessRunnerTest, aHangingChildIsTerminatedThenKilledAndAlwaysReape
       {"obeys termination", "echo started; echo EVENT_LIMIT >&2; exec sleep 30", SIGTERM},
       {"ignores termination", "trap '' TERM; echo started; echo EVENT_LIMIT >&2; while :; do sleep 1; done",
        SIGKILL},
+      // Closed output is no sign of an end: the process is still waited for, and stopped.
+      {"closes its output and runs on", "echo started; echo EVENT_LIMIT >&2; exec >&- 2>&-; exec sleep 30", SIGTERM},
   };
   for (const Case& c : cases) {
     ProcessRequest request;
