@@ -6,6 +6,7 @@
 #include "platform/linux/process/posix_process_runner.h"
 #include "tests/support/temp_dir.h"
 
+#include <QCoreApplication>
 #include <QCoroTask>
 
 #include <gtest/gtest.h>
@@ -274,6 +275,18 @@ TEST_F(MeetingAccountsTest, missingPiecesAndBadOutputAreTypedFailures) {
     EXPECT_EQ(outcome.accounts, std::nullopt) << c.name;
     EXPECT_EQ(outcome.error.failure, c.expected) << c.name;
   }
+}
+
+TEST_F(MeetingAccountsTest, theSharedInstanceListsThroughThePlatformsRunner) {
+  installTool();
+  const auto script = helper("echo '[]'");
+  GoogleMeetingService::setUpShared(runner, {home.path(), script});
+  ASSERT_NE(GoogleMeetingService::shared(), nullptr);
+  const auto outcome = QCoro::waitFor(GoogleMeetingService::shared()->accounts());
+  EXPECT_EQ(outcome.accounts, std::vector<MeetingHelper::Account>{});
+  const auto installed = GoogleMeetingService::installedPaths();
+  EXPECT_EQ(installed.helperScript.filename(), "meeting_google.py");
+  EXPECT_EQ(installed.helperScript.parent_path(), QCoreApplication::applicationDirPath().toStdString());
 }
 
 }  // namespace
