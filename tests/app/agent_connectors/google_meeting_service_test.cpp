@@ -155,8 +155,13 @@ TEST_F(MeetingHelperProcessTest, errorWordsOnStandardErrorBecomeTheirFailures) {
     Failure expected;
   };
   const Case cases[] = {
-      {"echo AUTH_REQUIRED >&2; exit 1", Failure::authentication},
       {"printf 'ACCOUNT_NOT_FOUND' >&2; exit 2", Failure::accountNotFound},
+      {"echo AUTH_REQUIRED >&2; exit 1", Failure::authentication},
+      {"echo ACCESS_DENIED >&2; exit 1", Failure::accessDenied},
+      {"echo MEET_PERMISSION_REQUIRED >&2; exit 1", Failure::permission},
+      {"echo MEET_NOT_ALLOWED >&2; exit 1", Failure::notSupported},
+      {"echo OUTCOME_UNKNOWN >&2; exit 1", Failure::outcomeUnknown},
+      {"echo EVENT_LIMIT >&2; exit 1", Failure::limit},
       {"echo auth_required >&2; exit 1", Failure::readFailed},
       {"echo 'Traceback: boom' >&2; echo AUTH_REQUIRED >&2; exit 1", Failure::readFailed},
       // A word on standard output does not count.
