@@ -29,25 +29,23 @@ std::optional<std::string> GitHubService::toolPath() const {
   return tool_;
 }
 
-GitHubService::Command GitHubService::runBlocking(const std::vector<std::string>& arguments) {
-  Command command;
+QCoro::Task<GitHubService::Command> GitHubService::gh(std::vector<std::string> arguments) {
   const auto tool = toolPath();
-  if (!tool) {
-    command.missing = true;
-    return command;
-  }
+  if (!tool) co_return Command{std::nullopt, true};
   ProcessRequest request;
   request.arguments = {*tool};
   request.arguments.insert(request.arguments.end(), arguments.begin(), arguments.end());
   request.timeout = commandTimeout_;
-  std::lock_guard lock(commandMutex_);
-  ProcessResult result = runner_.run(request);
-  if (result.succeeded() && text::isValidUtf8(result.standardOutput)) command.output = std::move(result.standardOutput);
-  return command;
-}
-
-QCoro::Task<GitHubService::Command> GitHubService::gh(std::vector<std::string> arguments) {
-  BackgroundCall<Command> call(this, [this, arguments = std::move(arguments)] { return runBlocking(arguments); });
+  // The worker holds nothing of this object, which may be gone before the tool ends.
+  BackgroundCall<Command> call(this, [runner = &runner_, serial = commandMutex_, request = std::move(request)] {
+    std::lock_guard lock(*serial);
+    ProcessResult result = runner->run(request);
+    Command command;
+    if (result.succeeded() && text::isValidUtf8(result.standardOutput)) {
+      command.output = std::move(result.standardOutput);
+    }
+    return command;
+  });
   Command command = co_await call;
   co_return command;
 }

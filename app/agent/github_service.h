@@ -49,9 +49,8 @@ class GitHubService final : public QObject, public CodeHost {
     std::optional<std::string> output;  // none: the tool is missing, did not start or failed
     bool missing = false;
   };
-  // Runs `gh` with the arguments on a worker thread; commands never overlap.
+  // Runs `gh` with the arguments on a worker thread.
   QCoro::Task<Command> gh(std::vector<std::string> arguments);
-  Command runBlocking(const std::vector<std::string>& arguments);
   QCoro::Task<CodeHostResult<std::vector<std::string>>> cachedRepositoryNames();
   QCoro::Task<std::optional<std::string>> resolve(const std::optional<std::string>& scope, std::string& failure);
 
@@ -61,7 +60,8 @@ class GitHubService final : public QObject, public CodeHost {
   const std::chrono::milliseconds commandTimeout_;
   mutable std::once_flag lookedUp_;
   mutable std::optional<std::string> tool_;
-  std::mutex commandMutex_;
+  // Commands never overlap; shared with the workers that run them.
+  std::shared_ptr<std::mutex> commandMutex_ = std::make_shared<std::mutex>();
   std::optional<std::string> loginCache_;
   struct RepoCache {
     std::vector<std::string> names;
