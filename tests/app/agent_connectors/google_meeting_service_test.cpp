@@ -253,7 +253,7 @@ TEST_F(MeetingAccountsTest, listsTheAccountsTheHelperPrints) {
   EXPECT_EQ(*outcome.accounts, (std::vector<MeetingHelper::Account>{{"work", "仕事", "w@example.com", true}}));
 }
 
-TEST_F(MeetingAccountsTest, missingPiecesAndBadOutputAreTypedFailures) {
+TEST_F(MeetingAccountsTest, aMissingToolOrScriptAndBadOutputAreTypedFailures) {
   struct Case {
     const char* name;
     bool tool;
