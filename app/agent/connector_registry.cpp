@@ -1,5 +1,9 @@
 #include "app/agent/connector_registry.h"
 
+#include "app/agent/contacts_people.h"
+#include "app/agent/github_service.h"
+#include "app/agent/workspace_people.h"
+
 namespace koravo {
 
 namespace {
@@ -40,6 +44,15 @@ std::optional<std::size_t> ConnectorRegistry::selectedIndex(ConnectorKind kind) 
 void ConnectorRegistry::select(ConnectorKind kind, std::string_view idOrOff) {
   defaults_.set(connectorChoiceKey(kind), DefaultsValue(std::string(idOrOff)));
   emit changed();
+}
+
+std::unique_ptr<ConnectorRegistry> makeConnectorRegistry(DefaultsStore& defaults, ProcessRunner& runner,
+                                                         const Clock& clock, const std::filesystem::path& home,
+                                                         std::string searchPath, QObject* parent) {
+  ConnectorRegistry::Lists lists;
+  lists.peoples = {std::make_shared<ContactsPeople>(), std::make_shared<WorkspacePeople>(home)};
+  lists.codeHosts = {std::make_shared<GitHubService>(runner, clock, std::move(searchPath))};
+  return std::make_unique<ConnectorRegistry>(defaults, std::move(lists), parent);
 }
 
 void setMeetingBrowserProfile(DefaultsStore& defaults, std::string_view profile, std::string_view accountID) {

@@ -3,11 +3,14 @@
 
 #include "KoravoCore/agent/connector_types.h"
 #include "KoravoCore/settings/defaults_store.h"
+#include "KoravoCore/support/clock.h"
 #include "app/agent/code_host.h"
 #include "app/agent/connector.h"
+#include "platform/ports/process_runner.h"
 
 #include <QObject>
 
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -63,6 +66,12 @@ class ConnectorRegistry : public QObject {
   DefaultsStore& defaults_;
   Lists lists_;
 };
+
+// The connectors of this desktop: people from the address book stand-in, then from the workspace's person
+// notes under `home`; GitHub through the `gh` found on `searchPath`. No other kind has a connector.
+std::unique_ptr<ConnectorRegistry> makeConnectorRegistry(DefaultsStore& defaults, ProcessRunner& runner,
+                                                         const Clock& clock, const std::filesystem::path& home,
+                                                         std::string searchPath, QObject* parent = nullptr);
 
 // Stores the Chrome profile for a meeting account's meetings; an empty profile removes the choice.
 void setMeetingBrowserProfile(DefaultsStore& defaults, std::string_view profile, std::string_view accountID);

@@ -1,9 +1,13 @@
 #include "app/agent/google_meeting_service.h"
 
+#include "KoravoCore/settings/app_folders.h"
 #include "app/agent/google_service.h"
 #include "app/speech/background_call.h"
 
+#include <QCoreApplication>
+
 #include <cstring>
+#include <memory>
 
 namespace koravo {
 
@@ -17,6 +21,24 @@ GoogleMeetingService::GoogleMeetingService(ProcessRunner& runner, Paths paths, s
                                            std::chrono::milliseconds killGrace, QObject* parent)
     : QObject(parent), runner_(runner), paths_(std::move(paths)), helperTimeout_(helperTimeout),
       killGrace_(killGrace) {}
+
+namespace {
+std::unique_ptr<GoogleMeetingService>& sharedInstance() {
+  static std::unique_ptr<GoogleMeetingService> instance;
+  return instance;
+}
+}  // namespace
+
+GoogleMeetingService::Paths GoogleMeetingService::installedPaths() {
+  return {homeDirectory(),
+          std::filesystem::path(QCoreApplication::applicationDirPath().toStdString()) / "meeting_google.py"};
+}
+
+void GoogleMeetingService::setUpShared(ProcessRunner& runner, Paths paths) {
+  sharedInstance() = std::make_unique<GoogleMeetingService>(runner, std::move(paths));
+}
+
+GoogleMeetingService* GoogleMeetingService::shared() { return sharedInstance().get(); }
 
 std::string GoogleMeetingService::interpreterPath(ProcessRunner& runner, const std::filesystem::path& home) {
   const auto venv = home / ".claude" / "skills" / "pelloq-multi" / "venv" / "bin" / "python";

@@ -52,12 +52,22 @@ class GoogleMeetingService : public QObject {
   GoogleMeetingService(ProcessRunner& runner, Paths paths, std::chrono::milliseconds helperTimeout = kHelperTimeout,
                        std::chrono::milliseconds killGrace = kKillGrace, QObject* parent = nullptr);
 
+  // The user's home folder, and the helper script beside the running executable (where the application's
+  // own helpers are installed).
+  static Paths installedPaths();
+
+  // The one instance the connectors form uses, set up at start-up from the platform's process runner;
+  // null before that.
+  static void setUpShared(ProcessRunner& runner, Paths paths);
+  static GoogleMeetingService* shared();
+
   // The interpreter that runs the script: the user's agent-skills venv when it is executable, else the
   // system's python3.
   static std::string interpreterPath(ProcessRunner& runner, const std::filesystem::path& home);
 
   // Blocks until the helper has ended: call it off the main thread.
-  static Outcome runHelper(ProcessRunner& runner, const std::filesystem::path& home, const std::filesystem::path& script,
+  static Outcome runHelper(ProcessRunner& runner, const std::filesystem::path& home,
+                           const std::filesystem::path& script,
                            const std::vector<std::string>& arguments,
                            std::chrono::milliseconds timeout = kHelperTimeout,
                            std::chrono::milliseconds killGrace = kKillGrace);

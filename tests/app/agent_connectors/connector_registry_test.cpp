@@ -30,9 +30,16 @@ class StubCodeHost final : public CodeHost {
   std::string id() const override { return id_; }
   std::string displayName() const override { return id_; }
   bool isAvailable() const override { return available_; }
-  QCoro::Task<CodeHostResult<std::string>> login() override { co_return CodeHostResult<std::string>::failed("x"); }
-  QCoro::Task<CodeHostResult<std::vector<std::string>>> repositoryNames() override {
-    co_return CodeHostResult<std::vector<std::string>>::failed("x");
+  QCoro::Task<CodeHostResult<std::string>> login() override { co_return {}; }
+  QCoro::Task<CodeHostResult<std::vector<std::string>>> repositoryNames() override { co_return {}; }
+  QCoro::Task<CodeHostResult<std::vector<AgentBlock::PRRow>>> pullRequests(GitHubQuery::PullRequests) override {
+    co_return {};
+  }
+  QCoro::Task<CodeHostResult<std::vector<AgentBlock::RunRow>>> runs(GitHubQuery::Runs) override { co_return {}; }
+  QCoro::Task<CodeHostResult<PullRequestState>> pullRequest(std::string, std::int64_t) override { co_return {}; }
+  QCoro::Task<CodeHostResult<std::optional<MergeMethod>>> mergeMethod(std::string) override { co_return {}; }
+  QCoro::Task<CodeHostResult<bool>> merge(std::string, std::int64_t, MergeMethod, std::string) override {
+    co_return {};
   }
 
  private:

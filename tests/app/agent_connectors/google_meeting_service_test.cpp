@@ -6,6 +6,7 @@
 #include "platform/linux/process/posix_process_runner.h"
 #include "tests/support/temp_dir.h"
 
+#include <QCoreApplication>
 #include <QCoroTask>
 
 #include <gtest/gtest.h>
@@ -154,8 +155,13 @@ TEST_F(MeetingHelperProcessTest, errorWordsOnStandardErrorBecomeTheirFailures) {
     Failure expected;
   };
   const Case cases[] = {
-      {"echo AUTH_REQUIRED >&2; exit 1", Failure::authentication},
       {"printf 'ACCOUNT_NOT_FOUND' >&2; exit 2", Failure::accountNotFound},
+      {"echo AUTH_REQUIRED >&2; exit 1", Failure::authentication},
+      {"echo ACCESS_DENIED >&2; exit 1", Failure::accessDenied},
+      {"echo MEET_PERMISSION_REQUIRED >&2; exit 1", Failure::permission},
+      {"echo MEET_NOT_ALLOWED >&2; exit 1", Failure::notSupported},
+      {"echo OUTCOME_UNKNOWN >&2; exit 1", Failure::outcomeUnknown},
+      {"echo EVENT_LIMIT >&2; exit 1", Failure::limit},
       {"echo auth_required >&2; exit 1", Failure::readFailed},
       {"echo 'Traceback: boom' >&2; echo AUTH_REQUIRED >&2; exit 1", Failure::readFailed},
       // A word on standard output does not count.
@@ -247,7 +253,7 @@ TEST_F(MeetingAccountsTest, listsTheAccountsTheHelperPrints) {
   EXPECT_EQ(*outcome.accounts, (std::vector<MeetingHelper::Account>{{"work", "仕事", "w@example.com", true}}));
 }
 
-TEST_F(MeetingAccountsTest, missingPiecesAndBadOutputAreTypedFailures) {
+TEST_F(MeetingAccountsTest, aMissingToolOrScriptAndBadOutputAreTypedFailures) {
   struct Case {
     const char* name;
     bool tool;
@@ -266,12 +272,26 @@ TEST_F(MeetingAccountsTest, missingPiecesAndBadOutputAreTypedFailures) {
   };
   for (const Case& c : cases) {
     std::filesystem::remove_all(home.path() / ".local");
-    if (c.tool) writeExecutable(GoogleService::helperToolPath(home.path()), "#!/bin/sh\n", c.toolExecutable ? 0755 : 0644);
+    if (c.tool) {
+      writeExecutable(GoogleService::helperToolPath(home.path()), "#!/bin/sh\n", c.toolExecutable ? 0755 : 0644);
+    }
     const auto script = c.script ? helper(c.body) : home.path() / "absent.py";
     const auto outcome = accounts(script);
     EXPECT_EQ(outcome.accounts, std::nullopt) << c.name;
     EXPECT_EQ(outcome.error.failure, c.expected) << c.name;
   }
+}
+
+TEST_F(MeetingAccountsTest, theSharedInstanceListsThroughThePlatformsRunner) {
+  installTool();
+  const auto script = helper("echo '[]'");
+  GoogleMeetingService::setUpShared(runner, {home.path(), script});
+  ASSERT_NE(GoogleMeetingService::shared(), nullptr);
+  const auto outcome = QCoro::waitFor(GoogleMeetingService::shared()->accounts());
+  EXPECT_EQ(outcome.accounts, std::vector<MeetingHelper::Account>{});
+  const auto installed = GoogleMeetingService::installedPaths();
+  EXPECT_EQ(installed.helperScript.filename(), "meeting_google.py");
+  EXPECT_EQ(installed.helperScript.parent_path(), QCoreApplication::applicationDirPath().toStdString());
 }
 
 }  // namespace

@@ -146,6 +146,8 @@ TEST_F(PosixProcessRunnerTest, aHangingChildIsTerminatedThenKilledAndAlwaysReape
       {"obeys termination", "echo started; echo EVENT_LIMIT >&2; exec sleep 30", SIGTERM},
       {"ignores termination", "trap '' TERM; echo started; echo EVENT_LIMIT >&2; while :; do sleep 1; done",
        SIGKILL},
+      // Closed output is no sign of an end: the process is still waited for, and stopped.
+      {"closes its output and runs on", "echo started; echo EVENT_LIMIT >&2; exec >&- 2>&-; exec sleep 30", SIGTERM},
   };
   for (const Case& c : cases) {
     ProcessRequest request;
@@ -177,8 +179,9 @@ TEST_F(PosixProcessRunnerTest, aGrandchildHoldingTheOutputIsEndedWithItsParentsG
   pid_t grandchild = 0;
   std::ifstream(pidFile) >> grandchild;
   ASSERT_GT(grandchild, 0);
-  // The group kill was delivered before the runner returned.
-  for (int i = 0; i < 1000 && !processIsGone(grandchild); ++i) std::this_thread::yield();
+  // The group kill was sent before the runner returned; the kernel may still be finishing it off.
+  const auto limit = std::chrono::steady_clock::now() + 5s;
+  while (!processIsGone(grandchild) && std::chrono::steady_clock::now() < limit) std::this_thread::yield();
   EXPECT_TRUE(processIsGone(grandchild));
   expectNoChildLeft();
 }
