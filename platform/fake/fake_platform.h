@@ -7,6 +7,7 @@
 #include "platform/fake/fake_audio_hardware.h"
 #include "platform/fake/fake_browser.h"
 #include "platform/fake/fake_front_app.h"
+#include "platform/fake/fake_key_grabber.h"
 #include "platform/fake/fake_key_monitor.h"
 #include "platform/fake/fake_key_poster.h"
 #include "platform/fake/fake_keychain.h"
@@ -45,6 +46,7 @@ class FakePlatform final : public Platform {
   RunningInstances& runningInstances() override { return instances; }
   SessionEvents& sessionEvents() override { return session; }
   OutputVolume* outputVolume() override { return realOutput ? realOutput : &output; }
+  KeyGrabber& keyGrabber() override { return grabber; }
 
   FakeKeyMonitor keys;
   FakeKeyPoster poster;
@@ -62,6 +64,7 @@ class FakePlatform final : public Platform {
   FakeWorkspace desktop;
   FakeBrowser browsers;
   FakeOutputVolume output;
+  FakeKeyGrabber grabber;
   // The desktop's own output instead of `output`, for tests against the real sound server.
   OutputVolume* realOutput = nullptr;
   // Shared by every system-audio source this platform makes.

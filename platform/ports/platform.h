@@ -8,6 +8,7 @@
 #include "platform/ports/accessible_text_port.h"
 #include "platform/ports/audio_hardware.h"
 #include "platform/ports/front_app_port.h"
+#include "platform/ports/key_grabber.h"
 #include "platform/ports/key_monitor.h"
 #include "platform/ports/key_poster.h"
 #include "platform/ports/keychain_port.h"
@@ -55,6 +56,8 @@ class Platform {
   virtual SessionEvents& sessionEvents() = 0;
   // The output whose volume is lowered while recording; none on a desktop that has no control of it.
   virtual OutputVolume* outputVolume() { return nullptr; }
+  // The keys the agent's card takes while it waits for a decision; a desktop without one refuses.
+  virtual KeyGrabber& keyGrabber() { return unavailableKeyGrabber(); }
 };
 
 }  // namespace koravo
