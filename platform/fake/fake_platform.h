@@ -14,6 +14,7 @@
 #include "platform/fake/fake_output_volume.h"
 #include "platform/fake/fake_paste_clipboard.h"
 #include "platform/fake/fake_paste_keyboard.h"
+#include "platform/fake/fake_process_runner.h"
 #include "platform/fake/fake_running_instances.h"
 #include "platform/fake/fake_session_events.h"
 #include "platform/fake/fake_sound_cue_player.h"
@@ -47,6 +48,7 @@ class FakePlatform final : public Platform {
   SessionEvents& sessionEvents() override { return session; }
   OutputVolume* outputVolume() override { return realOutput ? realOutput : &output; }
   KeyGrabber& keyGrabber() override { return grabber; }
+  ProcessRunner* processRunner() override { return &processes; }
 
   FakeKeyMonitor keys;
   FakeKeyPoster poster;
@@ -65,6 +67,7 @@ class FakePlatform final : public Platform {
   FakeBrowser browsers;
   FakeOutputVolume output;
   FakeKeyGrabber grabber;
+  FakeProcessRunner processes;
   // The desktop's own output instead of `output`, for tests against the real sound server.
   OutputVolume* realOutput = nullptr;
   // Shared by every system-audio source this platform makes.

@@ -8,6 +8,7 @@
 #include "platform/linux/diagnostics/stand_in_metric_reports.h"
 #include "platform/linux/keychain/qt_keychain_backend.h"
 #include "platform/linux/pocketsphinx/pocket_sphinx_engine.h"
+#include "platform/linux/process/posix_process_runner.h"
 #include "platform/linux/pulse/pulse_output_volume.h"
 #include "platform/linux/pulse/pulse_system_audio_source.h"
 #include "platform/linux/qt/qt_scheduler.h"
@@ -44,7 +45,8 @@ LinuxPlatform::LinuxPlatform()
       softwareUpdater_(std::make_unique<DisabledSoftwareUpdater>()),
       outputVolume_(std::make_unique<PulseOutputVolume>()),
       metricReports_(std::make_unique<StandInMetricReports>()),
-      keyGrabber_(std::make_unique<X11KeyGrabber>()) {}
+      keyGrabber_(std::make_unique<X11KeyGrabber>()),
+      processRunner_(std::make_unique<PosixProcessRunner>()) {}
 
 // Members go in reverse order, so the key monitor and paste keyboard end before the scheduler and key
 // poster they use.

@@ -39,6 +39,7 @@ class LinuxPlatform final : public Platform {
   SessionEvents& sessionEvents() override { return *sessionEvents_; }
   OutputVolume* outputVolume() override { return outputVolume_.get(); }
   KeyGrabber& keyGrabber() override { return *keyGrabber_; }
+  ProcessRunner* processRunner() override { return processRunner_.get(); }
   // The application's updater, which never downloads or runs code here.
   SoftwareUpdater& softwareUpdater() { return *softwareUpdater_; }
   // The metric reporting service, a stand-in that never delivers here.
@@ -65,6 +66,7 @@ class LinuxPlatform final : public Platform {
   std::unique_ptr<OutputVolume> outputVolume_;
   std::unique_ptr<MetricReports> metricReports_;
   std::unique_ptr<KeyGrabber> keyGrabber_;
+  std::unique_ptr<ProcessRunner> processRunner_;
 };
 
 }  // namespace koravo

@@ -15,6 +15,7 @@
 #include "platform/ports/output_volume.h"
 #include "platform/ports/paste_clipboard_port.h"
 #include "platform/ports/paste_keyboard_port.h"
+#include "platform/ports/process_runner.h"
 #include "platform/ports/running_instances.h"
 #include "platform/ports/session_events.h"
 #include "platform/ports/sound_cue_player.h"
@@ -58,6 +59,8 @@ class Platform {
   virtual OutputVolume* outputVolume() { return nullptr; }
   // The keys the agent's card takes while it waits for a decision; a desktop without one refuses.
   virtual KeyGrabber& keyGrabber() { return unavailableKeyGrabber(); }
+  // Outside programs run as child processes; none where no program may be started.
+  virtual ProcessRunner* processRunner() { return nullptr; }
 };
 
 }  // namespace koravo
