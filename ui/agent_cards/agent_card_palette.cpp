@@ -74,8 +74,10 @@ bool localeUsesDayPeriod(const std::string& locale) {
   bool quoted = false;
   for (int32_t i = 0; i < pattern.length(); ++i) {
     const char16_t c = pattern[i];
-    if (c == u'\'') quoted = !quoted;
-    else if (!quoted && c == u'a') return true;
+    if (c == u'\'')
+      quoted = !quoted;
+    else if (!quoted && c == u'a')
+      return true;
   }
   return false;
 }

@@ -2,11 +2,10 @@
 // language-dependent column widths, shared by every block view.
 #pragma once
 
-#include "KoravoCore/i18n/strings.h"
-
 #include <QColor>
-
 #include <string>
+
+#include "KoravoCore/i18n/strings.h"
 
 namespace koravo {
 

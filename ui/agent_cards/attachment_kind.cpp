@@ -1,11 +1,11 @@
 #include "ui/agent_cards/attachment_kind.h"
 
-#include "KoravoCore/i18n/strings.h"
-#include "KoravoCore/text/fixed_pattern.h"
-
 #include <algorithm>
 #include <array>
 #include <cctype>
+
+#include "KoravoCore/i18n/strings.h"
+#include "KoravoCore/text/fixed_pattern.h"
 
 namespace koravo {
 
@@ -34,10 +34,14 @@ std::optional<AttachmentLabel> attachmentLabel(std::string_view text) {
   const auto kind = attachmentKind(text);
   if (!kind) return std::nullopt;
   switch (*kind) {
-    case AttachmentKind::photo: return AttachmentLabel{Icon::image, localized("写真")};
-    case AttachmentKind::video: return AttachmentLabel{Icon::video, localized("動画")};
-    case AttachmentKind::audio: return AttachmentLabel{Icon::audioLines, localized("音声")};
-    case AttachmentKind::file: return AttachmentLabel{Icon::paperclip, localized("ファイル")};
+    case AttachmentKind::photo:
+      return AttachmentLabel{Icon::image, localized("写真")};
+    case AttachmentKind::video:
+      return AttachmentLabel{Icon::video, localized("動画")};
+    case AttachmentKind::audio:
+      return AttachmentLabel{Icon::audioLines, localized("音声")};
+    case AttachmentKind::file:
+      return AttachmentLabel{Icon::paperclip, localized("ファイル")};
   }
   return std::nullopt;
 }

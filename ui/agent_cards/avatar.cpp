@@ -1,12 +1,11 @@
 #include "ui/agent_cards/avatar.h"
 
+#include <QPainter>
+#include <cmath>
+
 #include "KoravoCore/text/utf8.h"
 #include "ui/agent_cards/agent_card_palette.h"
 #include "ui/agent_cards/card_text.h"
-
-#include <QPainter>
-
-#include <cmath>
 
 namespace koravo {
 

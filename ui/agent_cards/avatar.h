@@ -3,7 +3,6 @@
 
 #include <QString>
 #include <QWidget>
-
 #include <string>
 
 namespace koravo {

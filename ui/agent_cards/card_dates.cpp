@@ -11,7 +11,8 @@ namespace koravo {
 QString formatCardDate(AgentInstant instant, const char16_t* skeleton) {
   UErrorCode status = U_ZERO_ERROR;
   const icu::Locale& locale = icu::Locale::getDefault();
-  std::unique_ptr<icu::DateTimePatternGenerator> generator(icu::DateTimePatternGenerator::createInstance(locale, status));
+  std::unique_ptr<icu::DateTimePatternGenerator> generator(
+      icu::DateTimePatternGenerator::createInstance(locale, status));
   if (U_FAILURE(status)) return {};
   const icu::UnicodeString pattern = generator->getBestPattern(icu::UnicodeString(skeleton), status);
   icu::SimpleDateFormat format(pattern, locale, status);

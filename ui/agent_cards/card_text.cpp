@@ -5,7 +5,6 @@
 #include <QPainter>
 #include <QScreen>
 #include <QTextLayout>
-
 #include <algorithm>
 #include <cmath>
 #include <utility>

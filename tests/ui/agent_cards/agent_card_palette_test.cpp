@@ -1,11 +1,11 @@
 #include "ui/agent_cards/agent_card_palette.h"
 
+#include <gtest/gtest.h>
+
 #include "tests/ui/agent_cards/card_test_support.h"
 #include "ui/agent_cards/attachment_kind.h"
 #include "ui/agent_cards/avatar.h"
 #include "ui/agent_cards/run_state_label.h"
-
-#include <gtest/gtest.h>
 
 namespace koravo {
 namespace {
@@ -38,11 +38,9 @@ TEST(AgentCardPalette, WidthsFollowTheDisplayLanguageAndTheLocalesHourStyle) {
   };
   const Case cases[] = {
       {DisplayLanguage::Japanese, "en_US", 28, 40},  // Japanese whatever the locale
-      {DisplayLanguage::Japanese, "ja_JP", 28, 40},
-      {DisplayLanguage::English, "en_US", 46, 62},  // 12-hour clock
-      {DisplayLanguage::English, "en_GB", 46, 40},  // 24-hour clock
-      {DisplayLanguage::English, "ja_JP", 46, 40},
-      {DisplayLanguage::English, "ko_KR", 46, 62},
+      {DisplayLanguage::Japanese, "ja_JP", 28, 40}, {DisplayLanguage::English, "en_US", 46, 62},  // 12-hour clock
+      {DisplayLanguage::English, "en_GB", 46, 40},                                                // 24-hour clock
+      {DisplayLanguage::English, "ja_JP", 46, 40},  {DisplayLanguage::English, "ko_KR", 46, 62},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.locale);
@@ -102,8 +100,8 @@ TEST(AttachmentKind, LabelGivesTheSymbolAndTheLocalizedWord) {
                         {"report.pdf", Icon::paperclip, "ファイル", "File"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
-    for (const auto& [language, expected] : {std::pair{DisplayLanguage::Japanese, c.japanese},
-                                             std::pair{DisplayLanguage::English, c.english}}) {
+    for (const auto& [language, expected] :
+         {std::pair{DisplayLanguage::Japanese, c.japanese}, std::pair{DisplayLanguage::English, c.english}}) {
       test::ScopedCardLocale scoped(language, "ja_JP");
       const auto label = attachmentLabel(c.text);
       ASSERT_TRUE(label.has_value());
@@ -121,12 +119,18 @@ TEST(RunStateLabel, KnownStatesHaveWordsAndOthersPassThrough) {
     const char* english;
   };
   const Case cases[] = {
-      {"success", "成功", "Succeeded"},        {"failure", "失敗", "Failed"},
-      {"timed_out", "失敗", "Failed"},         {"startup_failure", "失敗", "Failed"},
-      {"in_progress", "実行中", "Running"},    {"queued", "待ち", "Queued"},
-      {"waiting", "待ち", "Queued"},           {"pending", "待ち", "Queued"},
-      {"cancelled", "取り消し", "Cancelled"},  {"skipped", "飛ばした", "Skipped"},
-      {"SUCCESS", "SUCCESS", "SUCCESS"},       {"neutral", "neutral", "neutral"},
+      {"success", "成功", "Succeeded"},
+      {"failure", "失敗", "Failed"},
+      {"timed_out", "失敗", "Failed"},
+      {"startup_failure", "失敗", "Failed"},
+      {"in_progress", "実行中", "Running"},
+      {"queued", "待ち", "Queued"},
+      {"waiting", "待ち", "Queued"},
+      {"pending", "待ち", "Queued"},
+      {"cancelled", "取り消し", "Cancelled"},
+      {"skipped", "飛ばした", "Skipped"},
+      {"SUCCESS", "SUCCESS", "SUCCESS"},
+      {"neutral", "neutral", "neutral"},
       {"", "", ""},
   };
   for (const Case& c : cases) {
@@ -146,9 +150,16 @@ TEST(Avatar, InitialIsTheFirstCharacterInsideQuotesUpperCased) {
     const char* initial;
   };
   const Case cases[] = {
-      {"alice", "A"},      {"\"bob\"", "B"},     {"'carol'", "C"},   {"  \"'dave'\" ", "D"},
-      {"山田 太郎", "山"}, {"ébène", "É"},       {"", ""},           {"\"\"", ""},
-      {"   ", ""},         {"👩‍💻 dev", "👩‍💻"},  // one user-perceived character, not a code point
+      {"alice", "A"},
+      {"\"bob\"", "B"},
+      {"'carol'", "C"},
+      {"  \"'dave'\" ", "D"},
+      {"山田 太郎", "山"},
+      {"ébène", "É"},
+      {"", ""},
+      {"\"\"", ""},
+      {"   ", ""},
+      {"👩‍💻 dev", "👩‍💻"},  // one user-perceived character, not a code point
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

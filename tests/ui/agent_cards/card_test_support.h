@@ -2,22 +2,20 @@
 // drawn outside it, and leave a screenshot on the card's dark background.
 #pragma once
 
-#include "KoravoCore/i18n/strings.h"
-#include "tests/support/screenshot.h"
-#include "ui/agent_cards/card_text.h"
+#include <gtest/gtest.h>
+#include <unicode/locid.h>
+#include <unicode/timezone.h>
 
 #include <QApplication>
 #include <QLayout>
 #include <QWidget>
-
-#include <gtest/gtest.h>
-
-#include <unicode/locid.h>
-#include <unicode/timezone.h>
-
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "KoravoCore/i18n/strings.h"
+#include "tests/support/screenshot.h"
+#include "ui/agent_cards/card_text.h"
 
 namespace koravo::test {
 
@@ -49,8 +47,8 @@ inline void expectNothingOutside(const QWidget& block) {
     const QRect drawn(child->mapTo(&block, QPoint(0, 0)), child->size());
     EXPECT_TRUE(bounds.contains(drawn)) << child->metaObject()->className() << " "
                                         << child->accessibleName().toStdString() << " at (" << drawn.x() << ","
-                                        << drawn.y() << " " << drawn.width() << "x" << drawn.height()
-                                        << ") outside " << bounds.width() << "x" << bounds.height();
+                                        << drawn.y() << " " << drawn.width() << "x" << drawn.height() << ") outside "
+                                        << bounds.width() << "x" << bounds.height();
   }
 }
 
@@ -85,8 +83,7 @@ inline QRect frameIn(const QWidget& widget, const QWidget& ancestor) {
 class ScopedCardLocale {
  public:
   ScopedCardLocale(DisplayLanguage language, const char* locale, const char* zone = "Asia/Tokyo")
-      : language_(currentDisplayLanguage()), locale_(icu::Locale::getDefault()),
-        zone_(icu::TimeZone::createDefault()) {
+      : language_(currentDisplayLanguage()), locale_(icu::Locale::getDefault()), zone_(icu::TimeZone::createDefault()) {
     setCurrentDisplayLanguage(language);
     UErrorCode status = U_ZERO_ERROR;
     icu::Locale::setDefault(icu::Locale(locale), status);
