@@ -5,36 +5,39 @@
 #include <QPainter>
 #include <QScreen>
 #include <QTextLayout>
-
+#include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 namespace koravo {
 
 QFont cardFont(double pointSize, QFont::Weight weight) {
-  QFont f;
-  // Pixel sizes are whole numbers; a half point is kept through the point size at the screen's density.
-  if (pointSize == std::round(pointSize)) {
-    f.setPixelSize(static_cast<int>(pointSize));
-  } else {
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    const double dpi = screen != nullptr ? screen->logicalDotsPerInchY() : 96.0;
-    f.setPointSizeF(pointSize * 72.0 / dpi);
-  }
-  f.setWeight(weight);
-  return f;
+  double dpi = 96;
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) dpi = screen->logicalDotsPerInchY();
+  QFont font = QGuiApplication::font();
+  font.setPointSizeF(pointSize * 72.0 / dpi);
+  font.setWeight(weight);
+  return font;
 }
 
 CardText::CardText(double pointSize, QFont::Weight weight, QColor colour, int maxLines, QWidget* parent)
-    : QWidget(parent), colour_(colour), maxLines_(maxLines) {
+    : QWidget(parent), colour_(std::move(colour)), maxLines_(maxLines) {
   setFont(cardFont(pointSize, weight));
-  QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-  policy.setHeightForWidth(maxLines != 1);
+  setAttribute(Qt::WA_TranslucentBackground);
+  applySizePolicy();
+}
+
+void CardText::applySizePolicy() {
+  // A fixed vertical policy would cap a wrapping text at the height of its unwrapped line.
+  QSizePolicy policy(QSizePolicy::Preferred, maxLines_ == 1 ? QSizePolicy::Fixed : QSizePolicy::Preferred);
+  policy.setHeightForWidth(maxLines_ != 1);
   setSizePolicy(policy);
 }
 
 void CardText::setText(const QString& text) {
-  if (text == text_) return;
   text_ = text;
+  setAccessibleName(text_);
   updateGeometry();
   update();
 }
@@ -52,9 +55,7 @@ void CardText::setLineSpacing(double extra) {
 
 void CardText::setMaxLines(int lines) {
   maxLines_ = lines;
-  QSizePolicy policy = sizePolicy();
-  policy.setHeightForWidth(lines != 1);
-  setSizePolicy(policy);
+  applySizePolicy();
   updateGeometry();
   update();
 }
@@ -64,94 +65,90 @@ void CardText::setTextOpacity(double opacity) {
   update();
 }
 
-int CardText::lineHeight() const { return static_cast<int>(std::ceil(QFontMetricsF(font()).height() + lineSpacing_)); }
-
-int CardText::naturalWidth() const {
-  const QFontMetricsF metrics(font());
-  double widest = 0;
-  for (const QString& line : text_.split(QLatin1Char('\n'))) widest = std::max(widest, metrics.horizontalAdvance(line));
-  return static_cast<int>(std::ceil(widest)) + 1;
-}
-
 CardText::Layout CardText::layoutAt(int width) const {
-  Layout result;
-  if (text_.isEmpty()) return result;
   const QFontMetricsF metrics(font());
   const double available = std::max(1, width);
+  Layout laid;
   if (maxLines_ == 1) {
-    QString single = text_;
-    single.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    const QString elided = metrics.elidedText(single, Qt::ElideRight, available);
-    result.truncated = elided != single;
-    result.lines << elided;
-    return result;
+    QString flat = text_;
+    flat.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    const QString shown = metrics.elidedText(flat, Qt::ElideRight, available);
+    laid.truncated = shown != flat;
+    laid.lines.push_back(shown);
+    return laid;
   }
-  QTextLayout layout(text_, font());
+  QString laidText = text_;
+  laidText.replace(QLatin1Char('\n'), QChar::LineSeparator);
+  QTextLayout layout(laidText, font());
   QTextOption option;
   option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
   layout.setTextOption(option);
   layout.beginLayout();
-  QStringList lines;
+  std::vector<std::pair<int, int>> ranges;
   for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
     line.setLineWidth(available);
-    lines << text_.mid(line.textStart(), line.textLength());
+    ranges.emplace_back(line.textStart(), line.textLength());
   }
   layout.endLayout();
-  for (QString& line : lines) {
-    while (line.endsWith(QLatin1Char('\n')) || line.endsWith(QChar::LineSeparator)) line.chop(1);
+  const bool cut = maxLines_ > 0 && ranges.size() > static_cast<std::size_t>(maxLines_);
+  const std::size_t count = cut ? static_cast<std::size_t>(maxLines_) : ranges.size();
+  for (std::size_t i = 0; i < count; ++i) {
+    const bool last = cut && i + 1 == count;
+    QString line = last ? laidText.mid(ranges[i].first) : laidText.mid(ranges[i].first, ranges[i].second);
+    line.replace(QChar::LineSeparator, QLatin1Char(' '));
+    line = line.trimmed();
+    // The rest of the text is cut at the last line's end, so the ellipsis always shows.
+    if (last) line = metrics.elidedText(line + QStringLiteral("…"), Qt::ElideRight, available);
+    laid.lines.push_back(line);
   }
-  if (maxLines_ > 0 && lines.size() > maxLines_) {
-    const int last = maxLines_ - 1;
-    QString rest = lines[last];
-    for (int i = last + 1; i < lines.size(); ++i) rest += lines[i];
-    lines = lines.mid(0, maxLines_);
-    // The cut line ends in an ellipsis even when its own words would fit.
-    QString cut = metrics.elidedText(rest + QStringLiteral("\u2026\u2026"), Qt::ElideRight, available);
-    if (!cut.endsWith(QChar(0x2026))) cut += QChar(0x2026);
-    lines[last] = cut;
-    result.truncated = true;
+  if (laid.lines.isEmpty()) laid.lines.push_back(QString());
+  laid.truncated = cut;
+  return laid;
+}
+
+int CardText::heightForLines(qsizetype lines) const {
+  const QFontMetricsF metrics(font());
+  const double n = static_cast<double>(std::max<qsizetype>(1, lines));
+  return static_cast<int>(std::ceil(n * metrics.lineSpacing() + (n - 1) * lineSpacing_));
+}
+
+int CardText::naturalWidth() const {
+  const QFontMetricsF metrics(font());
+  double widest = 0;
+  for (const QString& paragraph : text_.split(QLatin1Char('\n'))) {
+    widest = std::max(widest, metrics.horizontalAdvance(paragraph));
   }
-  result.lines = lines;
-  return result;
+  return static_cast<int>(std::ceil(widest)) + 1;
+}
+
+int CardText::heightForWidth(int width) const { return heightForLines(layoutAt(width).lines.size()); }
+
+QSize CardText::sizeHint() const {
+  const int width = naturalWidth();
+  return {width, maxLines_ == 1 ? heightForLines(1) : heightForWidth(width)};
+}
+
+QSize CardText::minimumSizeHint() const {
+  const QFontMetricsF metrics(font());
+  const int ellipsis = static_cast<int>(std::ceil(metrics.horizontalAdvance(QStringLiteral("…"))));
+  return {std::min(naturalWidth(), ellipsis), heightForLines(1)};
 }
 
 QStringList CardText::shownLines(int width) const { return layoutAt(width).lines; }
 
 bool CardText::isTruncated(int width) const { return layoutAt(width).truncated; }
 
-QSize CardText::sizeHint() const {
-  const int w = naturalWidth();
-  return {w, heightForWidth(w)};
-}
-
-QSize CardText::minimumSizeHint() const {
-  if (maxLines_ == 1) return {0, lineHeight()};
-  return {0, lineHeight()};
-}
-
-int CardText::heightForWidth(int width) const {
-  const auto lines = static_cast<int>(std::max<qsizetype>(1, layoutAt(width).lines.size()));
-  return lines * lineHeight();
-}
-
-void CardText::resizeEvent(QResizeEvent* event) {
-  QWidget::resizeEvent(event);
-  update();
-}
-
 void CardText::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::TextAntialiasing);
-  QColor c = colour_;
-  c.setAlphaF(static_cast<float>(c.alphaF() * opacity_));
-  painter.setPen(c);
+  painter.setOpacity(opacity_);
   painter.setFont(font());
+  painter.setPen(colour_);
   const QFontMetricsF metrics(font());
-  const int step = lineHeight();
-  double y = metrics.ascent() + lineSpacing_ / 2;
+  double y = metrics.ascent();
   for (const QString& line : layoutAt(width()).lines) {
     painter.drawText(QPointF(0, y), line);
-    y += step;
+    y += metrics.lineSpacing() + lineSpacing_;
   }
 }
 

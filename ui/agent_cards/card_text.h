@@ -1,10 +1,12 @@
 // A text of the agent card: one font and colour, extra space between lines, and an optional limit of
-// lines (the last shown line ends in "…" when the text is longer). Wraps at word boundaries (anywhere in
-// Japanese) and grows in height with its width.
+// lines (the last shown line ends in "…" when the text is longer). One-line texts shrink with an ellipsis;
+// longer ones wrap (anywhere in Japanese) and grow in height with their width.
 #pragma once
 
 #include <QColor>
+#include <QFont>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 namespace koravo {
@@ -42,15 +44,15 @@ class CardText : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
-  void resizeEvent(QResizeEvent* event) override;
 
  private:
   struct Layout {
     QStringList lines;
     bool truncated = false;
   };
+  void applySizePolicy();
   Layout layoutAt(int width) const;
-  int lineHeight() const;
+  int heightForLines(qsizetype lines) const;
   int naturalWidth() const;
 
   QString text_;

@@ -178,6 +178,35 @@ TEST(AgentBlockTest, EveryFieldOfTheRecordsTakesPart) {
       {{"state", [](auto& r) { r.state = "failure"; }}, {"created", [](auto& r) { r.created.reset(); }}});
 }
 
+TEST(AgentBlockTest, EveryFieldOfTheRowRecordsTakesPart) {
+  expectEveryFieldCounts<Block::ChatLine>(line(1, "はい"), {{"sender", [](auto& l) { l.sender = "佐藤"; }},
+                                                            {"text", [](auto& l) { l.text = "いいえ"; }},
+                                                            {"is me", [](auto& l) { l.isMe = true; }},
+                                                            {"note", [](auto& l) { l.note = "既読"; }}});
+  expectEveryFieldCounts<Block::AgendaItem>(item(1), {{"title", [](auto& i) { i.title = "面談"; }},
+                                                      {"start", [](auto& i) { i.start = kTen; }},
+                                                      {"end", [](auto& i) { i.end = kNine; }},
+                                                      {"tag", [](auto& i) { i.tag = "私用"; }},
+                                                      {"location absent", [](auto& i) { i.location.reset(); }}});
+  expectEveryFieldCounts<Block::MailDetail>({"m-1", "田中", "私", "件名", kNine, AttributedString("本文")},
+                                            {{"id", [](auto& m) { m.id = "m-2"; }},
+                                             {"to absent", [](auto& m) { m.to.reset(); }},
+                                             {"subject", [](auto& m) { m.subject = "件名2"; }},
+                                             {"date absent", [](auto& m) { m.date.reset(); }},
+                                             {"body", [](auto& m) { m.body = AttributedString("本文。"); }}});
+  expectEveryFieldCounts<Block::PRRow>({"pr-7", "koravo", 7, "Fix", "dev", kNine, "open", "passed"},
+                                       {{"repo", [](auto& p) { p.repo = "other"; }},
+                                        {"author", [](auto& p) { p.author = "ops"; }},
+                                        {"updated absent", [](auto& p) { p.updated.reset(); }},
+                                        {"state", [](auto& p) { p.state = "draft"; }},
+                                        {"checks", [](auto& p) { p.checks = "failed"; }}});
+  expectEveryFieldCounts<Block::LinkRow>({"l-1", "資料", "example.com", "仕事"},
+                                         {{"id", [](auto& l) { l.id = "l-2"; }},
+                                          {"name", [](auto& l) { l.name = "資料2"; }},
+                                          {"host", [](auto& l) { l.host = "example.org"; }},
+                                          {"profile absent", [](auto& l) { l.profile.reset(); }}});
+}
+
 TEST(AgentBlockTest, MailRowDatesCompareByPresenceThenInstant) {
   auto a = mailRow();
   auto b = mailRow();
