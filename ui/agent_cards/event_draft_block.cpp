@@ -1,11 +1,5 @@
 #include "ui/agent_cards/event_draft_block.h"
 
-#include <QHBoxLayout>
-#include <QPainter>
-#include <QVBoxLayout>
-#include <algorithm>
-#include <cmath>
-
 #include "KoravoCore/i18n/strings.h"
 #include "ui/agent_cards/agent_card_palette.h"
 #include "ui/agent_cards/card_dates.h"
@@ -14,6 +8,13 @@
 #include "ui/agent_cards/rounded_box.h"
 #include "ui/agent_cards/tag_pill.h"
 #include "ui/icons/lucide_icon.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
 
 namespace koravo {
 

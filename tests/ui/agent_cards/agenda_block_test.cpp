@@ -1,13 +1,13 @@
 #include "ui/agent_cards/agenda_block.h"
 
-#include <gtest/gtest.h>
-
 #include "tests/ui/agent_cards/calendar_fixture.h"
 #include "tests/ui/agent_cards/card_test_support.h"
 #include "ui/agent_cards/agent_card_palette.h"
 #include "ui/agent_cards/card_text.h"
 #include "ui/agent_cards/rounded_box.h"
 #include "ui/agent_cards/tag_pill.h"
+
+#include <gtest/gtest.h>
 
 namespace koravo {
 namespace {

@@ -1,10 +1,10 @@
 #include "ui/agent_cards/chat_block.h"
 
-#include <gtest/gtest.h>
-
 #include "tests/ui/agent_cards/card_test_support.h"
 #include "ui/agent_cards/bubble.h"
 #include "ui/agent_cards/card_text.h"
+
+#include <gtest/gtest.h>
 
 namespace koravo {
 namespace {

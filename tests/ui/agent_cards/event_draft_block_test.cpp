@@ -1,7 +1,5 @@
 #include "ui/agent_cards/event_draft_block.h"
 
-#include <gtest/gtest.h>
-
 #include "tests/ui/agent_cards/calendar_fixture.h"
 #include "tests/ui/agent_cards/card_test_support.h"
 #include "ui/agent_cards/agent_block_view.h"
@@ -10,6 +8,8 @@
 #include "ui/agent_cards/flow_chips.h"
 #include "ui/agent_cards/rounded_box.h"
 #include "ui/agent_cards/tag_pill.h"
+
+#include <gtest/gtest.h>
 
 namespace koravo {
 namespace {
