@@ -1,5 +1,6 @@
 // The content of an agent card below its heading: the view of whatever the block holds (a chat, an
-// agenda, an event draft, mails, pull requests, runs, drafts, a merge check, links, a reminder), and nothing at all for an empty block.
+// agenda, an event draft, mails, pull requests, runs, drafts, a merge check, links, a reminder), and
+// nothing at all for an empty block.
 #pragma once
 
 #include "KoravoCore/agent/agent_block.h"

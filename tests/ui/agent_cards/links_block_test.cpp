@@ -32,7 +32,8 @@ TEST(LinksBlock, RowsShowNameHostAndProfileWithDividersBetween) {
   LinksBlock block(threeLinks(), {});
   test::layOut(block);
   ASSERT_EQ(block.list()->rows().size(), 3U);
-  EXPECT_EQ(test::textsOf(*block.list()->rows()[0]), (std::vector<std::string>{"社内Wiki", "wiki.example.com", "仕事"}));
+  EXPECT_EQ(test::textsOf(*block.list()->rows()[0]),
+            (std::vector<std::string>{"社内Wiki", "wiki.example.com", "仕事"}));
   EXPECT_EQ(test::textsOf(*block.list()->rows()[1]),
             (std::vector<std::string>{"Grafana dashboard", "grafana.example.net"}));  // no profile
   const auto* symbol = block.list()->rows()[0]->findChild<LucideIcon*>();
