@@ -77,10 +77,13 @@ TEST(AgendaBlock, SeveralDaysGetHeadersAndEmptyDaysAreSkipped) {
   test::expectNothingOutside(block);
   test::saveBlockScreenshot(block, "agenda_block_days_en");
 
-  // Two entries, one of them empty: the remaining day is still headed.
-  AgendaBlock oneLeft({day(17, {}), day(18, {item("Call", 8, 0, 8, 30)})});
+  // Two entries, one of them empty: the remaining day is still headed, in the locale's own form.
+  test::ScopedCardLocale japanese(DisplayLanguage::Japanese, "ja_JP");
+  AgendaBlock oneLeft({day(17, {}), day(18, {item("電話", 8, 0, 8, 30)})});
   test::layOut(oneLeft);
-  EXPECT_EQ(oneLeft.dayHeaders().size(), 1U);
+  ASSERT_EQ(oneLeft.dayHeaders().size(), 1U);
+  EXPECT_EQ(oneLeft.dayHeaders()[0]->text().toStdString(), "12月18日金曜日");
+  EXPECT_EQ(oneLeft.rows()[0]->timeColumn()->width(), 40);
 }
 
 TEST(AgendaBlock, NoEventsShowsOnlyTheEmptyText) {
