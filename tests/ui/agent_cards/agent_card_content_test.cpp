@@ -18,6 +18,7 @@
 #include <QMouseEvent>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -234,6 +235,25 @@ TEST(AgentCardContent, editingKeepsTheSameEditorWhileItsFieldsChange) {
   ASSERT_NE(editor, nullptr);
   card.model.setEditBody("下書きを直した");
   EXPECT_EQ(view.editor(), editor) << "a keystroke does not rebuild the editor";
+}
+
+TEST(AgentCardContent, controlReturnInTheEditorsTextPressesDone) {
+  test::ScopedCardLocale locale(DisplayLanguage::Japanese, "ja_JP");
+  Card card;
+  card.model.setEditKind(AgentCardModel::EditKind::message);
+  card.model.setEditBody("下書き");
+  auto& view = card.make();
+  card.model.beginEditing();
+  card.settle();
+  view.activateWindow();
+  QApplication::setActiveWindow(&view);
+  QWidget* text = view.editor()->focusedInput();
+  ASSERT_NE(text, nullptr);
+  text->setFocus();
+  QTest::keyClicks(text, " ok");
+  QTest::keyClick(text, Qt::Key_Return, Qt::ControlModifier);
+  EXPECT_FALSE(card.model.editing());
+  EXPECT_EQ(card.model.editBody(), "下書き ok") << "the edit is kept, without a line break from the key";
 }
 
 TEST(AgentCardContent, conversationsStartAtTheBottomAndMailListsAtTheTop) {
