@@ -23,6 +23,8 @@
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -83,6 +85,32 @@ QWidget* blockView(Scheduler& scheduler, const AgentBlock& block, std::function<
 
 }  // namespace
 
+SuggestionChip::SuggestionChip(const QString& label, QWidget* parent) : QAbstractButton(parent) {
+  setText(label);
+  setAccessibleName(label);
+  setCursor(Qt::PointingHandCursor);
+  setFocusPolicy(Qt::NoFocus);
+  setFixedHeight(30);
+  auto* row = new QHBoxLayout(this);
+  row->setContentsMargins(11, 0, 11, 0);
+  row->setSpacing(6);
+  label_ = cardLabel(this, 12.5, QFont::Normal, AgentCardPalette::text(), 1, label);
+  label_->setAttribute(Qt::WA_TransparentForMouseEvents);
+  row->addWidget(label_, 1, Qt::AlignVCenter);
+  auto* chevron = cardIcon(this, Icon::chevronRight, 11, AgentCardPalette::tertiary());
+  chevron->setAttribute(Qt::WA_TransparentForMouseEvents);
+  row->addWidget(chevron, 0, Qt::AlignVCenter);
+  setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+}
+
+void SuggestionChip::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  QPainterPath capsule;
+  capsule.addRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
+  painter.fillPath(capsule, AgentCardPalette::fill());
+}
+
 // What the scrolling area is made of; it is built again only when one of these changes, so that the
 // inline editor keeps its focus while the edit fields change.
 struct AgentCardContent::Shape {
@@ -98,6 +126,7 @@ struct AgentCardContent::Shape {
   Kind phase;
   std::string body;
   std::optional<std::string> detail;
+  std::vector<AgentCardModel::Suggestion> suggestions;
   bool operator==(const Shape&) const = default;
 };
 
@@ -199,7 +228,8 @@ void AgentCardContent::refresh() {
 
   Shape shape{model_.editing(),       model_.editKind(), model_.block(),        model_.opened(),
               model_.opening(),       model_.candidates(), model_.selected(),   model_.canIncludeMeeting(),
-              model_.includeMeeting(), model_.phase().kind, model_.body(),       model_.detail()};
+              model_.includeMeeting(), model_.phase().kind, model_.body(),       model_.detail(),
+              model_.suggestions()};
   if (!shape_ || !(*shape_ == shape)) {
     shape_ = std::make_unique<Shape>(std::move(shape));
     rebuildScrollContent();
@@ -224,7 +254,9 @@ void AgentCardContent::rebuildScrollContent() {
     const bool choosing = candidates.size() > 1;
     for (std::size_t i = 0; i < candidates.size(); ++i) {
       const int index = static_cast<int>(i);
-      auto* row = new CandidateRow(candidates[i], index == model_.selected(), choosing, list);
+      const auto& candidate = candidates[i];
+      auto* row = new CandidateRow(candidate.name, candidate.isGroup, candidate.isEvent, index == model_.selected(),
+                                   choosing, list);
       connect(row, &QAbstractButton::clicked, this, [this, index] { model_.setSelected(index); });
       rows->addWidget(row);
     }
@@ -232,8 +264,7 @@ void AgentCardContent::rebuildScrollContent() {
   }
 
   if (editing) {
-    // The card model holds no calendar choices: an event is edited without calendar chips.
-    main_ = new AgentCardEditor(model_, {}, content);
+    main_ = new AgentCardEditor(model_, model_.calendarChoices, content);
   } else if (const auto& opened = model_.opened()) {
     if (const auto* mail = std::get_if<AgentBlock::MailDetail>(&opened->item)) {
       main_ = new MailDetailView(*mail, content);
@@ -271,6 +302,23 @@ void AgentCardContent::rebuildScrollContent() {
     body_ = selectableText(content, 14, QFont::Normal, AgentCardPalette::text());
     body_->setText(qs(model_.body()));
     column->addWidget(body_);
+  }
+  suggestions_.clear();
+  if (!model_.suggestions().empty() && model_.phase().kind == Kind::waiting) {
+    auto* box = new QWidget(content);
+    auto* stack = new QVBoxLayout(box);
+    stack->setContentsMargins(0, 2, 0, 0);
+    stack->setSpacing(6);
+    stack->addWidget(cardLabel(box, 11, QFont::Normal, AgentCardPalette::tertiary(), 1, localizedText("もしかして")));
+    for (const auto& suggestion : model_.suggestions()) {
+      auto* chip = new SuggestionChip(qs(suggestion.label), box);
+      connect(chip, &QAbstractButton::clicked, this, [this, suggestion] {
+        if (model_.onSuggestion) model_.onSuggestion(suggestion);
+      });
+      suggestions_ << chip;
+      stack->addWidget(chip, 0, Qt::AlignLeft);
+    }
+    column->addWidget(box);
   }
   detail_ = nullptr;
   if (model_.detail() && !editing) {

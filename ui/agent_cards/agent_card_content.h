@@ -8,6 +8,8 @@
 #include "KoravoCore/support/clock.h"
 #include "ui/agent_cards/card_motion.h"
 
+#include <QAbstractButton>
+#include <QList>
 #include <QPointer>
 #include <QWidget>
 
@@ -28,6 +30,20 @@ class AgentCardFooter;
 class AgentCardModel;
 class CandidateRow;
 class CardText;
+
+// A request the user may have meant, as a capsule button with a chevron.
+class SuggestionChip : public QAbstractButton {
+  Q_OBJECT
+ public:
+  SuggestionChip(const QString& label, QWidget* parent = nullptr);
+  CardText* labelView() const { return label_; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  CardText* label_ = nullptr;
+};
 
 class AgentCardContent : public QWidget {
   Q_OBJECT
@@ -64,6 +80,7 @@ class AgentCardContent : public QWidget {
   QCheckBox* meetingToggle() const { return meeting_; }
   QLabel* bodyView() const { return body_; }
   CardText* detailView() const { return detail_; }
+  QList<SuggestionChip*> suggestionChips() const { return suggestions_; }
   AgentCardFooter* footer() const { return footer_; }
 
  protected:
@@ -104,6 +121,7 @@ class AgentCardContent : public QWidget {
   QCheckBox* meeting_ = nullptr;
   QLabel* body_ = nullptr;
   CardText* detail_ = nullptr;
+  QList<SuggestionChip*> suggestions_;
   AgentCardFooter* footer_ = nullptr;
   QWidget* footerFrame_ = nullptr;
 };

@@ -29,9 +29,9 @@ QWidget* symbolBadge(QWidget* parent, Icon icon) {
 
 }  // namespace
 
-std::pair<QString, std::optional<QString>> CandidateRow::splitName(const AgentCardModel::Candidate& candidate) {
-  const QString name = qs(candidate.name);
-  if (candidate.isGroup) {
+std::pair<QString, std::optional<QString>> CandidateRow::splitName(const std::string& text, bool isGroup) {
+  const QString name = qs(text);
+  if (isGroup) {
     static const QRegularExpression parts(QStringLiteral("\\s*\\([^)]*\\)"),
                                           QRegularExpression::UseUnicodePropertiesOption);
     QString shown = name;
@@ -45,22 +45,23 @@ std::pair<QString, std::optional<QString>> CandidateRow::splitName(const AgentCa
   return {match.captured(QStringLiteral("n")), match.captured(QStringLiteral("r"))};
 }
 
-CandidateRow::CandidateRow(const AgentCardModel::Candidate& candidate, bool selected, bool choosing, QWidget* parent)
+CandidateRow::CandidateRow(const std::string& name, bool isGroup, bool isEvent, bool selected, bool choosing,
+                           QWidget* parent)
     : QAbstractButton(parent) {
   setCursor(Qt::PointingHandCursor);
   setFocusPolicy(Qt::NoFocus);
   background_ = !choosing || selected;
   opacity_ = (!choosing || selected) ? 1.0 : 0.5;
-  const auto [display, roleText] = splitName(candidate);
+  const auto [display, roleText] = splitName(name, isGroup);
   setAccessibleName(display);
 
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(8, 6, 8, 6);
   row->setSpacing(9);
   QWidget* badge = nullptr;
-  if (candidate.isEvent) {
+  if (isEvent) {
     badge = symbolBadge(this, Icon::calendar);
-  } else if (candidate.isGroup) {
+  } else if (isGroup) {
     badge = symbolBadge(this, Icon::users);
   } else {
     badge = new Avatar(display.toStdString(), 26, this);
@@ -74,7 +75,7 @@ CandidateRow::CandidateRow(const AgentCardModel::Candidate& candidate, bool sele
   nameRow->setSpacing(6);
   name_ = cardLabel(this, 13, QFont::DemiBold, AgentCardPalette::text(), 1, display);
   nameRow->addWidget(name_, 0, Qt::AlignVCenter);
-  if (candidate.isGroup) {
+  if (isGroup) {
     auto* capsule = new RoundedBox(-1, AgentCardPalette::raised(), this);
     auto* inside = new QHBoxLayout(capsule);
     inside->setContentsMargins(5, 1, 5, 1);

@@ -2,12 +2,11 @@
 // optional group pill and role, and a check mark on the chosen one while a choice is being made.
 #pragma once
 
-#include "app/agent/agent_card_model.h"
-
 #include <QAbstractButton>
 #include <QString>
 
 #include <optional>
+#include <string>
 #include <utility>
 
 namespace koravo {
@@ -18,11 +17,14 @@ class RoundedBox;
 class CandidateRow : public QAbstractButton {
   Q_OBJECT
  public:
-  CandidateRow(const AgentCardModel::Candidate& candidate, bool selected, bool choosing, QWidget* parent = nullptr);
+  // A candidate's `name`, `isGroup` and `isEvent` (the card model's candidate record, taken apart so that
+  // this header stays free of the model's).
+  CandidateRow(const std::string& name, bool isGroup, bool isEvent, bool selected, bool choosing,
+               QWidget* parent = nullptr);
 
   // The display name and the role: a group's name without its parenthesized parts; a person's
   // "name (role)" split in two; anything else unchanged without a role.
-  static std::pair<QString, std::optional<QString>> splitName(const AgentCardModel::Candidate& candidate);
+  static std::pair<QString, std::optional<QString>> splitName(const std::string& name, bool isGroup);
 
   CardText* nameView() const { return name_; }
   CardText* roleView() const { return role_; }

@@ -20,6 +20,8 @@
 #include <QScrollBar>
 #include <QTest>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 namespace koravo {
@@ -145,7 +147,7 @@ TEST(CandidateRow, splitNameSeparatesRolesAndDropsGroupCounts) {
       {{"p", "山田", false, false}, "山田", std::nullopt},
   };
   for (const auto& c : cases) {
-    const auto [name, role] = CandidateRow::splitName(c.candidate);
+    const auto [name, role] = CandidateRow::splitName(c.candidate.name, c.candidate.isGroup);
     EXPECT_EQ(name, c.name) << c.candidate.name;
     EXPECT_EQ(role, c.role) << c.candidate.name;
   }
@@ -343,6 +345,47 @@ TEST(AgentCardContent, meetingSwitchShowsOnlyWhileWaitingAndWritesTheChoice) {
   card.model.setPhase(Phase::working());
   card.settle();
   EXPECT_EQ(view.meetingToggle(), nullptr);
+}
+
+TEST(AgentCardContent, suggestionsOfferRequestsWhileWaitingAndRunThePickedOne) {
+  test::ScopedCardLocale locale(DisplayLanguage::Japanese, "ja_JP");
+  Card card;
+  const AgentCardModel::Suggestion remind{Uuid::random(), "「牛乳を買う」をリマインダーに追加", AgentAction::Remind{"牛乳を買う", std::nullopt}};
+  const AgentCardModel::Suggestion note{Uuid::random(), "メモに書く", AgentAction::Remind{"メモ", std::nullopt}};
+  card.model.setSuggestions({remind, note});
+  std::vector<std::string> picked;
+  card.model.onSuggestion = [&](const AgentCardModel::Suggestion& s) { picked.push_back(s.label); };
+  auto& view = card.make();
+  ASSERT_EQ(view.suggestionChips().size(), 2);
+  EXPECT_EQ(view.suggestionChips()[0]->labelView()->text(), "「牛乳を買う」をリマインダーに追加");
+  EXPECT_EQ(view.suggestionChips()[0]->height(), 30);
+  const auto texts = test::textsOf(view);
+  EXPECT_NE(std::find(texts.begin(), texts.end(), "もしかして"), texts.end());
+  test::saveBlockScreenshot(view, "agent_card_content_suggestions");
+  click(*view.suggestionChips()[1]);
+  EXPECT_EQ(picked, std::vector<std::string>{"メモに書く"});
+
+  card.model.onSuggestion = nullptr;
+  click(*view.suggestionChips()[0]);  // without a callback nothing happens
+  EXPECT_EQ(picked.size(), 1U);
+  card.model.setPhase(Phase::done("追加しました"));
+  card.settle();
+  EXPECT_TRUE(view.suggestionChips().isEmpty());
+}
+
+TEST(AgentCardContent, anEventEditorOffersTheCardsCalendars) {
+  test::ScopedCardLocale locale(DisplayLanguage::Japanese, "ja_JP");
+  Card card;
+  card.model.setEditKind(AgentCardModel::EditKind::event);
+  card.model.calendarChoices = {{"work", "仕事", true}, {"home", "家族", false}};
+  card.model.setEditCalendar("home");
+  auto& view = card.make();
+  card.model.beginEditing();
+  card.settle();
+  ASSERT_NE(view.editor(), nullptr);
+  ASSERT_EQ(view.editor()->calendarChips().size(), 2);
+  view.editor()->calendarChips()[0]->click();
+  EXPECT_EQ(card.model.editCalendar(), "work");
 }
 
 TEST(AgentCardContent, anEmptyDetailStillTakesItsLine) {
