@@ -20,7 +20,7 @@
 #include "ui/icons/lucide_icon.h"
 
 #include <QCheckBox>
-#include <QGraphicsOpacityEffect>
+#include <QGraphicsEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -52,15 +52,41 @@ QLabel* selectableText(QWidget* parent, double size, QFont::Weight weight, const
   return label;
 }
 
-void setOpacity(QWidget* widget, double opacity) {
-  auto* effect = qobject_cast<QGraphicsOpacityEffect*>(widget->graphicsEffect());
+// Draws a section faded and moved down while it enters; it leaves the layout alone.
+class EntranceEffect : public QGraphicsEffect {
+ public:
+  explicit EntranceEffect(QObject* parent) : QGraphicsEffect(parent) {}
+  void setProgress(double progress) {
+    if (progress == progress_) return;
+    progress_ = progress;
+    setEnabled(progress_ < 1);
+    update();
+  }
+
+ protected:
+  QRectF boundingRectFor(const QRectF& rect) const override {
+    return rect.adjusted(0, 0, 0, AgentCardContent::kEntranceOffset);
+  }
+  void draw(QPainter* painter) override {
+    QPoint offset;
+    const QPixmap pixmap = sourcePixmap(Qt::LogicalCoordinates, &offset, QGraphicsEffect::PadToEffectiveBoundingRect);
+    painter->save();
+    painter->setOpacity(painter->opacity() * progress_);
+    painter->drawPixmap(offset + QPointF(0, AgentCardContent::kEntranceOffset * (1 - progress_)), pixmap);
+    painter->restore();
+  }
+
+ private:
+  double progress_ = 1;
+};
+
+void setEntrance(QWidget* widget, double progress) {
+  auto* effect = dynamic_cast<EntranceEffect*>(widget->graphicsEffect());
   if (effect == nullptr) {
-    effect = new QGraphicsOpacityEffect(widget);
+    effect = new EntranceEffect(widget);
     widget->setGraphicsEffect(effect);
   }
-  effect->setOpacity(opacity);
-  // Fully visible sections draw without the effect's offscreen pass.
-  effect->setEnabled(opacity < 1);
+  effect->setProgress(progress);
 }
 
 // The mail and code-host blocks need the card's clock (today's times, the opening spinner) and are made
@@ -406,10 +432,10 @@ void AgentCardContent::setStage(int stage) {
 }
 
 void AgentCardContent::applyEntrance() {
-  setOpacity(bubbleRow_, sections_[0].value());
-  setOpacity(header_, sections_[1].value());
-  setOpacity(scroll_, sections_[2].value());
-  setOpacity(footerFrame_, sections_[2].value());
+  setEntrance(bubbleRow_, sections_[0].value());
+  setEntrance(header_, sections_[1].value());
+  setEntrance(scroll_, sections_[2].value());
+  setEntrance(footerFrame_, sections_[2].value());
   bool moving = false;
   for (const auto& section : sections_) moving = moving || section.animating();
   if (!moving) frames_.stop();

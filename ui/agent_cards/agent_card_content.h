@@ -49,6 +49,8 @@ class AgentCardContent : public QWidget {
   Q_OBJECT
  public:
   static constexpr int kMaximumScrollHeight = 400;
+  // How far below its place an entering section starts.
+  static constexpr double kEntranceOffset = 5;
 
   AgentCardContent(Scheduler& scheduler, AgentCardModel& model, std::function<void()> onConfirm,
                    std::function<void()> onCancel, QWidget* parent = nullptr);
@@ -59,6 +61,8 @@ class AgentCardContent : public QWidget {
   int stage() const { return stage_; }
   // Opacity of the bubble (1), header (2) and the scrolling area with the footer (3) now.
   double sectionOpacity(int section) const;
+  // How far below its place a section is drawn now (5 points before it enters, 0 once in).
+  double sectionOffset(int section) const { return kEntranceOffset * (1 - sectionOpacity(section)); }
 
   int contentHeight() const { return contentHeight_; }
   // The scrolling region's settings, which follow the measured content height.

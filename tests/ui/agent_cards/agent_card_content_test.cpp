@@ -414,6 +414,7 @@ TEST(AgentCardContent, sectionsEnterOneAfterAnotherOrAllAtOnceWithReducedMotion)
   auto& view = card.make(false);
   EXPECT_EQ(view.stage(), 0);
   EXPECT_EQ(view.sectionOpacity(1), 0.0);
+  EXPECT_EQ(view.sectionOffset(1), 5.0) << "waiting 5 points below its place";
   card.scheduler.advance(60ms);
   EXPECT_EQ(view.stage(), 1);
   card.scheduler.advance(90ms);
@@ -422,8 +423,19 @@ TEST(AgentCardContent, sectionsEnterOneAfterAnotherOrAllAtOnceWithReducedMotion)
   card.scheduler.advance(90ms);
   EXPECT_EQ(view.stage(), 3);
   card.scheduler.advance(220ms);
-  for (int s = 1; s <= 3; ++s) EXPECT_EQ(view.sectionOpacity(s), 1.0) << s;
+  for (int s = 1; s <= 3; ++s) {
+    EXPECT_EQ(view.sectionOpacity(s), 1.0) << s;
+    EXPECT_EQ(view.sectionOffset(s), 0.0) << s;
+  }
   test::saveBlockScreenshot(view, "agent_card_content_entered");
+
+  // Shown again, the entrance runs again from its first step.
+  view.hide();
+  view.show();
+  card.scheduler.advance(60ms);
+  EXPECT_EQ(view.stage(), 1);
+  card.scheduler.advance(180ms);
+  EXPECT_EQ(view.stage(), 3);
 }
 
 }  // namespace
