@@ -3,9 +3,12 @@
 // change through changed(); the card views redraw from it. Main thread only.
 #pragma once
 
+#include "KoravoCore/agent/agent_action.h"
 #include "KoravoCore/agent/agent_block.h"
+#include "KoravoCore/agent/connector_types.h"
 #include "KoravoCore/icons/icon.h"
 #include "KoravoCore/support/clock.h"
+#include "KoravoCore/support/uuid.h"
 #include "app/dictation/hud_model.h"
 
 #include <QCoroTask>
@@ -43,6 +46,14 @@ class AgentCardModel : public QObject {
     bool isGroup = false;
     bool isEvent = false;
     bool operator==(const Candidate&) const = default;
+  };
+
+  // A request the user may have meant, offered to run instead.
+  struct Suggestion {
+    Uuid id;
+    std::string label;
+    AgentAction action;
+    friend bool operator==(const Suggestion&, const Suggestion&) = default;
   };
 
   // A mail or a pull request opened inside the card; its identifier is the detail record's `id`.
@@ -112,6 +123,8 @@ class AgentCardModel : public QObject {
   void setIncludeMeeting(bool v) { set(includeMeeting_, v); }
   const std::optional<std::string>& resultCopyLabel() const { return resultCopyLabel_; }
   void setResultCopyLabel(std::optional<std::string> v) { set(resultCopyLabel_, std::move(v)); }
+  const std::vector<Suggestion>& suggestions() const { return suggestions_; }
+  void setSuggestions(std::vector<Suggestion> v) { set(suggestions_, std::move(v)); }
   const std::optional<std::string>& opening() const { return opening_; }
   void setOpening(std::optional<std::string> v) { set(opening_, std::move(v)); }
   const std::optional<Opened>& opened() const { return opened_; }
@@ -141,6 +154,7 @@ class AgentCardModel : public QObject {
   std::function<void()> onResultCopy;
   std::function<void()> onResultClose;
   std::function<void()> onLink;
+  std::function<void(const Suggestion& suggestion)> onSuggestion;
   // Loads an item for opening; none when it cannot be loaded.
   std::function<QCoro::Task<std::optional<Opened>>(std::string id)> loadItem;
   // Opens an item outside the card, in its application or the browser.
@@ -151,6 +165,8 @@ class AgentCardModel : public QObject {
   // The user acted on the card (opening an item).
   std::function<void()> onActivity;
   std::function<void(const std::string& link)> onOpenLink;
+  // The calendars the editor offers.
+  std::vector<CalendarRef> calendarChoices;
   std::function<void(AgentCardModel& card)> rebuild;
   std::function<void(bool editing)> onEditingChanged;
   const std::optional<EditSnapshot>& snapshot() const { return snapshot_; }
@@ -194,6 +210,7 @@ class AgentCardModel : public QObject {
   bool canIncludeMeeting_ = false;
   bool includeMeeting_ = false;
   std::optional<std::string> resultCopyLabel_;
+  std::vector<Suggestion> suggestions_;
   std::optional<Opened> opened_;
   std::optional<std::string> opening_;
   std::optional<std::string> linkLabel_;

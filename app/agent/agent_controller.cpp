@@ -31,13 +31,14 @@ const text::FixedPattern& japaneseCancel() {
 
 }  // namespace
 
-AgentController::AgentController(Scheduler& scheduler, KeyGrabber& keys, QObject* parent)
-    : QObject(parent), scheduler_(scheduler), keys_(keys) {}
+AgentController::AgentController(Scheduler& scheduler, KeyGrabber& keys, RegistryFactory makeRegistry,
+                                 QObject* parent)
+    : QObject(parent), scheduler_(scheduler), makeRegistry_(std::move(makeRegistry)), keys_(keys) {}
 
 AgentController::~AgentController() {
   stopRefresh();
   resolveDecision(false);
-  if (card_) card_->onEditingChanged = nullptr;
+  if (card_) card_->onEditingChanged = std::move(cardEditingChanged_);
 }
 
 void AgentController::setCard(std::shared_ptr<AgentCardModel> card) {
@@ -45,7 +46,8 @@ void AgentController::setCard(std::shared_ptr<AgentCardModel> card) {
   // The card that asked is gone: whatever it proposed is not carried out.
   if (decision_) resolveDecision(false);
   std::shared_ptr<AgentCardModel> previous = std::exchange(card_, std::move(card));
-  if (previous) previous->onEditingChanged = nullptr;
+  // The card gets its own listener back.
+  if (previous) previous->onEditingChanged = std::move(cardEditingChanged_);
   if (card_) watchEditing(*card_);
   emit changed();
   if (!previous && card_) {
@@ -53,6 +55,11 @@ void AgentController::setCard(std::shared_ptr<AgentCardModel> card) {
   } else if (previous && !card_) {
     if (onCardVisibility) onCardVisibility(false, previous->doneOutcome);
   }
+}
+
+ConnectorRegistry* AgentController::registry() {
+  if (!registry_ && makeRegistry_) registry_ = makeRegistry_();
+  return registry_.get();
 }
 
 void AgentController::setProgress(std::optional<std::string> v) {
@@ -69,15 +76,15 @@ void AgentController::setUnderstanding(std::optional<std::string> v) {
 
 void AgentController::watchEditing(AgentCardModel& card) {
   QPointer<AgentController> self(this);
-  std::function<void(bool)> own = std::move(card.onEditingChanged);
-  card.onEditingChanged = [self, own](bool editing) {
+  cardEditingChanged_ = card.onEditingChanged;
+  card.onEditingChanged = [self, own = card.onEditingChanged](bool editing) {
     if (own) own(editing);
     if (!self) return;
     if (self->onEditing) self->onEditing(editing);
     // While the user types into the card, Return, Escape and the arrows belong to the editor.
     if (editing) {
       self->keys_.stop();
-    } else if (self->decision_) {
+    } else if (self->decision_ && !self->resolving_) {
       self->startKeys();
     }
   };
@@ -103,7 +110,12 @@ void AgentController::startKeys() {
 
 void AgentController::resolveDecision(bool value) {
   if (!decision_) return;
-  if (card_ && card_->editing()) card_->endEditing(value);
+  if (card_ && card_->editing()) {
+    // The editor closing is part of ending the wait: the keys are not taken again for it.
+    resolving_ = true;
+    card_->endEditing(value);
+    resolving_ = false;
+  }
   // Cleared before anything else runs, so no other path can answer this wait a second time.
   std::function<void(bool)> answer = std::exchange(decision_, nullptr);
   if (timeoutTask_ != 0) scheduler_.cancel(std::exchange(timeoutTask_, 0));

@@ -3,11 +3,14 @@
 // memory of the exchange. Main thread only.
 #pragma once
 
+#include "KoravoCore/agent/agent_action.h"
 #include "KoravoCore/agent/agent_block.h"
+#include "KoravoCore/agent/connector_types.h"
 #include "KoravoCore/agent/meeting_links.h"
 #include "KoravoCore/formatting/speech_language.h"
 #include "KoravoCore/support/clock.h"
 #include "app/agent/agent_card_model.h"
+#include "app/agent/connector_registry.h"
 #include "app/agent/key_interceptor.h"
 #include "app/dictation/dictation_agent.h"
 
@@ -28,7 +31,11 @@ class AgentController : public QObject, public DictationAgent {
   // How long a card waits for a decision before the wait ends as a cancel.
   static constexpr Duration kDecisionTimeout = std::chrono::seconds(60);
 
-  AgentController(Scheduler& scheduler, KeyGrabber& keys, QObject* parent = nullptr);
+  using RegistryFactory = std::function<std::unique_ptr<ConnectorRegistry>()>;
+
+  // `makeRegistry` builds the connector registry the first time the agent needs it.
+  AgentController(Scheduler& scheduler, KeyGrabber& keys, RegistryFactory makeRegistry = {},
+                  QObject* parent = nullptr);
   // A decision still waiting is answered with cancel, so nothing is carried out for a released agent.
   ~AgentController() override;
 
@@ -64,6 +71,9 @@ class AgentController : public QObject, public DictationAgent {
   // caller inserts nothing), false when the caller routes it as usual.
   bool handleVoicedDecision(const std::string& text) override;
 
+  // The selected connectors, made on first use; null when the agent was given no way to make them.
+  ConnectorRegistry* registry();
+
   Duration currentTimeout() const { return currentTimeout_; }
   bool keysIntercepted() const { return keys_.isIntercepting(); }
 
@@ -88,18 +98,37 @@ class AgentController : public QObject, public DictationAgent {
     WallTime at;
     std::optional<std::string> notice;
   };
+  // An item the agent showed, which a later request can point to by its position or number.
+  struct Shown {
+    std::string key;  // identity
+    std::string label;
+    std::string url;
+    std::optional<std::string> profile;  // the browser profile to open it with
+    std::optional<std::int64_t> number;  // the item's own number, such as a pull request's
+    std::optional<MailAccount> mailAccount;
+    bool operator==(const Shown&) const = default;
+  };
+  struct RecentChat {
+    Conversation chat;
+    WallTime at;
+  };
   struct CreatedEvent {
     std::string title;
     WallTime start;
   };
+  std::optional<RecentChat> recentChat;
   std::optional<FollowUp> followUp;
   std::vector<AgentBlock::ChatLine> conversation;
   std::optional<std::string> lastPlanned;
   std::string currentUtterance;
+  std::optional<AgentAction> lastAction;
   std::optional<LastMeeting> lastMeeting;
+  std::optional<EventRef> lastMeetingEvent;
   std::optional<WallTime> lastMeetingEventAt;
   std::vector<std::string> lastRepos;
+  std::vector<Shown> shownItems;
   std::optional<WallTime> shownAt;
+  std::optional<Shown> focusedItem;
   std::optional<CreatedEvent> lastCreatedEvent;
 
  signals:
@@ -113,12 +142,17 @@ class AgentController : public QObject, public DictationAgent {
   void scheduleRefresh();
 
   Scheduler& scheduler_;
+  RegistryFactory makeRegistry_;
+  std::unique_ptr<ConnectorRegistry> registry_;
   std::shared_ptr<AgentCardModel> card_;
   std::optional<std::string> progress_;
   std::optional<std::string> understanding_;
   KeyInterceptor keys_;
   std::function<void(bool)> decision_;
   TimerId timeoutTask_ = 0;
+  bool resolving_ = false;
+  // The shown card's own editing listener, which the controller calls too and gives back with the card.
+  std::function<void(bool)> cardEditingChanged_;
   SpeechLanguage language_ = SpeechLanguage::japanese;
   Duration currentTimeout_ = kDecisionTimeout;
   TimerId refreshTimer_ = 0;

@@ -191,6 +191,8 @@ QWidget* AgentCardEditor::bodyBox(int minimum, int maximum) {
   darkInput(body_, 14, QFont::Normal);
   body_->viewport()->setAutoFillBackground(false);
   body_->setPlainText(qs(model_.editBody()));
+  // Typing goes on at the end of the draft.
+  body_->moveCursor(QTextCursor::End);
   body_->setMinimumHeight(minimum - 12);
   body_->setMaximumHeight(maximum - 12);
   layout->addWidget(body_);
@@ -233,6 +235,8 @@ QWidget* AgentCardEditor::mailBox() {
   darkInput(body_, 13, QFont::Normal);
   body_->viewport()->setAutoFillBackground(false);
   body_->setPlainText(qs(model_.editBody()));
+  // Typing goes on at the end of the draft.
+  body_->moveCursor(QTextCursor::End);
   bodyLayout->addWidget(body_);
   bodyFrame->setMinimumHeight(110);
   bodyFrame->setMaximumHeight(180);
@@ -381,6 +385,8 @@ void AgentCardEditor::refresh() {
   if (body_ != nullptr && body_->toPlainText().toStdString() != model_.editBody()) {
     const QSignalBlocker block(body_);
     body_->setPlainText(qs(model_.editBody()));
+  // Typing goes on at the end of the draft.
+  body_->moveCursor(QTextCursor::End);
   }
   if (subject_ != nullptr && subject_->text().toStdString() != model_.editSubject()) {
     subject_->setText(qs(model_.editSubject()));

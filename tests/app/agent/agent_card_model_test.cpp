@@ -205,10 +205,14 @@ TEST(AgentCardModel, AnnouncesChangesOfPublishedFieldsOnly) {
   card.setSelected(2);
   card.setBlock(AgentBlock::outgoing("了解です"));
   card.setBlock(AgentBlock::outgoing("了解です"));
-  EXPECT_EQ(changes, 5);
+  const AgentCardModel::Suggestion openSlack{Uuid::random(), "Slackを開く", AgentAction(AgentAction::OpenApp{"Slack"})};
+  card.setSuggestions({openSlack});
+  card.setSuggestions({openSlack});
+  EXPECT_EQ(changes, 6);
   card.externalLabel = "Gmailで開く";  // not published
   card.doneOutcome = HUDOutcome::of(HUDOutcome::Kind::sent);
-  EXPECT_EQ(changes, 5);
+  card.calendarChoices = {{"work", "仕事", true}};
+  EXPECT_EQ(changes, 6);
 }
 
 // A load the test finishes when it wants.

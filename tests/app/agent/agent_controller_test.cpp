@@ -2,6 +2,7 @@
 
 #include "platform/fake/fake_key_grabber.h"
 #include "tests/support/manual_scheduler.h"
+#include "tests/support/temp_dir.h"
 
 #include <QCoroTask>
 
@@ -264,12 +265,32 @@ TEST_F(AgentControllerTest, TheEditorHasTheKeysWhileItIsOpen) {
   EXPECT_EQ(editingReports, (std::vector<bool>{true, false}));
   EXPECT_TRUE(agent.isDecisionWaiting());
 
-  // A decision that arrives while editing closes the editor and leaves no key taken.
+  // A decision that arrives while editing closes the editor and leaves no key taken, without taking them
+  // again on the way.
   card->beginEditing();
+  const int grabs = grabber.grabCount;
   agent.resolveDecision(true);
+  EXPECT_EQ(grabber.grabCount, grabs);
   EXPECT_FALSE(card->editing());
   EXPECT_FALSE(grabber.isGrabbing());
   EXPECT_EQ(editingReports, (std::vector<bool>{true, false, true, false}));
+}
+
+TEST_F(AgentControllerTest, TheCardKeepsItsOwnEditingListener) {
+  auto card = consentCard();
+  card->setEditKind(AgentCardModel::EditKind::mail);
+  std::vector<bool> own;
+  card->onEditingChanged = [&](bool editing) { own.push_back(editing); };
+  agent.setCard(card);
+  card->beginEditing();
+  EXPECT_EQ(own, std::vector<bool>{true});
+  EXPECT_EQ(editingReports, std::vector<bool>{true});
+
+  // Once the card is taken away the agent hears nothing more of it; the card's own listener still does.
+  agent.setCard(nullptr);
+  card->endEditing(true);
+  EXPECT_EQ(own, (std::vector<bool>{true, false}));
+  EXPECT_EQ(editingReports, std::vector<bool>{true});
 }
 
 TEST_F(AgentControllerTest, TellsWhenACardAppearsAndGoes) {
@@ -330,6 +351,26 @@ TEST_F(AgentControllerTest, RefreshesEveryIntervalUntilStopped) {
   scheduler.advance(60s);
   EXPECT_EQ(refreshes, 4);
   EXPECT_EQ(scheduler.pendingCount(), 0u);
+}
+
+TEST(AgentControllerRegistry, IsMadeOnFirstUseOnly) {
+  test::ManualScheduler scheduler;
+  fake::FakeKeyGrabber grabber;
+  test::TempDir dir;
+  auto defaults = DefaultsStore::forDomain("agent.registry.test", dir.path());
+  int made = 0;
+  AgentController agent(scheduler, grabber, [&] {
+    ++made;
+    return std::make_unique<ConnectorRegistry>(*defaults, ConnectorRegistry::Lists{});
+  });
+  EXPECT_EQ(made, 0);
+  ConnectorRegistry* registry = agent.registry();
+  ASSERT_NE(registry, nullptr);
+  EXPECT_EQ(agent.registry(), registry);
+  EXPECT_EQ(made, 1);
+
+  AgentController unconnected(scheduler, grabber);
+  EXPECT_EQ(unconnected.registry(), nullptr);
 }
 
 QCoro::Task<void> sendAfterConsent(AgentController& agent, std::vector<std::string>& sent) {

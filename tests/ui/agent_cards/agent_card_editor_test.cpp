@@ -76,8 +76,9 @@ TEST(AgentCardEditor, messageTextIsEditedInPlaceAndEscapeRestoresIt) {
   test::layOut(editor);
   ASSERT_NE(editor.bodyEditor(), nullptr);
   EXPECT_EQ(editor.focusedInput(), editor.bodyEditor());
-  EXPECT_TRUE(editor.bodyEditor()->hasFocus() || QApplication::focusWidget() == editor.bodyEditor() ||
-              editor.bodyEditor()->focusProxy() == nullptr);
+  editor.activateWindow();
+  QApplication::setActiveWindow(&editor);
+  EXPECT_EQ(QApplication::focusWidget(), editor.bodyEditor()) << "the text takes the keyboard when shown";
   EXPECT_EQ(editor.bodyEditor()->toPlainText(), "明日の会議は10時からです");
   const QWidget* box = editor.bodyEditor()->parentWidget();
   EXPECT_EQ(box->minimumHeight(), 76);

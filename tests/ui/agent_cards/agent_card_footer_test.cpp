@@ -7,6 +7,7 @@
 #include "ui/agent_cards/card_text.h"
 #include "ui/agent_cards/progress_line.h"
 
+#include <QMouseEvent>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -46,6 +47,16 @@ std::vector<std::string> labels(const AgentCardFooter& footer) {
 }
 
 QRect frame(const QWidget& w, const AgentCardFooter& footer) { return test::frameIn(w, footer); }
+
+void click(QWidget& widget) {
+  const QPointF at(widget.width() / 2.0, widget.height() / 2.0);
+  QMouseEvent press(QEvent::MouseButtonPress, at, widget.mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                    Qt::NoModifier);
+  QMouseEvent release(QEvent::MouseButtonRelease, at, widget.mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                      Qt::NoModifier);
+  QApplication::sendEvent(&widget, &press);
+  QApplication::sendEvent(&widget, &release);
+}
 
 TEST(AgentCardFooter, waitingCardShowsEditLinkCancelAndConfirmAndEachActs) {
   test::ScopedCardLocale locale(DisplayLanguage::Japanese, "ja_JP");
@@ -217,6 +228,10 @@ TEST(AgentCardFooter, workingCardShowsProgressAndGreysOutCopyAndLinkButNotClose)
   EXPECT_FALSE(footer.button(Button::copyResult)->isEnabled());
   EXPECT_FALSE(footer.button(Button::link)->isEnabled());
   EXPECT_TRUE(footer.button(Button::closeResult)->isEnabled());
+  int copies = 0;
+  f.model.onResultCopy = [&] { ++copies; };
+  click(*footer.button(Button::copyResult));
+  EXPECT_EQ(copies, 0) << "a greyed-out button does not react";
   footer.button(Button::closeResult)->click();
   EXPECT_EQ(closed, 1);
   test::saveBlockScreenshot(footer, "agent_card_footer_working");
