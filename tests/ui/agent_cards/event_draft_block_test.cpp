@@ -175,10 +175,17 @@ TEST_F(EventDraftTest, ConflictShiftsTheDraftAndNamesTheFirstOverlap) {
 }
 
 TEST_F(EventDraftTest, ShortDraftKeepsAMinimumHeightAndABackwardsDraftDrawsNoBox) {
-  EventDraftBlock shortOne(draft(10, 0, 10, 10), kHour, kGutter, kInset);
+  AgentBlock::EventDraft ten = draft(10, 0, 10, 10);
+  ten.title = "A ten-minute check-in with a title far too long for the little box it gets on the timeline";
+  EventDraftBlock shortOne(ten, kHour, kGutter, kInset);
   test::layOut(shortOne);
   ASSERT_NE(shortOne.timeline()->draftBox(), nullptr);
   EXPECT_EQ(shortOne.timeline()->draftBox()->height(), 16);
+  // Only the line that fits the 16-point box is shown, cut with an ellipsis.
+  EXPECT_EQ(shortOne.timeline()->draftTitle()->shownLines().size(), 1);
+  EXPECT_TRUE(shortOne.timeline()->draftTitle()->isTruncated());
+  test::expectNothingOutside(shortOne);
+  test::saveBlockScreenshot(shortOne, "event_draft_block_ten_minutes");
 
   EventDraftBlock backwards(draft(11, 0, 10, 0, {item("朝会", 10, 0, 10, 30)}), kHour, kGutter, kInset);
   test::layOut(backwards);
