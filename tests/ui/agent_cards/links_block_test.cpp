@@ -19,11 +19,11 @@ std::vector<AgentBlock::LinkRow> threeLinks() {
           {"l3", "経費精算", "expense.example.jp", "Profile 2"}};
 }
 
-void enter(QWidget* row) {
+void pointerEnters(QWidget* row) {
   QEnterEvent event(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
   QApplication::sendEvent(row, &event);
 }
-void leave(QWidget* row) {
+void pointerLeaves(QWidget* row) {
   QEvent event(QEvent::Leave);
   QApplication::sendEvent(row, &event);
 }
@@ -73,13 +73,13 @@ TEST(LinksBlock, HoverFollowsThePointerEvenWhenTheOldRowsExitComesLate) {
   EXPECT_FALSE(block.list()->hovered().has_value());  // before the pointer of the test display can reach it
   test::layOut(block);
   const auto rows = block.list()->rows();
-  enter(rows[0]);
+  pointerEnters(rows[0]);
   EXPECT_EQ(block.list()->hovered(), "l1");
   test::saveBlockScreenshot(block, "links_block_hovered");
-  enter(rows[1]);
-  leave(rows[0]);  // arrives after the next row's enter
+  pointerEnters(rows[1]);
+  pointerLeaves(rows[0]);  // arrives after the next row's enter
   EXPECT_EQ(block.list()->hovered(), "l2");
-  leave(rows[1]);
+  pointerLeaves(rows[1]);
   EXPECT_FALSE(block.list()->hovered().has_value());
 }
 
