@@ -92,6 +92,7 @@ TEST(AgentCardContent, scrollingRegionGrowsToFourHundredThenScrollsWithIndicator
   EXPECT_EQ(view.scrollArea()->height(), 400);
   EXPECT_EQ(view.scrollArea()->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
   EXPECT_EQ(view.scrollArea()->widget()->layout()->contentsMargins().right(), 10);
+  EXPECT_TRUE(view.fadesEdges());
   test::saveBlockScreenshot(view, "agent_card_content_long_body");
 
   Card shortCard;
@@ -102,6 +103,7 @@ TEST(AgentCardContent, scrollingRegionGrowsToFourHundredThenScrollsWithIndicator
   EXPECT_EQ(compact.scrollArea()->height(), compact.contentHeight());
   EXPECT_EQ(compact.scrollArea()->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
   EXPECT_EQ(compact.scrollArea()->widget()->layout()->contentsMargins().right(), 0);
+  EXPECT_FALSE(compact.fadesEdges());
 }
 
 TEST(AgentCardContent, utteranceBubbleSitsAtTheRightAboveTheReplyOrHeading) {
