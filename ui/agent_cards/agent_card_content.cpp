@@ -253,7 +253,12 @@ AgentCardContent::AgentCardContent(Scheduler& scheduler, AgentCardModel& model, 
   applyEntrance();
 }
 
-AgentCardContent::~AgentCardContent() = default;
+AgentCardContent::~AgentCardContent() {
+  // Entrance steps still due must not reach a card that is gone.
+  for (TimerId id : entrance_) {
+    if (id != 0) scheduler_.cancel(id);
+  }
+}
 
 double AgentCardContent::sectionOpacity(int section) const {
   return section >= 1 && section <= 3 ? sections_[static_cast<std::size_t>(section - 1)].value() : 0.0;

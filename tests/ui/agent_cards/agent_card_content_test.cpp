@@ -431,6 +431,12 @@ TEST(AgentCardContent, sectionsEnterOneAfterAnotherOrAllAtOnceWithReducedMotion)
   }
   test::saveBlockScreenshot(view, "agent_card_content_entered");
 
+  Card closed;
+  closed.make(false);
+  closed.view.reset();  // the card goes before its entrance has run
+  closed.scheduler.advance(1s);
+  EXPECT_EQ(closed.scheduler.pendingCount(), 0U);
+
   // Shown again, the entrance runs again from its first step.
   view.hide();
   view.show();
