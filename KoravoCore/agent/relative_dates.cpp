@@ -23,7 +23,8 @@ std::unique_ptr<icu::Calendar> defaultCalendar() {
 std::optional<std::pair<int32_t, int32_t>> yearAndDay(icu::Calendar& calendar, AgentInstant instant) {
   UErrorCode status = U_ZERO_ERROR;
   calendar.setTime(toUDate(instant), status);
-  const std::pair<int32_t, int32_t> day{calendar.get(UCAL_EXTENDED_YEAR, status), calendar.get(UCAL_DAY_OF_YEAR, status)};
+  const std::pair<int32_t, int32_t> day{calendar.get(UCAL_EXTENDED_YEAR, status),
+                                        calendar.get(UCAL_DAY_OF_YEAR, status)};
   if (U_FAILURE(status)) return std::nullopt;
   return day;
 }

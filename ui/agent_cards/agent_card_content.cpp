@@ -21,6 +21,8 @@
 
 #include <QCheckBox>
 #include <QGraphicsEffect>
+#include <QImage>
+#include <QLinearGradient>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -78,6 +80,34 @@ class EntranceEffect : public QGraphicsEffect {
 
  private:
   double progress_ = 1;
+};
+
+// Fades the scrolled content out over the top 3% and the bottom 5% of the region.
+class EdgeFadeEffect : public QGraphicsEffect {
+ public:
+  explicit EdgeFadeEffect(QObject* parent) : QGraphicsEffect(parent) {}
+
+ protected:
+  void draw(QPainter* painter) override {
+    QPoint offset;
+    const QPixmap source = sourcePixmap(Qt::DeviceCoordinates, &offset, QGraphicsEffect::NoPad);
+    if (source.isNull()) return;
+    QImage image = source.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    {
+      QPainter mask(&image);
+      mask.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+      QLinearGradient fade(0, 0, 0, image.height());
+      fade.setColorAt(0, Qt::transparent);
+      fade.setColorAt(0.03, Qt::black);
+      fade.setColorAt(0.95, Qt::black);
+      fade.setColorAt(1, Qt::transparent);
+      mask.fillRect(image.rect(), fade);
+    }
+    painter->save();
+    painter->setWorldTransform(QTransform());
+    painter->drawImage(offset, image);
+    painter->restore();
+  }
 };
 
 void setEntrance(QWidget* widget, double progress) {
@@ -205,6 +235,9 @@ AgentCardContent::AgentCardContent(Scheduler& scheduler, AgentCardModel& model, 
   scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   scroll_->viewport()->setAutoFillBackground(false);
   scroll_->setAutoFillBackground(false);
+  auto* fade = new EdgeFadeEffect(scroll_->viewport());
+  fade->setEnabled(false);
+  scroll_->viewport()->setGraphicsEffect(fade);
   column->addWidget(scroll_);
 
   footerFrame_ = new QWidget(this);
@@ -220,7 +253,12 @@ AgentCardContent::AgentCardContent(Scheduler& scheduler, AgentCardModel& model, 
   applyEntrance();
 }
 
-AgentCardContent::~AgentCardContent() = default;
+AgentCardContent::~AgentCardContent() {
+  // Entrance steps still due must not reach a card that is gone.
+  for (TimerId id : entrance_) {
+    if (id != 0) scheduler_.cancel(id);
+  }
+}
 
 double AgentCardContent::sectionOpacity(int section) const {
   return section >= 1 && section <= 3 ? sections_[static_cast<std::size_t>(section - 1)].value() : 0.0;
@@ -228,6 +266,11 @@ double AgentCardContent::sectionOpacity(int section) const {
 
 int AgentCardContent::regionHeight(int contentHeight) { return std::min(contentHeight, kMaximumScrollHeight); }
 bool AgentCardContent::showsIndicators(int contentHeight) { return contentHeight > kMaximumScrollHeight; }
+bool AgentCardContent::fadesEdges() const {
+  const auto* fade = scroll_->viewport()->graphicsEffect();
+  return fade != nullptr && fade->isEnabled();
+}
+
 int AgentCardContent::trailingInset(int contentHeight) { return contentHeight > kMaximumScrollHeight ? 10 : 0; }
 
 QList<CandidateRow*> AgentCardContent::candidateRows() const {
@@ -387,6 +430,7 @@ void AgentCardContent::measure() {
   contentHeight_ = height;
   column->setContentsMargins(0, 0, trailingInset(contentHeight_), 0);
   scroll_->setFixedHeight(regionHeight(contentHeight_));
+  if (auto* fade = scroll_->viewport()->graphicsEffect()) fade->setEnabled(showsIndicators(contentHeight_));
   scroll_->setVerticalScrollBarPolicy(showsIndicators(contentHeight_) ? Qt::ScrollBarAlwaysOn
                                                                      : Qt::ScrollBarAlwaysOff);
 }

@@ -69,6 +69,8 @@ class AgentCardContent : public QWidget {
   static int regionHeight(int contentHeight);
   static bool showsIndicators(int contentHeight);
   static int trailingInset(int contentHeight);
+  // The content fades out at the region's top and bottom (only while it scrolls).
+  bool fadesEdges() const;
 
   QWidget* bubble() const { return bubble_; }
   CardText* bubbleText() const { return bubbleText_; }

@@ -198,7 +198,8 @@ QWidget* AgentCardEditor::bodyBox(int minimum, int maximum) {
   layout->addWidget(body_);
   box->setMinimumHeight(minimum);
   box->setMaximumHeight(maximum);
-  connect(body_, &QPlainTextEdit::textChanged, this, [this] { model_.setEditBody(body_->toPlainText().toStdString()); });
+  connect(body_, &QPlainTextEdit::textChanged, this,
+          [this] { model_.setEditBody(body_->toPlainText().toStdString()); });
   focusTarget_ = body_;
   return box;
 }
@@ -240,7 +241,8 @@ QWidget* AgentCardEditor::mailBox() {
   bodyLayout->addWidget(body_);
   bodyFrame->setMinimumHeight(110);
   bodyFrame->setMaximumHeight(180);
-  connect(body_, &QPlainTextEdit::textChanged, this, [this] { model_.setEditBody(body_->toPlainText().toStdString()); });
+  connect(body_, &QPlainTextEdit::textChanged, this,
+          [this] { model_.setEditBody(body_->toPlainText().toStdString()); });
   column->addWidget(bodyFrame);
   focusTarget_ = body_;
   return box;
@@ -256,7 +258,8 @@ QWidget* AgentCardEditor::titleBox(const char* placeholder) {
   darkInput(title_, 15, QFont::DemiBold);
   title_->setPlaceholderText(localizedText(placeholder));
   title_->setText(qs(model_.editTitle()));
-  connect(title_, &QLineEdit::textEdited, this, [this](const QString& text) { model_.setEditTitle(text.toStdString()); });
+  connect(title_, &QLineEdit::textEdited, this,
+          [this](const QString& text) { model_.setEditTitle(text.toStdString()); });
   connect(title_, &QLineEdit::returnPressed, this, [this] { model_.endEditing(true); });
   layout->addWidget(title_);
   focusTarget_ = title_;
@@ -365,8 +368,8 @@ QWidget* AgentCardEditor::reminderEditor() {
   fields->setContentsMargins(0, 0, 0, 0);
   fields->setSpacing(8);
   // The due time is the start itself: no length to keep.
-  stepper_ = new DayStepper([this] { return model_.editStart(); }, [this](WallTime start) { model_.setEditStart(start); },
-                            dueFields_);
+  stepper_ = new DayStepper([this] { return model_.editStart(); },
+                            [this](WallTime start) { model_.setEditStart(start); }, dueFields_);
   fields->addWidget(stepper_, 0, Qt::AlignVCenter);
   startPicker_ = timePicker(dueFields_);
   startPicker_->setObjectName("startPicker");

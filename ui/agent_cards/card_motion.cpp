@@ -50,7 +50,8 @@ void EasedValue::jumpTo(double target) {
 
 double EasedValue::value() const {
   if (!animating()) return to_;
-  const double progress = std::chrono::duration<double>(clock_.now() - start_) / std::chrono::duration<double>(duration_);
+  const double progress =
+      std::chrono::duration<double>(clock_.now() - start_) / std::chrono::duration<double>(duration_);
   return from_ + (to_ - from_) * easeOut(progress);
 }
 

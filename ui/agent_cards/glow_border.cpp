@@ -109,7 +109,8 @@ void GlowBorder::paintEvent(QPaintEvent*) {
   painter.setOpacity(1);
   const QRectF borderRect =
       QRectF(rect()).adjusted(kBorderWidth / 2, kBorderWidth / 2, -kBorderWidth / 2, -kBorderWidth / 2);
-  painter.strokePath(roundedPath(borderRect, std::max(0.0, cornerRadius_ - kBorderWidth / 2)), QPen(brush, kBorderWidth));
+  painter.strokePath(roundedPath(borderRect, std::max(0.0, cornerRadius_ - kBorderWidth / 2)),
+                     QPen(brush, kBorderWidth));
 }
 
 }  // namespace koravo

@@ -28,7 +28,8 @@ MailDetailView::MailDetailView(const AgentBlock::MailDetail& mail, QWidget* pare
   sender->addWidget(from_, 1, Qt::AlignVCenter);
   sender->addSpacing(4);
   if (mail.date) {
-    date_ = cardLabel(this, 10.5, QFont::Normal, AgentCardPalette::tertiary(), 1, formatCardDate(*mail.date, u"MMMdjmm"));
+    date_ = cardLabel(this, 10.5, QFont::Normal, AgentCardPalette::tertiary(), 1,
+                      formatCardDate(*mail.date, u"MMMdjmm"));
     date_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     sender->addWidget(date_, 0, Qt::AlignVCenter);
   }

@@ -47,7 +47,8 @@ PRDetailView::PRDetailView(const AgentBlock::PRDetail& pr, QWidget* parent) : QW
   changes_ = cardLabel(this, 10.5, QFont::Normal, tertiary, 1, changeCounts(pr.additions, pr.deletions));
   changes_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   stats->addWidget(changes_);
-  files_ = cardLabel(this, 10.5, QFont::Normal, tertiary, 1, localizedFormat("%lld ファイル", {std::to_string(pr.files)}));
+  files_ = cardLabel(this, 10.5, QFont::Normal, tertiary, 1,
+                     localizedFormat("%lld ファイル", {std::to_string(pr.files)}));
   files_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   stats->addWidget(files_);
   column->addLayout(stats);

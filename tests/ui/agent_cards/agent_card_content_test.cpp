@@ -92,6 +92,7 @@ TEST(AgentCardContent, scrollingRegionGrowsToFourHundredThenScrollsWithIndicator
   EXPECT_EQ(view.scrollArea()->height(), 400);
   EXPECT_EQ(view.scrollArea()->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
   EXPECT_EQ(view.scrollArea()->widget()->layout()->contentsMargins().right(), 10);
+  EXPECT_TRUE(view.fadesEdges());
   test::saveBlockScreenshot(view, "agent_card_content_long_body");
 
   Card shortCard;
@@ -102,12 +103,14 @@ TEST(AgentCardContent, scrollingRegionGrowsToFourHundredThenScrollsWithIndicator
   EXPECT_EQ(compact.scrollArea()->height(), compact.contentHeight());
   EXPECT_EQ(compact.scrollArea()->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
   EXPECT_EQ(compact.scrollArea()->widget()->layout()->contentsMargins().right(), 0);
+  EXPECT_FALSE(compact.fadesEdges());
 }
 
 TEST(AgentCardContent, utteranceBubbleSitsAtTheRightAboveTheReplyOrHeading) {
   test::ScopedCardLocale locale(DisplayLanguage::Japanese, "ja_JP");
   Card card;
-  card.model.setSaid(std::string("田中さんに明日の会議は10時からと送って。それから資料も添付しておいて。あと念のため鈴木さんにも"));
+  card.model.setSaid(std::string(
+      "田中さんに明日の会議は10時からと送って。それから資料も添付しておいて。あと念のため鈴木さんにも"));
   card.model.setHeading("メッセージを送る");
   card.model.setNotice(std::string("田中さんは今日は休みです"));
   auto& view = card.make();
@@ -293,7 +296,9 @@ TEST(AgentCardContent, rowsOpenThroughTheLinkCallbackOrTheLoaderOrNotAtAll) {
     card.model.setBlock(AgentBlock::Mails{rows});
     std::vector<std::string> links;
     card.model.onOpenLink = [&](const std::string& id) { links.push_back(id); };
-    card.model.loadItem = [](std::string) -> QCoro::Task<std::optional<AgentCardModel::Opened>> { co_return std::nullopt; };
+    card.model.loadItem = [](std::string) -> QCoro::Task<std::optional<AgentCardModel::Opened>> {
+      co_return std::nullopt;
+    };
     auto& view = card.make();
     click(*firstRow(view));
     EXPECT_EQ(links, std::vector<std::string>{"m1"}) << "the link callback comes first";
@@ -350,7 +355,8 @@ TEST(AgentCardContent, meetingSwitchShowsOnlyWhileWaitingAndWritesTheChoice) {
 TEST(AgentCardContent, suggestionsOfferRequestsWhileWaitingAndRunThePickedOne) {
   test::ScopedCardLocale locale(DisplayLanguage::Japanese, "ja_JP");
   Card card;
-  const AgentCardModel::Suggestion remind{Uuid::random(), "「牛乳を買う」をリマインダーに追加", AgentAction::Remind{"牛乳を買う", std::nullopt}};
+  const AgentCardModel::Suggestion remind{Uuid::random(), "「牛乳を買う」をリマインダーに追加",
+                                          AgentAction::Remind{"牛乳を買う", std::nullopt}};
   const AgentCardModel::Suggestion note{Uuid::random(), "メモに書く", AgentAction::Remind{"メモ", std::nullopt}};
   card.model.setSuggestions({remind, note});
   std::vector<std::string> picked;
@@ -428,6 +434,12 @@ TEST(AgentCardContent, sectionsEnterOneAfterAnotherOrAllAtOnceWithReducedMotion)
     EXPECT_EQ(view.sectionOffset(s), 0.0) << s;
   }
   test::saveBlockScreenshot(view, "agent_card_content_entered");
+
+  Card closed;
+  closed.make(false);
+  closed.view.reset();  // the card goes before its entrance has run
+  closed.scheduler.advance(1s);
+  EXPECT_EQ(closed.scheduler.pendingCount(), 0U);
 
   // Shown again, the entrance runs again from its first step.
   view.hide();

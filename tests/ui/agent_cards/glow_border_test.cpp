@@ -12,7 +12,8 @@ using namespace std::chrono_literals;
 
 TEST(GlowBorder, gradientColoursCloseTheRingWithoutASeam) {
   const auto& colours = glowGradientQColors();
-  const double expected[5][3] = {{0.36, 0.62, 1.0}, {0.66, 0.45, 1.0}, {1.0, 0.45, 0.7}, {1.0, 0.66, 0.35}, {0.36, 0.62, 1.0}};
+  const double expected[5][3] = {
+      {0.36, 0.62, 1.0}, {0.66, 0.45, 1.0}, {1.0, 0.45, 0.7}, {1.0, 0.66, 0.35}, {0.36, 0.62, 1.0}};
   for (std::size_t i = 0; i < colours.size(); ++i) {
     EXPECT_NEAR(colours[i].redF(), expected[i][0], 1e-3) << i;
     EXPECT_NEAR(colours[i].greenF(), expected[i][1], 1e-3) << i;

@@ -58,8 +58,12 @@ TEST(MailDraftBlock, englishLabelsTakeTheWiderColumnAndLongValuesStayOnOneLine) 
 
 TEST(MailReplyBlock, quotesTheOriginalBelowTheDraftAndLeavesOutAnEmptyLine) {
   test::ScopedCardLocale locale(DisplayLanguage::Japanese, "ja_JP");
-  const AgentBlock::MailReplyDraft withLine{"鈴木 花子 <suzuki@example.com>", "Re: 見積もりの件", "鈴木 花子", "見積もりの件",
-                                            "来週中にお返事いただけますか。", "承知しました。来週水曜までにお送りします。"};
+  const AgentBlock::MailReplyDraft withLine{"鈴木 花子 <suzuki@example.com>",
+                                            "Re: 見積もりの件",
+                                            "鈴木 花子",
+                                            "見積もりの件",
+                                            "来週中にお返事いただけますか。",
+                                            "承知しました。来週水曜までにお送りします。"};
   MailReplyBlock block(withLine);
   test::layOut(block);
   EXPECT_EQ(block.draftBox()->toView()->text(), "鈴木 花子 <suzuki@example.com>");

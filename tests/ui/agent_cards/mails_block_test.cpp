@@ -120,7 +120,8 @@ TEST(MailsBlock, longTextsStayOnOneLineInsideTheBlock) {
   for (int i = 0; i < 12; ++i) japanese += "来週の定例会議の議題と資料の確認について";
   std::string english;
   for (int i = 0; i < 12; ++i) english += "Quarterly planning notes and follow-ups ";
-  MailsBlock block(scheduler, {{"a", "株式会社コラボ営業部 " + japanese, japanese, english, now, true}}, {}, std::nullopt);
+  MailsBlock block(scheduler, {{"a", "株式会社コラボ営業部 " + japanese, japanese, english, now, true}}, {},
+                   std::nullopt);
   test::layOut(block);
   QWidget& row = *block.list()->rows().front();
   for (const char* name : {"from", "subject", "snippet"}) {

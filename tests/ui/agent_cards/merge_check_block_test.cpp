@@ -20,7 +20,8 @@ AgentBlock::MergeSummary summary() {
           "CI: 2 件失敗",
           "レビュー: 未承認",
           std::string("スカッシュしてマージ"),
-          {"CI が失敗しています。", "承認されていません。マージする前にレビューを受けてください。とても長い理由がここに続きます。"}};
+          {"CI が失敗しています。",
+           "承認されていません。マージする前にレビューを受けてください。とても長い理由がここに続きます。"}};
 }
 
 TEST(MergeCheckBlock, showsTheSummaryAsGivenWithEachReasonAsAWarning) {

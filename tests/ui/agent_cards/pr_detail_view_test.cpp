@@ -13,7 +13,9 @@ namespace koravo {
 namespace {
 
 AgentBlock::PRDetail failingPullRequest() {
-  AttributedString body("このPRはエージェントカードの表示を改善します。\n\n- 長い件名を折り返す\n- 失敗したチェックを警告として出す");
+  AttributedString body(
+      "このPRはエージェントカードの表示を改善します。\n\n- 長い件名を折り返す\n"
+      "- 失敗したチェックを警告として出す");
   return {"pr-412",
           "koravo/voice",
           412,
