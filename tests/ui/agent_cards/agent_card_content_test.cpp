@@ -170,6 +170,7 @@ TEST(AgentCardContent, aSingleCandidateIsFilledAndATapSelectsIt) {
   EXPECT_EQ(row->nameView()->text(), "田中 太郎");
   ASSERT_NE(row->roleView(), nullptr);
   EXPECT_EQ(row->roleView()->text(), "マネージャー");
+  test::saveBlockScreenshot(view, "agent_card_content_one_candidate");
   click(*row);
   EXPECT_EQ(card.model.selected(), 0);
 }

@@ -57,6 +57,7 @@ TEST(MailDetailView, noRecipientLineWhenAbsentOrEmptyAndNoDateWhenAbsent) {
     EXPECT_EQ(view.recipientView(), nullptr);
     EXPECT_EQ(view.dateView(), nullptr);
     EXPECT_EQ(view.fromView()->shownLines().size(), 1);
+    test::saveBlockScreenshot(view, to ? "mail_detail_view_empty_recipient" : "mail_detail_view_no_recipient");
   }
 }
 

@@ -183,6 +183,7 @@ TEST(PRsBlock, emptyListAndTapsAndHover) {
   PRsBlock empty(scheduler, {}, {}, std::nullopt);
   test::layOut(empty);
   EXPECT_EQ(test::textsOf(empty), std::vector<std::string>{"PR はありません"});
+  test::saveBlockScreenshot(empty, "prs_block_empty");
 
   std::vector<std::string> opened;
   keepPointerAway();
@@ -242,6 +243,7 @@ TEST(RunsBlock, rowsShowStatusTitleMetaAndLabelAndNeverReact) {
   RunsBlock empty(scheduler, {});
   test::layOut(empty);
   EXPECT_EQ(test::textsOf(empty), std::vector<std::string>{localized("実行はありません")});
+  test::saveBlockScreenshot(empty, "runs_block_empty");
 }
 
 }  // namespace
