@@ -31,6 +31,8 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include <cmath>
+
 namespace koravo {
 
 namespace {
@@ -39,6 +41,7 @@ using std::chrono::milliseconds;
 using Kind = AgentCardModel::Phase::Kind;
 
 constexpr auto kSectionFade = milliseconds(220);
+constexpr auto kLayoutChange = milliseconds(180);
 
 QLabel* selectableText(QWidget* parent, double size, QFont::Weight weight, const QColor& colour) {
   auto* label = new QLabel(parent);
@@ -192,6 +195,7 @@ AgentCardContent::AgentCardContent(Scheduler& scheduler, AgentCardModel& model, 
       scheduler_(scheduler),
       model_(model),
       sections_{EasedValue(scheduler, 0), EasedValue(scheduler, 0), EasedValue(scheduler, 0)},
+      region_(scheduler, 0),
       frames_(scheduler, [this] { applyEntrance(); }) {
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
@@ -300,6 +304,10 @@ void AgentCardContent::refresh() {
               model_.includeMeeting(), model_.phase().kind, model_.body(),       model_.detail(),
               model_.suggestions()};
   if (!shape_ || !(*shape_ == shape)) {
+    // A new phase, the editor opening or closing, or an item opened or closed moves the card's size
+    // smoothly; other changes take their size at once.
+    animateRegion_ = shape_ && (shape_->editing != shape.editing || shape_->phase != shape.phase ||
+                                !(shape_->opened == shape.opened));
     shape_ = std::make_unique<Shape>(std::move(shape));
     rebuildScrollContent();
   }
@@ -429,7 +437,17 @@ void AgentCardContent::measure() {
   if (scrollContent_->hasHeightForWidth()) height = scrollContent_->heightForWidth(width);
   contentHeight_ = height;
   column->setContentsMargins(0, 0, trailingInset(contentHeight_), 0);
-  scroll_->setFixedHeight(regionHeight(contentHeight_));
+  const double target = regionHeight(contentHeight_);
+  if (animateRegion_ && target != region_.target()) {
+    region_.animateTo(target, kLayoutChange);
+    frames_.start();
+  } else if (!region_.animating()) {
+    region_.jumpTo(target);
+  } else if (target != region_.target()) {
+    region_.animateTo(target, kLayoutChange);
+  }
+  animateRegion_ = false;
+  scroll_->setFixedHeight(static_cast<int>(std::lround(region_.value())));
   if (auto* fade = scroll_->viewport()->graphicsEffect()) fade->setEnabled(showsIndicators(contentHeight_));
   scroll_->setVerticalScrollBarPolicy(showsIndicators(contentHeight_) ? Qt::ScrollBarAlwaysOn
                                                                      : Qt::ScrollBarAlwaysOff);
@@ -480,7 +498,8 @@ void AgentCardContent::applyEntrance() {
   setEntrance(header_, sections_[1].value());
   setEntrance(scroll_, sections_[2].value());
   setEntrance(footerFrame_, sections_[2].value());
-  bool moving = false;
+  if (scrollContent_) scroll_->setFixedHeight(static_cast<int>(std::lround(region_.value())));
+  bool moving = region_.animating();
   for (const auto& section : sections_) moving = moving || section.animating();
   if (!moving) frames_.stop();
 }

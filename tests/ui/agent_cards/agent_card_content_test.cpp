@@ -229,6 +229,30 @@ TEST(AgentCardContent, theEditorReplacesTheBlockAndHidesCandidatesExceptForAMess
   }
 }
 
+TEST(AgentCardContent, openingTheEditorMovesTheCardsHeightOverEighteenHundredthsOfASecond) {
+  test::ScopedCardLocale locale(DisplayLanguage::Japanese, "ja_JP");
+  Card card;
+  card.model.setEditKind(AgentCardModel::EditKind::reply);
+  card.model.setBody("短い本文");
+  auto& view = card.make();
+  const double before = view.shownRegionHeight();
+  EXPECT_EQ(view.scrollArea()->height(), static_cast<int>(before));
+  card.model.beginEditing();
+  card.settle();
+  const double after = AgentCardContent::regionHeight(view.contentHeight());
+  ASSERT_GT(after, before + 50) << "the reply editor is taller than the body";
+  EXPECT_NEAR(view.shownRegionHeight(), before, 1e-9);
+  card.scheduler.advance(90ms);
+  EXPECT_GT(view.shownRegionHeight(), before);
+  EXPECT_LT(view.shownRegionHeight(), after);
+  card.scheduler.advance(100ms);
+  EXPECT_NEAR(view.shownRegionHeight(), after, 1e-9);
+  EXPECT_EQ(view.scrollArea()->height(), static_cast<int>(after));
+
+  card.model.setEditBody("もう少し");  // a keystroke changes no size smoothly
+  EXPECT_FALSE(view.editor() == nullptr);
+}
+
 TEST(AgentCardContent, editingKeepsTheSameEditorWhileItsFieldsChange) {
   test::ScopedCardLocale locale(DisplayLanguage::Japanese, "ja_JP");
   Card card;
