@@ -239,6 +239,12 @@ AgentCardContent::AgentCardContent(Scheduler& scheduler, AgentCardModel& model, 
   scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   scroll_->viewport()->setAutoFillBackground(false);
   scroll_->setAutoFillBackground(false);
+  // A slim light indicator for the dark card, inside the content's 10-point trailing inset.
+  scroll_->verticalScrollBar()->setStyleSheet(QStringLiteral(
+      "QScrollBar:vertical { background: transparent; width: 7px; margin: 0; }"
+      "QScrollBar::handle:vertical { background: rgba(255, 255, 255, 90); border-radius: 3px; min-height: 24px; }"
+      "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+      "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }"));
   auto* fade = new EdgeFadeEffect(scroll_->viewport());
   fade->setEnabled(false);
   scroll_->viewport()->setGraphicsEffect(fade);
