@@ -255,6 +255,65 @@ TEST(AgentCardEditor, reminderDueFieldsAppearWithTheToggle) {
   EXPECT_TRUE(model.editHasDue());
 }
 
+// The draft's fields as the model holds them.
+struct Draft {
+  std::string title, body, subject;
+  WallTime start, end;
+  bool hasDue;
+  std::string calendar;
+  bool operator==(const Draft&) const = default;
+};
+
+Draft draftOf(const AgentCardModel& m) {
+  return {m.editTitle(), m.editBody(), m.editSubject(), m.editStart(), m.editEnd(), m.editHasDue(), m.editCalendar()};
+}
+
+// Changes every field the editor of that kind shows, through its own inputs.
+void editEverything(AgentCardEditor& editor, EditKind kind) {
+  if (editor.bodyEditor() != nullptr) editor.bodyEditor()->setPlainText("書き直した本文");
+  if (editor.subjectField() != nullptr) {
+    editor.subjectField()->setText("新しい件名");
+    emit editor.subjectField()->textEdited("新しい件名");
+  }
+  if (editor.titleField() != nullptr) {
+    editor.titleField()->setText("新しい名前");
+    emit editor.titleField()->textEdited("新しい名前");
+  }
+  if (kind == EditKind::reminder) editor.dueToggle()->click();
+  if (editor.dayStepper() != nullptr) static_cast<QAbstractButton*>(editor.dayStepper()->forwardButton())->click();
+  if (editor.startPicker() != nullptr) editor.startPicker()->setTime(QTime(15, 45));
+  if (!editor.calendarChips().isEmpty()) editor.calendarChips().back()->click();
+}
+
+TEST(AgentCardEditor, everyDraftKindKeepsItsEditsWhenConfirmedAndIsPutBackWhenCancelled) {
+  test::ScopedCardLocale locale(DisplayLanguage::Japanese, "ja_JP", "Asia/Tokyo");
+  for (const auto kind : {EditKind::message, EditKind::reply, EditKind::mail, EditKind::event, EditKind::reminder}) {
+    for (const bool keep : {true, false}) {
+      AgentCardModel model;
+      model.setEditTitle("元の名前");
+      model.setEditBody("元の本文");
+      model.setEditSubject("元の件名");
+      model.setEditStart(kDay + 10h);
+      // Far enough out that a reminder's moved due time stays before it (the model repairs an end that is not
+      // after the start when the editor closes).
+      model.setEditEnd(kDay + 96h);
+      model.setEditHasDue(false);
+      model.setEditCalendar("work");
+      const Draft original = draftOf(model);
+      openEditor(model, kind);
+      AgentCardEditor editor(model, {{"work", "仕事", true}, {"home", "家族", false}});
+      test::layOut(editor);
+      editEverything(editor, kind);
+      const Draft edited = draftOf(model);
+      EXPECT_FALSE(edited == original) << static_cast<int>(kind);
+      model.endEditing(keep);
+      EXPECT_FALSE(model.editing());
+      EXPECT_TRUE(draftOf(model) == (keep ? edited : original))
+          << static_cast<int>(kind) << (keep ? " kept" : " cancelled");
+    }
+  }
+}
+
 TEST(AgentCardEditor, drawsNothingWithoutAnEditKind) {
   AgentCardModel model;
   AgentCardEditor editor(model);
