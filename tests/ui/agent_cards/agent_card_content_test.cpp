@@ -25,7 +25,8 @@
 #include <gtest/gtest.h>
 
 namespace koravo {
-namespace {
+// Named apart from the other card tests, which may share one unity batch with this file.
+namespace agent_card_content_test {
 
 using namespace std::chrono_literals;
 using Candidate = AgentCardModel::Candidate;
@@ -475,5 +476,5 @@ TEST(AgentCardContent, sectionsEnterOneAfterAnotherOrAllAtOnceWithReducedMotion)
   EXPECT_EQ(view.stage(), 3);
 }
 
-}  // namespace
+}  // namespace agent_card_content_test
 }  // namespace koravo

@@ -17,7 +17,8 @@
 #include <gtest/gtest.h>
 
 namespace koravo {
-namespace {
+// Named apart from the other card tests, which may share one unity batch with this file.
+namespace agent_card_editor_test {
 
 using namespace std::chrono_literals;
 using EditKind = AgentCardModel::EditKind;
@@ -322,5 +323,5 @@ TEST(AgentCardEditor, drawsNothingWithoutAnEditKind) {
   EXPECT_TRUE(editor.findChildren<QWidget*>().isEmpty());
 }
 
-}  // namespace
+}  // namespace agent_card_editor_test
 }  // namespace koravo

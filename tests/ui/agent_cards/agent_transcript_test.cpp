@@ -14,7 +14,8 @@
 #include <numbers>
 
 namespace koravo {
-namespace {
+// Named apart from the other card tests, which may share one unity batch with this file.
+namespace agent_transcript_test {
 
 using namespace std::chrono_literals;
 using State = AgentTranscript::State;
@@ -239,5 +240,5 @@ TEST(CometSpinner, redrawsEveryFrameFromTheClockEvenWhenStill) {
   EXPECT_FALSE(spinner.frameClock().running());
 }
 
-}  // namespace
+}  // namespace agent_transcript_test
 }  // namespace koravo

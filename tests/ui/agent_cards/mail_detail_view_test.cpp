@@ -8,7 +8,8 @@
 #include <gtest/gtest.h>
 
 namespace koravo {
-namespace {
+// Named apart from the other card tests, which may share one unity batch with this file.
+namespace mail_detail_view_test {
 
 using namespace std::chrono_literals;
 
@@ -75,5 +76,5 @@ TEST(StyledBody, keepsEmphasisAndLinksAndEscapesEveryCharacter) {
   EXPECT_TRUE(html.contains("<i>link</i>"));
 }
 
-}  // namespace
+}  // namespace mail_detail_view_test
 }  // namespace koravo

@@ -19,7 +19,8 @@
 #include <gtest/gtest.h>
 
 namespace koravo {
-namespace {
+// Named apart from the other card tests, which may share one unity batch with this file.
+namespace prs_block_test {
 
 using namespace std::chrono_literals;
 using PRRow = AgentBlock::PRRow;
@@ -246,5 +247,5 @@ TEST(RunsBlock, rowsShowStatusTitleMetaAndLabelAndNeverReact) {
   test::saveBlockScreenshot(empty, "runs_block_empty");
 }
 
-}  // namespace
+}  // namespace prs_block_test
 }  // namespace koravo
