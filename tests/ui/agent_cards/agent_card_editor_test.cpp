@@ -179,6 +179,20 @@ TEST(AgentCardEditor, eventEditorMovesDayAndTimesAndPicksACalendar) {
   EXPECT_EQ(model.editCalendar(), "home");
 }
 
+TEST(AgentCardEditor, timePickersWriteHoursAsTheLocaleDoes) {
+  const std::pair<const char*, QString> cases[] = {{"ja_JP", "13:05"}, {"en_US", "1:05 PM"}, {"en_GB", "13:05"}};
+  for (const auto& [name, shown] : cases) {
+    test::ScopedCardLocale locale(DisplayLanguage::English, name, "Asia/Tokyo");
+    AgentCardModel model;
+    model.setEditStart(kDay + 13h + 5min);
+    model.setEditEnd(kDay + 14h);
+    openEditor(model, EditKind::event);
+    AgentCardEditor editor(model);
+    test::layOut(editor);
+    EXPECT_EQ(editor.startPicker()->text(), shown) << name;
+  }
+}
+
 TEST(AgentCardEditor, cancelledEventEditLeavesTheDraftAsItWas) {
   test::ScopedCardLocale locale(DisplayLanguage::Japanese, "ja_JP", "Asia/Tokyo");
   AgentCardModel model;
