@@ -1,9 +1,5 @@
 #include "ui/agent_cards/agenda_block.h"
 
-#include <QHBoxLayout>
-#include <QVBoxLayout>
-#include <cmath>
-
 #include "KoravoCore/i18n/strings.h"
 #include "ui/agent_cards/agent_card_palette.h"
 #include "ui/agent_cards/card_dates.h"
@@ -11,6 +7,11 @@
 #include "ui/agent_cards/rounded_box.h"
 #include "ui/agent_cards/tag_pill.h"
 #include "ui/icons/lucide_icon.h"
+
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+#include <cmath>
 
 namespace koravo {
 

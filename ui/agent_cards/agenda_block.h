@@ -2,10 +2,11 @@
 // place; a day header when several days are listed.
 #pragma once
 
-#include <QWidget>
-#include <vector>
-
 #include "KoravoCore/agent/agent_block.h"
+
+#include <QWidget>
+
+#include <vector>
 
 namespace koravo {
 

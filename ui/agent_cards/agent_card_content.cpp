@@ -10,13 +10,8 @@
 #include "ui/agent_cards/candidate_row.h"
 #include "ui/agent_cards/card_text.h"
 #include "ui/agent_cards/mail_detail_view.h"
-#include "ui/agent_cards/mail_draft_block.h"
-#include "ui/agent_cards/mails_block.h"
-#include "ui/agent_cards/merge_check_block.h"
 #include "ui/agent_cards/pr_detail_view.h"
-#include "ui/agent_cards/prs_block.h"
 #include "ui/agent_cards/rounded_box.h"
-#include "ui/agent_cards/runs_block.h"
 #include "ui/icons/lucide_icon.h"
 
 #include <QCheckBox>
@@ -120,26 +115,6 @@ void setEntrance(QWidget* widget, double progress) {
     widget->setGraphicsEffect(effect);
   }
   effect->setProgress(progress);
-}
-
-// The mail and code-host blocks need the card's clock (today's times, the opening spinner) and are made
-// here; every other block comes from the block view.
-QWidget* blockView(Scheduler& scheduler, const AgentBlock& block, std::function<void(const std::string&)> onOpenItem,
-                   const std::optional<std::string>& opening, QWidget* parent) {
-  const auto& payload = block.payload();
-  if (const auto* mails = std::get_if<AgentBlock::Mails>(&payload)) {
-    return new MailsBlock(scheduler, mails->rows, std::move(onOpenItem), opening, parent);
-  }
-  if (const auto* prs = std::get_if<AgentBlock::PullRequests>(&payload)) {
-    return new PRsBlock(scheduler, prs->rows, std::move(onOpenItem), opening, parent);
-  }
-  if (const auto* runs = std::get_if<AgentBlock::Runs>(&payload)) return new RunsBlock(scheduler, runs->rows, parent);
-  if (const auto* draft = std::get_if<AgentBlock::MailDraft>(&payload)) {
-    return new MailDraftBlock(draft->to, draft->subject, draft->body, parent);
-  }
-  if (const auto* reply = std::get_if<AgentBlock::MailReplyDraft>(&payload)) return new MailReplyBlock(*reply, parent);
-  if (const auto* merge = std::get_if<AgentBlock::MergeSummary>(&payload)) return new MergeCheckBlock(*merge, parent);
-  return new AgentBlockView(block, std::move(onOpenItem), opening, parent);
 }
 
 }  // namespace
@@ -361,7 +336,7 @@ void AgentCardContent::rebuildScrollContent() {
     } else if (model_.loadItem) {
       onOpenItem = [this](const std::string& id) { model_.openItem(id); };
     }
-    main_ = blockView(scheduler_, model_.block(), std::move(onOpenItem), model_.opening(), content);
+    main_ = new AgentBlockView(scheduler_, model_.block(), std::move(onOpenItem), model_.opening(), content);
   }
   column->addWidget(main_);
 

@@ -2,10 +2,11 @@
 // language-dependent column widths, shared by every block view.
 #pragma once
 
-#include <QColor>
-#include <string>
-
 #include "KoravoCore/i18n/strings.h"
+
+#include <QColor>
+
+#include <string>
 
 namespace koravo {
 

@@ -1,11 +1,11 @@
 #include "ui/agent_cards/attachment_kind.h"
 
+#include "KoravoCore/i18n/strings.h"
+#include "KoravoCore/text/fixed_pattern.h"
+
 #include <algorithm>
 #include <array>
 #include <cctype>
-
-#include "KoravoCore/i18n/strings.h"
-#include "KoravoCore/text/fixed_pattern.h"
 
 namespace koravo {
 

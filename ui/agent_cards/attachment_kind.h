@@ -2,11 +2,11 @@
 // drawn as a chip with the kind's symbol and label instead of the name.
 #pragma once
 
+#include "KoravoCore/icons/icon.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
-
-#include "KoravoCore/icons/icon.h"
 
 namespace koravo {
 

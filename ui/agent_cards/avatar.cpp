@@ -1,11 +1,12 @@
 #include "ui/agent_cards/avatar.h"
 
-#include <QPainter>
-#include <cmath>
-
 #include "KoravoCore/text/utf8.h"
 #include "ui/agent_cards/agent_card_palette.h"
 #include "ui/agent_cards/card_text.h"
+
+#include <QPainter>
+
+#include <cmath>
 
 namespace koravo {
 

@@ -1,11 +1,11 @@
 #include "ui/agent_cards/bubble.h"
 
-#include <QHBoxLayout>
-
 #include "ui/agent_cards/agent_card_palette.h"
 #include "ui/agent_cards/attachment_kind.h"
 #include "ui/agent_cards/card_text.h"
 #include "ui/icons/lucide_icon.h"
+
+#include <QHBoxLayout>
 
 namespace koravo {
 

@@ -2,9 +2,9 @@
 // outlined attachment chip. At most 290 points wide.
 #pragma once
 
-#include <string>
-
 #include "ui/agent_cards/rounded_box.h"
+
+#include <string>
 
 namespace koravo {
 

@@ -2,9 +2,9 @@
 // ("MMMdEEEE" for a day header, "jm" for a short time, "j" for an hour label).
 #pragma once
 
-#include <QString>
-
 #include "KoravoCore/agent/japanese_date.h"
+
+#include <QString>
 
 namespace koravo {
 

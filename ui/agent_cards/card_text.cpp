@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QScreen>
 #include <QTextLayout>
+
 #include <algorithm>
 #include <cmath>
 #include <utility>

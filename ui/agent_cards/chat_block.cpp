@@ -1,10 +1,10 @@
 #include "ui/agent_cards/chat_block.h"
 
-#include <QVBoxLayout>
-
 #include "ui/agent_cards/agent_card_palette.h"
 #include "ui/agent_cards/bubble.h"
 #include "ui/agent_cards/card_text.h"
+
+#include <QVBoxLayout>
 
 namespace koravo {
 

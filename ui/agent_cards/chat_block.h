@@ -2,10 +2,11 @@
 // from one other sender labelled once with the sender's name.
 #pragma once
 
-#include <QWidget>
-#include <vector>
-
 #include "KoravoCore/agent/agent_block.h"
+
+#include <QWidget>
+
+#include <vector>
 
 namespace koravo {
 

@@ -1,11 +1,11 @@
 #include "ui/agent_cards/conversation_block.h"
 
-#include <QHBoxLayout>
-#include <QVBoxLayout>
-
 #include "ui/agent_cards/agent_card_palette.h"
 #include "ui/agent_cards/card_text.h"
 #include "ui/agent_cards/rounded_box.h"
+
+#include <QHBoxLayout>
+#include <QVBoxLayout>
 
 namespace koravo {
 

@@ -2,10 +2,11 @@
 // the agent's as large plain text that grows to show all of it.
 #pragma once
 
-#include <QWidget>
-#include <vector>
-
 #include "KoravoCore/agent/agent_block.h"
+
+#include <QWidget>
+
+#include <vector>
 
 namespace koravo {
 

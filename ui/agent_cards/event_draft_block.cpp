@@ -1,11 +1,5 @@
 #include "ui/agent_cards/event_draft_block.h"
 
-#include <QHBoxLayout>
-#include <QPainter>
-#include <QVBoxLayout>
-#include <algorithm>
-#include <cmath>
-
 #include "KoravoCore/i18n/strings.h"
 #include "ui/agent_cards/agent_card_palette.h"
 #include "ui/agent_cards/card_dates.h"
@@ -15,12 +9,21 @@
 #include "ui/agent_cards/tag_pill.h"
 #include "ui/icons/lucide_icon.h"
 
+#include <QFontMetricsF>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
 namespace koravo {
 
 namespace {
 
 // The draft moves right by this share of the area when it overlaps, so the event under it stays visible.
 constexpr double kConflictShift = 0.4;
+constexpr int kDraftTitleLines = 2;
 
 CardText* makeText(const QString& value, double size, QFont::Weight weight, const QColor& colour, int maxLines,
                    QWidget* parent) {
@@ -61,7 +64,8 @@ DraftTimeline::DraftTimeline(const AgentBlock::EventDraft& draft, double hourHei
     draftBox_ = new RoundedBox(5, QColor::fromRgbF(0.24F, 0.24F, 0.24F, 1.0F), this);
     draftBox_->setOutline(conflicted_ ? AgentCardPalette::accent() : AgentCardPalette::text(), 1.2);
     draftTitle_ =
-        makeText(QString::fromStdString(draft.title), 11, QFont::DemiBold, AgentCardPalette::text(), 2, draftBox_);
+        makeText(QString::fromStdString(draft.title), 11, QFont::DemiBold, AgentCardPalette::text(), kDraftTitleLines,
+                 draftBox_);
   }
   place();
 }
@@ -89,16 +93,20 @@ void DraftTimeline::place() {
     label->setGeometry(toRect(box - textWidth, static_cast<double>(n) * hourHeight_ + topInset_ - 5, textWidth,
                               label->sizeHint().height()));
   }
-  const auto placeBox = [](RoundedBox* box, CardText* title, double x, const TimelineSlot& slot, double width) {
+  const auto placeBox = [](RoundedBox* box, CardText* title, int maxLines, double x, const TimelineSlot& slot,
+                           double width) {
     box->setGeometry(toRect(x, slot.y, width, slot.height));
+    // A short interval shows only the lines its box can hold, the last one cut with an ellipsis.
+    const double lineHeight = QFontMetricsF(title->font()).lineSpacing();
+    const int fitting = std::max(1, static_cast<int>((slot.height - 3) / lineHeight));
+    title->setMaxLines(std::min(maxLines, fitting));
     const double textWidth = std::max(0.0, width - 12);
-    const double textHeight = std::min<double>(title->heightForWidth(static_cast<int>(textWidth)), slot.height - 3);
-    title->setGeometry(toRect(6, 3, textWidth, textHeight));
+    title->setGeometry(toRect(6, 3, textWidth, title->heightForWidth(static_cast<int>(textWidth))));
   };
-  for (const Placed& placed : placedEvents_) placeBox(placed.box, placed.title, gutter_, placed.slot, area);
+  for (const Placed& placed : placedEvents_) placeBox(placed.box, placed.title, 1, gutter_, placed.slot, area);
   if (draftBox_ != nullptr) {
     const double shift = conflicted_ ? kConflictShift * area : 0;
-    placeBox(draftBox_, draftTitle_, gutter_ + shift, draftSlot_, area - shift);
+    placeBox(draftBox_, draftTitle_, kDraftTitleLines, gutter_ + shift, draftSlot_, area - shift);
   }
 }
 

@@ -2,11 +2,12 @@
 // the draft drawn over them, a warning naming the first event it overlaps, and the invitees.
 #pragma once
 
-#include <QWidget>
-#include <vector>
-
 #include "KoravoCore/agent/agent_block.h"
 #include "ui/agent_cards/event_timeline.h"
+
+#include <QWidget>
+
+#include <vector>
 
 namespace koravo {
 

@@ -2,10 +2,10 @@
 // overlap the draft, and where an interval sits on the grid.
 #pragma once
 
+#include "KoravoCore/agent/agent_block.h"
+
 #include <optional>
 #include <vector>
-
-#include "KoravoCore/agent/agent_block.h"
 
 namespace koravo {
 

@@ -1,12 +1,12 @@
 #include "ui/agent_cards/flow_chips.h"
 
-#include <QHBoxLayout>
-#include <QVBoxLayout>
-
 #include "ui/agent_cards/agent_card_palette.h"
 #include "ui/agent_cards/avatar.h"
 #include "ui/agent_cards/card_text.h"
 #include "ui/agent_cards/rounded_box.h"
+
+#include <QHBoxLayout>
+#include <QVBoxLayout>
 
 namespace koravo {
 

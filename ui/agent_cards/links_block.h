@@ -1,44 +1,34 @@
 // Saved links as a list: a row per link with its name, host and browser profile; a click anywhere in a
-// row opens that link. The row under the pointer is highlighted.
+// row opens that link. The row under the pointer is highlighted. No rows draw nothing at all.
 #pragma once
-
-#include <QWidget>
-#include <functional>
-#include <optional>
-#include <string>
-#include <vector>
 
 #include "KoravoCore/agent/agent_block.h"
 
+#include <QWidget>
+
+#include <functional>
+#include <string>
+#include <vector>
+
 namespace koravo {
 
-class CardText;
+class CardList;
 
 class LinksBlock : public QWidget {
   Q_OBJECT
  public:
-  // The highlight reaches this far beyond the text on both sides; the block's own rectangle includes it,
-  // so the card places the block this much further out than its other content.
+  // The highlight reaches this far beyond the text on both sides; the block's own rectangle includes it.
   static constexpr int kHighlightOverhang = 6;
+  // The divider starts under the name, past the 16-point icon column and its 10-point gap.
+  static constexpr int kDividerInset = kHighlightOverhang + 26;
 
   LinksBlock(const std::vector<AgentBlock::LinkRow>& rows, std::function<void(const std::string&)> onOpen,
              QWidget* parent = nullptr);
 
-  const std::optional<std::string>& hovered() const { return hovered_; }
-  std::vector<QWidget*> rows() const;
-  // The separators between rows, in order.
-  const std::vector<QWidget*>& dividers() const { return dividers_; }
-
-  // The pointer entered or left the row of `id`.
-  void hoverEntered(const std::string& id);
-  void hoverLeft(const std::string& id);
-  void open(const std::string& id) const;
+  CardList* list() const { return list_; }
 
  private:
-  std::function<void(const std::string&)> onOpen_;
-  std::optional<std::string> hovered_;
-  std::vector<QWidget*> rows_;
-  std::vector<QWidget*> dividers_;
+  CardList* list_;
 };
 
 }  // namespace koravo

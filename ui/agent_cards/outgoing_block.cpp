@@ -1,11 +1,11 @@
 #include "ui/agent_cards/outgoing_block.h"
 
-#include <QVBoxLayout>
-
 #include "KoravoCore/i18n/strings.h"
 #include "ui/agent_cards/agent_card_palette.h"
 #include "ui/agent_cards/bubble.h"
 #include "ui/agent_cards/card_text.h"
+
+#include <QVBoxLayout>
 
 namespace koravo {
 

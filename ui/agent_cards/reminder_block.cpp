@@ -1,14 +1,14 @@
 #include "ui/agent_cards/reminder_block.h"
 
-#include <QHBoxLayout>
-#include <QPainter>
-#include <QVBoxLayout>
-
 #include "KoravoCore/i18n/strings.h"
 #include "ui/agent_cards/agent_card_palette.h"
 #include "ui/agent_cards/card_text.h"
 #include "ui/agent_cards/rounded_box.h"
 #include "ui/icons/lucide_icon.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QVBoxLayout>
 
 namespace koravo {
 

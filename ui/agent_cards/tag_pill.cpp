@@ -1,9 +1,9 @@
 #include "ui/agent_cards/tag_pill.h"
 
-#include <QHBoxLayout>
-
 #include "ui/agent_cards/agent_card_palette.h"
 #include "ui/agent_cards/card_text.h"
+
+#include <QHBoxLayout>
 
 namespace koravo {
 

@@ -1,9 +1,9 @@
 // A short label on a capsule: an agenda event's tag, the calendar of an event draft.
 #pragma once
 
-#include <string>
-
 #include "ui/agent_cards/rounded_box.h"
+
+#include <string>
 
 namespace koravo {
 

@@ -1,7 +1,5 @@
 #include "ui/agent_cards/agenda_block.h"
 
-#include <gtest/gtest.h>
-
 #include "tests/ui/agent_cards/calendar_fixture.h"
 #include "tests/ui/agent_cards/card_test_support.h"
 #include "ui/agent_cards/agent_card_palette.h"
@@ -9,20 +7,23 @@
 #include "ui/agent_cards/rounded_box.h"
 #include "ui/agent_cards/tag_pill.h"
 
+#include <gtest/gtest.h>
+
 namespace koravo {
 namespace {
 
 using test::item;
 using test::wallTime;
 
-AgentBlock::AgendaDay day(int dayOfMonth, std::vector<AgentBlock::AgendaItem> items) {
+AgentBlock::AgendaDay agendaDay(int dayOfMonth, std::vector<AgentBlock::AgendaItem> items) {
   return {Uuid::random(), wallTime(2026, 12, dayOfMonth, 0, 0), std::move(items)};
 }
 
 TEST(AgendaBlock, OneDayListsItsEventsWithoutAHeader) {
   test::ScopedCardLocale locale(DisplayLanguage::Japanese, "ja_JP");
-  AgendaBlock block({day(17, {item("定例ミーティング", 10, 0, 11, 0, "仕事", "会議室A"), item("ランチ", 12, 0, 13, 0),
-                              item("歯医者", 16, 30, 17, 15, std::nullopt, "駅前クリニック")})});
+  AgendaBlock block(
+      {agendaDay(17, {item("定例ミーティング", 10, 0, 11, 0, "仕事", "会議室A"), item("ランチ", 12, 0, 13, 0),
+                      item("歯医者", 16, 30, 17, 15, std::nullopt, "駅前クリニック")})});
   test::layOut(block);
   EXPECT_EQ(block.emptyText(), nullptr);
   EXPECT_TRUE(block.dayHeaders().empty());
@@ -63,8 +64,8 @@ TEST(AgendaBlock, OneDayListsItsEventsWithoutAHeader) {
 
 TEST(AgendaBlock, SeveralDaysGetHeadersAndEmptyDaysAreSkipped) {
   test::ScopedCardLocale locale(DisplayLanguage::English, "en_US");
-  AgendaBlock block({day(17, {}), day(18, {item("Design review", 14, 0, 15, 30, "Work", "Room 4")}),
-                     day(19, {item("Dentist", 9, 0, 9, 45)})});
+  AgendaBlock block({agendaDay(17, {}), agendaDay(18, {item("Design review", 14, 0, 15, 30, "Work", "Room 4")}),
+                     agendaDay(19, {item("Dentist", 9, 0, 9, 45)})});
   test::layOut(block);
   ASSERT_EQ(block.dayHeaders().size(), 2U);
   EXPECT_EQ(block.dayHeaders()[0]->text().toStdString(), "Friday, Dec 18");
@@ -77,10 +78,13 @@ TEST(AgendaBlock, SeveralDaysGetHeadersAndEmptyDaysAreSkipped) {
   test::expectNothingOutside(block);
   test::saveBlockScreenshot(block, "agenda_block_days_en");
 
-  // Two entries, one of them empty: the remaining day is still headed.
-  AgendaBlock oneLeft({day(17, {}), day(18, {item("Call", 8, 0, 8, 30)})});
+  // Two entries, one of them empty: the remaining day is still headed, in the locale's own form.
+  test::ScopedCardLocale japanese(DisplayLanguage::Japanese, "ja_JP");
+  AgendaBlock oneLeft({agendaDay(17, {}), agendaDay(18, {item("電話", 8, 0, 8, 30)})});
   test::layOut(oneLeft);
-  EXPECT_EQ(oneLeft.dayHeaders().size(), 1U);
+  ASSERT_EQ(oneLeft.dayHeaders().size(), 1U);
+  EXPECT_EQ(oneLeft.dayHeaders()[0]->text().toStdString(), "12月18日金曜日");
+  EXPECT_EQ(oneLeft.rows()[0]->timeColumn()->width(), 40);
 }
 
 TEST(AgendaBlock, NoEventsShowsOnlyTheEmptyText) {
@@ -88,7 +92,8 @@ TEST(AgendaBlock, NoEventsShowsOnlyTheEmptyText) {
     const char* name;
     std::vector<AgentBlock::AgendaDay> days;
   };
-  const Case cases[] = {{"agenda_block_empty", {}}, {"agenda_block_empty_days", {day(17, {}), day(18, {})}}};
+  const Case cases[] = {{"agenda_block_empty", {}},
+                        {"agenda_block_empty_days", {agendaDay(17, {}), agendaDay(18, {})}}};
   test::ScopedCardLocale locale(DisplayLanguage::Japanese, "ja_JP");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -111,7 +116,7 @@ TEST(AgendaBlock, LongTitlesAndPlacesAreCutOnOneLineInsideTheCard) {
   std::vector<AgentBlock::AgendaItem> items;
   for (int h = 0; h < 12; ++h)
     items.push_back(item(longTitle, 8 + h, 0, 9 + h, 0, "とても長いタグの名前です", longPlace));
-  AgendaBlock block({day(17, items)});
+  AgendaBlock block({agendaDay(17, items)});
   test::layOut(block);
   ASSERT_EQ(block.rows().size(), 12U);
   for (const AgendaRow* row : block.rows()) {

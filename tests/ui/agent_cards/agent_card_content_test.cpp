@@ -348,7 +348,7 @@ TEST(AgentCardContent, rowsOpenThroughTheLinkCallbackOrTheLoaderOrNotAtAll) {
     test::saveBlockScreenshot(view, "agent_card_content_opened_mail");
     view.footer()->button(AgentCardFooter::Button::backToList)->click();
     card.settle();
-    EXPECT_NE(qobject_cast<MailsBlock*>(view.mainContent()), nullptr) << "back to the list";
+    EXPECT_NE(view.mainContent()->findChild<MailsBlock*>(), nullptr) << "back to the list";
   }
   {
     Card card;

@@ -1,11 +1,11 @@
 #include "ui/agent_cards/agent_card_palette.h"
 
-#include <gtest/gtest.h>
-
 #include "tests/ui/agent_cards/card_test_support.h"
 #include "ui/agent_cards/attachment_kind.h"
 #include "ui/agent_cards/avatar.h"
 #include "ui/agent_cards/run_state_label.h"
+
+#include <gtest/gtest.h>
 
 namespace koravo {
 namespace {

@@ -1,11 +1,11 @@
 #include "ui/agent_cards/bubble.h"
 
-#include <gtest/gtest.h>
-
 #include "tests/ui/agent_cards/card_test_support.h"
 #include "ui/agent_cards/agent_card_palette.h"
 #include "ui/agent_cards/card_text.h"
 #include "ui/icons/lucide_icon.h"
+
+#include <gtest/gtest.h>
 
 namespace koravo {
 namespace {

@@ -1,13 +1,13 @@
 // Instants and agenda items on the calendar blocks' test days (wall-clock times in the given zone).
 #pragma once
 
+#include "KoravoCore/agent/agent_block.h"
+
 #include <unicode/calendar.h>
 #include <unicode/timezone.h>
 
 #include <memory>
 #include <string>
-
-#include "KoravoCore/agent/agent_block.h"
 
 namespace koravo::test {
 

@@ -2,20 +2,21 @@
 // drawn outside it, and leave a screenshot on the card's dark background.
 #pragma once
 
-#include <gtest/gtest.h>
-#include <unicode/locid.h>
-#include <unicode/timezone.h>
+#include "KoravoCore/i18n/strings.h"
+#include "tests/support/screenshot.h"
+#include "ui/agent_cards/card_text.h"
 
 #include <QApplication>
 #include <QLayout>
 #include <QWidget>
+#include <unicode/locid.h>
+#include <unicode/timezone.h>
+
+#include <gtest/gtest.h>
+
 #include <memory>
 #include <string>
 #include <vector>
-
-#include "KoravoCore/i18n/strings.h"
-#include "tests/support/screenshot.h"
-#include "ui/agent_cards/card_text.h"
 
 namespace koravo::test {
 

@@ -1,16 +1,16 @@
 #include "ui/agent_cards/chat_block.h"
 
-#include <gtest/gtest.h>
-
 #include "tests/ui/agent_cards/card_test_support.h"
 #include "ui/agent_cards/bubble.h"
 #include "ui/agent_cards/card_text.h"
 
+#include <gtest/gtest.h>
+
 namespace koravo {
 namespace {
 
-AgentBlock::ChatLine line(std::string sender, std::string text, bool isMe = false,
-                          std::optional<std::string> note = std::nullopt) {
+AgentBlock::ChatLine chatLine(std::string sender, std::string text, bool isMe = false,
+                              std::optional<std::string> note = std::nullopt) {
   return {Uuid::random(), std::move(sender), std::move(text), isMe, std::move(note)};
 }
 
@@ -27,10 +27,10 @@ class ChatBlockTest : public testing::Test {
 
 TEST_F(ChatBlockTest, ARunOfLinesFromOneSenderIsLabelledOnceAndTheUsersLinesNever) {
   const std::vector<AgentBlock::ChatLine> lines = {
-      line("佐藤", "おはようございます"),          line("佐藤", "今日の会議ですが"),
-      line("佐藤", "15時からで大丈夫ですか？"),    line("自分", "はい、大丈夫です", true),
-      line("佐藤", "ありがとうございます"),        line("田中", "私も参加します"),
-      line("自分", "IMG_0001.HEIC", true, "既読"),
+      chatLine("佐藤", "おはようございます"),          chatLine("佐藤", "今日の会議ですが"),
+      chatLine("佐藤", "15時からで大丈夫ですか？"),    chatLine("自分", "はい、大丈夫です", true),
+      chatLine("佐藤", "ありがとうございます"),        chatLine("田中", "私も参加します"),
+      chatLine("自分", "IMG_0001.HEIC", true, "既読"),
   };
   ChatBlock block(lines);
   test::layOut(block);
@@ -65,7 +65,7 @@ TEST_F(ChatBlockTest, ARunOfLinesFromOneSenderIsLabelledOnceAndTheUsersLinesNeve
 
 TEST_F(ChatBlockTest, OnlyTheLastThirtyLinesAreShownAndTheFirstShownIsLabelled) {
   std::vector<AgentBlock::ChatLine> lines;
-  for (int i = 1; i <= 31; ++i) lines.push_back(line("鈴木", "メッセージ " + std::to_string(i)));
+  for (int i = 1; i <= 31; ++i) lines.push_back(chatLine("鈴木", "メッセージ " + std::to_string(i)));
   ChatBlock block(lines);
   test::layOut(block);
   ASSERT_EQ(block.rows().size(), 30U);
@@ -89,8 +89,9 @@ TEST_F(ChatBlockTest, EmptyAndVeryLongContentStayInsideTheCard) {
   for (int i = 0; i < 40; ++i) longJapanese += "とても長い日本語のメッセージです。";
   std::string longEnglish;
   for (int i = 0; i < 40; ++i) longEnglish += "A very long English message without end ";
-  ChatBlock block({line(longName, longJapanese, false, longEnglish), line("me", longEnglish, true, longJapanese),
-                   line("x", "Supercalifragilisticexpialidocious_" + std::string(300, 'z'))});
+  ChatBlock block({chatLine(longName, longJapanese, false, longEnglish),
+                   chatLine("me", longEnglish, true, longJapanese),
+                   chatLine("x", "Supercalifragilisticexpialidocious_" + std::string(300, 'z'))});
   test::layOut(block);
   for (const auto& row : block.rows()) {
     EXPECT_LE(row.bubble->label()->shownLines().size(), 4);

@@ -1,16 +1,16 @@
 #include "ui/agent_cards/conversation_block.h"
 
-#include <gtest/gtest.h>
-
 #include "tests/ui/agent_cards/card_test_support.h"
 #include "ui/agent_cards/agent_card_palette.h"
 #include "ui/agent_cards/card_text.h"
 #include "ui/agent_cards/rounded_box.h"
 
+#include <gtest/gtest.h>
+
 namespace koravo {
 namespace {
 
-AgentBlock::ChatLine line(std::string text, bool isMe) {
+AgentBlock::ChatLine turn(std::string text, bool isMe) {
   return {Uuid::random(), isMe ? "me" : "agent", std::move(text), isMe, std::nullopt};
 }
 
@@ -22,7 +22,7 @@ class ConversationBlockTest : public testing::Test {
 TEST_F(ConversationBlockTest, UserLinesAreSmallTrailingBubblesAndAgentLinesPlainText) {
   std::string answer;
   for (int i = 0; i < 12; ++i) answer += "明日の予定は三件です。10時から定例、13時から来客、16時から面談があります。";
-  ConversationBlock block({line("明日の予定は？", true), line(answer, false), line("ありがとう", true)});
+  ConversationBlock block({turn("明日の予定は？", true), turn(answer, false), turn("ありがとう", true)});
   test::layOut(block);
   ASSERT_EQ(block.rows().size(), 3U);
   const auto& mine = block.rows()[0];
@@ -50,10 +50,10 @@ TEST_F(ConversationBlockTest, UserLinesAreSmallTrailingBubblesAndAgentLinesPlain
 
 TEST_F(ConversationBlockTest, KeepsTheLastTwelveLinesAndCutsLongUserLinesAtThree) {
   std::vector<AgentBlock::ChatLine> lines;
-  for (int i = 0; i < 20; ++i) lines.push_back(line("line " + std::to_string(i), i % 2 == 0));
+  for (int i = 0; i < 20; ++i) lines.push_back(turn("line " + std::to_string(i), i % 2 == 0));
   std::string longRequest;
   for (int i = 0; i < 30; ++i) longRequest += "please reschedule the meeting with the whole design team ";
-  lines.push_back(line(longRequest, true));
+  lines.push_back(turn(longRequest, true));
   ConversationBlock block(lines);
   test::layOut(block);
   ASSERT_EQ(block.rows().size(), 12U);

@@ -1,7 +1,5 @@
 #include "ui/agent_cards/event_draft_block.h"
 
-#include <gtest/gtest.h>
-
 #include "tests/ui/agent_cards/calendar_fixture.h"
 #include "tests/ui/agent_cards/card_test_support.h"
 #include "ui/agent_cards/agent_block_view.h"
@@ -10,6 +8,8 @@
 #include "ui/agent_cards/flow_chips.h"
 #include "ui/agent_cards/rounded_box.h"
 #include "ui/agent_cards/tag_pill.h"
+
+#include <gtest/gtest.h>
 
 namespace koravo {
 namespace {
@@ -21,8 +21,8 @@ constexpr double kHour = AgentBlockView::kHourHeight;
 constexpr double kGutter = AgentBlockView::kGutter;
 constexpr double kInset = AgentBlockView::kTopInset;
 
-AgentBlock::EventDraft draft(int startHour, int startMinute, int endHour, int endMinute,
-                             std::vector<AgentBlock::AgendaItem> sameDay = {}) {
+AgentBlock::EventDraft draftAt(int startHour, int startMinute, int endHour, int endMinute,
+                               std::vector<AgentBlock::AgendaItem> sameDay = {}) {
   return {"企画会議",
           wallTime(2026, 12, 17, startHour, startMinute),
           wallTime(2026, 12, 17, endHour, endMinute),
@@ -50,7 +50,7 @@ TEST_F(EventDraftTest, WindowRunsFromTheHourBeforeToAfterTheEnd) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.sh) + ":" + std::to_string(c.sm));
-    const TimelineWindow window = timelineWindow(draft(c.sh, c.sm, c.eh, c.em));
+    const TimelineWindow window = timelineWindow(draftAt(c.sh, c.sm, c.eh, c.em));
     EXPECT_EQ(window.start, wallTime(2026, 12, 17, c.firstHour, 0));
     EXPECT_EQ(window.hours, c.hours);
   }
@@ -59,7 +59,7 @@ TEST_F(EventDraftTest, WindowRunsFromTheHourBeforeToAfterTheEnd) {
 TEST_F(EventDraftTest, WindowStartInASkippedHourMovesToTheNextValidTime) {
   test::ScopedCardLocale newYork(DisplayLanguage::English, "en_US", "America/New_York");
   // 2026-03-08: clocks jump from 02:00 to 03:00, so the hour before 03:30 does not exist.
-  AgentBlock::EventDraft d = draft(0, 0, 0, 0);
+  AgentBlock::EventDraft d = draftAt(0, 0, 0, 0);
   d.start = wallTime(2026, 3, 8, 3, 30, "America/New_York");
   d.end = wallTime(2026, 3, 8, 4, 0, "America/New_York");
   const TimelineWindow window = timelineWindow(d);
@@ -72,14 +72,14 @@ TEST_F(EventDraftTest, OnlyEventsThatReallyOverlapConflict) {
   const auto overlapping = item("かぶる予定", 10, 59, 12, 0);
   const auto before = item("前の予定", 9, 0, 10, 0);
   const auto inside = item("中の予定", 10, 15, 10, 30);
-  const auto conflicts = overlappingEvents(draft(10, 0, 11, 0, {touching, overlapping, before, inside}));
+  const auto conflicts = overlappingEvents(draftAt(10, 0, 11, 0, {touching, overlapping, before, inside}));
   ASSERT_EQ(conflicts.size(), 2U);
   EXPECT_EQ(conflicts[0].id, overlapping.id);
   EXPECT_EQ(conflicts[1].id, inside.id);
 }
 
 TEST_F(EventDraftTest, SlotsAreClippedToTheGridAndAtLeastSixteenTall) {
-  const TimelineWindow window = timelineWindow(draft(10, 0, 11, 0));  // 09:00, three hours
+  const TimelineWindow window = timelineWindow(draftAt(10, 0, 11, 0));  // 09:00, three hours
   struct Case {
     const char* name;
     int sh, sm, eh, em;
@@ -107,7 +107,7 @@ TEST_F(EventDraftTest, SlotsAreClippedToTheGridAndAtLeastSixteenTall) {
 }
 
 TEST_F(EventDraftTest, TimelineOfAnHourLongDraftWithoutConflicts) {
-  EventDraftBlock block(draft(10, 0, 11, 0, {item("朝会", 8, 30, 9, 30), item("早朝", 7, 0, 8, 0)}), kHour, kGutter,
+  EventDraftBlock block(draftAt(10, 0, 11, 0, {item("朝会", 8, 30, 9, 30), item("早朝", 7, 0, 8, 0)}), kHour, kGutter,
                         kInset);
   test::layOut(block);
   EXPECT_EQ(block.dateText()->text().toStdString(), "12月17日(木)");
@@ -147,7 +147,8 @@ TEST_F(EventDraftTest, TimelineOfAnHourLongDraftWithoutConflicts) {
 
 TEST_F(EventDraftTest, ConflictShiftsTheDraftAndNamesTheFirstOverlap) {
   EventDraftBlock block(
-      draft(10, 0, 11, 0, {item("後の予定", 11, 0, 12, 0), item("定例", 10, 30, 11, 30), item("来客", 9, 30, 10, 30)}),
+      draftAt(10, 0, 11, 0,
+              {item("後の予定", 11, 0, 12, 0), item("定例", 10, 30, 11, 30), item("来客", 9, 30, 10, 30)}),
       kHour, kGutter, kInset);
   test::layOut(block);
   const DraftTimeline& timeline = *block.timeline();
@@ -166,7 +167,7 @@ TEST_F(EventDraftTest, ConflictShiftsTheDraftAndNamesTheFirstOverlap) {
   test::saveBlockScreenshot(block, "event_draft_block_conflict");
 
   test::ScopedCardLocale english(DisplayLanguage::English, "en_US");
-  EventDraftBlock en(draft(10, 0, 11, 0, {item("Standup", 10, 30, 11, 30)}), kHour, kGutter, kInset);
+  EventDraftBlock en(draftAt(10, 0, 11, 0, {item("Standup", 10, 30, 11, 30)}), kHour, kGutter, kInset);
   test::layOut(en);
   EXPECT_EQ(en.conflictText()->text().toStdString(), "Overlaps “Standup”");
   EXPECT_EQ(en.timeline()->hourLabels().front()->text(), QStringLiteral("9\u202FAM"));
@@ -175,12 +176,19 @@ TEST_F(EventDraftTest, ConflictShiftsTheDraftAndNamesTheFirstOverlap) {
 }
 
 TEST_F(EventDraftTest, ShortDraftKeepsAMinimumHeightAndABackwardsDraftDrawsNoBox) {
-  EventDraftBlock shortOne(draft(10, 0, 10, 10), kHour, kGutter, kInset);
+  AgentBlock::EventDraft ten = draftAt(10, 0, 10, 10);
+  ten.title = "A ten-minute check-in with a title far too long for the little box it gets on the timeline";
+  EventDraftBlock shortOne(ten, kHour, kGutter, kInset);
   test::layOut(shortOne);
   ASSERT_NE(shortOne.timeline()->draftBox(), nullptr);
   EXPECT_EQ(shortOne.timeline()->draftBox()->height(), 16);
+  // Only the line that fits the 16-point box is shown, cut with an ellipsis.
+  EXPECT_EQ(shortOne.timeline()->draftTitle()->shownLines().size(), 1);
+  EXPECT_TRUE(shortOne.timeline()->draftTitle()->isTruncated());
+  test::expectNothingOutside(shortOne);
+  test::saveBlockScreenshot(shortOne, "event_draft_block_ten_minutes");
 
-  EventDraftBlock backwards(draft(11, 0, 10, 0, {item("朝会", 10, 0, 10, 30)}), kHour, kGutter, kInset);
+  EventDraftBlock backwards(draftAt(11, 0, 10, 0, {item("朝会", 10, 0, 10, 30)}), kHour, kGutter, kInset);
   test::layOut(backwards);
   EXPECT_EQ(backwards.timeline()->draftBox(), nullptr);
   EXPECT_EQ(backwards.timeline()->hourLabels().size(), 3U);
@@ -190,7 +198,7 @@ TEST_F(EventDraftTest, ShortDraftKeepsAMinimumHeightAndABackwardsDraftDrawsNoBox
 }
 
 TEST_F(EventDraftTest, InviteesAreChipsAndMissingOnesAreDimmedWithTheNote) {
-  AgentBlock::EventDraft d = draft(13, 0, 14, 0);
+  AgentBlock::EventDraft d = draftAt(13, 0, 14, 0);
   d.invitees = {"佐藤 花子", "\"bob\""};
   d.missing = {"田中"};
   EventDraftBlock block(d, kHour, kGutter, kInset);
@@ -217,7 +225,7 @@ TEST_F(EventDraftTest, InviteesAreChipsAndMissingOnesAreDimmedWithTheNote) {
 TEST_F(EventDraftTest, VeryLongTitlesAndManyInviteesStayInsideTheCard) {
   std::string longTitle;
   for (int i = 0; i < 12; ++i) longTitle += "四半期の事業計画についての長い打ち合わせ ";
-  AgentBlock::EventDraft d = draft(9, 0, 17, 0, {item(longTitle, 10, 0, 12, 0)});
+  AgentBlock::EventDraft d = draftAt(9, 0, 17, 0, {item(longTitle, 10, 0, 12, 0)});
   d.title = longTitle;
   d.calendar = "A calendar with a remarkably long name for testing";
   for (int i = 0; i < 12; ++i)

@@ -1,11 +1,11 @@
 #include "ui/agent_cards/outgoing_block.h"
 
-#include <gtest/gtest.h>
-
 #include "tests/ui/agent_cards/card_test_support.h"
 #include "ui/agent_cards/agent_card_palette.h"
 #include "ui/agent_cards/bubble.h"
 #include "ui/agent_cards/card_text.h"
+
+#include <gtest/gtest.h>
 
 namespace koravo {
 namespace {
@@ -20,7 +20,8 @@ TEST(OutgoingBlock, BrightTrailingBubbleCaptionedNotSentYet) {
   std::string longText;
   for (int i = 0; i < 20; ++i) longText += "遅れます、10分ほどで着きます。Sorry, running ten minutes late. ";
   const Case cases[] = {{DisplayLanguage::Japanese, "今向かっています", "送る前", "outgoing_block"},
-                        {DisplayLanguage::English, longText, "Not sent yet", "outgoing_block_long_en"}};
+                        {DisplayLanguage::English, longText, "Not sent yet", "outgoing_block_long_en"},
+                        {DisplayLanguage::Japanese, "", "送る前", "outgoing_block_empty"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     test::ScopedCardLocale locale(c.language, "ja_JP");
