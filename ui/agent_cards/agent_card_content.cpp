@@ -10,13 +10,8 @@
 #include "ui/agent_cards/candidate_row.h"
 #include "ui/agent_cards/card_text.h"
 #include "ui/agent_cards/mail_detail_view.h"
-#include "ui/agent_cards/mail_draft_block.h"
-#include "ui/agent_cards/mails_block.h"
-#include "ui/agent_cards/merge_check_block.h"
 #include "ui/agent_cards/pr_detail_view.h"
-#include "ui/agent_cards/prs_block.h"
 #include "ui/agent_cards/rounded_box.h"
-#include "ui/agent_cards/runs_block.h"
 #include "ui/icons/lucide_icon.h"
 
 #include <QCheckBox>
@@ -31,6 +26,8 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include <cmath>
+
 namespace koravo {
 
 namespace {
@@ -39,6 +36,7 @@ using std::chrono::milliseconds;
 using Kind = AgentCardModel::Phase::Kind;
 
 constexpr auto kSectionFade = milliseconds(220);
+constexpr auto kLayoutChange = milliseconds(180);
 
 QLabel* selectableText(QWidget* parent, double size, QFont::Weight weight, const QColor& colour) {
   auto* label = new QLabel(parent);
@@ -119,26 +117,6 @@ void setEntrance(QWidget* widget, double progress) {
   effect->setProgress(progress);
 }
 
-// The mail and code-host blocks need the card's clock (today's times, the opening spinner) and are made
-// here; every other block comes from the block view.
-QWidget* blockView(Scheduler& scheduler, const AgentBlock& block, std::function<void(const std::string&)> onOpenItem,
-                   const std::optional<std::string>& opening, QWidget* parent) {
-  const auto& payload = block.payload();
-  if (const auto* mails = std::get_if<AgentBlock::Mails>(&payload)) {
-    return new MailsBlock(scheduler, mails->rows, std::move(onOpenItem), opening, parent);
-  }
-  if (const auto* prs = std::get_if<AgentBlock::PullRequests>(&payload)) {
-    return new PRsBlock(scheduler, prs->rows, std::move(onOpenItem), opening, parent);
-  }
-  if (const auto* runs = std::get_if<AgentBlock::Runs>(&payload)) return new RunsBlock(scheduler, runs->rows, parent);
-  if (const auto* draft = std::get_if<AgentBlock::MailDraft>(&payload)) {
-    return new MailDraftBlock(draft->to, draft->subject, draft->body, parent);
-  }
-  if (const auto* reply = std::get_if<AgentBlock::MailReplyDraft>(&payload)) return new MailReplyBlock(*reply, parent);
-  if (const auto* merge = std::get_if<AgentBlock::MergeSummary>(&payload)) return new MergeCheckBlock(*merge, parent);
-  return new AgentBlockView(scheduler, block, std::move(onOpenItem), opening, parent);
-}
-
 }  // namespace
 
 SuggestionChip::SuggestionChip(const QString& label, QWidget* parent) : QAbstractButton(parent) {
@@ -192,6 +170,7 @@ AgentCardContent::AgentCardContent(Scheduler& scheduler, AgentCardModel& model, 
       scheduler_(scheduler),
       model_(model),
       sections_{EasedValue(scheduler, 0), EasedValue(scheduler, 0), EasedValue(scheduler, 0)},
+      region_(scheduler, 0),
       frames_(scheduler, [this] { applyEntrance(); }) {
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
@@ -235,6 +214,12 @@ AgentCardContent::AgentCardContent(Scheduler& scheduler, AgentCardModel& model, 
   scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   scroll_->viewport()->setAutoFillBackground(false);
   scroll_->setAutoFillBackground(false);
+  // A slim light indicator for the dark card, inside the content's 10-point trailing inset.
+  scroll_->verticalScrollBar()->setStyleSheet(QStringLiteral(
+      "QScrollBar:vertical { background: transparent; width: 7px; margin: 0; }"
+      "QScrollBar::handle:vertical { background: rgba(255, 255, 255, 90); border-radius: 3px; min-height: 24px; }"
+      "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+      "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }"));
   auto* fade = new EdgeFadeEffect(scroll_->viewport());
   fade->setEnabled(false);
   scroll_->viewport()->setGraphicsEffect(fade);
@@ -300,6 +285,10 @@ void AgentCardContent::refresh() {
               model_.includeMeeting(), model_.phase().kind, model_.body(),       model_.detail(),
               model_.suggestions()};
   if (!shape_ || !(*shape_ == shape)) {
+    // A new phase, the editor opening or closing, or an item opened or closed moves the card's size
+    // smoothly; other changes take their size at once.
+    animateRegion_ = shape_ && (shape_->editing != shape.editing || shape_->phase != shape.phase ||
+                                !(shape_->opened == shape.opened));
     shape_ = std::make_unique<Shape>(std::move(shape));
     rebuildScrollContent();
   }
@@ -347,7 +336,7 @@ void AgentCardContent::rebuildScrollContent() {
     } else if (model_.loadItem) {
       onOpenItem = [this](const std::string& id) { model_.openItem(id); };
     }
-    main_ = blockView(scheduler_, model_.block(), std::move(onOpenItem), model_.opening(), content);
+    main_ = new AgentBlockView(scheduler_, model_.block(), std::move(onOpenItem), model_.opening(), content);
   }
   column->addWidget(main_);
 
@@ -429,7 +418,17 @@ void AgentCardContent::measure() {
   if (scrollContent_->hasHeightForWidth()) height = scrollContent_->heightForWidth(width);
   contentHeight_ = height;
   column->setContentsMargins(0, 0, trailingInset(contentHeight_), 0);
-  scroll_->setFixedHeight(regionHeight(contentHeight_));
+  const double target = regionHeight(contentHeight_);
+  if (animateRegion_ && target != region_.target()) {
+    region_.animateTo(target, kLayoutChange);
+    frames_.start();
+  } else if (!region_.animating()) {
+    region_.jumpTo(target);
+  } else if (target != region_.target()) {
+    region_.animateTo(target, kLayoutChange);
+  }
+  animateRegion_ = false;
+  scroll_->setFixedHeight(static_cast<int>(std::lround(region_.value())));
   if (auto* fade = scroll_->viewport()->graphicsEffect()) fade->setEnabled(showsIndicators(contentHeight_));
   scroll_->setVerticalScrollBarPolicy(showsIndicators(contentHeight_) ? Qt::ScrollBarAlwaysOn
                                                                      : Qt::ScrollBarAlwaysOff);
@@ -480,7 +479,8 @@ void AgentCardContent::applyEntrance() {
   setEntrance(header_, sections_[1].value());
   setEntrance(scroll_, sections_[2].value());
   setEntrance(footerFrame_, sections_[2].value());
-  bool moving = false;
+  if (scrollContent_) scroll_->setFixedHeight(static_cast<int>(std::lround(region_.value())));
+  bool moving = region_.animating();
   for (const auto& section : sections_) moving = moving || section.animating();
   if (!moving) frames_.stop();
 }

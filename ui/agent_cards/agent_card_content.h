@@ -68,6 +68,9 @@ class AgentCardContent : public QWidget {
   // The scrolling region's settings, which follow the measured content height.
   static int regionHeight(int contentHeight);
   static bool showsIndicators(int contentHeight);
+  // The region's height now: it moves to regionHeight() over 0.18 s when the phase changes, the editor
+  // opens or closes, or an item is opened or closed.
+  double shownRegionHeight() const { return region_.value(); }
   static int trailingInset(int contentHeight);
   // The content fades out at the region's top and bottom (only while it scrolls).
   bool fadesEdges() const;
@@ -109,6 +112,8 @@ class AgentCardContent : public QWidget {
   std::optional<std::string> identity_;
   std::unique_ptr<Shape> shape_;
   std::array<EasedValue, 3> sections_;
+  EasedValue region_;
+  bool animateRegion_ = false;
   FrameClock frames_;
   std::array<TimerId, 3> entrance_{};
 

@@ -25,6 +25,7 @@
 #include <QTimeZone>
 #include <QVBoxLayout>
 
+#include <unicode/locid.h>
 #include <unicode/timezone.h>
 #include <unicode/unistr.h>
 
@@ -268,12 +269,14 @@ QWidget* AgentCardEditor::titleBox(const char* placeholder) {
 
 QTimeEdit* AgentCardEditor::timePicker(QWidget* parent) {
   auto* picker = new QTimeEdit(parent);
-  picker->setDisplayFormat(QStringLiteral("H:mm"));
+  // Hours as the locale writes them: with an AM/PM marker where it uses one.
+  const bool dayPeriod = localeUsesDayPeriod(icu::Locale::getDefault().getName());
+  picker->setDisplayFormat(dayPeriod ? QStringLiteral("h:mm AP") : QStringLiteral("H:mm"));
   picker->setButtonSymbols(QAbstractSpinBox::NoButtons);
   picker->setFrame(false);
   darkInput(picker, 13, QFont::Normal);
   picker->setAlignment(Qt::AlignCenter);
-  picker->setFixedWidth(56);
+  picker->setFixedWidth(dayPeriod ? 76 : 56);
   return picker;
 }
 

@@ -18,6 +18,7 @@ using std::chrono::milliseconds;
 
 constexpr auto kUnderstoodFade = milliseconds(200);
 constexpr auto kProgressFade = milliseconds(180);
+constexpr auto kTextChange = milliseconds(120);
 constexpr double kPlaceholderOpacity = 0.55;
 constexpr double kWorkingOpacity = 0.6;
 
@@ -30,6 +31,7 @@ AgentTranscript::AgentTranscript(Scheduler& scheduler, QWidget* parent)
       scheduler_(scheduler),
       lineOpacity_(scheduler, 1),
       progressOpacity_(scheduler, 0),
+      textChange_(scheduler, 1),
       frames_(scheduler, [this] { frame(); }) {
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
@@ -38,6 +40,10 @@ AgentTranscript::AgentTranscript(Scheduler& scheduler, QWidget* parent)
   utterance_->setLineSpacing(3);
   column->addWidget(utterance_);
   column->addStretch(1);
+  // The words shown before a change, fading out over the new ones.
+  previous_ = new CardText(15, QFont::Medium, Qt::white, 6, this);
+  previous_->setLineSpacing(3);
+  previous_->hide();
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
   setState(State{});
 }
@@ -69,8 +75,19 @@ void AgentTranscript::setReduceMotion(bool reduce) {
 
 void AgentTranscript::setState(const State& state) {
   const State previous = state_;
+  const double wasShown = shownLineOpacity();
   state_ = state;
-  utterance_->setText(utteranceText(state_));
+  const QString text = utteranceText(state_);
+  if (text != utterance_->text()) {
+    previous_->setText(utterance_->text());
+    previous_->setGeometry(utterance_->geometry());
+    previousOpacity_ = wasShown * textChange_.value();
+    previous_->show();
+    previous_->raise();
+    textChange_.jumpTo(0);
+    textChange_.animateTo(1, kTextChange);
+  }
+  utterance_->setText(text);
   if (lineOpacity(state_) != lineOpacity_.target()) lineOpacity_.animateTo(lineOpacity(state_), kUnderstoodFade);
 
   if (state_.progress.has_value()) {
@@ -94,7 +111,10 @@ void AgentTranscript::setState(const State& state) {
 void AgentTranscript::startFrames() { frames_.start(); }
 
 void AgentTranscript::frame() {
-  utterance_->setTextOpacity(shownLineOpacity());
+  const double change = textChange_.value();
+  utterance_->setTextOpacity(shownLineOpacity() * change);
+  previous_->setTextOpacity(previousOpacity_ * (1 - change));
+  if (!textChange_.animating()) previous_->hide();
   if (progress_ != nullptr) {
     if (auto* effect = qobject_cast<QGraphicsOpacityEffect*>(progress_->graphicsEffect())) {
       effect->setOpacity(progressOpacity_.value());
@@ -105,7 +125,7 @@ void AgentTranscript::frame() {
       progress_ = nullptr;
     }
   }
-  if (!lineOpacity_.animating() && !progressOpacity_.animating()) frames_.stop();
+  if (!lineOpacity_.animating() && !progressOpacity_.animating() && !textChange_.animating()) frames_.stop();
 }
 
 }  // namespace koravo

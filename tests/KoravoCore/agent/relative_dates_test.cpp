@@ -6,7 +6,8 @@
 #include <gtest/gtest.h>
 
 namespace koravo {
-namespace {
+// Named apart from the other agent tests, which may share one unity batch with this file.
+namespace relative_dates_test {
 
 using namespace std::chrono_literals;
 
@@ -76,5 +77,5 @@ TEST(RelativeDates, addingDaysCarriesOverMonthsAndKeepsTheClockTime) {
   EXPECT_EQ(addingCalendarDays(beforeChange, 1), beforeChange + 23h);
 }
 
-}  // namespace
+}  // namespace relative_dates_test
 }  // namespace koravo

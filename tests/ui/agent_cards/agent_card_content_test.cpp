@@ -25,7 +25,8 @@
 #include <gtest/gtest.h>
 
 namespace koravo {
-namespace {
+// Named apart from the other card tests, which may share one unity batch with this file.
+namespace agent_card_content_test {
 
 using namespace std::chrono_literals;
 using Candidate = AgentCardModel::Candidate;
@@ -170,6 +171,7 @@ TEST(AgentCardContent, aSingleCandidateIsFilledAndATapSelectsIt) {
   EXPECT_EQ(row->nameView()->text(), "田中 太郎");
   ASSERT_NE(row->roleView(), nullptr);
   EXPECT_EQ(row->roleView()->text(), "マネージャー");
+  test::saveBlockScreenshot(view, "agent_card_content_one_candidate");
   click(*row);
   EXPECT_EQ(card.model.selected(), 0);
 }
@@ -226,6 +228,30 @@ TEST(AgentCardContent, theEditorReplacesTheBlockAndHidesCandidatesExceptForAMess
     card.settle();
     EXPECT_EQ(view.editor(), nullptr);
   }
+}
+
+TEST(AgentCardContent, openingTheEditorMovesTheCardsHeightOverEighteenHundredthsOfASecond) {
+  test::ScopedCardLocale locale(DisplayLanguage::Japanese, "ja_JP");
+  Card card;
+  card.model.setEditKind(AgentCardModel::EditKind::reply);
+  card.model.setBody("短い本文");
+  auto& view = card.make();
+  const double before = view.shownRegionHeight();
+  EXPECT_EQ(view.scrollArea()->height(), static_cast<int>(before));
+  card.model.beginEditing();
+  card.settle();
+  const double after = AgentCardContent::regionHeight(view.contentHeight());
+  ASSERT_GT(after, before + 50) << "the reply editor is taller than the body";
+  EXPECT_NEAR(view.shownRegionHeight(), before, 1e-9);
+  card.scheduler.advance(90ms);
+  EXPECT_GT(view.shownRegionHeight(), before);
+  EXPECT_LT(view.shownRegionHeight(), after);
+  card.scheduler.advance(100ms);
+  EXPECT_NEAR(view.shownRegionHeight(), after, 1e-9);
+  EXPECT_EQ(view.scrollArea()->height(), static_cast<int>(after));
+
+  card.model.setEditBody("もう少し");  // a keystroke changes no size smoothly
+  EXPECT_FALSE(view.editor() == nullptr);
 }
 
 TEST(AgentCardContent, editingKeepsTheSameEditorWhileItsFieldsChange) {
@@ -322,7 +348,7 @@ TEST(AgentCardContent, rowsOpenThroughTheLinkCallbackOrTheLoaderOrNotAtAll) {
     test::saveBlockScreenshot(view, "agent_card_content_opened_mail");
     view.footer()->button(AgentCardFooter::Button::backToList)->click();
     card.settle();
-    EXPECT_NE(qobject_cast<MailsBlock*>(view.mainContent()), nullptr) << "back to the list";
+    EXPECT_NE(view.mainContent()->findChild<MailsBlock*>(), nullptr) << "back to the list";
   }
   {
     Card card;
@@ -450,5 +476,5 @@ TEST(AgentCardContent, sectionsEnterOneAfterAnotherOrAllAtOnceWithReducedMotion)
   EXPECT_EQ(view.stage(), 3);
 }
 
-}  // namespace
+}  // namespace agent_card_content_test
 }  // namespace koravo

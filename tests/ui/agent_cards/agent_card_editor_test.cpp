@@ -17,7 +17,8 @@
 #include <gtest/gtest.h>
 
 namespace koravo {
-namespace {
+// Named apart from the other card tests, which may share one unity batch with this file.
+namespace agent_card_editor_test {
 
 using namespace std::chrono_literals;
 using EditKind = AgentCardModel::EditKind;
@@ -178,6 +179,20 @@ TEST(AgentCardEditor, eventEditorMovesDayAndTimesAndPicksACalendar) {
   EXPECT_EQ(model.editCalendar(), "home");
 }
 
+TEST(AgentCardEditor, timePickersWriteHoursAsTheLocaleDoes) {
+  const std::pair<const char*, QString> cases[] = {{"ja_JP", "13:05"}, {"en_US", "1:05 PM"}, {"en_GB", "13:05"}};
+  for (const auto& [name, shown] : cases) {
+    test::ScopedCardLocale locale(DisplayLanguage::English, name, "Asia/Tokyo");
+    AgentCardModel model;
+    model.setEditStart(kDay + 13h + 5min);
+    model.setEditEnd(kDay + 14h);
+    openEditor(model, EditKind::event);
+    AgentCardEditor editor(model);
+    test::layOut(editor);
+    EXPECT_EQ(editor.startPicker()->text(), shown) << name;
+  }
+}
+
 TEST(AgentCardEditor, cancelledEventEditLeavesTheDraftAsItWas) {
   test::ScopedCardLocale locale(DisplayLanguage::Japanese, "ja_JP", "Asia/Tokyo");
   AgentCardModel model;
@@ -255,6 +270,65 @@ TEST(AgentCardEditor, reminderDueFieldsAppearWithTheToggle) {
   EXPECT_TRUE(model.editHasDue());
 }
 
+// The draft's fields as the model holds them.
+struct Draft {
+  std::string title, body, subject;
+  WallTime start, end;
+  bool hasDue;
+  std::string calendar;
+  bool operator==(const Draft&) const = default;
+};
+
+Draft draftOf(const AgentCardModel& m) {
+  return {m.editTitle(), m.editBody(), m.editSubject(), m.editStart(), m.editEnd(), m.editHasDue(), m.editCalendar()};
+}
+
+// Changes every field the editor of that kind shows, through its own inputs.
+void editEverything(AgentCardEditor& editor, EditKind kind) {
+  if (editor.bodyEditor() != nullptr) editor.bodyEditor()->setPlainText("書き直した本文");
+  if (editor.subjectField() != nullptr) {
+    editor.subjectField()->setText("新しい件名");
+    emit editor.subjectField()->textEdited("新しい件名");
+  }
+  if (editor.titleField() != nullptr) {
+    editor.titleField()->setText("新しい名前");
+    emit editor.titleField()->textEdited("新しい名前");
+  }
+  if (kind == EditKind::reminder) editor.dueToggle()->click();
+  if (editor.dayStepper() != nullptr) static_cast<QAbstractButton*>(editor.dayStepper()->forwardButton())->click();
+  if (editor.startPicker() != nullptr) editor.startPicker()->setTime(QTime(15, 45));
+  if (!editor.calendarChips().isEmpty()) editor.calendarChips().back()->click();
+}
+
+TEST(AgentCardEditor, everyDraftKindKeepsItsEditsWhenConfirmedAndIsPutBackWhenCancelled) {
+  test::ScopedCardLocale locale(DisplayLanguage::Japanese, "ja_JP", "Asia/Tokyo");
+  for (const auto kind : {EditKind::message, EditKind::reply, EditKind::mail, EditKind::event, EditKind::reminder}) {
+    for (const bool keep : {true, false}) {
+      AgentCardModel model;
+      model.setEditTitle("元の名前");
+      model.setEditBody("元の本文");
+      model.setEditSubject("元の件名");
+      model.setEditStart(kDay + 10h);
+      // Far enough out that a reminder's moved due time stays before it (the model repairs an end that is not
+      // after the start when the editor closes).
+      model.setEditEnd(kDay + 96h);
+      model.setEditHasDue(false);
+      model.setEditCalendar("work");
+      const Draft original = draftOf(model);
+      openEditor(model, kind);
+      AgentCardEditor editor(model, {{"work", "仕事", true}, {"home", "家族", false}});
+      test::layOut(editor);
+      editEverything(editor, kind);
+      const Draft edited = draftOf(model);
+      EXPECT_FALSE(edited == original) << static_cast<int>(kind);
+      model.endEditing(keep);
+      EXPECT_FALSE(model.editing());
+      EXPECT_TRUE(draftOf(model) == (keep ? edited : original))
+          << static_cast<int>(kind) << (keep ? " kept" : " cancelled");
+    }
+  }
+}
+
 TEST(AgentCardEditor, drawsNothingWithoutAnEditKind) {
   AgentCardModel model;
   AgentCardEditor editor(model);
@@ -263,5 +337,5 @@ TEST(AgentCardEditor, drawsNothingWithoutAnEditKind) {
   EXPECT_TRUE(editor.findChildren<QWidget*>().isEmpty());
 }
 
-}  // namespace
+}  // namespace agent_card_editor_test
 }  // namespace koravo

@@ -13,7 +13,8 @@
 #include <gtest/gtest.h>
 
 namespace koravo {
-namespace {
+// Named apart from the other card tests, which may share one unity batch with this file.
+namespace agent_card_footer_test {
 
 using Button = AgentCardFooter::Button;
 using Phase = AgentCardModel::Phase;
@@ -242,5 +243,5 @@ TEST(AgentCardFooter, workingCardShowsProgressAndGreysOutCopyAndLinkButNotClose)
   EXPECT_EQ(footer.progressLine(), nullptr);
 }
 
-}  // namespace
+}  // namespace agent_card_footer_test
 }  // namespace koravo

@@ -14,7 +14,8 @@
 #include <numbers>
 
 namespace koravo {
-namespace {
+// Named apart from the other card tests, which may share one unity batch with this file.
+namespace agent_transcript_test {
 
 using namespace std::chrono_literals;
 using State = AgentTranscript::State;
@@ -61,6 +62,7 @@ TEST(AgentTranscript, placeholderIsDimmedAndTheLineDimsWhileWorkingUntilUndersto
   EXPECT_EQ(view.utteranceView()->text(), "マイクに声が届いていません");
   EXPECT_NEAR(view.shownLineOpacity(), 0.55, 1e-9);
   EXPECT_EQ(view.progressView(), nullptr);
+  scheduler.advance(150ms);
   shoot(view, "agent_transcript_no_voice");
 
   view.setState({"明日の10時に田中さんと打ち合わせ", false, QString("予定を確認しています"), false});
@@ -83,6 +85,35 @@ TEST(AgentTranscript, placeholderIsDimmedAndTheLineDimsWhileWorkingUntilUndersto
   EXPECT_NEAR(view.shownLineOpacity(), 1.0, 1e-9);
   EXPECT_NEAR(view.utteranceView()->textOpacity(), 1.0, 1e-9);
   shoot(view, "agent_transcript_understood");
+}
+
+TEST(AgentTranscript, aNewTextCrossFadesWithTheOldOneOverAHundredAndTwentyMilliseconds) {
+  test::ManualScheduler scheduler;
+  AgentTranscript view(scheduler);
+  view.resize(360, 120);
+  view.show();
+  view.setState({"明日の", false, {}, false});
+  scheduler.advance(200ms);
+  EXPECT_FALSE(view.previousUtteranceView()->isVisible());
+
+  view.setState({"明日の会議", false, {}, false});
+  EXPECT_EQ(view.utteranceView()->text(), "明日の会議");
+  ASSERT_TRUE(view.previousUtteranceView()->isVisible());
+  EXPECT_EQ(view.previousUtteranceView()->text(), "明日の");
+  EXPECT_EQ(view.previousUtteranceView()->geometry(), view.utteranceView()->geometry());
+  EXPECT_NEAR(view.utteranceView()->textOpacity(), 0.0, 1e-9);
+  EXPECT_NEAR(view.previousUtteranceView()->textOpacity(), 1.0, 1e-9);
+  scheduler.advance(64ms);
+  const double incoming = view.utteranceView()->textOpacity();
+  EXPECT_GT(incoming, 0.0);
+  EXPECT_LT(incoming, 1.0);
+  EXPECT_NEAR(view.previousUtteranceView()->textOpacity(), 1.0 - incoming, 1e-9);
+  scheduler.advance(64ms);
+  EXPECT_NEAR(view.utteranceView()->textOpacity(), 1.0, 1e-9);
+  EXPECT_FALSE(view.previousUtteranceView()->isVisible());
+
+  view.setState({"明日の会議", false, QString("探しています"), false});
+  EXPECT_FALSE(view.previousUtteranceView()->isVisible()) << "the same words do not cross-fade";
 }
 
 TEST(AgentTranscript, progressRowSitsBelowTheLineAndFadesOutBeforeLeaving) {
@@ -122,6 +153,7 @@ TEST(AgentTranscript, aLongTranscriptWrapsToSixLinesAtMostAndKeepsItsEnd) {
   view.show();
   const QString english = repeated("please reply to the last mail from Suzuki and say thanks ", 4) + "END";
   view.setState({english, false, {}, false});
+  scheduler.advance(150ms);
   view.layout()->activate();
   const QStringList lines = view.utteranceView()->shownLines();
   EXPECT_LE(lines.size(), 6);
@@ -134,6 +166,7 @@ TEST(AgentTranscript, aLongTranscriptWrapsToSixLinesAtMostAndKeepsItsEnd) {
   shoot(view, "agent_transcript_long_english");
 
   view.setState({repeated("鈴木さんからの最後のメールにお礼を返信して", 10), false, {}, false});
+  scheduler.advance(150ms);
   view.layout()->activate();
   EXPECT_EQ(view.utteranceView()->shownLines().size(), 6);
   EXPECT_TRUE(view.utteranceView()->isTruncated());
@@ -207,5 +240,5 @@ TEST(CometSpinner, redrawsEveryFrameFromTheClockEvenWhenStill) {
   EXPECT_FALSE(spinner.frameClock().running());
 }
 
-}  // namespace
+}  // namespace agent_transcript_test
 }  // namespace koravo

@@ -6,7 +6,8 @@
 #include <gtest/gtest.h>
 
 namespace koravo {
-namespace {
+// Named apart from the other card tests, which may share one unity batch with this file.
+namespace glow_border_test {
 
 using namespace std::chrono_literals;
 
@@ -61,5 +62,5 @@ TEST(GlowBorder, aStillBorderDoesNotRedrawAndTakesNoClicks) {
   EXPECT_EQ(scheduler.pendingCount(), 0U);
 }
 
-}  // namespace
+}  // namespace glow_border_test
 }  // namespace koravo

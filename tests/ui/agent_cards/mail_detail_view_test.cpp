@@ -8,7 +8,8 @@
 #include <gtest/gtest.h>
 
 namespace koravo {
-namespace {
+// Named apart from the other card tests, which may share one unity batch with this file.
+namespace mail_detail_view_test {
 
 using namespace std::chrono_literals;
 
@@ -57,6 +58,7 @@ TEST(MailDetailView, noRecipientLineWhenAbsentOrEmptyAndNoDateWhenAbsent) {
     EXPECT_EQ(view.recipientView(), nullptr);
     EXPECT_EQ(view.dateView(), nullptr);
     EXPECT_EQ(view.fromView()->shownLines().size(), 1);
+    test::saveBlockScreenshot(view, to ? "mail_detail_view_empty_recipient" : "mail_detail_view_no_recipient");
   }
 }
 
@@ -74,5 +76,5 @@ TEST(StyledBody, keepsEmphasisAndLinksAndEscapesEveryCharacter) {
   EXPECT_TRUE(html.contains("<i>link</i>"));
 }
 
-}  // namespace
+}  // namespace mail_detail_view_test
 }  // namespace koravo

@@ -9,7 +9,8 @@
 #include <gtest/gtest.h>
 
 namespace koravo {
-namespace {
+// Named apart from the other card tests, which may share one unity batch with this file.
+namespace mail_draft_block_test {
 
 std::string lines(int count) {
   std::string out;
@@ -89,5 +90,5 @@ TEST(MailReplyBlock, quotesTheOriginalBelowTheDraftAndLeavesOutAnEmptyLine) {
   test::saveBlockScreenshot(bare, "mail_reply_block_no_original_line");
 }
 
-}  // namespace
+}  // namespace mail_draft_block_test
 }  // namespace koravo

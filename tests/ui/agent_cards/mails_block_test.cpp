@@ -15,7 +15,8 @@
 #include <gtest/gtest.h>
 
 namespace koravo {
-namespace {
+// Named apart from the other card tests, which may share one unity batch with this file.
+namespace mails_block_test {
 
 using namespace std::chrono_literals;
 using MailRow = AgentBlock::MailRow;
@@ -192,5 +193,5 @@ TEST(MailsBlock, aTapAnywhereInARowOpensThatMailAndDoesNothingWithoutACallback) 
   EXPECT_FALSE(inert.list()->hovered().has_value());
 }
 
-}  // namespace
+}  // namespace mails_block_test
 }  // namespace koravo

@@ -8,7 +8,8 @@
 #include <gtest/gtest.h>
 
 namespace koravo {
-namespace {
+// Named apart from the other card tests, which may share one unity batch with this file.
+namespace merge_check_block_test {
 
 AgentBlock::MergeSummary summary() {
   return {"koravo/voice",
@@ -59,5 +60,5 @@ TEST(MergeCheckBlock, withoutMethodAndReasonsItEndsAfterTwoLines) {
   test::saveBlockScreenshot(block, "merge_check_block_clean");
 }
 
-}  // namespace
+}  // namespace merge_check_block_test
 }  // namespace koravo

@@ -10,7 +10,8 @@
 #include <gtest/gtest.h>
 
 namespace koravo {
-namespace {
+// Named apart from the other card tests, which may share one unity batch with this file.
+namespace pr_detail_view_test {
 
 AgentBlock::PRDetail failingPullRequest() {
   AttributedString body(
@@ -87,5 +88,5 @@ TEST(PRDetailView, stateLabelsOfTheFourWords) {
   }
 }
 
-}  // namespace
+}  // namespace pr_detail_view_test
 }  // namespace koravo

@@ -19,7 +19,8 @@
 #include <gtest/gtest.h>
 
 namespace koravo {
-namespace {
+// Named apart from the other card tests, which may share one unity batch with this file.
+namespace prs_block_test {
 
 using namespace std::chrono_literals;
 using PRRow = AgentBlock::PRRow;
@@ -183,6 +184,7 @@ TEST(PRsBlock, emptyListAndTapsAndHover) {
   PRsBlock empty(scheduler, {}, {}, std::nullopt);
   test::layOut(empty);
   EXPECT_EQ(test::textsOf(empty), std::vector<std::string>{"PR はありません"});
+  test::saveBlockScreenshot(empty, "prs_block_empty");
 
   std::vector<std::string> opened;
   keepPointerAway();
@@ -242,7 +244,8 @@ TEST(RunsBlock, rowsShowStatusTitleMetaAndLabelAndNeverReact) {
   RunsBlock empty(scheduler, {});
   test::layOut(empty);
   EXPECT_EQ(test::textsOf(empty), std::vector<std::string>{localized("実行はありません")});
+  test::saveBlockScreenshot(empty, "runs_block_empty");
 }
 
-}  // namespace
+}  // namespace prs_block_test
 }  // namespace koravo
