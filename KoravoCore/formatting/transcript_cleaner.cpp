@@ -23,7 +23,9 @@ std::u16string escapedLiteral(std::u16string_view phrase) {
 }
 
 struct FillerPatterns {
-  icu::UnicodeString phrase;
+  // Both patterns need the phrase right before a comma: where neither form occurs, neither matches.
+  icu::UnicodeString beforeComma;
+  icu::UnicodeString beforeWideComma;
   std::unique_ptr<FixedPattern> atStart;
   std::unique_ptr<FixedPattern> afterBreak;
 };
@@ -35,7 +37,8 @@ const std::vector<FillerPatterns>& fillerPatterns() {
       const std::u16string p = escapedLiteral(text::view(text::toUnicodeString(phrase)));
       const std::u16string atStart = u"(?<=^)" + p + u"[、,]\\s*";
       const std::u16string afterBreak = u"(?<=[。、！？!?\\n])\\s*" + p + u"[、,]\\s*";
-      out.push_back({text::toUnicodeString(phrase), std::make_unique<FixedPattern>(atStart.c_str()),
+      const icu::UnicodeString literal = text::toUnicodeString(phrase);
+      out.push_back({literal + u",", literal + u"、", std::make_unique<FixedPattern>(atStart.c_str()),
                      std::make_unique<FixedPattern>(afterBreak.c_str())});
     }
     return out;
@@ -78,7 +81,8 @@ std::string TranscriptCleaner::removeFillers(std::string_view source) {
 
   icu::UnicodeString text = text::toUnicodeString(source);
   for (const auto& filler : fillerPatterns()) {
-    if (text.indexOf(filler.phrase) < 0) continue;  // most transcripts hold few of the fillers
+    // Most transcripts hold few of the fillers.
+    if (text.indexOf(filler.beforeComma) < 0 && text.indexOf(filler.beforeWideComma) < 0) continue;
     text = filler.atStart->replaceAll(text, u"");
     text = filler.afterBreak->replaceAll(text, u"");
   }
