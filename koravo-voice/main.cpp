@@ -7,6 +7,7 @@
 #include "KoravoCore/i18n/reason_localizer.h"
 #include "KoravoCore/i18n/strings.h"
 #include "KoravoCore/log/debug_log.h"
+#include "app/agent/google_meeting_service.h"
 #include "app/dictation/dictation_controller.h"
 #include "app/dictation/hotkey_preferences.h"
 #include "app/formatting/model_route.h"
@@ -73,6 +74,7 @@ int main(int argc, char* argv[]) {
   auto& shortcuts = HotkeyPreferences::shared();
   PermissionStatus::setUpShared(platform, settings);
   auto& permissions = PermissionStatus::shared();
+  GoogleMeetingService::setUpShared(*platform.processRunner(), GoogleMeetingService::installedPaths());
   permissions.openPrivacyPane = [&platform](const std::string& anchor) { openDesktopSettings(platform.workspace(), anchor); };
   permissions.openAISettings = [] { openSettingsTab(SettingsTab::ai); };
 

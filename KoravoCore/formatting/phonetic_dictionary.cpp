@@ -221,6 +221,16 @@ PhoneticDictionary::PhoneticDictionary(const std::vector<VocabularyTerm>& vocabu
                    [](const LiteralAlias& a, const LiteralAlias& b) {
                      return characterCount(a.alias) > characterCount(b.alias);
                    });
+  for (const Term& term : terms_) {
+    preparedTerms_.push_back({text::toUnicodeString(term.surface), text::toUtf16(term.spelling)});
+  }
+  for (const LiteralAlias& literal : literalAliases_) {
+    const UnicodeString alias = text::toUnicodeString(literal.alias);
+    // Latin aliases are left to the reading pass, where the script check guards them.
+    if (text::containsKanaOrKanji(text::view(alias))) {
+      kanaAliases_.push_back({alias, text::toUnicodeString(literal.surface)});
+    }
+  }
   static_assert(minimumExactLength >= kKeyLetters);
   for (std::size_t i = 0; i < terms_.size(); ++i) {
     const std::string& r = terms_[i].reading;
@@ -277,11 +287,8 @@ std::string PhoneticDictionary::apply(std::string_view source,
     if (!tokenized) tokenized = tokenizer.tokenize(text::view(text));
     return *tokenized;
   };
-  for (const auto& literal : literalAliases_) {
-    const UnicodeString alias = text::toUnicodeString(literal.alias);
-    // Latin aliases are left to the reading pass, where the script check guards them.
-    if (!text::containsKanaOrKanji(text::view(alias))) continue;
-    UnicodeString next = replaceWholeWords(text, alias, text::toUnicodeString(literal.surface), tokensOfText);
+  for (const PreparedAlias& literal : kanaAliases_) {
+    UnicodeString next = replaceWholeWords(text, literal.alias, literal.surface, tokensOfText);
     if (next != text) {
       text = std::move(next);
       tokenized.reset();
@@ -295,9 +302,8 @@ std::string PhoneticDictionary::apply(std::string_view source,
   for (bool changed = true; changed;) {
     changed = false;
     for (std::size_t t : candidates(text::view(text), tokens, from)) {
-      const Term& term = terms_[t];
-      UnicodeString next = replaceSpans(text, tokens, term, text::toUnicodeString(term.surface),
-                                        text::toUtf16(term.spelling));
+      UnicodeString next = replaceSpans(text, tokens, terms_[t], preparedTerms_[t].surface,
+                                        preparedTerms_[t].spelling);
       if (next != text) {
         text = std::move(next);
         tokens = text::kanaToRomaji(text::view(text), tokenizer);

@@ -10,6 +10,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include <unicode/unistr.h>
+
 #include "KoravoCore/formatting/vocabulary_term.h"
 #include "KoravoCore/text/japanese_tokenizer.h"
 #include "KoravoCore/text/romaji_reading.h"
@@ -60,8 +62,21 @@ class PhoneticDictionary {
   std::vector<std::size_t> candidates(std::u16string_view text, const std::vector<Token>& tokens,
                                       std::size_t first) const;
 
+  // The UTF-16 forms the replacements work on, made once per dictionary: a term's surface and spelling
+  // (same order as terms_), and the aliases that hold kana or kanji with their surfaces.
+  struct PreparedTerm {
+    icu::UnicodeString surface;
+    std::u16string spelling;
+  };
+  struct PreparedAlias {
+    icu::UnicodeString alias;
+    icu::UnicodeString surface;
+  };
+
   std::vector<Term> terms_;
   std::vector<LiteralAlias> literalAliases_;
+  std::vector<PreparedTerm> preparedTerms_;
+  std::vector<PreparedAlias> kanaAliases_;
   // Term positions by the first four letters of their reading, and, for readings long enough for a
   // near match, by the last four: one edit leaves at least one of the two in place.
   std::unordered_map<std::uint32_t, std::vector<std::size_t>> byHead_;

@@ -27,6 +27,14 @@ const FixedPattern& correctionWordPattern() {
   return pattern;
 }
 
+// Every match of either pattern holds one of these: where none is left, neither pattern can match.
+bool mayHoldCue(const UnicodeString& text, int32_t from) {
+  for (const char16_t* keyword : {u"違", u"なく", u"訂正"}) {
+    if (text.indexOf(UnicodeString(keyword), from) >= 0) return true;
+  }
+  return false;
+}
+
 bool isSentenceBoundary(char16_t c) {
   return c == u'。' || c == u'！' || c == u'？' || c == u'!' || c == u'?' || c == u'\n';
 }
@@ -136,7 +144,7 @@ std::string SelfCorrection::apply(std::string_view source, const text::JapaneseT
   UnicodeString text = text::toUnicodeString(source);
   int32_t searchFrom = 0;
   std::size_t examined = 0;
-  while (true) {
+  while (mayHoldCue(text, searchFrom)) {
     UErrorCode status = U_ZERO_ERROR;
     auto cue = cuePattern().matcher(text);
     auto word = correctionWordPattern().matcher(text);

@@ -1,6 +1,8 @@
 #include "KoravoCore/formatting/transcript_cleaner.h"
 
-#include <memory>
+#include <unicode/uchar.h>
+#include <unicode/utf16.h>
+
 #include <set>
 #include <vector>
 
@@ -12,35 +14,48 @@ namespace {
 
 using text::FixedPattern;
 
-std::u16string escapedLiteral(std::u16string_view phrase) {
-  static constexpr std::u16string_view special = u"\\*?+[](){}^$|./";
-  std::u16string out;
-  for (char16_t c : phrase) {
-    if (special.find(c) != std::u16string_view::npos) out.push_back(u'\\');
-    out.push_back(c);
-  }
-  return out;
+bool isComma(char16_t c) { return c == u'、' || c == u','; }
+bool isClauseBreak(char16_t c) {
+  return c == u'。' || c == u'、' || c == u'！' || c == u'？' || c == u'!' || c == u'?' || c == u'\n';
 }
 
-struct FillerPatterns {
-  icu::UnicodeString phrase;
-  std::unique_ptr<FixedPattern> atStart;
-  std::unique_ptr<FixedPattern> afterBreak;
-};
+int32_t afterWhiteSpace(const icu::UnicodeString& text, int32_t at) {
+  while (at < text.length()) {
+    const UChar32 c = text.char32At(at);
+    if (!u_isUWhiteSpace(c)) break;
+    at += U16_LENGTH(c);
+  }
+  return at;
+}
 
-const std::vector<FillerPatterns>& fillerPatterns() {
-  static const std::vector<FillerPatterns> patterns = [] {
-    std::vector<FillerPatterns> out;
-    for (std::string_view phrase : TranscriptCleaner::fillerPhrases) {
-      const std::u16string p = escapedLiteral(text::view(text::toUnicodeString(phrase)));
-      const std::u16string atStart = u"(?<=^)" + p + u"[、,]\\s*";
-      const std::u16string afterBreak = u"(?<=[。、！？!?\\n])\\s*" + p + u"[、,]\\s*";
-      out.push_back({text::toUnicodeString(phrase), std::make_unique<FixedPattern>(atStart.c_str()),
-                     std::make_unique<FixedPattern>(afterBreak.c_str())});
+// Where the filler `phrase` starting at `at`, its comma and the white space after them end; -1 when the
+// phrase is not there or no comma follows it.
+int32_t fillerEnd(const icu::UnicodeString& text, int32_t at, const icu::UnicodeString& phrase) {
+  if (text.compare(at, phrase.length(), phrase) != 0) return -1;
+  const int32_t comma = at + phrase.length();
+  if (comma >= text.length() || !isComma(text.charAt(comma))) return -1;
+  return afterWhiteSpace(text, comma + 1);
+}
+
+// The filler with its comma and trailing white space taken out at the start of the text, then,
+// scanning on, wherever it follows a clause break (with any white space between them).
+icu::UnicodeString withoutFiller(icu::UnicodeString text, const icu::UnicodeString& phrase) {
+  if (const int32_t end = fillerEnd(text, 0, phrase); end >= 0) text.remove(0, end);
+  icu::UnicodeString out;
+  int32_t copied = 0;
+  for (int32_t at = 1; at < text.length();) {
+    if (isClauseBreak(text.charAt(at - 1))) {
+      if (const int32_t end = fillerEnd(text, afterWhiteSpace(text, at), phrase); end >= 0) {
+        out.append(text, copied, at - copied);
+        copied = at = end;
+        continue;
+      }
     }
-    return out;
-  }();
-  return patterns;
+    ++at;
+  }
+  if (copied == 0) return text;
+  out.append(text, copied, text.length() - copied);
+  return out;
 }
 
 // Bigrams of the text's characters once white space and sentence punctuation are gone.
@@ -62,8 +77,6 @@ std::set<icu::UnicodeString> bigrams(std::string_view source) {
 
 std::size_t characterCount(const icu::UnicodeString& text) { return text::graphemeStarts(text).size(); }
 
-bool isComma(char16_t c) { return c == u'、' || c == u','; }
-
 }  // namespace
 
 const std::array<std::string_view, 16> TranscriptCleaner::fillerPhrases = {
@@ -76,11 +89,15 @@ std::string TranscriptCleaner::removeFillers(std::string_view source) {
   static const FixedPattern leadingComma(uR"((?<=^)[、,]\s*)");
   static const FixedPattern commaAfterSentenceEnd(uR"((?<=[。！？!?])\s*[、,])");
 
+  static const std::vector<icu::UnicodeString> fillers = [] {
+    std::vector<icu::UnicodeString> out;
+    for (std::string_view phrase : fillerPhrases) out.push_back(text::toUnicodeString(phrase));
+    return out;
+  }();
+
   icu::UnicodeString text = text::toUnicodeString(source);
-  for (const auto& filler : fillerPatterns()) {
-    if (text.indexOf(filler.phrase) < 0) continue;  // most transcripts hold few of the fillers
-    text = filler.atStart->replaceAll(text, u"");
-    text = filler.afterBreak->replaceAll(text, u"");
+  for (const icu::UnicodeString& filler : fillers) {
+    if (text.indexOf(filler) >= 0) text = withoutFiller(std::move(text), filler);
   }
   // Each comma pattern is run only where it can match: most transcripts pass all three untouched.
   bool anyComma = false;

@@ -142,10 +142,10 @@ std::vector<JapaneseToken> MecabJapaneseTokenizer::tokenize(std::u16string_view 
     // Latin words, digits and punctuation read as themselves, whatever the dictionary says.
     if (containsKanaOrKanji(surface)) {
       const std::string_view reading = readingField(node->feature);
-      const std::u16string reading16 = toUtf16(reading);
+      std::u16string reading16 = toUtf16(reading);
       if (isAllKana(reading16)) {
         token.transcription = kanaToLatin(reading16);
-        token.kana = reading16;
+        token.kana = std::move(reading16);
       } else if (isAllKana(surface)) {
         token.transcription = kanaToLatin(surface);
       }

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <optional>
 
 #include "KoravoCore/text/fixed_pattern.h"
 #include "KoravoCore/text/utf8.h"
@@ -36,23 +37,42 @@ bool startsWithVowel(const std::string& reading) {
   return c == 'a' || c == 'i' || c == 'u' || c == 'e' || c == 'o';
 }
 
+// The plain vowel of a lower-case macron vowel (ā ī ū ē ō) written as the two UTF-8 bytes `lead`,
+// `trail`; 0 for any other pair. Transcriptions hold only these besides ASCII.
+char macronVowel(unsigned char lead, unsigned char trail) {
+  if (lead == 0xC4) {
+    if (trail == 0x81) return 'a';
+    if (trail == 0x93) return 'e';
+    if (trail == 0xAB) return 'i';
+  } else if (lead == 0xC5) {
+    if (trail == 0x8D) return 'o';
+    if (trail == 0xAB) return 'u';
+  }
+  return 0;
+}
+
+// ASCII with macron vowels folds without ICU; nullopt for anything else.
+std::optional<std::string> foldedWithoutIcu(std::string_view raw) {
+  std::string out;
+  for (std::size_t i = 0; i < raw.size(); ++i) {
+    const auto c = static_cast<unsigned char>(raw[i]);
+    if (c < 0x80) {
+      if (isAsciiAlnum(raw[i])) out.push_back(asciiLower(raw[i]));
+      continue;
+    }
+    const char vowel = i + 1 < raw.size() ? macronVowel(c, static_cast<unsigned char>(raw[i + 1])) : 0;
+    if (!vowel) return std::nullopt;
+    out.push_back(vowel);
+    ++i;
+  }
+  return out;
+}
+
 }  // namespace
 
 std::string normalizedReading(std::string_view raw) {
+  if (std::optional<std::string> folded = foldedWithoutIcu(raw)) return std::move(*folded);
   std::string out;
-  bool ascii = true;
-  for (char c : raw) {
-    if (static_cast<unsigned char>(c) >= 0x80) {
-      ascii = false;
-      break;
-    }
-  }
-  if (ascii) {
-    for (char c : raw) {
-      if (isAsciiAlnum(c)) out.push_back(asciiLower(c));
-    }
-    return out;
-  }
   UErrorCode status = U_ZERO_ERROR;
   static const icu::Normalizer2* nfkd = icu::Normalizer2::getNFKDInstance(status);
   if (!nfkd) std::abort();

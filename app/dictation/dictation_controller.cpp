@@ -266,7 +266,9 @@ void DictationController::start() {
       self->services_.history.add(std::move(entry));
     };
     // The HUD window and its keyboard focus belong to the panel, which listens for this.
-    agent->onEditing = [self](bool) {};
+    agent->onEditing = [self](bool editing) {
+      if (self) emit self->agentEditingChanged(editing);
+    };
     agent->onCardVisibility = [self](bool, std::optional<HUDOutcome>) {};
     agentStarted_ = true;
   }

@@ -230,6 +230,9 @@ class DictationController final : public QObject {
   // The recording HUD should be shown (it observes this controller) or hidden.
   void showHUDRequested();
   void hideHUDRequested();
+  // The attached agent's card editor opened or closed: the HUD window takes the keyboard while it is
+  // open, so the user can type into the card, and gives it back when it closes.
+  void agentEditingChanged(bool editing);
 
  private:
   class LaunchHost;

@@ -7,12 +7,14 @@
 #include "platform/fake/fake_audio_hardware.h"
 #include "platform/fake/fake_browser.h"
 #include "platform/fake/fake_front_app.h"
+#include "platform/fake/fake_key_grabber.h"
 #include "platform/fake/fake_key_monitor.h"
 #include "platform/fake/fake_key_poster.h"
 #include "platform/fake/fake_keychain.h"
 #include "platform/fake/fake_output_volume.h"
 #include "platform/fake/fake_paste_clipboard.h"
 #include "platform/fake/fake_paste_keyboard.h"
+#include "platform/fake/fake_process_runner.h"
 #include "platform/fake/fake_running_instances.h"
 #include "platform/fake/fake_session_events.h"
 #include "platform/fake/fake_sound_cue_player.h"
@@ -45,6 +47,8 @@ class FakePlatform final : public Platform {
   RunningInstances& runningInstances() override { return instances; }
   SessionEvents& sessionEvents() override { return session; }
   OutputVolume* outputVolume() override { return realOutput ? realOutput : &output; }
+  KeyGrabber& keyGrabber() override { return grabber; }
+  ProcessRunner* processRunner() override { return &processes; }
 
   FakeKeyMonitor keys;
   FakeKeyPoster poster;
@@ -62,6 +66,8 @@ class FakePlatform final : public Platform {
   FakeWorkspace desktop;
   FakeBrowser browsers;
   FakeOutputVolume output;
+  FakeKeyGrabber grabber;
+  FakeProcessRunner processes;
   // The desktop's own output instead of `output`, for tests against the real sound server.
   OutputVolume* realOutput = nullptr;
   // Shared by every system-audio source this platform makes.

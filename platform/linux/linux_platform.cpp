@@ -8,6 +8,7 @@
 #include "platform/linux/diagnostics/stand_in_metric_reports.h"
 #include "platform/linux/keychain/qt_keychain_backend.h"
 #include "platform/linux/pocketsphinx/pocket_sphinx_engine.h"
+#include "platform/linux/process/posix_process_runner.h"
 #include "platform/linux/pulse/pulse_output_volume.h"
 #include "platform/linux/pulse/pulse_system_audio_source.h"
 #include "platform/linux/qt/qt_scheduler.h"
@@ -15,6 +16,7 @@
 #include "platform/linux/qtaudio/qt_sound_cue_player.h"
 #include "platform/linux/update/disabled_software_updater.h"
 #include "platform/linux/x11/ewmh_front_app.h"
+#include "platform/linux/x11/x11_key_grabber.h"
 #include "platform/linux/x11/x11_key_monitor.h"
 #include "platform/linux/x11/x11_key_poster.h"
 #include "platform/linux/x11/xtest_paste_keyboard.h"
@@ -42,7 +44,9 @@ LinuxPlatform::LinuxPlatform()
       browser_(std::make_unique<DesktopBrowser>(*frontApp_)),
       softwareUpdater_(std::make_unique<DisabledSoftwareUpdater>()),
       outputVolume_(std::make_unique<PulseOutputVolume>()),
-      metricReports_(std::make_unique<StandInMetricReports>()) {}
+      metricReports_(std::make_unique<StandInMetricReports>()),
+      keyGrabber_(std::make_unique<X11KeyGrabber>()),
+      processRunner_(std::make_unique<PosixProcessRunner>()) {}
 
 // Members go in reverse order, so the key monitor and paste keyboard end before the scheduler and key
 // poster they use.

@@ -38,6 +38,8 @@ class LinuxPlatform final : public Platform {
   RunningInstances& runningInstances() override { return *runningInstances_; }
   SessionEvents& sessionEvents() override { return *sessionEvents_; }
   OutputVolume* outputVolume() override { return outputVolume_.get(); }
+  KeyGrabber& keyGrabber() override { return *keyGrabber_; }
+  ProcessRunner* processRunner() override { return processRunner_.get(); }
   // The application's updater, which never downloads or runs code here.
   SoftwareUpdater& softwareUpdater() { return *softwareUpdater_; }
   // The metric reporting service, a stand-in that never delivers here.
@@ -63,6 +65,8 @@ class LinuxPlatform final : public Platform {
   std::unique_ptr<SoftwareUpdater> softwareUpdater_;
   std::unique_ptr<OutputVolume> outputVolume_;
   std::unique_ptr<MetricReports> metricReports_;
+  std::unique_ptr<KeyGrabber> keyGrabber_;
+  std::unique_ptr<ProcessRunner> processRunner_;
 };
 
 }  // namespace koravo

@@ -8,12 +8,14 @@
 #include "platform/ports/accessible_text_port.h"
 #include "platform/ports/audio_hardware.h"
 #include "platform/ports/front_app_port.h"
+#include "platform/ports/key_grabber.h"
 #include "platform/ports/key_monitor.h"
 #include "platform/ports/key_poster.h"
 #include "platform/ports/keychain_port.h"
 #include "platform/ports/output_volume.h"
 #include "platform/ports/paste_clipboard_port.h"
 #include "platform/ports/paste_keyboard_port.h"
+#include "platform/ports/process_runner.h"
 #include "platform/ports/running_instances.h"
 #include "platform/ports/session_events.h"
 #include "platform/ports/sound_cue_player.h"
@@ -55,6 +57,10 @@ class Platform {
   virtual SessionEvents& sessionEvents() = 0;
   // The output whose volume is lowered while recording; none on a desktop that has no control of it.
   virtual OutputVolume* outputVolume() { return nullptr; }
+  // The keys the agent's card takes while it waits for a decision; a desktop without one refuses.
+  virtual KeyGrabber& keyGrabber() { return unavailableKeyGrabber(); }
+  // Outside programs run as child processes; none where no program may be started.
+  virtual ProcessRunner* processRunner() { return nullptr; }
 };
 
 }  // namespace koravo

@@ -73,6 +73,13 @@ RecordingHUDPresenter::RecordingHUDPresenter(DictationController& controller, HU
   connect(&controller, &DictationController::showHUDRequested, this,
           [this] { panel_.show(new RecordingHUD(controller_)); });
   connect(&controller, &DictationController::hideHUDRequested, this, [this] { panel_.hide(); });
+  connect(&controller, &DictationController::agentEditingChanged, this, [this](bool editing) {
+    HUDWindow* window = panel_.window();
+    if (window == nullptr) return;
+    // Giving up the keyboard re-shows the window without activation, which hands the focus back.
+    window->setAcceptsKeyboard(editing);
+    if (editing) window->activateWindow();
+  });
 }
 
 }  // namespace koravo

@@ -3,6 +3,8 @@
 // The settings window does not show it; its host builds the rows and handles the choices.
 #pragma once
 
+#include "KoravoCore/agent/connector_meeting_helper.h"
+#include "KoravoCore/agent/connector_types.h"
 #include "KoravoCore/links/chrome_profiles.h"
 
 #include <QWidget>
@@ -21,12 +23,6 @@ namespace koravo {
 
 class DefaultsStore;
 
-struct ConnectorOption {
-  std::string id;
-  std::string title;
-  bool isAvailable = true;
-};
-
 struct ConnectorRow {
   std::string id;
   std::string label;
@@ -35,12 +31,7 @@ struct ConnectorRow {
 };
 
 // One Google account as the meeting script reports it.
-struct MeetingAccount {
-  std::string id;
-  std::string label;
-  std::string email;
-  bool authorized = false;
-};
+using MeetingAccount = MeetingHelper::Account;
 
 class ConnectorsForm : public QWidget {
   Q_OBJECT

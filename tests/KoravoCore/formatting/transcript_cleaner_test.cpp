@@ -25,6 +25,14 @@ TEST(TranscriptCleanerRemoveFillers, RemovesFillersFollowedByACommaAtClauseStart
       {"はい！ 、そうです", "はい！そうです"},
       {"  はい  ", "はい"},
       {"", ""},
+      // Fillers in a row, white space of every kind around them, a filler at the very end.
+      {"今日は。えー、えー、雨", "今日は。雨"},
+      {"今日は。\u3000\tあの、\u3000雨", "今日は。雨"},
+      {"今日は。\n なんか, 雨", "今日は。雨"},
+      {"今日は！あの、", "今日は！"},
+      {"あの、えー、まあ、雨", "雨"},
+      {"雨。あの 、晴れ", "雨。あの 、晴れ"},  // white space before the comma
+      {"雨。あのー、晴れ", "雨。晴れ"},         // the longer filler, not "あの" and a stray "ー"
   };
   for (const auto& [input, cleaned] : cases) {
     SCOPED_TRACE(input);

@@ -13,6 +13,8 @@ TEST(NormalizedReading, FoldsCaseDiacriticsAndWidthAndKeepsAsciiAlphanumerics) {
   const std::pair<std::string, std::string> cases[] = {
       {"Tōkyō", "tokyo"}, {"ＡＢＣ１", "abc1"}, {"Hello, World!", "helloworld"}, {"東京", ""},
       {"", ""},           {"Ça-va", "cava"},
+      // Every macron vowel, lower and upper case, and a macron next to other Latin letters.
+      {"āīūēō", "aiueo"}, {"ĀĪŪĒŌ", "aiueo"}, {"ryū~tsuō", "ryutsuo"}, {"ōǖĉ", "ouc"},
   };
   for (const auto& [raw, reading] : cases) {
     SCOPED_TRACE(raw);
