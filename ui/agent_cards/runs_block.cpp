@@ -31,8 +31,6 @@ RunsBlock::RunsBlock(const Clock& clock, const std::vector<AgentBlock::RunRow>& 
 
   for (const auto& run : rows) {
     CardListRow* row = list_->addRow(qs(run.id));
-    // Runs line up with the block's edges: no highlight needs room beside them.
-    row->content()->setContentsMargins(0, 7, 0, 7);
     auto* status = new QWidget(row);
     status->setFixedWidth(16);
     auto* statusColumn = new QVBoxLayout(status);

@@ -84,7 +84,12 @@ TEST(MailsBlock, rowsShowSenderDateSubjectAndSnippetWithTwoDividersForThree) {
     const QRect divider = test::frameIn(*block.list()->dividers()[i], block);
     EXPECT_EQ(divider.height(), 1);
     EXPECT_EQ(divider.top(), test::frameIn(*rows[i], block).bottom() + 1) << "between rows " << i << " and " << i + 1;
-    EXPECT_EQ(block.list()->dividers()[i]->leadingInset(), 36);
+    // The rule starts under the text column (past the 26-point avatar and its gap), not 36 points from the
+    // highlight's edge, and stops where the text does.
+    const CardDivider& rule = *block.list()->dividers()[i];
+    EXPECT_EQ(divider.left() + rule.leadingInset(), test::frameIn(*named(*rows[i + 1], "subject"), block).left());
+    EXPECT_EQ(divider.left() + rule.leadingInset(), CardList::kRowSidePadding + 36);
+    EXPECT_EQ(divider.right() - rule.trailingInset(), block.width() - 1 - CardList::kRowSidePadding);
   }
   EXPECT_EQ(named(*rows[0], "from")->text(), "田中 太郎");
   EXPECT_EQ(named(*rows[0], "date")->text(), "8:00") << "today: hour and minute";
