@@ -4,6 +4,7 @@
 #include "KoravoCore/i18n/strings.h"
 
 #include "tests/support/manual_scheduler.h"
+#include "tests/ui/agent_cards/card_test_input.h"
 #include "tests/ui/agent_cards/card_test_support.h"
 #include "ui/agent_cards/agent_card_palette.h"
 #include "ui/agent_cards/card_list.h"
@@ -22,19 +23,13 @@ namespace koravo {
 // Named apart from the other card tests, which may share one unity batch with this file.
 namespace prs_block_test {
 
+using test::keepPointerAway;
+using test::named;
+using test::wallNow;
+
 using namespace std::chrono_literals;
 using PRRow = AgentBlock::PRRow;
 using RunRow = AgentBlock::RunRow;
-
-AgentInstant wallNow(const test::ManualScheduler& scheduler) {
-  return std::chrono::time_point_cast<std::chrono::milliseconds>(scheduler.wallNow());
-}
-
-CardText* named(QWidget& row, const char* name) { return row.findChild<CardText*>(name); }
-
-// The offscreen pointer rests at the screen's origin, over the first row of a block shown there: it is
-// moved away so that only the test's own hover events count.
-void keepPointerAway() { QCursor::setPos(-10000, -10000); }
 
 TEST(CodeHostMarks, checksMarkOnlyForTheExactWords) {
   struct Case {
