@@ -5,7 +5,7 @@
 #include "ui/agent_cards/card_list.h"
 #include "ui/agent_cards/card_text.h"
 #include "ui/agent_cards/code_host_marks.h"
-#include "ui/agent_cards/run_state_label.h"
+#include "KoravoCore/agent/run_state_label.h"
 #include "ui/icons/lucide_icon.h"
 
 #include <QHBoxLayout>
