@@ -2,6 +2,7 @@
 
 #include "tests/support/manual_scheduler.h"
 #include "tests/ui/agent_cards/calendar_fixture.h"
+#include "tests/ui/agent_cards/card_test_input.h"
 #include "tests/ui/agent_cards/card_test_support.h"
 #include "ui/agent_cards/agenda_block.h"
 #include "ui/agent_cards/chat_block.h"
@@ -28,6 +29,9 @@ namespace {
 
 class AgentBlockViewTest : public testing::Test {
  protected:
+  // Screenshots show the lists as the dispatcher makes them: no row under the pointer.
+  AgentBlockViewTest() { test::keepPointerAway(); }
+
   test::ScopedCardLocale locale_{DisplayLanguage::Japanese, "ja_JP"};
   test::ManualScheduler scheduler_;
 };

@@ -41,6 +41,8 @@ struct Card {
   std::unique_ptr<AgentCardContent> view;
 
   Card() {
+    // No list row under the pointer unless a test puts it there.
+    test::keepPointerAway();
     model.setCancelLabel("キャンセル");
     model.setConfirmLabel(std::string("送信"));
   }
