@@ -26,6 +26,9 @@ class AgentBlockView : public QWidget {
 
   // The block's view; null for a block that shows nothing.
   QWidget* content() const { return content_; }
+  // How far a list's rows reach beyond this view on each side: their text lines up with the view's
+  // edges and the hover highlight goes past them (mails, pull requests and links; 0 for other blocks).
+  int overhang() const { return overhang_; }
 
   static constexpr double kHourHeight = 34;
   static constexpr double kGutter = 38;
@@ -33,6 +36,7 @@ class AgentBlockView : public QWidget {
 
  private:
   QWidget* content_ = nullptr;
+  int overhang_ = 0;
 };
 
 }  // namespace koravo

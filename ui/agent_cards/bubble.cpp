@@ -1,7 +1,7 @@
 #include "ui/agent_cards/bubble.h"
 
 #include "ui/agent_cards/agent_card_palette.h"
-#include "ui/agent_cards/attachment_kind.h"
+#include "KoravoCore/agent/attachment_kind.h"
 #include "ui/agent_cards/card_text.h"
 #include "ui/icons/lucide_icon.h"
 

@@ -12,26 +12,26 @@ namespace koravo {
 
 namespace {
 
-constexpr int kRowSidePadding = 6;
 constexpr double kHighlightRadius = 8;
 
 }  // namespace
 
-CardDivider::CardDivider(QColor colour, int leadingInset, QWidget* parent)
-    : QWidget(parent), colour_(colour), inset_(leadingInset) {
+CardDivider::CardDivider(QColor colour, int leadingInset, int trailingInset, QWidget* parent)
+    : QWidget(parent), colour_(colour), inset_(leadingInset), trailing_(trailingInset) {
   setFixedHeight(1);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 
 void CardDivider::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  painter.fillRect(QRect(inset_, 0, std::max(0, width() - inset_), 1), colour_);
+  painter.fillRect(QRect(inset_, 0, std::max(0, width() - inset_ - trailing_), 1), colour_);
 }
 
 CardListRow::CardListRow(CardList& list, QString id, int verticalPadding)
     : QWidget(&list), list_(list), id_(std::move(id)) {
   content_ = new QHBoxLayout(this);
-  content_->setContentsMargins(kRowSidePadding, verticalPadding, kRowSidePadding, verticalPadding);
+  const int side = list.contentEdge();
+  content_->setContentsMargins(side, verticalPadding, side, verticalPadding);
   content_->setSpacing(10);
   setAttribute(Qt::WA_Hover, list.style().opens);
   if (list.style().opens) setCursor(Qt::PointingHandCursor);
@@ -71,7 +71,7 @@ CardList::CardList(Style style, std::function<void(const QString&)> onOpen, QWid
 
 CardListRow* CardList::addRow(const QString& id) {
   if (!rows_.isEmpty()) {
-    auto* divider = new CardDivider(style_.dividerColour, style_.dividerInset, this);
+    auto* divider = new CardDivider(style_.dividerColour, contentEdge() + style_.dividerInset, contentEdge(), this);
     dividers_ << divider;
     column_->addWidget(divider);
   }

@@ -18,12 +18,15 @@ namespace koravo {
 class CardList;
 class CardText;
 
-// A 1-point rule, inset from the leading edge.
+// A 1-point rule from leadingInset to trailingInset short of the right edge.
 class CardDivider : public QWidget {
   Q_OBJECT
  public:
-  CardDivider(QColor colour, int leadingInset, QWidget* parent = nullptr);
+  CardDivider(QColor colour, int leadingInset, QWidget* parent = nullptr)
+      : CardDivider(colour, leadingInset, 0, parent) {}
+  CardDivider(QColor colour, int leadingInset, int trailingInset, QWidget* parent);
   int leadingInset() const { return inset_; }
+  int trailingInset() const { return trailing_; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -31,6 +34,7 @@ class CardDivider : public QWidget {
  private:
   QColor colour_;
   int inset_;
+  int trailing_;
 };
 
 class CardListRow : public QWidget {
@@ -62,6 +66,7 @@ class CardList : public QWidget {
     QString emptyText;
     QColor emptyColour;
     QColor dividerColour;
+    // Measured from the rows' content edge, where the text lines up, not from the highlight's edge.
     int dividerInset = 0;
     int rowVerticalPadding = 6;
     // Rows that open highlight on hover and report taps; others do neither.
@@ -69,7 +74,13 @@ class CardList : public QWidget {
     QColor hoverFill;
   };
 
+  // Rows that open pad their content this much on both sides, so that the highlight reaches beyond the text.
+  static constexpr int kRowSidePadding = 6;
+
   CardList(Style style, std::function<void(const QString&)> onOpen, QWidget* parent = nullptr);
+
+  // Where the rows' content starts and ends, from the list's own edges.
+  int contentEdge() const { return style_.opens ? kRowSidePadding : 0; }
 
   // Appends a row (with its divider when it is not the first); fill the row's content() before or after.
   CardListRow* addRow(const QString& id);

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "KoravoCore/agent/agent_block.h"
-#include "ui/agent_cards/event_timeline.h"
+#include "KoravoCore/agent/event_timeline.h"
 
 #include <QWidget>
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "KoravoCore/agent/agent_block.h"
+#include "ui/agent_cards/card_list.h"
 
 #include <QWidget>
 
@@ -12,15 +13,13 @@
 
 namespace koravo {
 
-class CardList;
-
 class LinksBlock : public QWidget {
   Q_OBJECT
  public:
   // The highlight reaches this far beyond the text on both sides; the block's own rectangle includes it.
-  static constexpr int kHighlightOverhang = 6;
+  static constexpr int kHighlightOverhang = CardList::kRowSidePadding;
   // The divider starts under the name, past the 16-point icon column and its 10-point gap.
-  static constexpr int kDividerInset = kHighlightOverhang + 26;
+  static constexpr int kDividerInset = 26;
 
   LinksBlock(const std::vector<AgentBlock::LinkRow>& rows, std::function<void(const std::string&)> onOpen,
              QWidget* parent = nullptr);

@@ -5,7 +5,7 @@
 #include "ui/agent_cards/card_list.h"
 #include "ui/agent_cards/card_text.h"
 #include "ui/agent_cards/code_host_marks.h"
-#include "ui/agent_cards/run_state_label.h"
+#include "KoravoCore/agent/run_state_label.h"
 #include "ui/icons/lucide_icon.h"
 
 #include <QHBoxLayout>
@@ -31,8 +31,6 @@ RunsBlock::RunsBlock(const Clock& clock, const std::vector<AgentBlock::RunRow>& 
 
   for (const auto& run : rows) {
     CardListRow* row = list_->addRow(qs(run.id));
-    // Runs line up with the block's edges: no highlight needs room beside them.
-    row->content()->setContentsMargins(0, 7, 0, 7);
     auto* status = new QWidget(row);
     status->setFixedWidth(16);
     auto* statusColumn = new QVBoxLayout(status);

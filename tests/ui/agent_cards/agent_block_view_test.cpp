@@ -2,12 +2,14 @@
 
 #include "tests/support/manual_scheduler.h"
 #include "tests/ui/agent_cards/calendar_fixture.h"
+#include "tests/ui/agent_cards/card_test_input.h"
 #include "tests/ui/agent_cards/card_test_support.h"
 #include "ui/agent_cards/agenda_block.h"
 #include "ui/agent_cards/chat_block.h"
 #include "ui/agent_cards/conversation_block.h"
 #include "ui/agent_cards/event_draft_block.h"
 #include "ui/agent_cards/card_list.h"
+#include "ui/agent_cards/card_text.h"
 #include "ui/agent_cards/links_block.h"
 #include "ui/agent_cards/mail_draft_block.h"
 #include "ui/agent_cards/mails_block.h"
@@ -27,6 +29,9 @@ namespace {
 
 class AgentBlockViewTest : public testing::Test {
  protected:
+  // Screenshots show the lists as the dispatcher makes them: no row under the pointer.
+  AgentBlockViewTest() { test::keepPointerAway(); }
+
   test::ScopedCardLocale locale_{DisplayLanguage::Japanese, "ja_JP"};
   test::ManualScheduler scheduler_;
 };
@@ -77,8 +82,19 @@ TEST_F(AgentBlockViewTest, EachBlockGetsItsOwnViewWithoutAFrameOfItsOwn) {
     test::layOut(view);
     ASSERT_NE(view.content(), nullptr);
     EXPECT_STREQ(view.content()->metaObject()->className(), c.viewClass);
-    EXPECT_EQ(view.content()->geometry(), view.rect());
-    test::expectNothingOutside(view);
+    const int overhang = view.overhang();
+    if (overhang == 0) {
+      EXPECT_EQ(view.content()->geometry(), view.rect());
+      test::expectNothingOutside(view);
+    } else {
+      // A list reaches 6 points past the view on each side so that its text lines up with the view's edges.
+      EXPECT_EQ(overhang, 6);
+      EXPECT_EQ(view.content()->geometry(), view.rect().adjusted(-6, 0, 6, 0));
+      test::expectNothingOutside(*view.content());
+      for (const CardText* text : view.findChildren<CardText*>()) {
+        EXPECT_TRUE(view.rect().contains(test::frameIn(*text, view))) << text->text().toStdString();
+      }
+    }
     test::saveBlockScreenshot(view, std::string("agent_block_view_") + c.name);
   }
   // The draft's timeline uses 34-point hours, a 38-point gutter and a 6-point inset.
@@ -87,6 +103,50 @@ TEST_F(AgentBlockViewTest, EachBlockGetsItsOwnViewWithoutAFrameOfItsOwn) {
   const auto* timeline = static_cast<EventDraftBlock*>(view.content())->timeline();
   EXPECT_EQ(timeline->height(), 3 * 34 + 12);
   EXPECT_EQ(timeline->gridLines().front(), QRectF(38, 6, view.width() - 38, 1));
+}
+
+TEST_F(AgentBlockViewTest, ListTextLinesUpWithTheViewAndTheHighlightReachesBeyond) {
+  struct Case {
+    const char* name;
+    AgentBlock block;
+    int overhang;
+  };
+  const Case cases[] = {
+      {"mails", AgentBlock::mails(twoMails()), 6},
+      {"pull_requests",
+       AgentBlock::pullRequests({{"p1", "koravo", 41, "One", "mika", std::nullopt, "open", std::nullopt},
+                                 {"p2", "koravo", 42, "Two", "ren", std::nullopt, "draft", "running"}}),
+       6},
+      {"links",
+       AgentBlock::links(
+           {{"l1", "Wiki", "wiki.example.com", std::nullopt}, {"l2", "Grafana", "grafana.example.net", "仕事"}}),
+       6},
+      {"runs",
+       AgentBlock::runs({{"r1", "koravo", "Build", "ci.yml", "main", "success", std::nullopt},
+                         {"r2", "koravo", "Test", "ci.yml", "main", "failure", std::nullopt}}),
+       0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    AgentBlockView view(scheduler_, c.block);
+    test::layOut(view, 300);
+    EXPECT_EQ(view.width(), 300);
+    EXPECT_EQ(view.overhang(), c.overhang);
+    const auto* list = view.content()->findChild<CardList*>();
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->rows().size(), 2);
+    for (const CardListRow* row : list->rows()) {
+      // The highlight's rectangle is the row; its content starts at the view's left edge and ends at its right.
+      const QRect frame = test::frameIn(*row, view);
+      EXPECT_EQ(frame.left(), -c.overhang);
+      EXPECT_EQ(frame.right(), 299 + c.overhang);
+      const QRect content = row->content()->contentsRect().translated(frame.topLeft());
+      EXPECT_EQ(content.left(), 0);
+      EXPECT_EQ(content.right(), 299);
+    }
+    // The height the view asks for is what its list needs at the widened width.
+    EXPECT_EQ(view.height(), view.content()->height());
+  }
 }
 
 TEST_F(AgentBlockViewTest, NoneDrawsNothingAndTakesNoSpace) {

@@ -2,6 +2,7 @@
 
 #include "app/agent/agent_card_model.h"
 #include "tests/support/manual_scheduler.h"
+#include "tests/ui/agent_cards/card_test_input.h"
 #include "tests/ui/agent_cards/card_test_support.h"
 #include "ui/agent_cards/agent_card_editor.h"
 #include "ui/agent_cards/agent_card_footer.h"
@@ -28,6 +29,8 @@ namespace koravo {
 // Named apart from the other card tests, which may share one unity batch with this file.
 namespace agent_card_content_test {
 
+using test::click;
+
 using namespace std::chrono_literals;
 using Candidate = AgentCardModel::Candidate;
 using Phase = AgentCardModel::Phase;
@@ -38,6 +41,8 @@ struct Card {
   std::unique_ptr<AgentCardContent> view;
 
   Card() {
+    // No list row under the pointer unless a test puts it there.
+    test::keepPointerAway();
     model.setCancelLabel("キャンセル");
     model.setConfirmLabel(std::string("送信"));
   }
@@ -52,16 +57,6 @@ struct Card {
     test::layOut(*view);
   }
 };
-
-void click(QWidget& widget) {
-  const QPointF at(widget.width() / 2.0, widget.height() / 2.0);
-  QMouseEvent press(QEvent::MouseButtonPress, at, widget.mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
-                    Qt::NoModifier);
-  QMouseEvent release(QEvent::MouseButtonRelease, at, widget.mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
-                      Qt::NoModifier);
-  QApplication::sendEvent(&widget, &press);
-  QApplication::sendEvent(&widget, &release);
-}
 
 std::string lines(int count) {
   std::string out;

@@ -2,6 +2,7 @@
 
 #include "app/agent/agent_card_model.h"
 #include "tests/support/manual_scheduler.h"
+#include "tests/ui/agent_cards/card_test_input.h"
 #include "tests/ui/agent_cards/card_test_support.h"
 #include "ui/agent_cards/card_button.h"
 #include "ui/agent_cards/card_text.h"
@@ -15,6 +16,8 @@
 namespace koravo {
 // Named apart from the other card tests, which may share one unity batch with this file.
 namespace agent_card_footer_test {
+
+using test::click;
 
 using Button = AgentCardFooter::Button;
 using Phase = AgentCardModel::Phase;
@@ -48,16 +51,6 @@ std::vector<std::string> labels(const AgentCardFooter& footer) {
 }
 
 QRect frame(const QWidget& w, const AgentCardFooter& footer) { return test::frameIn(w, footer); }
-
-void click(QWidget& widget) {
-  const QPointF at(widget.width() / 2.0, widget.height() / 2.0);
-  QMouseEvent press(QEvent::MouseButtonPress, at, widget.mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
-                    Qt::NoModifier);
-  QMouseEvent release(QEvent::MouseButtonRelease, at, widget.mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
-                      Qt::NoModifier);
-  QApplication::sendEvent(&widget, &press);
-  QApplication::sendEvent(&widget, &release);
-}
 
 TEST(AgentCardFooter, waitingCardShowsEditLinkCancelAndConfirmAndEachActs) {
   test::ScopedCardLocale locale(DisplayLanguage::Japanese, "ja_JP");

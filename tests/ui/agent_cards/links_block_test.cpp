@@ -1,5 +1,6 @@
 #include "ui/agent_cards/links_block.h"
 
+#include "tests/ui/agent_cards/card_test_input.h"
 #include "tests/ui/agent_cards/card_test_support.h"
 #include "ui/agent_cards/agent_card_palette.h"
 #include "ui/agent_cards/card_list.h"
@@ -17,15 +18,6 @@ std::vector<AgentBlock::LinkRow> threeLinks() {
   return {{"l1", "社内Wiki", "wiki.example.com", "仕事"},
           {"l2", "Grafana dashboard", "grafana.example.net", std::nullopt},
           {"l3", "経費精算", "expense.example.jp", "Profile 2"}};
-}
-
-void pointerEnters(QWidget* row) {
-  QEnterEvent event(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
-  QApplication::sendEvent(row, &event);
-}
-void pointerLeaves(QWidget* row) {
-  QEvent event(QEvent::Leave);
-  QApplication::sendEvent(row, &event);
 }
 
 TEST(LinksBlock, RowsShowNameHostAndProfileWithDividersBetween) {
@@ -73,13 +65,13 @@ TEST(LinksBlock, HoverFollowsThePointerEvenWhenTheOldRowsExitComesLate) {
   EXPECT_FALSE(block.list()->hovered().has_value());  // before the pointer of the test display can reach it
   test::layOut(block);
   const auto rows = block.list()->rows();
-  pointerEnters(rows[0]);
+  test::pointerEnters(*rows[0]);
   EXPECT_EQ(block.list()->hovered(), "l1");
   test::saveBlockScreenshot(block, "links_block_hovered");
-  pointerEnters(rows[1]);
-  pointerLeaves(rows[0]);  // arrives after the next row's enter
+  test::pointerEnters(*rows[1]);
+  test::pointerLeaves(*rows[0]);  // arrives after the next row's enter
   EXPECT_EQ(block.list()->hovered(), "l2");
-  pointerLeaves(rows[1]);
+  test::pointerLeaves(*rows[1]);
   EXPECT_FALSE(block.list()->hovered().has_value());
 }
 

@@ -1,6 +1,7 @@
 #include "ui/agent_cards/mails_block.h"
 
 #include "tests/support/manual_scheduler.h"
+#include "tests/ui/agent_cards/card_test_input.h"
 #include "tests/ui/agent_cards/card_test_support.h"
 #include "ui/agent_cards/agent_card_palette.h"
 #include "ui/agent_cards/card_list.h"
@@ -18,13 +19,13 @@ namespace koravo {
 // Named apart from the other card tests, which may share one unity batch with this file.
 namespace mails_block_test {
 
+using test::click;
+using test::keepPointerAway;
+using test::named;
+using test::wallNow;
+
 using namespace std::chrono_literals;
 using MailRow = AgentBlock::MailRow;
-
-// The manual scheduler's wall clock starts at 2026-01-01 00:00 UTC, 09:00 in Tokyo.
-AgentInstant wallNow(const test::ManualScheduler& scheduler) {
-  return std::chrono::time_point_cast<std::chrono::milliseconds>(scheduler.wallNow());
-}
 
 std::vector<MailRow> threeMails(AgentInstant now) {
   return {
@@ -32,31 +33,6 @@ std::vector<MailRow> threeMails(AgentInstant now) {
       {"m2", "Suzuki Hanako", "Re: 見積もりの件", "ありがとうございます", now - 26h, false},
       {"m3", "\"Newsletter\"", "Weekly digest", "This week in review", std::nullopt, false},
   };
-}
-
-CardText* named(QWidget& row, const char* name) { return row.findChild<CardText*>(name); }
-
-// The offscreen pointer rests at the screen's origin, over the first row of a block shown there: it is
-// moved away so that only the test's own hover events count.
-void keepPointerAway() { QCursor::setPos(-10000, -10000); }
-
-void enter(QWidget& row) {
-  QEnterEvent event(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
-  QApplication::sendEvent(&row, &event);
-}
-
-void leave(QWidget& row) {
-  QEvent event(QEvent::Leave);
-  QApplication::sendEvent(&row, &event);
-}
-
-void click(QWidget& row) {
-  const QPointF at(row.width() / 2.0, row.height() / 2.0);
-  QMouseEvent press(QEvent::MouseButtonPress, at, row.mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-  QMouseEvent release(QEvent::MouseButtonRelease, at, row.mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
-                      Qt::NoModifier);
-  QApplication::sendEvent(&row, &press);
-  QApplication::sendEvent(&row, &release);
 }
 
 TEST(MailsBlock, noRowsShowsOnlyTheEmptyText) {
@@ -84,7 +60,12 @@ TEST(MailsBlock, rowsShowSenderDateSubjectAndSnippetWithTwoDividersForThree) {
     const QRect divider = test::frameIn(*block.list()->dividers()[i], block);
     EXPECT_EQ(divider.height(), 1);
     EXPECT_EQ(divider.top(), test::frameIn(*rows[i], block).bottom() + 1) << "between rows " << i << " and " << i + 1;
-    EXPECT_EQ(block.list()->dividers()[i]->leadingInset(), 36);
+    // The rule starts under the text column (past the 26-point avatar and its gap), not 36 points from the
+    // highlight's edge, and stops where the text does.
+    const CardDivider& rule = *block.list()->dividers()[i];
+    EXPECT_EQ(divider.left() + rule.leadingInset(), test::frameIn(*named(*rows[i + 1], "subject"), block).left());
+    EXPECT_EQ(divider.left() + rule.leadingInset(), CardList::kRowSidePadding + 36);
+    EXPECT_EQ(divider.right() - rule.trailingInset(), block.width() - 1 - CardList::kRowSidePadding);
   }
   EXPECT_EQ(named(*rows[0], "from")->text(), "田中 太郎");
   EXPECT_EQ(named(*rows[0], "date")->text(), "8:00") << "today: hour and minute";
@@ -164,15 +145,15 @@ TEST(MailsBlock, hoverHighlightsOneRowAndALateLeaveDoesNotClearTheNext) {
   test::layOut(block);
   const auto rows = block.list()->rows();
   EXPECT_FALSE(block.list()->hovered().has_value());
-  enter(*rows[0]);
+  test::pointerEnters(*rows[0]);
   EXPECT_TRUE(rows[0]->highlighted());
   test::saveBlockScreenshot(block, "mails_block_hover");
-  enter(*rows[1]);
-  leave(*rows[0]);  // A's exit after B's enter
+  test::pointerEnters(*rows[1]);
+  test::pointerLeaves(*rows[0]);  // A's exit after B's enter
   EXPECT_EQ(block.list()->hovered(), QString("m2"));
   EXPECT_FALSE(rows[0]->highlighted());
   EXPECT_TRUE(rows[1]->highlighted());
-  leave(*rows[1]);
+  test::pointerLeaves(*rows[1]);
   EXPECT_FALSE(block.list()->hovered().has_value());
 }
 

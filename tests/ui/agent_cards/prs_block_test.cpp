@@ -4,6 +4,7 @@
 #include "KoravoCore/i18n/strings.h"
 
 #include "tests/support/manual_scheduler.h"
+#include "tests/ui/agent_cards/card_test_input.h"
 #include "tests/ui/agent_cards/card_test_support.h"
 #include "ui/agent_cards/agent_card_palette.h"
 #include "ui/agent_cards/card_list.h"
@@ -22,19 +23,13 @@ namespace koravo {
 // Named apart from the other card tests, which may share one unity batch with this file.
 namespace prs_block_test {
 
+using test::keepPointerAway;
+using test::named;
+using test::wallNow;
+
 using namespace std::chrono_literals;
 using PRRow = AgentBlock::PRRow;
 using RunRow = AgentBlock::RunRow;
-
-AgentInstant wallNow(const test::ManualScheduler& scheduler) {
-  return std::chrono::time_point_cast<std::chrono::milliseconds>(scheduler.wallNow());
-}
-
-CardText* named(QWidget& row, const char* name) { return row.findChild<CardText*>(name); }
-
-// The offscreen pointer rests at the screen's origin, over the first row of a block shown there: it is
-// moved away so that only the test's own hover events count.
-void keepPointerAway() { QCursor::setPos(-10000, -10000); }
 
 TEST(CodeHostMarks, checksMarkOnlyForTheExactWords) {
   struct Case {
@@ -130,7 +125,11 @@ TEST(PRsBlock, rowsShowStateTitleMetaAndChecks) {
   const auto rows = block.list()->rows();
   ASSERT_EQ(rows.size(), 3);
   ASSERT_EQ(block.list()->dividers().size(), 2);
-  EXPECT_EQ(block.list()->dividers()[0]->leadingInset(), 26);
+  // The rule starts 26 points in from the text's edge: under the title, past the state column.
+  const QRect divider = test::frameIn(*block.list()->dividers()[0], block);
+  EXPECT_EQ(divider.left() + block.list()->dividers()[0]->leadingInset(), CardList::kRowSidePadding + 26);
+  EXPECT_EQ(divider.left() + block.list()->dividers()[0]->leadingInset(),
+            test::frameIn(*named(*rows[1], "title"), block).left());
   auto icon = [](QWidget& row) { return row.findChild<LucideIcon*>("stateIcon"); };
   EXPECT_EQ(icon(*rows[0])->icon(), Icon::gitPullRequest);
   EXPECT_EQ(icon(*rows[1])->icon(), Icon::gitMerge);
@@ -219,7 +218,12 @@ TEST(RunsBlock, rowsShowStatusTitleMetaAndLabelAndNeverReact) {
   test::layOut(block);
   const auto rows = block.list()->rows();
   ASSERT_EQ(rows.size(), 4);
-  EXPECT_EQ(block.list()->dividers().size(), 3);
+  ASSERT_EQ(block.list()->dividers().size(), 3);
+  // Runs have no highlight: their text lines up with the block's edges, the rule 26 points in, under the title.
+  const QRect divider = test::frameIn(*block.list()->dividers()[0], block);
+  EXPECT_EQ(divider.left() + block.list()->dividers()[0]->leadingInset(), 26);
+  EXPECT_EQ(test::frameIn(*named(*rows[1], "title"), block).left(), 26);
+  EXPECT_EQ(block.list()->dividers()[0]->trailingInset(), 0);
   EXPECT_EQ(named(*rows[0], "workflow"), nullptr) << "a workflow equal to the title is not repeated";
   EXPECT_EQ(named(*rows[0], "branch")->text(), "main");
   EXPECT_EQ(named(*rows[0], "age")->text(), "10 min. ago");

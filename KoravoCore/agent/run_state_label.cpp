@@ -1,4 +1,4 @@
-#include "ui/agent_cards/run_state_label.h"
+#include "KoravoCore/agent/run_state_label.h"
 
 #include "KoravoCore/i18n/strings.h"
 

@@ -1,4 +1,4 @@
-#include "ui/agent_cards/event_timeline.h"
+#include "KoravoCore/agent/event_timeline.h"
 
 #include <unicode/calendar.h>
 #include <unicode/timezone.h>

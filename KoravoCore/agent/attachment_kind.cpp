@@ -1,4 +1,4 @@
-#include "ui/agent_cards/attachment_kind.h"
+#include "KoravoCore/agent/attachment_kind.h"
 
 #include "KoravoCore/i18n/strings.h"
 #include "KoravoCore/text/fixed_pattern.h"
