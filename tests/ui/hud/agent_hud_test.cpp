@@ -359,6 +359,32 @@ TEST_F(AgentHUDTest, aWaitingCardShowsInTheHUDWithItsBlockAndButtons) {
   EXPECT_FALSE(saveScreenshot(*window, "hud", "agent-card-waiting").empty());
 }
 
+TEST_F(AgentHUDTest, theCapsuleFollowsTheCardAsItGrowsAndShrinks) {
+  cardOnTheHUD();
+  ask();
+  entrance();
+  RecordingHUD* view = hud();
+  ASSERT_NE(view, nullptr);
+  const auto cardBottomInset = [view] {
+    AgentCardContent* content = view->cardView();
+    return view->height() - (content->mapTo(view, QPoint(0, 0)).y() + content->height());
+  };
+  const int before = view->height();
+  card->setBlock(AgentBlock::mailDraft("tanaka@example.com", "明日の資料",
+                                       "田中さん\n明日の資料をお送りします。\n会議は10時からです。\n"
+                                       "よろしくお願いします。\n資料は三点あります。\n山田"));
+  entrance();
+  EXPECT_GT(view->height(), before);
+  EXPECT_GE(cardBottomInset(), HUDView::kCardPadding);
+  EXPECT_EQ(view->width(), HUDView::kAgentWidth);
+  EXPECT_FALSE(saveScreenshot(*view, "hud", "agent-card-grown").empty());
+
+  card->setBlock(AgentBlock::mailDraft("tanaka@example.com", "明日の資料", "よろしく"));
+  entrance();
+  EXPECT_LT(view->height(), before);
+  EXPECT_GE(cardBottomInset(), HUDView::kCardPadding);
+}
+
 TEST_F(AgentHUDTest, theCardsButtonsAnswerTheWaitingDecision) {
   cardOnTheHUD();
   struct Case {
