@@ -17,10 +17,10 @@
 #include "ui/icons/lucide_icon.h"
 
 #include <QApplication>
-#include <QLabel>
 
 namespace koravo::test {
-namespace {
+// Named apart from the other HUD tests, which may share one unity batch with this file.
+namespace agent_hud_test {
 
 using Button = AgentCardFooter::Button;
 using Trailing = HUDPresentation::Trailing;
@@ -509,5 +509,5 @@ TEST_F(AgentHUDTest, aCardLeavingDuringASessionLeavesTheHUDToTheSession) {
   EXPECT_EQ(controller->hudOutcome(), std::nullopt);
 }
 
-}  // namespace
+}  // namespace agent_hud_test
 }  // namespace koravo::test
