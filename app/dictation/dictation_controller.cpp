@@ -269,7 +269,9 @@ void DictationController::start() {
     agent->onEditing = [self](bool editing) {
       if (self) emit self->agentEditingChanged(editing);
     };
-    agent->onCardVisibility = [self](bool, std::optional<HUDOutcome>) {};
+    agent->onCardVisibility = [self](bool visible, std::optional<HUDOutcome> outcome) {
+      if (self) self->handleCardVisibility(visible, outcome);
+    };
     agentStarted_ = true;
   }
   hk.start([self] { if (self) self->handlePress(true, std::nullopt); },  // arm
@@ -953,11 +955,7 @@ void DictationController::finishSession(std::optional<HUDOutcome> outcome) {
   setObservable(noVoiceYet_, false);
 
   if (outcome && hudVisible_) {
-    setObservable(hudOutcome_, outcome);
-    if (hideTask_) hideTask_->cancel();
-    CancellationToken token;
-    hideTask_ = token;
-    hideHUDAfterDelay(*outcome, token);
+    showOutcomeThenHide(*outcome);
   } else if (!(agent && agent->hasCard())) {
     hudVisible_ = false;
     emit hideHUDRequested();
@@ -994,6 +992,25 @@ void DictationController::retryDeferredPress(const Uuid& generation, std::option
   }
   handlePress(false, mode);
   beginIfReady();
+}
+
+void DictationController::showOutcomeThenHide(const HUDOutcome& outcome) {
+  setObservable(hudOutcome_, std::optional<HUDOutcome>(outcome));
+  if (hideTask_) hideTask_->cancel();
+  CancellationToken token;
+  hideTask_ = token;
+  hideHUDAfterDelay(outcome, token);
+}
+
+void DictationController::handleCardVisibility(bool visible, const std::optional<HUDOutcome>& outcome) {
+  // Only the HUD that stayed up for the card is the card's to end; a running session ends its own.
+  if (visible || state_ != State::idle || !hudVisible_) return;
+  if (outcome) {
+    showOutcomeThenHide(*outcome);
+  } else {
+    hudVisible_ = false;
+    emit hideHUDRequested();
+  }
 }
 
 QCoro::Task<void> DictationController::hideHUDAfterDelay(HUDOutcome outcome, CancellationToken token) {

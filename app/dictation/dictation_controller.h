@@ -282,6 +282,10 @@ class DictationController final : public QObject {
   // A held press (no mode) that waited for the teardown, or a pending toggle; `generation` must still hold.
   void retryDeferredPress(const Uuid& generation, std::optional<VoiceLaunchMode> mode);
   QCoro::Task<void> hideHUDAfterDelay(HUDOutcome outcome, CancellationToken token);
+  // Shows the outcome on a visible HUD and hides it after the outcome's delay.
+  void showOutcomeThenHide(const HUDOutcome& outcome);
+  // A card that goes away after the session ended takes the HUD with it (showing its outcome first).
+  void handleCardVisibility(bool visible, const std::optional<HUDOutcome>& outcome);
   void markCaptureCancelled(const std::optional<Uuid>& captureID);
   QCoro::Task<std::vector<std::byte>> stopRecorder(std::optional<Uuid> captureID);
   bool activationMatches(const std::optional<Uuid>& activationID) const;

@@ -53,6 +53,8 @@ class HUDPanel : public QObject {
   void place(HUDWindow& window);
 
   HUDWindow* window() const { return window_.get(); }
+  // The time the panel and the views it shows run in.
+  Scheduler& scheduler() const { return scheduler_; }
   std::int64_t generation() const { return generation_; }
 
  private:

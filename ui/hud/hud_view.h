@@ -1,12 +1,19 @@
 // The HUD capsule: a dark rounded panel with the status icon, the mode's label and a trailing element
 // (the level meter, a short text or the failure reason), with a white glow while a selection is edited
-// and a short shake when a session fails. It draws a HUDPresentation and knows no controller.
+// and a short shake when a session fails. In the agent's look it is wider, shows the agent's live
+// transcript and a turning glow, or the agent's card in place of the row. It draws a HUDPresentation
+// and knows no controller.
 #pragma once
 
 #include "KoravoCore/icons/icon.h"
+#include "KoravoCore/support/clock.h"
+#include "ui/agent_cards/agent_transcript.h"
 
+#include <QPointer>
 #include <QWidget>
 
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -15,6 +22,9 @@ class QVariantAnimation;
 
 namespace koravo {
 
+class AgentCardContent;
+class AgentCardModel;
+class GlowBorder;
 class LucideIcon;
 class WaveformBars;
 
@@ -27,6 +37,10 @@ struct HUDPresentation {
   // The preparing text, the rewriting label or the failure reason.
   std::string text;
   bool editHighlight = false;
+  // The status belongs to a request for the agent: the capsule takes the agent's look.
+  bool agentLook = false;
+  // The agent's live line, for a status of the agent's mode.
+  std::optional<AgentTranscript::State> agentTranscript;
   // The label a screen reader announces.
   std::string accessibleLabel;
   bool operator==(const HUDPresentation&) const = default;
@@ -40,14 +54,27 @@ class HUDView : public QWidget {
   static constexpr int kCornerRadius = 20;
   static constexpr int kFailureTextWidth = 400;
   static constexpr int kHorizontalPadding = 16;
+  static constexpr int kAgentWidth = 420;
+  static constexpr int kAgentPadding = 11;
+  static constexpr int kCardPadding = 14;
 
   explicit HUDView(QWidget* parent = nullptr);
+  // With a scheduler the capsule can also draw the agent's parts, which animate in its time.
+  explicit HUDView(Scheduler& scheduler, QWidget* parent = nullptr);
+  ~HUDView() override;
 
   // A change to a failure shakes the capsule, unless reduce motion is on; the first presentation never
   // does.
   void setPresentation(const HUDPresentation& presentation);
   void setLevel(float level);
-  void setReduceMotion(bool reduce) { reduceMotion_ = reduce; }
+  void setReduceMotion(bool reduce);
+  // Shows the agent's card in place of the row (none removes it). The capsule keeps the model alive
+  // for as long as its view is drawn, even after the agent let go of it.
+  void setCard(std::shared_ptr<AgentCardModel> card, std::function<void()> onConfirm,
+               std::function<void()> onCancel);
+
+  // The agent's look: a card is shown or the status is of the agent's mode.
+  bool inAgentLook() const;
 
   const HUDPresentation& presentation() const { return presentation_; }
   int shakeCount() const { return shake_; }
@@ -58,12 +85,25 @@ class HUDView : public QWidget {
   QLabel* modeLabelView() const { return modeLabel_; }
   QLabel* textView() const { return text_; }
   WaveformBars* barsView() const { return bars_; }
+  // Absent until the agent's parts are first needed.
+  AgentTranscript* transcriptView() const { return transcript_; }
+  GlowBorder* glowView() const { return glow_; }
+  AgentCardContent* cardView() const;
+  const std::shared_ptr<AgentCardModel>& card() const { return card_; }
+
+ signals:
+  // A card was put in place of the row or taken away.
+  void cardChanged();
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  class CardHost;
   void apply();
+  void applyMargins();
 
   HUDPresentation presentation_;
   bool hasPresentation_ = false;
@@ -71,11 +111,15 @@ class HUDView : public QWidget {
   int shake_ = 0;
   double shakeTravel_ = 0;
   float level_ = 0;
-  QWidget* capsule_ = nullptr;
+  Scheduler* scheduler_ = nullptr;
+  std::shared_ptr<AgentCardModel> card_;
+  QPointer<CardHost> cardHost_;
   LucideIcon* icon_ = nullptr;
   QLabel* modeLabel_ = nullptr;
   QLabel* text_ = nullptr;
   WaveformBars* bars_ = nullptr;
+  AgentTranscript* transcript_ = nullptr;
+  GlowBorder* glow_ = nullptr;
   QVariantAnimation* shakeAnimation_ = nullptr;
 };
 

@@ -28,12 +28,24 @@ HUDWindow::HUDWindow(QWidget* parent) : QWidget(parent, kFlags) {
 void HUDWindow::setAcceptsKeyboard(bool accepts) {
   if (accepts == acceptsKeyboard_) return;
   acceptsKeyboard_ = accepts;
+  applyInput();
+}
+
+void HUDWindow::setAcceptsClicks(bool accepts) {
+  if (accepts == acceptsClicks_) return;
+  acceptsClicks_ = accepts;
+  applyInput();
+}
+
+void HUDWindow::applyInput() {
   const bool wasVisible = isVisible();
-  setWindowFlag(Qt::WindowDoesNotAcceptFocus, !accepts);
-  setWindowFlag(Qt::WindowTransparentForInput, !accepts);
-  setAttribute(Qt::WA_TransparentForMouseEvents, !accepts);
-  setAttribute(Qt::WA_X11DoNotAcceptFocus, !accepts);
-  setAttribute(Qt::WA_ShowWithoutActivating, !accepts);
+  const bool input = acceptsKeyboard_ || acceptsClicks_;
+  setAttribute(Qt::WA_TransparentForMouseEvents, !input);
+  setAttribute(Qt::WA_X11DoNotAcceptFocus, !acceptsKeyboard_);
+  setAttribute(Qt::WA_ShowWithoutActivating, !acceptsKeyboard_);
+  // Flags last: setting these attributes on a created window puts the old input flag back.
+  setWindowFlag(Qt::WindowDoesNotAcceptFocus, !acceptsKeyboard_);
+  setWindowFlag(Qt::WindowTransparentForInput, !input);
   // Changing window flags hides the window; it comes back as it was.
   if (wasVisible) show();
 }

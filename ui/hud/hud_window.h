@@ -1,6 +1,6 @@
 // The floating window of the heads-up panel: frameless, always on top, transparent to clicks and never
 // taking the focus from the application the user is typing into (only while an agent card is edited may
-// it accept the keyboard).
+// it accept the keyboard, and only while a card is shown does it take clicks).
 #pragma once
 
 #include <QWidget>
@@ -19,13 +19,19 @@ class HUDWindow : public QWidget {
 
   bool acceptsKeyboard() const { return acceptsKeyboard_; }
   void setAcceptsKeyboard(bool accepts);
+  // Clicks reach the window (its card's buttons) instead of the windows below; the focus stays put.
+  bool acceptsClicks() const { return acceptsClicks_; }
+  void setAcceptsClicks(bool accepts);
 
   // The hosted view; replaces (and deletes) the one shown before. The window owns it.
   void setContent(QWidget* content);
   QWidget* content() const { return content_; }
 
  private:
+  void applyInput();
+
   bool acceptsKeyboard_ = false;
+  bool acceptsClicks_ = false;
   QWidget* content_ = nullptr;
 };
 

@@ -1,7 +1,7 @@
 #include "ui/hud/recording_hud.h"
 
 #include "KoravoCore/i18n/strings.h"
-#include "app/dictation/dictation_controller.h"
+#include "app/agent/agent_controller.h"
 #include "ui/hud/hud_panel.h"
 
 namespace koravo {
@@ -16,7 +16,7 @@ bool carriesMode(const HUDStatus& status) {
 
 }  // namespace
 
-HUDPresentation hudPresentation(const HUDStatus& status) {
+HUDPresentation hudPresentation(const HUDStatus& status, const AgentLines& agent) {
   using Kind = HUDStatus::Kind;
   using Trailing = HUDPresentation::Trailing;
   HUDPresentation p;
@@ -52,7 +52,26 @@ HUDPresentation hudPresentation(const HUDStatus& status) {
   }
   p.editHighlight = status.kind == Kind::thinking || (carriesMode(status) && status.mode == HUDMode::edit);
   p.accessibleLabel = statusText(status);
+  if (carriesMode(status) && status.mode == HUDMode::agent) {
+    p.agentLook = true;
+    AgentTranscript::State line;
+    line.transcript = QString::fromStdString(agent.understanding.value_or(agent.transcript));
+    line.noVoice = status.kind == Kind::noVoice;
+    if (status.kind == Kind::finalizing) {
+      line.progress = QString::fromStdString(agent.progress.value_or(localized("考えています")));
+    }
+    line.understood = agent.understanding.has_value();
+    p.agentTranscript = line;
+    if (!agent.transcript.empty()) p.accessibleLabel = agent.transcript;
+  }
   return p;
+}
+
+bool showsAgentCard(bool hasCard, const std::optional<HUDOutcome>& hudOutcome, DictationController::State state,
+                    HUDMode hudMode) {
+  using State = DictationController::State;
+  return hasCard && !hudOutcome &&
+         (state == State::idle || (state == State::processing && hudMode == HUDMode::dictation));
 }
 
 RecordingHUD::RecordingHUD(DictationController& controller, QWidget* parent)
@@ -62,16 +81,48 @@ RecordingHUD::RecordingHUD(DictationController& controller, QWidget* parent)
   refresh();
 }
 
+RecordingHUD::RecordingHUD(DictationController& controller, AgentController* agent, Scheduler& scheduler,
+                           QWidget* parent)
+    : HUDView(scheduler, parent), controller_(&controller), agent_(agent) {
+  connect(&controller, &DictationController::changed, this, &RecordingHUD::refresh);
+  connect(&controller, &DictationController::stateChanged, this, &RecordingHUD::refresh);
+  if (agent != nullptr) connect(agent, &AgentController::changed, this, &RecordingHUD::refresh);
+  refresh();
+}
+
 void RecordingHUD::refresh() {
   if (!controller_) return;
+  AgentLines lines{controller_->partialText(), std::nullopt, std::nullopt};
+  if (agent_) {
+    lines.progress = agent_->progress();
+    lines.understanding = agent_->understanding();
+  }
   setLevel(controller_->audioLevel());
-  setPresentation(hudPresentation(controller_->hudStatus()));
+  setPresentation(hudPresentation(controller_->hudStatus(), lines));
+  std::shared_ptr<AgentCardModel> card;
+  if (agent_ && showsAgentCard(agent_->hasCard(), controller_->hudOutcome(), controller_->state(),
+                               controller_->hudMode())) {
+    card = agent_->card();
+  }
+  QPointer<AgentController> agent = agent_;
+  setCard(std::move(card), [agent] { if (agent) agent->resolveDecision(true); },
+          [agent] { if (agent) agent->resolveDecision(false); });
 }
 
 RecordingHUDPresenter::RecordingHUDPresenter(DictationController& controller, HUDPanel& panel, QObject* parent)
     : QObject(parent), controller_(controller), panel_(panel) {
   connect(&controller, &DictationController::showHUDRequested, this,
-          [this] { panel_.show(new RecordingHUD(controller_)); });
+          [this] {
+            // The one agent this application can hold is the voice agent's controller.
+            auto* agent = dynamic_cast<AgentController*>(controller_.agent);
+            auto* hud = new RecordingHUD(controller_, agent, panel_.scheduler());
+            panel_.show(hud);
+            // The card's buttons take clicks; without a card clicks go to the windows below.
+            HUDWindow* window = panel_.window();
+            const auto follow = [window, hud] { window->setAcceptsClicks(hud->cardView() != nullptr); };
+            follow();
+            connect(hud, &HUDView::cardChanged, window, follow);
+          });
   connect(&controller, &DictationController::hideHUDRequested, this, [this] { panel_.hide(); });
   connect(&controller, &DictationController::agentEditingChanged, this, [this](bool editing) {
     HUDWindow* window = panel_.window();

@@ -49,7 +49,8 @@ void WaveformBars::paintEvent(QPaintEvent*) {
   painter.setBrush(Qt::white);
   for (int i = 0; i < kBarCount; ++i) {
     const double h = barHeight(i, level_, active_);
-    const QRectF bar(i * (kBarWidth + kSpacing), (kHeight - h) / 2, kBarWidth, h);
+    // Centred in whatever height the row gives the meter (taller in the agent's look).
+    const QRectF bar(i * (kBarWidth + kSpacing), (height() - h) / 2, kBarWidth, h);
     painter.drawRoundedRect(bar, kBarWidth / 2, kBarWidth / 2);
   }
 }
