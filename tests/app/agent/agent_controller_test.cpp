@@ -221,6 +221,27 @@ INSTANTIATE_TEST_SUITE_P(
         // The language set by the caller decides which rules read the text.
         VoicedCase{"はい", en, true, false, std::nullopt}, VoicedCase{"yes", ja, true, false, std::nullopt}));
 
+// A card on screen that offers nothing to confirm: a spoken yes stays ordinary dictation, a no still cancels.
+TEST_F(AgentControllerTest, AYesNeedsACardThatOffersAConfirm) {
+  const struct {
+    const char* text;
+    SpeechLanguage language;
+    bool consumed;
+  } cases[] = {{"はい", SpeechLanguage::japanese, false}, {"OK", SpeechLanguage::japanese, false},
+               {"yes", SpeechLanguage::english, false}, {"いいえ", SpeechLanguage::japanese, true},
+               {"no", SpeechLanguage::english, true}};
+  for (const auto& c : cases) {
+    answers.clear();
+    ask(consentCard(std::nullopt));
+    agent.setLanguage(c.language);
+    EXPECT_EQ(agent.handleVoicedDecision(c.text), c.consumed) << c.text;
+    EXPECT_EQ(answers, c.consumed ? std::vector<bool>{false} : std::vector<bool>{}) << c.text;
+    EXPECT_EQ(agent.isDecisionWaiting(), !c.consumed) << c.text;
+    agent.resolveDecision(false);
+    agent.setCard(nullptr);
+  }
+}
+
 TEST_F(AgentControllerTest, AConfirmKeepsEditsAndACancelRestoresThemBeforeTheAnswer) {
   const WallTime nine = WallTime{} + std::chrono::hours(24 * 20000 + 9);
   for (const bool confirm : {true, false}) {
