@@ -297,6 +297,35 @@ TEST_F(AgentControllerTest, TheEditorHasTheKeysWhileItIsOpen) {
   EXPECT_EQ(editingReports, (std::vector<bool>{true, false, true, false}));
 }
 
+// Typing into the card for longer than the wait must not throw the edits away; the wait has its full time again
+// once the editor closes.
+TEST_F(AgentControllerTest, TheTimeOutWaitsWhileTheEditorIsOpen) {
+  auto card = consentCard();
+  card->setEditKind(AgentCardModel::EditKind::message);
+  ask(card, 20s);
+  scheduler.advance(15s);
+  card->beginEditing();
+  scheduler.advance(AgentController::kDecisionTimeout * 3);
+  EXPECT_TRUE(answers.empty());
+  EXPECT_TRUE(agent.isDecisionWaiting());
+
+  card->endEditing(true);
+  scheduler.advance(19s);
+  EXPECT_TRUE(answers.empty());
+  scheduler.advance(1s);
+  EXPECT_EQ(answers, std::vector<bool>{false});
+  EXPECT_EQ(scheduler.pendingCount(), 0u);
+
+  // A wait that begins with the editor already open starts its time-out when the editor closes.
+  answers.clear();
+  card->beginEditing();
+  agent.waitForDecision([this](bool value) { answers.push_back(value); }, 20s);
+  EXPECT_EQ(scheduler.pendingCount(), 0u);
+  card->endEditing(false);
+  scheduler.advance(20s);
+  EXPECT_EQ(answers, std::vector<bool>{false});
+}
+
 TEST_F(AgentControllerTest, TheCardKeepsItsOwnEditingListener) {
   auto card = consentCard();
   card->setEditKind(AgentCardModel::EditKind::mail);
