@@ -222,8 +222,9 @@ std::optional<std::optional<MergeMethod>> allowedMergeMethod(std::string_view ou
 bool isRepositoryName(std::string_view name) {
   const auto slash = name.find('/');
   if (slash == std::string_view::npos) return false;
+  // "." and ".." would step out of the repository in the API paths the tool builds from the name.
   const auto part = [](std::string_view p) {
-    return !p.empty() && p.front() != '-' && std::all_of(p.begin(), p.end(), [](char c) {
+    return !p.empty() && p.front() != '-' && p != "." && p != ".." && std::all_of(p.begin(), p.end(), [](char c) {
       return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_' || c == '.';
     });
   };

@@ -35,8 +35,8 @@ std::optional<PullRequestState> pullRequestState(std::string_view output, std::s
 // allowed method, or an empty optional inside when none is allowed.
 std::optional<std::optional<MergeMethod>> allowedMergeMethod(std::string_view output);
 
-// "owner/name" of letters, digits, '-', '_' and '.', neither part starting with '-': a name that can
-// never be read as an option of the tool.
+// "owner/name" of letters, digits, '-', '_' and '.', neither part starting with '-' nor being "." or "..":
+// a name that can never be read as an option of the tool nor step out of a repository's API path.
 bool isRepositoryName(std::string_view name);
 
 // The repository a scope names among `names` ("owner/name"): the full name, else the name part, compared

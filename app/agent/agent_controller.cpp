@@ -81,11 +81,14 @@ void AgentController::watchEditing(AgentCardModel& card) {
     if (own) own(editing);
     if (!self) return;
     if (self->onEditing) self->onEditing(editing);
-    // While the user types into the card, Return, Escape and the arrows belong to the editor.
+    // While the user types into the card, Return, Escape and the arrows belong to the editor, and the time-out
+    // waits: ending the wait would throw the edits away. Closing the editor gives the wait its full time again.
     if (editing) {
       self->keys_.stop();
+      if (self->timeoutTask_ != 0) self->scheduler_.cancel(std::exchange(self->timeoutTask_, 0));
     } else if (self->decision_ && !self->resolving_) {
       self->startKeys();
+      self->armTimeout();
     }
   };
 }
@@ -94,14 +97,21 @@ void AgentController::waitForDecision(std::function<void(bool)> answer, Duration
   if (decision_) resolveDecision(false);
   decision_ = std::move(answer);
   currentTimeout_ = timeout;
-  if (!(card_ && card_->editing())) startKeys();
+  if (!(card_ && card_->editing())) {
+    startKeys();
+    armTimeout();
+  }
+  emit changed();
+}
+
+void AgentController::armTimeout() {
+  if (timeoutTask_ != 0) scheduler_.cancel(timeoutTask_);
   QPointer<AgentController> self(this);
-  timeoutTask_ = scheduler_.schedule(timeout, [self] {
+  timeoutTask_ = scheduler_.schedule(currentTimeout_, [self] {
     if (!self) return;
     self->timeoutTask_ = 0;
     self->resolveDecision(false);
   });
-  emit changed();
 }
 
 void AgentController::startKeys() {

@@ -52,7 +52,7 @@ class AgentController : public QObject, public DictationAgent {
   // ---- the decision ------------------------------------------------------------------------------------------------
   // Waits for the user's answer to the card on screen, taking the card's keys and starting the time-out; `answer` gets
   // true for confirm, false for cancel or time-out. A wait still running is ended with cancel first: a newer request
-  // replaces it.
+  // replaces it. The time-out does not run while the card's editor is open.
   void waitForDecision(std::function<void(bool)> answer, Duration timeout = kDecisionTimeout);
   // The same as an awaitable: `bool confirmed = co_await controller.decision();`.
   class DecisionAwaiter;
@@ -138,6 +138,8 @@ class AgentController : public QObject, public DictationAgent {
   void onKey(KeyInterceptor::Key key);
   void moveSelection(int step);
   void startKeys();
+  // Starts the time-out of the waiting decision over, for `currentTimeout_`.
+  void armTimeout();
   void watchEditing(AgentCardModel& card);
   void scheduleRefresh();
 

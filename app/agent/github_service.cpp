@@ -132,6 +132,8 @@ QCoro::Task<CodeHostResult<CodeHost::PullRequestState>> GitHubService::pullReque
                                                                                     std::int64_t number) {
   using Result = CodeHostResult<PullRequestState>;
   if (!GitHubOutput::isRepositoryName(repo)) co_return Result::failed(unknownRepository());
+  // A number below 1 names no pull request, and "-5" would read as an option of the tool.
+  if (number < 1) co_return Result::failed(readFailed());
   std::vector<std::string> arguments = {
       "pr", "view", std::to_string(number), "--repo", repo, "--json",
       "id,number,title,author,state,isDraft,headRefName,headRefOid,additions,deletions,changedFiles,"
@@ -159,7 +161,7 @@ QCoro::Task<CodeHostResult<bool>> GitHubService::merge(std::string repo, std::in
                                                        std::string headSHA) {
   using Result = CodeHostResult<bool>;
   // Without the checked head the merge could take commits nobody looked at.
-  if (headSHA.empty() || !GitHubOutput::isRepositoryName(repo)) {
+  if (headSHA.empty() || number < 1 || !GitHubOutput::isRepositoryName(repo)) {
     co_return Result::failed(localized("マージできませんでした"));
   }
   std::vector<std::string> arguments = {"pr", "merge", std::to_string(number), "--repo", repo,

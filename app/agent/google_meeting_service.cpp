@@ -64,8 +64,9 @@ GoogleMeetingService::Outcome GoogleMeetingService::runHelper(ProcessRunner& run
     outcome.output = std::move(result.standardOutput);
   } else {
     const std::string subcommand = arguments.empty() ? std::string() : arguments.front();
-    outcome.failure =
-        MeetingHelper::failureForUnsuccessfulRun(subcommand, result.signal.has_value(), result.standardError);
+    // A helper that catches our termination and exits with a status of its own was stopped all the same.
+    const bool stopped = result.signal.has_value() || result.timedOut;
+    outcome.failure = MeetingHelper::failureForUnsuccessfulRun(subcommand, stopped, result.standardError);
   }
   return outcome;
 }

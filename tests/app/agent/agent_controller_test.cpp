@@ -221,6 +221,27 @@ INSTANTIATE_TEST_SUITE_P(
         // The language set by the caller decides which rules read the text.
         VoicedCase{"はい", en, true, false, std::nullopt}, VoicedCase{"yes", ja, true, false, std::nullopt}));
 
+// A card on screen that offers nothing to confirm: a spoken yes stays ordinary dictation, a no still cancels.
+TEST_F(AgentControllerTest, AYesNeedsACardThatOffersAConfirm) {
+  const struct {
+    const char* text;
+    SpeechLanguage language;
+    bool consumed;
+  } cases[] = {{"はい", SpeechLanguage::japanese, false}, {"OK", SpeechLanguage::japanese, false},
+               {"yes", SpeechLanguage::english, false}, {"いいえ", SpeechLanguage::japanese, true},
+               {"no", SpeechLanguage::english, true}};
+  for (const auto& c : cases) {
+    answers.clear();
+    ask(consentCard(std::nullopt));
+    agent.setLanguage(c.language);
+    EXPECT_EQ(agent.handleVoicedDecision(c.text), c.consumed) << c.text;
+    EXPECT_EQ(answers, c.consumed ? std::vector<bool>{false} : std::vector<bool>{}) << c.text;
+    EXPECT_EQ(agent.isDecisionWaiting(), !c.consumed) << c.text;
+    agent.resolveDecision(false);
+    agent.setCard(nullptr);
+  }
+}
+
 TEST_F(AgentControllerTest, AConfirmKeepsEditsAndACancelRestoresThemBeforeTheAnswer) {
   const WallTime nine = WallTime{} + std::chrono::hours(24 * 20000 + 9);
   for (const bool confirm : {true, false}) {
@@ -274,6 +295,35 @@ TEST_F(AgentControllerTest, TheEditorHasTheKeysWhileItIsOpen) {
   EXPECT_FALSE(card->editing());
   EXPECT_FALSE(grabber.isGrabbing());
   EXPECT_EQ(editingReports, (std::vector<bool>{true, false, true, false}));
+}
+
+// Typing into the card for longer than the wait must not throw the edits away; the wait has its full time again
+// once the editor closes.
+TEST_F(AgentControllerTest, TheTimeOutWaitsWhileTheEditorIsOpen) {
+  auto card = consentCard();
+  card->setEditKind(AgentCardModel::EditKind::message);
+  ask(card, 20s);
+  scheduler.advance(15s);
+  card->beginEditing();
+  scheduler.advance(AgentController::kDecisionTimeout * 3);
+  EXPECT_TRUE(answers.empty());
+  EXPECT_TRUE(agent.isDecisionWaiting());
+
+  card->endEditing(true);
+  scheduler.advance(19s);
+  EXPECT_TRUE(answers.empty());
+  scheduler.advance(1s);
+  EXPECT_EQ(answers, std::vector<bool>{false});
+  EXPECT_EQ(scheduler.pendingCount(), 0u);
+
+  // A wait that begins with the editor already open starts its time-out when the editor closes.
+  answers.clear();
+  card->beginEditing();
+  agent.waitForDecision([this](bool value) { answers.push_back(value); }, 20s);
+  EXPECT_EQ(scheduler.pendingCount(), 0u);
+  card->endEditing(false);
+  scheduler.advance(20s);
+  EXPECT_EQ(answers, std::vector<bool>{false});
 }
 
 TEST_F(AgentControllerTest, TheCardKeepsItsOwnEditingListener) {

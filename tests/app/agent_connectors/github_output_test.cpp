@@ -168,7 +168,8 @@ TEST(GitHubOutputTest, repositoriesAreResolvedOnlyWhenOneFits) {
   for (const Case& c : cases) EXPECT_EQ(GitHubOutput::resolveRepository(c.scope, names), c.expected) << c.scope;
 
   for (const char* good : {"octo/koravo", "a-b/c.d_e", "O/x"}) EXPECT_TRUE(GitHubOutput::isRepositoryName(good));
-  for (const char* bad : {"", "koravo", "/x", "x/", "--web/x", "x/--web", "a/b/c", "a b/c", "a/b;c", "-a/b"}) {
+  for (const char* bad : {"", "koravo", "/x", "x/", "--web/x", "x/--web", "a/b/c", "a b/c", "a/b;c", "-a/b",
+                          "octo/..", "../x", "./x", "octo/."}) {
     EXPECT_FALSE(GitHubOutput::isRepositoryName(bad)) << bad;
   }
 }

@@ -209,6 +209,9 @@ TEST_F(GitHubServiceTest, mergeUsesTheCheckedHeadAndTheChosenMethod) {
   EXPECT_FALSE(wait(gh->merge("octo/koravo", 5, MergeMethod::Squash, "")).ok());
   EXPECT_FALSE(wait(gh->mergeMethod("--web")).ok());
   EXPECT_FALSE(wait(gh->pullRequest("octo", 5)).ok());
+  EXPECT_FALSE(wait(gh->pullRequest("octo/koravo", -5)).ok());
+  EXPECT_FALSE(wait(gh->merge("octo/koravo", -5, MergeMethod::Squash, "abc123")).ok());
+  EXPECT_FALSE(wait(gh->merge("octo/koravo", 0, MergeMethod::Squash, "abc123")).ok());
   EXPECT_EQ(calls().size(), before);
 }
 

@@ -187,6 +187,9 @@ TEST_F(MeetingHelperProcessTest, aHangingHelperIsStoppedAndACreationReportsAnUnk
   const Case cases[] = {
       {"create-event", "echo AUTH_REQUIRED >&2; exec sleep 30", Failure::outcomeUnknown},
       {"create-space", "trap '' TERM; while :; do sleep 1; done", Failure::outcomeUnknown},
+      // Stopped at the time-out though it exits with a status of its own: the creation may have happened.
+      {"create-event", "trap 'exit 1' TERM; echo AUTH_REQUIRED >&2; while :; do sleep 1; done",
+       Failure::outcomeUnknown},
       {"accounts", "echo EVENT_LIMIT >&2; exec sleep 30", Failure::limit},
       {"accounts", "trap '' TERM; while :; do sleep 1; done", Failure::readFailed},
   };
