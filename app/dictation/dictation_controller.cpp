@@ -129,6 +129,8 @@ DictationController::DictationController(Platform& platform, Services services, 
 DictationController::~DictationController() {
   hotkeys().stop();
   cancelAvalonTask();
+  // The watchdog's sleep would otherwise stay parked on its timer after we are gone.
+  if (noVoiceTask_) noVoiceTask_->cancel();
   if (captureID_) recorder_->cancel(toQUuid(*captureID_));
   transcriber_.reset();
   recorder_.reset();

@@ -1,5 +1,7 @@
 // Test main for tests that need Qt: an offscreen platform unless the environment chose one, and one
 // application object for the whole run.
+#include "app/support/sleep.h"
+
 #include <QApplication>
 
 #include <gtest/gtest.h>
@@ -18,6 +20,8 @@ int main(int argc, char** argv) {
   {
     QApplication app(argc, argv);
     status = RUN_ALL_TESTS();
+    // Sleeps cancelled after the last turn of the event loop end here, as at the application's exit.
+    koravo::finishCancelledSleeps();
   }
   // Qt Multimedia's PulseAudio engine can fail an assertion of libpulse while static objects are torn
   // down at exit, after every test has passed; the results are in, so the process ends here. Leaks are
