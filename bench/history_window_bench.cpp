@@ -28,8 +28,10 @@ QApplication& application() {
   static char name[] = "history_window_bench";
   static char* argv[] = {name, nullptr};
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  static QApplication app(argc, argv);
-  return app;
+  // Never destroyed: at exit Qt's own statics are gone before ours, and tearing the application down
+  // then crashes inside the GUI library.
+  static auto* app = new QApplication(argc, argv);
+  return *app;
 }
 
 class NoSecrets : public SecretStore {
