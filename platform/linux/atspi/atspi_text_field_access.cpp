@@ -71,13 +71,11 @@ std::optional<std::string> wholeText(AtspiElement* e) {
   AtspiText* t = atspi_accessible_get_text_iface(e->accessible);
   if (t == nullptr) return std::nullopt;
   GError* error = nullptr;
-  const gint count = atspi_text_get_character_count(t, &error);
   std::optional<std::string> out;
-  if (error == nullptr) {
-    gchar* s = atspi_text_get_text(t, 0, count, &error);
-    if (error == nullptr && s != nullptr) out = std::string(s);
-    g_free(s);
-  }
+  // An end of -1 is the end of the text for Qt and GTK alike, which saves asking for the length first.
+  gchar* s = atspi_text_get_text(t, 0, -1, &error);
+  if (error == nullptr && s != nullptr) out = std::string(s);
+  g_free(s);
   clear(error);
   g_object_unref(t);
   return out;
