@@ -177,9 +177,11 @@ std::string excerpt(std::string_view mail, std::size_t limit) {
   static const text::FixedPattern quoteHeader(u"(?:に書きました|が書きました|wrote)[:：]?$|<[^<>]+@[^<>]+>[:：]$",
                                               UREGEX_CASE_INSENSITIVE);
   static const text::FixedPattern manyBreaks(u"\n{3,}");
-  std::string s(mail);
-  for (std::size_t at = s.find("\r\n"); at != std::string::npos; at = s.find("\r\n", at)) {
-    s.replace(at, 2, "\n");
+  std::string s;
+  s.reserve(mail.size());
+  for (std::size_t i = 0; i < mail.size(); ++i) {
+    if (mail[i] == '\r' && i + 1 < mail.size() && mail[i + 1] == '\n') continue;
+    s.push_back(mail[i]);
   }
   std::vector<std::string> kept;
   for (const std::string& line : lines(s)) {
