@@ -35,9 +35,10 @@ MenuBarState menuBarStateOf(const DictationController& controller, const HotkeyP
 
 MenuBarExtra::MenuBarExtra(MenuBarContent::Actions actions, QObject* parent)
     : QObject(parent), content_(menu_, std::move(actions)) {
+  // The icon is made even without a tray host: a panel started after the application (autostart
+  // often wins that race) gets it as soon as its tray appears.
   if (!QSystemTrayIcon::isSystemTrayAvailable()) {
-    debugLog("[App] トレイがないためメニューバーのアイコンは表示しません（ホットキーは使えます）");
-    return;
+    debugLog("[App] トレイがまだないため、トレイが現れるまでアイコンは表示されません（ホットキーは使えます）");
   }
   tray_ = std::make_unique<QSystemTrayIcon>();
   tray_->setContextMenu(&menu_);

@@ -1,6 +1,6 @@
 // The application's permanent presence on the desktop: a tray icon that shows what dictation is doing
-// and opens the menu. A desktop without a tray host still gets the menu object (and says so once in the
-// log); the application runs on through its hotkeys.
+// and opens the menu. Without a tray host the icon waits for one to appear (said once in the log); the
+// application runs on through its hotkeys meanwhile.
 #pragma once
 
 #include "ui/menu/menu_bar_content.h"
@@ -37,7 +37,6 @@ class MenuBarExtra : public QObject {
               const AppUpdater* updater = nullptr);
 
   QMenu& menu() { return menu_; }
-  // None when the desktop has no tray host.
   QSystemTrayIcon* trayIcon() const { return tray_.get(); }
   Icon shownIcon() const { return icon_; }
 

@@ -1,5 +1,6 @@
 // The real application executable, twice, on the test session bus: a second launch hands over to the
 // first and quits; a killed first instance never blocks the next; SIGTERM ends it like its own quit.
+// Started before any tray exists, it docks its icon once a tray appears.
 #include "KoravoCore/mcp/dictionary_socket.h"
 #include "KoravoCore/settings/defaults_store.h"
 #include "KoravoCore/settings/settings_keys.h"
@@ -8,6 +9,9 @@
 
 #include <QDBusConnection>
 #include <QProcess>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
 
 #include <gtest/gtest.h>
 
@@ -116,6 +120,61 @@ TEST_F(ApplicationInstance, aKilledFirstInstanceNeverBlocksTheNextLaunch) {
   ::kill(static_cast<pid_t>(second.processId()), SIGINT);
   ASSERT_TRUE(second.waitForFinished(60000));
   EXPECT_EQ(second.exitCode(), 0);
+}
+
+// A panel that starts after the application (a usual race at login) still gets its icon: the test
+// becomes the display's tray manager the way a panel does and waits for the dock request.
+TEST_F(ApplicationInstance, aTrayThatAppearsAfterTheStartGetsTheIcon) {
+  requireService(QDBusConnection::sessionBus().isConnected(), "D-Bus session bus");
+  Display* display = XOpenDisplay(nullptr);
+  requireService(display != nullptr, "X display");
+  struct Close {
+    Display* d;
+    ~Close() { XCloseDisplay(d); }
+  } close{display};
+  const int screen = DefaultScreen(display);
+  const Atom selection = XInternAtom(display, ("_NET_SYSTEM_TRAY_S" + std::to_string(screen)).c_str(), False);
+  ASSERT_EQ(XGetSelectionOwner(display, selection), static_cast<Window>(None)) << "a tray already runs";
+
+  env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+  launch(first);
+  ASSERT_TRUE(started(first)) << log();
+  ASSERT_TRUE(logShows("[App] トレイがまだない")) << log();
+
+  const Window root = RootWindow(display, screen);
+  const Window tray = XCreateSimpleWindow(display, root, 0, 0, 1, 1, 0, 0, 0);
+  XSetSelectionOwner(display, selection, tray, CurrentTime);
+  ASSERT_EQ(XGetSelectionOwner(display, selection), tray);
+  XEvent manager{};
+  manager.xclient.type = ClientMessage;
+  manager.xclient.window = root;
+  manager.xclient.message_type = XInternAtom(display, "MANAGER", False);
+  manager.xclient.format = 32;
+  manager.xclient.data.l[0] = CurrentTime;
+  manager.xclient.data.l[1] = static_cast<long>(selection);
+  manager.xclient.data.l[2] = static_cast<long>(tray);
+  XSendEvent(display, root, False, StructureNotifyMask, &manager);
+  XFlush(display);
+
+  const Atom opcode = XInternAtom(display, "_NET_SYSTEM_TRAY_OPCODE", False);
+  constexpr long kRequestDock = 0;
+  Window docked = None;
+  const auto deadline = std::chrono::steady_clock::now() + 60s;
+  while (docked == None && std::chrono::steady_clock::now() < deadline) {
+    while (XPending(display) > 0) {
+      XEvent event;
+      XNextEvent(display, &event);
+      if (event.type == ClientMessage && event.xclient.window == tray && event.xclient.message_type == opcode &&
+          event.xclient.data.l[1] == kRequestDock) {
+        docked = static_cast<Window>(event.xclient.data.l[2]);
+      }
+    }
+    std::this_thread::sleep_for(20ms);
+  }
+  EXPECT_NE(docked, static_cast<Window>(None)) << log();
+  ::kill(static_cast<pid_t>(first.processId()), SIGTERM);
+  ASSERT_TRUE(first.waitForFinished(60000));
+  XDestroyWindow(display, tray);
 }
 
 }  // namespace
