@@ -5,7 +5,6 @@
 #include "ui/agent_cards/card_text.h"
 #include "ui/agent_cards/progress_line.h"
 
-#include <QGraphicsOpacityEffect>
 #include <QVBoxLayout>
 
 #include <chrono>
@@ -94,7 +93,7 @@ void AgentTranscript::setState(const State& state) {
     if (progress_ == nullptr) {
       progress_ = new ProgressLine(scheduler_, *state_.progress, this);
       progress_->setReduceMotion(reduceMotion_);
-      progress_->setGraphicsEffect(new QGraphicsOpacityEffect(progress_));
+      progress_->setOpacity(progressOpacity_.value());
       static_cast<QVBoxLayout*>(layout())->insertWidget(1, progress_);
       progress_->setVisible(true);
     } else {
@@ -116,9 +115,7 @@ void AgentTranscript::frame() {
   previous_->setTextOpacity(previousOpacity_ * (1 - change));
   if (!textChange_.animating()) previous_->hide();
   if (progress_ != nullptr) {
-    if (auto* effect = qobject_cast<QGraphicsOpacityEffect*>(progress_->graphicsEffect())) {
-      effect->setOpacity(progressOpacity_.value());
-    }
+    progress_->setOpacity(progressOpacity_.value());
     // The row leaves the layout once it has faded out.
     if (!state_.progress.has_value() && !progressOpacity_.animating()) {
       delete progress_;

@@ -4,10 +4,12 @@
 #include "app/agent/agent_controller.h"
 #include "tests/app/dictation/dictation_fixture.h"
 #include "tests/support/screenshot.h"
+#include "tests/ui/agent_cards/card_test_support.h"
 #include "ui/agent_cards/agent_card_content.h"
 #include "ui/agent_cards/agent_card_editor.h"
 #include "ui/agent_cards/agent_card_footer.h"
 #include "ui/agent_cards/card_button.h"
+#include "ui/agent_cards/comet_spinner.h"
 #include "ui/agent_cards/card_text.h"
 #include "ui/agent_cards/glow_border.h"
 #include "ui/agent_cards/progress_line.h"
@@ -162,6 +164,27 @@ TEST(AgentHUDView, whileTheAgentWorksTheCapsuleIsWideWithItsLineProgressAndGlow)
     EXPECT_EQ(view.iconView()->geometry().top(), HUDView::kAgentPadding);
     EXPECT_FALSE(saveScreenshot(view, "hud", c.name).empty());
   }
+}
+
+TEST(AgentHUDView, theProgressLineIsDrawnInsideTheCapsule) {
+  setCurrentDisplayLanguage(DisplayLanguage::Japanese);
+  ManualScheduler scheduler;
+  HUDView view(scheduler);
+  view.setReduceMotion(true);
+  view.setPresentation(hudPresentation(HUDStatus::finalizing(HUDMode::agent),
+                                       {"明日の予定を教えて", "カレンダーを確認しています", std::nullopt}));
+  view.show();
+  settleLayout();
+  scheduler.advance(std::chrono::seconds(1));
+  settleLayout();
+  ASSERT_NE(view.transcriptView(), nullptr);
+  ProgressLine* progress = view.transcriptView()->progressView();
+  ASSERT_NE(progress, nullptr);
+  const QRect label = frameIn(*progress->labelView(), view);
+  ASSERT_TRUE(view.rect().contains(label));
+  const QImage shown = renderedLikeScreenshot(view, QColor(90, 110, 130));
+  EXPECT_GT(brightestIn(shown, label), 170) << "the label's white at 0.75 on the dark capsule";
+  EXPECT_GT(brightestIn(shown, frameIn(*progress->spinner(), view)), 120);
 }
 
 TEST(AgentHUDView, leavingTheAgentsModeGivesBackThePlainCapsule) {
