@@ -5,7 +5,6 @@
 #include "ui/agent_cards/card_text.h"
 #include "ui/agent_cards/progress_line.h"
 
-#include <QGraphicsOpacityEffect>
 #include <QVBoxLayout>
 
 #include <chrono>
@@ -73,6 +72,12 @@ void AgentTranscript::setReduceMotion(bool reduce) {
   if (progress_ != nullptr) progress_->setReduceMotion(reduce);
 }
 
+void AgentTranscript::setOpacity(double opacity) {
+  if (opacity == opacity_) return;
+  opacity_ = opacity;
+  frame();
+}
+
 void AgentTranscript::setState(const State& state) {
   const State previous = state_;
   const double wasShown = shownLineOpacity();
@@ -94,7 +99,7 @@ void AgentTranscript::setState(const State& state) {
     if (progress_ == nullptr) {
       progress_ = new ProgressLine(scheduler_, *state_.progress, this);
       progress_->setReduceMotion(reduceMotion_);
-      progress_->setGraphicsEffect(new QGraphicsOpacityEffect(progress_));
+      progress_->setOpacity(progressOpacity_.value() * opacity_);
       static_cast<QVBoxLayout*>(layout())->insertWidget(1, progress_);
       progress_->setVisible(true);
     } else {
@@ -112,13 +117,11 @@ void AgentTranscript::startFrames() { frames_.start(); }
 
 void AgentTranscript::frame() {
   const double change = textChange_.value();
-  utterance_->setTextOpacity(shownLineOpacity() * change);
-  previous_->setTextOpacity(previousOpacity_ * (1 - change));
+  utterance_->setTextOpacity(shownLineOpacity() * change * opacity_);
+  previous_->setTextOpacity(previousOpacity_ * (1 - change) * opacity_);
   if (!textChange_.animating()) previous_->hide();
   if (progress_ != nullptr) {
-    if (auto* effect = qobject_cast<QGraphicsOpacityEffect*>(progress_->graphicsEffect())) {
-      effect->setOpacity(progressOpacity_.value());
-    }
+    progress_->setOpacity(progressOpacity_.value() * opacity_);
     // The row leaves the layout once it has faded out.
     if (!state_.progress.has_value() && !progressOpacity_.animating()) {
       delete progress_;

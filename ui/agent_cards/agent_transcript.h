@@ -34,6 +34,9 @@ class AgentTranscript : public QWidget {
   void setState(const State& state);
   const State& state() const { return state_; }
   void setReduceMotion(bool reduce);
+  // The whole view's opacity, for its appearance and disappearance; its parts draw it themselves.
+  void setOpacity(double opacity);
+  double opacity() const { return opacity_; }
 
   // The utterance line's text: the transcript (its last 130 characters after "…" when longer) or the
   // placeholder.
@@ -59,6 +62,7 @@ class AgentTranscript : public QWidget {
   Scheduler& scheduler_;
   State state_;
   bool reduceMotion_ = false;
+  double opacity_ = 1;
   CardText* utterance_ = nullptr;
   ProgressLine* progress_ = nullptr;
   EasedValue lineOpacity_;

@@ -18,8 +18,9 @@ class EasedValue {
  public:
   EasedValue(const Clock& clock, double initial);
 
-  // From wherever it stands now to `target` over `duration`; a zero duration jumps.
-  void animateTo(double target, Duration duration);
+  // From wherever it stands now to `target` over `duration`, starting after `delay`; a zero duration
+  // jumps (at once, whatever the delay).
+  void animateTo(double target, Duration duration, Duration delay = Duration::zero());
   void jumpTo(double target);
 
   double value() const;
@@ -32,6 +33,32 @@ class EasedValue {
   double to_;
   TimePoint start_{};
   Duration duration_{};
+};
+
+// A value that follows its target like a damped spring released from rest: `response` is the period of
+// the undamped oscillation, `damping` the fraction of critical damping (below 1 it overshoots a little).
+class SpringValue {
+ public:
+  SpringValue(const Clock& clock, double initial);
+
+  void animateTo(double target, Duration response, double damping);
+  void jumpTo(double target);
+
+  double value() const;
+  double target() const { return to_; }
+  // False once the value stays within 0.001 of the distance it travels.
+  bool animating() const;
+
+ private:
+  double offsetAt(double seconds) const;
+  double envelopeAt(double seconds) const;
+
+  const Clock& clock_;
+  double from_;
+  double to_;
+  TimePoint start_{};
+  double omega_ = 0;
+  double damping_ = 1;
 };
 
 // Calls `onFrame` every frame (16 ms) between start() and stop().

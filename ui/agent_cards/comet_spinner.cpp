@@ -27,6 +27,12 @@ void CometSpinner::setReduceMotion(bool reduce) {
   update();
 }
 
+void CometSpinner::setOpacity(double opacity) {
+  if (opacity == opacity_) return;
+  opacity_ = opacity;
+  update();
+}
+
 double CometSpinner::rotationDegrees(double t, bool reduceMotion) {
   if (reduceMotion) return 0;
   return std::fmod(t, kTurnSeconds) / kTurnSeconds * 360.0;
@@ -57,7 +63,7 @@ void CometSpinner::paintEvent(QPaintEvent*) {
   const double t = now();
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
-  painter.setOpacity(pulseOpacity(t, reduceMotion_));
+  painter.setOpacity(pulseOpacity(t, reduceMotion_) * opacity_);
   // Turn clockwise on screen, then flip y so that Qt's counter-clockwise angles run clockwise like the ring.
   painter.translate(width() / 2.0, height() / 2.0);
   painter.rotate(rotationDegrees(t, reduceMotion_));

@@ -16,6 +16,9 @@ class CometSpinner : public QWidget {
 
   void setReduceMotion(bool reduce);
   bool reduceMotion() const { return reduceMotion_; }
+  // Multiplies the pulse: how a row that holds the spinner fades it in and out.
+  void setOpacity(double opacity);
+  double opacity() const { return opacity_; }
   double spinnerSize() const { return size_; }
 
   // At `t` seconds since the reference date.
@@ -36,6 +39,7 @@ class CometSpinner : public QWidget {
   Scheduler& scheduler_;
   double size_;
   bool reduceMotion_ = false;
+  double opacity_ = 1;
   FrameClock frames_;
 };
 

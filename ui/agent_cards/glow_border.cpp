@@ -53,6 +53,12 @@ void GlowBorder::setAnimated(bool animated) {
   update();
 }
 
+void GlowBorder::setOpacity(double opacity) {
+  if (opacity == opacity_) return;
+  opacity_ = opacity;
+  update();
+}
+
 void GlowBorder::followAnimation() {
   if (animated_ && isVisible()) {
     frames_.start();
@@ -81,6 +87,7 @@ void GlowBorder::hideEvent(QHideEvent* event) {
 }
 
 void GlowBorder::paintEvent(QPaintEvent*) {
+  if (opacity_ <= 0) return;
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
   const QPointF centre = QRectF(rect()).center();
@@ -103,10 +110,10 @@ void GlowBorder::paintEvent(QPaintEvent*) {
   constexpr int kLayers = 4;
   for (int layer = kLayers; layer >= 0; --layer) {
     const double width = kGlowWidth + kGlowBlur * layer / kLayers;
-    painter.setOpacity(kGlowOpacity / (layer + 1));
+    painter.setOpacity(opacity_ * kGlowOpacity / (layer + 1));
     painter.strokePath(glowPath, QPen(brush, width));
   }
-  painter.setOpacity(1);
+  painter.setOpacity(opacity_);
   const QRectF borderRect =
       QRectF(rect()).adjusted(kBorderWidth / 2, kBorderWidth / 2, -kBorderWidth / 2, -kBorderWidth / 2);
   painter.strokePath(roundedPath(borderRect, std::max(0.0, cornerRadius_ - kBorderWidth / 2)),

@@ -21,6 +21,9 @@ class GlowBorder : public QWidget {
   GlowBorder(Scheduler& scheduler, double cornerRadius, bool animated, QWidget* parent = nullptr);
 
   void setAnimated(bool animated);
+  // The whole border's opacity (the glow's own 0.55 included in it).
+  void setOpacity(double opacity);
+  double opacity() const { return opacity_; }
   bool animated() const { return animated_; }
   double cornerRadius() const { return cornerRadius_; }
 
@@ -39,6 +42,7 @@ class GlowBorder : public QWidget {
   Scheduler& scheduler_;
   double cornerRadius_;
   bool animated_;
+  double opacity_ = 1;
   FrameClock frames_;
 };
 

@@ -38,7 +38,7 @@ void ProgressLine::setLabel(const QString& label) {
   setAccessibleName(label);
   labelOpacity_.jumpTo(0);
   labelOpacity_.animateTo(1, kLabelFade);
-  label_->setTextOpacity(0);
+  frame();
   frames_.start();
 }
 
@@ -46,8 +46,14 @@ QString ProgressLine::label() const { return label_->text(); }
 
 void ProgressLine::setReduceMotion(bool reduce) { spinner_->setReduceMotion(reduce); }
 
+void ProgressLine::setOpacity(double opacity) {
+  opacity_ = opacity;
+  spinner_->setOpacity(opacity);
+  label_->setTextOpacity(labelOpacity_.value() * opacity_);
+}
+
 void ProgressLine::frame() {
-  label_->setTextOpacity(labelOpacity_.value());
+  label_->setTextOpacity(labelOpacity_.value() * opacity_);
   if (!labelOpacity_.animating()) frames_.stop();
 }
 

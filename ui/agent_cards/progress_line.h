@@ -21,6 +21,11 @@ class ProgressLine : public QWidget {
   void setLabel(const QString& label);
   QString label() const;
   void setReduceMotion(bool reduce);
+  // The whole row's opacity, for its appearance and disappearance. Drawn by the parts themselves: a
+  // graphics effect is misplaced by Qt when the row is rendered through a painter (screenshots, or inside
+  // another effect).
+  void setOpacity(double opacity);
+  double opacity() const { return opacity_; }
 
   CometSpinner* spinner() const { return spinner_; }
   CardText* labelView() const { return label_; }
@@ -31,6 +36,7 @@ class ProgressLine : public QWidget {
   CometSpinner* spinner_ = nullptr;
   CardText* label_ = nullptr;
   EasedValue labelOpacity_;
+  double opacity_ = 1;
   FrameClock frames_;
 };
 

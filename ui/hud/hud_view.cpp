@@ -2,11 +2,13 @@
 
 #include "app/agent/agent_card_model.h"
 #include "ui/agent_cards/agent_card_content.h"
+#include "ui/agent_cards/card_motion.h"
 #include "ui/agent_cards/glow_border.h"
 #include "ui/hud/waveform_bars.h"
 #include "ui/icons/lucide_icon.h"
 
 #include <QEvent>
+#include <QGraphicsEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -37,7 +39,62 @@ QLabel* makeLabel(QWidget* parent) {
   return label;
 }
 
+// Draws a widget and its children at an opacity. Always through the source's pixmap: Qt places a source
+// drawn directly at twice its offset when the capsule is rendered through a painter.
+class FadeEffect : public QGraphicsEffect {
+ public:
+  explicit FadeEffect(double opacity, QObject* parent) : QGraphicsEffect(parent), opacity_(opacity) {}
+  void setOpacity(double opacity) {
+    if (opacity == opacity_) return;
+    opacity_ = opacity;
+    update();
+  }
+
+ protected:
+  void draw(QPainter* painter) override {
+    if (opacity_ <= 0) return;
+    QPoint offset;
+    const QPixmap pixmap = sourcePixmap(Qt::LogicalCoordinates, &offset, QGraphicsEffect::NoPad);
+    painter->save();
+    painter->setOpacity(painter->opacity() * opacity_);
+    painter->drawPixmap(offset, pixmap);
+    painter->restore();
+  }
+
+ private:
+  double opacity_;
+};
+
+void setFade(QWidget* widget, double opacity) {
+  if (auto* fade = dynamic_cast<FadeEffect*>(widget->graphicsEffect())) {
+    fade->setOpacity(opacity);
+  } else {
+    widget->setGraphicsEffect(new FadeEffect(opacity, widget));
+  }
+}
+
 }  // namespace
+
+struct HUDView::Motion {
+  Motion(Scheduler& scheduler, std::function<void()> onFrame)
+      : card(scheduler, 0), leavingCard(scheduler, 0), transcript(scheduler, 0), glow(scheduler, 0),
+        frames(scheduler, std::move(onFrame)) {}
+  bool animating() const {
+    return card.animating() || leavingCard.animating() || transcript.animating() || glow.animating();
+  }
+  void finish() {
+    card.jumpTo(card.target());
+    leavingCard.jumpTo(leavingCard.target());
+    transcript.jumpTo(transcript.target());
+    glow.jumpTo(glow.target());
+  }
+
+  EasedValue card;
+  EasedValue leavingCard;
+  EasedValue transcript;
+  SpringValue glow;
+  FrameClock frames;
+};
 
 // Holds the card's view together with its model, so the model outlives the view even when the agent
 // drops the card while one of the card's own buttons is still being handled.
@@ -60,12 +117,63 @@ class HUDView::CardHost : public QWidget {
   AgentCardContent* content_ = nullptr;
 };
 
-HUDView::HUDView(Scheduler& scheduler, QWidget* parent) : HUDView(parent) { scheduler_ = &scheduler; }
+HUDView::HUDView(Scheduler& scheduler, QWidget* parent) : HUDView(parent) {
+  scheduler_ = &scheduler;
+  motion_ = std::make_unique<Motion>(scheduler, [this] { stepMotion(); });
+}
 
 HUDView::~HUDView() {
   // The host goes with the capsule's children, after the capsule itself is no longer whole.
   if (cardHost_) cardHost_->removeEventFilter(this);
   if (transcript_ != nullptr) transcript_->removeEventFilter(this);
+}
+
+bool HUDView::animates() const { return motion_ && !reduceMotion_ && isVisible(); }
+
+double HUDView::cardOpacity() const {
+  if (!cardHost_) return 0;
+  return motion_ ? motion_->card.value() : 1.0;
+}
+
+QWidget* HUDView::leavingCardView() const { return leavingCard_.data(); }
+
+void HUDView::dropLeavingCard() {
+  if (!leavingCard_) return;
+  leavingCard_->hide();
+  leavingCard_->deleteLater();
+  leavingCard_ = nullptr;
+}
+
+void HUDView::stepMotion() {
+  if (!motion_) return;
+  Motion& m = *motion_;
+  if (cardHost_ && cardHost_->graphicsEffect() != nullptr) {
+    // Once in, the card is drawn without an effect: its own sections have theirs.
+    if (m.card.animating()) {
+      setFade(cardHost_, m.card.value());
+    } else {
+      cardHost_->setGraphicsEffect(nullptr);
+    }
+  }
+  if (leavingCard_) {
+    if (m.leavingCard.animating()) {
+      setFade(leavingCard_, m.leavingCard.value());
+    } else {
+      dropLeavingCard();
+    }
+  }
+  if (transcript_ != nullptr) {
+    transcript_->setOpacity(m.transcript.value());
+    if (transcriptLeaving_ && !m.transcript.animating()) {
+      transcriptLeaving_ = false;
+      transcript_->hide();
+    }
+  }
+  if (glow_ != nullptr) {
+    glow_->setOpacity(m.glow.value());
+    if (!inAgentLook() && !m.glow.animating()) glow_->hide();
+  }
+  if (!m.animating()) m.frames.stop();
 }
 
 HUDView::HUDView(QWidget* parent) : QWidget(parent) {
@@ -97,6 +205,10 @@ HUDView::HUDView(QWidget* parent) : QWidget(parent) {
 
 void HUDView::setReduceMotion(bool reduce) {
   reduceMotion_ = reduce;
+  if (reduce && motion_) {
+    motion_->finish();
+    stepMotion();
+  }
   if (transcript_ != nullptr) transcript_->setReduceMotion(reduce);
   if (cardView() != nullptr) cardView()->setReduceMotion(reduce);
   apply();
@@ -105,13 +217,26 @@ void HUDView::setReduceMotion(bool reduce) {
 void HUDView::setCard(std::shared_ptr<AgentCardModel> card, std::function<void()> onConfirm,
                       std::function<void()> onCancel) {
   if (card == card_) return;
+  const bool animate = animates();
   if (cardHost_) {
-    // Later, not now: the call may come from one of the card's own buttons.
-    cardHost_->hide();
-    layout()->removeWidget(cardHost_);
-    cardHost_->removeEventFilter(this);
-    cardHost_->deleteLater();
+    CardHost* old = cardHost_;
     cardHost_ = nullptr;
+    layout()->removeWidget(old);
+    old->removeEventFilter(this);
+    // Deleted later, not now: the call may come from one of the card's own buttons.
+    dropLeavingCard();
+    if (animate) {
+      // It fades out where it stood, over the row that takes its place, and answers no more clicks.
+      old->setAttribute(Qt::WA_TransparentForMouseEvents);
+      for (QWidget* child : old->findChildren<QWidget*>()) child->setAttribute(Qt::WA_TransparentForMouseEvents);
+      leavingCard_ = old;
+      motion_->leavingCard.jumpTo(1);
+      motion_->leavingCard.animateTo(0, kCardFadeOut);
+      setFade(old, 1);
+    } else {
+      old->hide();
+      old->deleteLater();
+    }
   }
   card_ = std::move(card);
   if (card_ && scheduler_ != nullptr) {
@@ -120,8 +245,19 @@ void HUDView::setCard(std::shared_ptr<AgentCardModel> card, std::function<void()
     static_cast<QHBoxLayout*>(layout())->addWidget(host, 1);
     host->installEventFilter(this);
     cardHost_ = host;
+    if (animate) {
+      motion_->card.jumpTo(0);
+      motion_->card.animateTo(1, kCardFadeIn, kCardFadeInDelay);
+      setFade(host, 0);
+    } else {
+      motion_->card.jumpTo(1);
+    }
   }
   apply();
+  if (leavingCard_) leavingCard_->raise();
+  if (glow_ != nullptr) glow_->raise();
+  if (motion_ && motion_->animating()) motion_->frames.start();
+  stepMotion();
   emit cardChanged();
 }
 
@@ -191,15 +327,39 @@ void HUDView::apply() {
   modeLabel_->setVisible(!card && p.modeLabel.has_value());
   modeLabel_->setText(QString::fromStdString(p.modeLabel.value_or(std::string())));
 
+  const bool animate = animates();
   const bool transcript = !card && p.agentTranscript.has_value() && scheduler_ != nullptr;
   if (transcript && transcript_ == nullptr) {
     transcript_ = new AgentTranscript(*scheduler_, this);
     transcript_->setReduceMotion(reduceMotion_);
     row->insertWidget(row->indexOf(modeLabel_) + 1, transcript_, 1);
     transcript_->installEventFilter(this);
+    transcript_->hide();
   }
   if (transcript_ != nullptr) {
-    transcript_->setVisible(transcript);
+    if (transcript && !transcriptWanted_) {
+      transcriptLeaving_ = false;
+      if (row->indexOf(transcript_) < 0) row->insertWidget(row->indexOf(modeLabel_) + 1, transcript_, 1);
+      if (animate) {
+        // From where a fade-out left it, else from nothing.
+        if (!transcript_->isVisibleTo(this)) motion_->transcript.jumpTo(0);
+        motion_->transcript.animateTo(1, kTranscriptFadeIn, kTranscriptFadeInDelay);
+      } else {
+        motion_->transcript.jumpTo(1);
+      }
+      transcript_->show();
+    } else if (!transcript && transcriptWanted_) {
+      if (animate) {
+        // Out of the row at once, so the row lays out without it; it fades where it stood.
+        row->removeWidget(transcript_);
+        transcriptLeaving_ = true;
+        motion_->transcript.animateTo(0, kTranscriptFadeOut);
+      } else {
+        motion_->transcript.jumpTo(0);
+        transcript_->hide();
+      }
+    }
+    transcriptWanted_ = transcript;
     if (transcript) transcript_->setState(*p.agentTranscript);
   }
 
@@ -236,11 +396,25 @@ void HUDView::apply() {
   if (agent && glow_ == nullptr && scheduler_ != nullptr) {
     glow_ = new GlowBorder(*scheduler_, kCornerRadius, !reduceMotion_, this);
     glow_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    glow_->setOpacity(0);
   }
   if (glow_ != nullptr) {
+    SpringValue& glow = motion_->glow;
+    const double target = agent ? 1.0 : 0.0;
+    if (glow.target() != target) {
+      if (animate) {
+        glow.animateTo(target, kSlowSpringResponse, kSlowSpringDamping);
+      } else {
+        glow.jumpTo(target);
+      }
+    }
     glow_->setAnimated(!reduceMotion_);
-    glow_->setVisible(agent);
+    glow_->setVisible(agent || glow.animating());
     glow_->raise();
+  }
+  if (motion_) {
+    if (motion_->animating()) motion_->frames.start();
+    stepMotion();
   }
 
   setAccessibleName(QString::fromStdString(p.accessibleLabel));

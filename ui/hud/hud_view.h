@@ -1,8 +1,8 @@
 // The HUD capsule: a dark rounded panel with the status icon, the mode's label and a trailing element
 // (the level meter, a short text or the failure reason), with a white glow while a selection is edited
 // and a short shake when a session fails. In the agent's look it is wider, shows the agent's live
-// transcript and a turning glow, or the agent's card in place of the row. It draws a HUDPresentation
-// and knows no controller.
+// transcript and a turning glow, or the agent's card in place of the row; these fade in and out while the
+// capsule is on screen, unless reduce motion is on. It draws a HUDPresentation and knows no controller.
 #pragma once
 
 #include "KoravoCore/icons/icon.h"
@@ -57,6 +57,15 @@ class HUDView : public QWidget {
   static constexpr int kAgentWidth = 420;
   static constexpr int kAgentPadding = 11;
   static constexpr int kCardPadding = 14;
+  // The agent's parts come and go with these fades (ease-out) and the glow with a slow spring.
+  static constexpr Duration kCardFadeInDelay = std::chrono::milliseconds(100);
+  static constexpr Duration kCardFadeIn = std::chrono::milliseconds(200);
+  static constexpr Duration kCardFadeOut = std::chrono::milliseconds(80);
+  static constexpr Duration kTranscriptFadeInDelay = std::chrono::milliseconds(120);
+  static constexpr Duration kTranscriptFadeIn = std::chrono::milliseconds(200);
+  static constexpr Duration kTranscriptFadeOut = std::chrono::milliseconds(80);
+  static constexpr Duration kSlowSpringResponse = std::chrono::milliseconds(440);
+  static constexpr double kSlowSpringDamping = 0.86;
 
   explicit HUDView(QWidget* parent = nullptr);
   // With a scheduler the capsule can also draw the agent's parts, which animate in its time.
@@ -90,6 +99,10 @@ class HUDView : public QWidget {
   GlowBorder* glowView() const { return glow_; }
   AgentCardContent* cardView() const;
   const std::shared_ptr<AgentCardModel>& card() const { return card_; }
+  // The shown card's opacity (1 once it has faded in; 0 without a card).
+  double cardOpacity() const;
+  // The card that was taken away, while it fades out over the row; it takes no clicks.
+  QWidget* leavingCardView() const;
 
  signals:
   // A card was put in place of the row or taken away.
@@ -102,8 +115,13 @@ class HUDView : public QWidget {
 
  private:
   class CardHost;
+  struct Motion;
   void apply();
   void applyMargins();
+  // Whether a change is shown as a fade: only on screen and without reduce motion.
+  bool animates() const;
+  void stepMotion();
+  void dropLeavingCard();
 
   HUDPresentation presentation_;
   bool hasPresentation_ = false;
@@ -114,6 +132,10 @@ class HUDView : public QWidget {
   Scheduler* scheduler_ = nullptr;
   std::shared_ptr<AgentCardModel> card_;
   QPointer<CardHost> cardHost_;
+  QPointer<CardHost> leavingCard_;
+  std::unique_ptr<Motion> motion_;
+  bool transcriptWanted_ = false;
+  bool transcriptLeaving_ = false;
   LucideIcon* icon_ = nullptr;
   QLabel* modeLabel_ = nullptr;
   QLabel* text_ = nullptr;

@@ -5,6 +5,7 @@
 
 #include "tests/support/manual_scheduler.h"
 #include "tests/support/screenshot.h"
+#include "tests/ui/agent_cards/card_test_support.h"
 
 #include <QLayout>
 
@@ -144,6 +145,34 @@ TEST(AgentTranscript, progressRowSitsBelowTheLineAndFadesOutBeforeLeaving) {
   scheduler.advance(120ms);
   EXPECT_EQ(view.progressView(), nullptr);
   EXPECT_NEAR(view.shownLineOpacity(), 1.0, 1e-9);
+}
+
+TEST(AgentTranscript, progressRowIsDrawnInItsPlaceAtTheOpacityOfItsFade) {
+  test::ManualScheduler scheduler;
+  AgentTranscript view(scheduler);
+  view.resize(360, 120);
+  view.show();
+  view.setState({"メールを確認して", false, QString("メールを探しています"), false});
+  view.layout()->activate();
+  ASSERT_NE(view.progressView(), nullptr);
+  const QRect label = test::frameIn(*view.progressView()->labelView(), view);
+  // Everything under the row, down to the view's bottom edge, where nothing is placed.
+  const QRect below(0, test::frameIn(*view.progressView(), view).bottom() + 4, view.width(), view.height());
+  const int background = qGray(QColor(38, 40, 46).rgb());
+
+  EXPECT_LE(test::brightestIn(test::renderedLikeScreenshot(view), label), background + 2) << "not faded in yet";
+  scheduler.advance(45ms);
+  ASSERT_GT(view.progressOpacity(), 0.3);
+  ASSERT_LT(view.progressOpacity(), 0.9);
+  const int halfway = test::brightestIn(test::renderedLikeScreenshot(view), label);
+  scheduler.advance(200ms);
+  const QImage shown = test::renderedLikeScreenshot(view);
+  const int full = test::brightestIn(shown, label);
+  EXPECT_GT(full, 170) << "white at 0.75";
+  EXPECT_GT(halfway, background + 30);
+  EXPECT_LT(halfway, full - 20) << "drawn at the fade's opacity";
+  EXPECT_LE(test::brightestIn(shown, below), background + 2) << "nothing drawn below the row";
+  shoot(view, "agent_transcript_progress");
 }
 
 TEST(AgentTranscript, aLongTranscriptWrapsToSixLinesAtMostAndKeepsItsEnd) {

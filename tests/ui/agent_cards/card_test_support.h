@@ -7,13 +7,16 @@
 #include "ui/agent_cards/card_text.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QLayout>
+#include <QPainter>
 #include <QWidget>
 #include <unicode/locid.h>
 #include <unicode/timezone.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -78,6 +81,25 @@ inline std::vector<std::string> textsOf(const QWidget& block) {
 
 inline QRect frameIn(const QWidget& widget, const QWidget& ancestor) {
   return {widget.mapTo(&ancestor, QPoint(0, 0)), widget.size()};
+}
+
+// What a screenshot shows: `view` drawn through a painter on `background`, as saveScreenshot does.
+inline QImage renderedLikeScreenshot(QWidget& view, const QColor& background = QColor(38, 40, 46)) {
+  QImage image(view.size(), QImage::Format_ARGB32);
+  image.fill(background);
+  QPainter painter(&image);
+  view.render(&painter, QPoint(0, 0), QRegion(), QWidget::DrawChildren);
+  return image;
+}
+
+// The brightest grey level (0 to 255) inside `area` of `image`.
+inline int brightestIn(const QImage& image, const QRect& area) {
+  int brightest = 0;
+  const QRect inside = area & image.rect();
+  for (int y = inside.top(); y <= inside.bottom(); ++y) {
+    for (int x = inside.left(); x <= inside.right(); ++x) brightest = std::max(brightest, qGray(image.pixel(x, y)));
+  }
+  return brightest;
 }
 
 // Runs a test in one display language, ICU locale and time zone, and puts back what was there.

@@ -2,6 +2,7 @@
 
 #include "tests/support/manual_scheduler.h"
 #include "tests/support/screenshot.h"
+#include "tests/ui/agent_cards/card_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -34,6 +35,25 @@ TEST(GlowBorder, angleTurnsOnceInFourSecondsOnlyWhileAnimated) {
   for (const auto& c : cases) {
     EXPECT_NEAR(GlowBorder::angleDegrees(c.t, c.animated), c.angle, 1e-9) << c.t << " " << c.animated;
   }
+}
+
+TEST(GlowBorder, isDrawnAtItsOpacityAndNotAtAllAtZero) {
+  test::ManualScheduler scheduler;
+  GlowBorder border(scheduler, 18, false);
+  border.resize(320, 120);
+  border.show();
+  const QColor background(20, 20, 24);
+  const QRect edge(0, 20, 12, 80);  // the left side: border and glow
+  const auto brightest = [&](double opacity) {
+    border.setOpacity(opacity);
+    return test::brightestIn(test::renderedLikeScreenshot(border, background), edge);
+  };
+  const int full = brightest(1);
+  const int half = brightest(0.5);
+  EXPECT_GT(full, 100);
+  EXPECT_LT(half, full - 20);
+  EXPECT_GT(half, qGray(background.rgb()) + 40);
+  EXPECT_EQ(brightest(0), qGray(background.rgb()));
 }
 
 TEST(GlowBorder, aStillBorderDoesNotRedrawAndTakesNoClicks) {

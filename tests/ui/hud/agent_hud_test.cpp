@@ -4,11 +4,13 @@
 #include "app/agent/agent_controller.h"
 #include "tests/app/dictation/dictation_fixture.h"
 #include "tests/support/screenshot.h"
+#include "tests/ui/agent_cards/card_test_support.h"
 #include "ui/agent_cards/agent_card_content.h"
 #include "ui/agent_cards/agent_card_editor.h"
 #include "ui/agent_cards/agent_card_footer.h"
 #include "ui/agent_cards/card_button.h"
 #include "ui/agent_cards/card_text.h"
+#include "ui/agent_cards/comet_spinner.h"
 #include "ui/agent_cards/glow_border.h"
 #include "ui/agent_cards/progress_line.h"
 #include "ui/hud/hud_panel.h"
@@ -164,23 +166,172 @@ TEST(AgentHUDView, whileTheAgentWorksTheCapsuleIsWideWithItsLineProgressAndGlow)
   }
 }
 
-TEST(AgentHUDView, leavingTheAgentsModeGivesBackThePlainCapsule) {
+TEST(AgentHUDView, theProgressLineIsDrawnInsideTheCapsule) {
+  setCurrentDisplayLanguage(DisplayLanguage::Japanese);
   ManualScheduler scheduler;
   HUDView view(scheduler);
-  view.setPresentation(hudPresentation(HUDStatus::finalizing(HUDMode::agent), {"x", {}, {}}));
+  view.setReduceMotion(true);
+  view.setPresentation(hudPresentation(HUDStatus::finalizing(HUDMode::agent),
+                                       {"明日の予定を教えて", "カレンダーを確認しています", std::nullopt}));
   view.show();
   settleLayout();
-  ASSERT_EQ(view.width(), HUDView::kAgentWidth);
-
-  view.setPresentation(hudPresentation(HUDStatus::listening(HUDMode::dictation), {"x", {}, {}}));
+  scheduler.advance(std::chrono::seconds(1));
   settleLayout();
-  EXPECT_FALSE(view.inAgentLook());
-  EXPECT_LT(view.width(), HUDView::kAgentWidth);
-  EXPECT_EQ(view.height(), HUDView::kMinimumHeight);
-  EXPECT_FALSE(view.transcriptView()->isVisibleTo(&view));
-  EXPECT_FALSE(view.glowView()->isVisibleTo(&view));
-  EXPECT_TRUE(view.barsView()->isVisibleTo(&view));
-  EXPECT_EQ(view.barsView()->height(), static_cast<int>(WaveformBars::kHeight));
+  ASSERT_NE(view.transcriptView(), nullptr);
+  ProgressLine* progress = view.transcriptView()->progressView();
+  ASSERT_NE(progress, nullptr);
+  const QRect label = frameIn(*progress->labelView(), view);
+  ASSERT_TRUE(view.rect().contains(label));
+  const QImage shown = renderedLikeScreenshot(view, QColor(90, 110, 130));
+  EXPECT_GT(brightestIn(shown, label), 170) << "the label's white at 0.75 on the dark capsule";
+  EXPECT_GT(brightestIn(shown, frameIn(*progress->spinner(), view)), 120);
+}
+
+TEST(AgentHUDView, leavingTheAgentsModeGivesBackThePlainCapsuleWhileTheLineAndGlowFadeOut) {
+  for (const bool reduceMotion : {false, true}) {
+    SCOPED_TRACE(reduceMotion ? "reduce motion" : "motion");
+    ManualScheduler scheduler;
+    HUDView view(scheduler);
+    view.setReduceMotion(reduceMotion);
+    view.setPresentation(hudPresentation(HUDStatus::finalizing(HUDMode::agent), {"x", {}, {}}));
+    view.show();
+    settleLayout();
+    ASSERT_EQ(view.width(), HUDView::kAgentWidth);
+    ASSERT_EQ(view.glowView()->opacity(), 1.0) << "in place at once when the capsule first shows";
+    ASSERT_EQ(view.transcriptView()->opacity(), 1.0);
+
+    view.setPresentation(hudPresentation(HUDStatus::listening(HUDMode::dictation), {"x", {}, {}}));
+    settleLayout();
+    // The row is the plain one at once; the agent's line and glow fade where they stood.
+    EXPECT_FALSE(view.inAgentLook());
+    EXPECT_LT(view.width(), HUDView::kAgentWidth);
+    EXPECT_EQ(view.height(), HUDView::kMinimumHeight);
+    EXPECT_TRUE(view.barsView()->isVisibleTo(&view));
+    EXPECT_EQ(view.barsView()->height(), static_cast<int>(WaveformBars::kHeight));
+    EXPECT_EQ(view.transcriptView()->isVisibleTo(&view), !reduceMotion);
+    EXPECT_EQ(view.glowView()->isVisibleTo(&view), !reduceMotion);
+    if (!reduceMotion) {
+      EXPECT_EQ(view.layout()->indexOf(view.transcriptView()), -1) << "out of the row while it fades";
+      scheduler.advance(HUDView::kTranscriptFadeOut / 2);
+      EXPECT_GT(view.transcriptView()->opacity(), 0.0);
+      EXPECT_LT(view.transcriptView()->opacity(), 1.0);
+      EXPECT_LT(view.glowView()->opacity(), 1.0);
+      EXPECT_GT(view.glowView()->opacity(), view.transcriptView()->opacity()) << "the spring is the slower";
+    }
+    scheduler.advance(std::chrono::seconds(1));
+    EXPECT_FALSE(view.transcriptView()->isVisibleTo(&view));
+    EXPECT_FALSE(view.glowView()->isVisibleTo(&view));
+    EXPECT_FALSE(view.glowView()->frameClock().running());
+
+    // Back to the agent: the line returns to its place in the row.
+    view.setPresentation(hudPresentation(HUDStatus::listening(HUDMode::agent), {"y", {}, {}}));
+    settleLayout();
+    EXPECT_TRUE(view.transcriptView()->isVisibleTo(&view));
+    EXPECT_GT(view.layout()->indexOf(view.transcriptView()), -1);
+  }
+}
+
+TEST(AgentHUDView, theAgentsLineFadesInAfterAPauseAndTheGlowSpringsIn) {
+  ManualScheduler scheduler;
+  HUDView view(scheduler);
+  view.setPresentation(hudPresentation(HUDStatus::listening(HUDMode::dictation), {}));
+  view.show();
+  settleLayout();
+  view.setPresentation(hudPresentation(HUDStatus::listening(HUDMode::agent), {"明日の予定を教えて", {}, {}}));
+  settleLayout();
+  ASSERT_NE(view.transcriptView(), nullptr);
+  ASSERT_NE(view.glowView(), nullptr);
+  EXPECT_TRUE(view.transcriptView()->isVisibleTo(&view));
+  EXPECT_EQ(view.transcriptView()->opacity(), 0.0);
+  EXPECT_EQ(view.glowView()->opacity(), 0.0);
+  scheduler.advance(HUDView::kTranscriptFadeInDelay - std::chrono::milliseconds(10));
+  EXPECT_EQ(view.transcriptView()->opacity(), 0.0) << "still waiting";
+  EXPECT_GT(view.glowView()->opacity(), 0.3) << "the glow starts at once";
+  EXPECT_NEAR(view.transcriptView()->utteranceView()->textOpacity(), 0.0, 1e-9);
+  scheduler.advance(std::chrono::milliseconds(10) + HUDView::kTranscriptFadeIn / 2);
+  const double halfway = view.transcriptView()->opacity();
+  EXPECT_GT(halfway, 0.5) << "ease-out";
+  EXPECT_LT(halfway, 1.0);
+  EXPECT_NEAR(view.transcriptView()->utteranceView()->textOpacity(), halfway, 1e-9);
+  saveScreenshot(view, "hud", "agent-line-fading-in");
+  scheduler.advance(std::chrono::seconds(1));
+  EXPECT_EQ(view.transcriptView()->opacity(), 1.0);
+  EXPECT_EQ(view.glowView()->opacity(), 1.0);
+}
+
+// A card to put in the capsule by hand.
+std::shared_ptr<AgentCardModel> headingCard() {
+  auto card = std::make_shared<AgentCardModel>();
+  card->setIcon(Icon::calendar);
+  card->setHeading("予定を作成");
+  card->setBody("明日 10:00 打ち合わせ");
+  card->setConfirmLabel(std::string("作成"));
+  card->setCancelLabel("キャンセル");
+  return card;
+}
+
+TEST(AgentHUDView, aCardFadesInAfterATenthOfASecondAndFadesOutOverTheRow) {
+  setCurrentDisplayLanguage(DisplayLanguage::Japanese);
+  ManualScheduler scheduler;
+  HUDView view(scheduler);
+  view.setPresentation(hudPresentation(HUDStatus::done(HUDOutcome::of(HUDOutcome::Kind::inserted)), {}));
+  view.show();
+  settleLayout();
+  view.setCard(headingCard(), [] {}, [] {});
+  settleLayout();
+  ASSERT_NE(view.cardView(), nullptr);
+  // The card's own sections enter in place here, so that only the capsule's fade is seen.
+  view.cardView()->setReduceMotion(true);
+  view.cardView()->hide();
+  view.cardView()->show();
+  EXPECT_EQ(view.cardOpacity(), 0.0);
+  scheduler.advance(HUDView::kCardFadeInDelay);
+  EXPECT_EQ(view.cardOpacity(), 0.0);
+  scheduler.advance(HUDView::kCardFadeIn / 2);
+  settleLayout();
+  EXPECT_GT(view.cardOpacity(), 0.5);
+  EXPECT_LT(view.cardOpacity(), 1.0);
+  // Drawn faded in its own place.
+  const QRect heading = frameIn(*view.cardView()->headingText(), view);
+  const int halfway = brightestIn(renderedLikeScreenshot(view, QColor(90, 110, 130)), heading);
+  saveScreenshot(view, "hud", "agent-card-fading-in");
+  scheduler.advance(std::chrono::seconds(1));
+  settleLayout();
+  EXPECT_EQ(view.cardOpacity(), 1.0);
+  EXPECT_EQ(view.cardView()->parentWidget()->graphicsEffect(), nullptr) << "no effect once in";
+  const int full = brightestIn(renderedLikeScreenshot(view, QColor(90, 110, 130)), heading);
+  EXPECT_GT(halfway, 60) << "full " << full;
+  EXPECT_LT(halfway, full - 15);
+
+  const QRect cardFrame = frameIn(*view.cardView()->parentWidget(), view);
+  view.setCard(nullptr, {}, {});
+  settleLayout();
+  EXPECT_EQ(view.cardView(), nullptr);
+  ASSERT_NE(view.leavingCardView(), nullptr);
+  EXPECT_TRUE(view.leavingCardView()->isVisibleTo(&view));
+  EXPECT_EQ(view.leavingCardView()->geometry().topLeft(), cardFrame.topLeft()) << "it fades where it stood";
+  EXPECT_TRUE(view.leavingCardView()->testAttribute(Qt::WA_TransparentForMouseEvents));
+  EXPECT_TRUE(view.iconView()->isVisibleTo(&view)) << "the row is back at once";
+  scheduler.advance(HUDView::kCardFadeOut - std::chrono::milliseconds(10));
+  EXPECT_NE(view.leavingCardView(), nullptr);
+  scheduler.advance(std::chrono::milliseconds(20));
+  settleLayout();
+  EXPECT_EQ(view.leavingCardView(), nullptr);
+}
+
+TEST(AgentHUDView, withReducedMotionTheCardComesAndGoesAtOnce) {
+  ManualScheduler scheduler;
+  HUDView view(scheduler);
+  view.setReduceMotion(true);
+  view.setPresentation(hudPresentation(HUDStatus::done(HUDOutcome::of(HUDOutcome::Kind::inserted)), {}));
+  view.show();
+  settleLayout();
+  view.setCard(headingCard(), [] {}, [] {});
+  EXPECT_EQ(view.cardOpacity(), 1.0);
+  EXPECT_EQ(view.cardView()->parentWidget()->graphicsEffect(), nullptr);
+  view.setCard(nullptr, {}, {});
+  EXPECT_EQ(view.leavingCardView(), nullptr);
+  EXPECT_EQ(scheduler.pendingCount(), 0U) << "nothing left to animate";
 }
 
 // ---- the window's input while a card is up -----------------------------------------------------------
@@ -418,6 +569,11 @@ TEST_F(AgentHUDTest, aButtonThatTakesTheCardAwayLeavesNothingDangling) {
   confirm->click();
   settleLayout();
   EXPECT_EQ(answers, std::vector<bool>{true});
+  EXPECT_EQ(hud()->cardView(), nullptr);
+  ASSERT_NE(hud()->leavingCardView(), nullptr) << "fading out";
+  advance(HUDView::kCardFadeOut);
+  settleLayout();
+  EXPECT_EQ(hud()->leavingCardView(), nullptr);
   EXPECT_EQ(card.use_count(), 1);  // only the test holds it: the HUD let go of the view and the model
 }
 
