@@ -14,6 +14,7 @@
 #include <atspi/atspi.h>
 
 #include <cstring>
+#include <unistd.h>
 #include <vector>
 
 namespace koravo {
@@ -124,6 +125,13 @@ bool AtspiTextFieldAccess::isTrusted() {
 
 AccessibleTextPort::ElementPtr AtspiTextFieldAccess::focusedElement(pid_t pid) {
   if (!ensureInit()) return nullptr;
+  // Our own windows answer the bus on the thread that would be waiting here: every request would run
+  // into its time-out. Text for them goes by keys instead.
+  if (pid == getpid()) {
+    qCInfo(lcPasteAccessibility, "AX: pid=%d is this application; its fields are not asked over the bus",
+           static_cast<int>(pid));
+    return nullptr;
+  }
   if (lastFocused_ && lastFocusedPid_ == pid) {
     AtspiElement* last = asElement(lastFocused_);
     atspi_accessible_clear_cache(last->accessible);

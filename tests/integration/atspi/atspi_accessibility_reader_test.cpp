@@ -2,6 +2,7 @@
 // test binary with a disabled test selected), since a process cannot answer accessibility requests on the
 // thread that is waiting for them.
 #include "platform/linux/atspi/atspi_accessibility_reader.h"
+#include "platform/linux/atspi/atspi_text_field_access.h"
 
 #include "tests/support/require_service.h"
 
@@ -18,10 +19,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
 #include <string>
+#include <thread>
+#include <unistd.h>
 
 namespace koravo {
 namespace {
@@ -91,9 +95,9 @@ class AtspiWindow : public ::testing::Test {
     if (wasOn_) AccessibilitySwitch::write(*wasOn_);
   }
 
-  bool send(const char* command) {
+  bool send(const char* command, const QByteArray& answer = "ok") {
     window_.write(QByteArray(command) + "\n");
-    return waitForLine("ok");
+    return waitForLine(answer);
   }
 
   bool waitForLine(const QByteArray& expected) {
@@ -149,6 +153,17 @@ TEST_F(AtspiWindow, ReadsTextSelectionAndCaretOfTheFocusedLineEdit) {
   EXPECT_EQ(password->selectedText, std::nullopt);
 }
 
+// A process asking the bus for its own focused field would wait on itself whenever the asking thread is
+// the one that answers; its own fields are never asked for, even from a thread where the answer could come.
+TEST_F(AtspiWindow, OwnProcessFieldsAreNeverAskedForOverTheBus) {
+  const auto app = pollFor([&] {
+    auto a = reader_.frontApplication();
+    return (a && a->pid == window_.processId()) ? a : std::nullopt;
+  });
+  ASSERT_TRUE(app) << "the test window never became the active accessible window";
+  ASSERT_TRUE(send("own-field", "own-field none"));
+}
+
 // The window of the test above; selected only in the child process.
 TEST(AtspiTestWindow, DISABLED_Serve) {
   if (std::getenv(kWindowFlag) == nullptr) GTEST_SKIP();
@@ -182,6 +197,20 @@ TEST(AtspiTestWindow, DISABLED_Serve) {
     } else if (command == "password") {
       password->setFocus();
       password->selectAll();
+    } else if (command == "own-field") {
+      // Asked from a worker, so this thread stays free to answer the bus.
+      AccessibleTextPort::ElementPtr element;
+      std::thread asking([&] { element = AtspiTextFieldAccess().focusedElement(getpid()); });
+      QDeadlineTimer wait(10000);
+      std::atomic<bool> done{false};
+      std::thread joiner([&] {
+        asking.join();
+        done = true;
+      });
+      while (!done && !wait.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+      joiner.join();
+      std::cout << (element ? "own-field found" : "own-field none") << std::endl;
+      return;
     }
     QCoreApplication::processEvents();
     std::cout << "ok" << std::endl;
