@@ -262,7 +262,7 @@ void HUDView::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
   const double dx = shakeOffset(shakeTravel_);
-  const QRectF shape = QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5).translated(dx, 0);
+  const QRectF shape = shapeRect(QRectF(rect())).translated(dx, 0);
   QPainterPath path;
   path.addRoundedRect(shape, kCornerRadius, kCornerRadius);
   painter.fillPath(path, QColor(0, 0, 0, static_cast<int>(0.74 * 255)));

@@ -10,6 +10,7 @@
 #include "ui/agent_cards/agent_transcript.h"
 
 #include <QPointer>
+#include <QRectF>
 #include <QWidget>
 
 #include <functional>
@@ -72,6 +73,9 @@ class HUDView : public QWidget {
   // for as long as its view is drawn, even after the agent let go of it.
   void setCard(std::shared_ptr<AgentCardModel> card, std::function<void()> onConfirm,
                std::function<void()> onCancel);
+
+  // The rounded rectangle the capsule fills, for a capsule of `bounds` at rest.
+  static QRectF shapeRect(const QRectF& bounds) { return bounds.adjusted(1.5, 1.5, -1.5, -1.5); }
 
   // The agent's look: a card is shown or the status is of the agent's mode.
   bool inAgentLook() const;
