@@ -62,9 +62,10 @@ QRegion LinkFlightPanel::trailShape() const {
     if (d.opacity > 0) shape += CompositingFallback::discRegion(d.centre.x, d.centre.y, d.radius);
   }
   if (const auto ring = frame.ring(); ring && ring->opacity > 0) {
-    // The ring's line is 1.5 wide; its whole pixels are the ones within half a pixel of the circle.
-    const QRegion outer = CompositingFallback::discRegion(frame.end.x, frame.end.y, ring->radius + 1);
-    const QRegion inner = CompositingFallback::discRegion(frame.end.x, frame.end.y, ring->radius);
+    // The ring's line is 1.5 wide; a cut as thin as that breaks up into single pixels, so it takes a pixel
+    // either side of the circle.
+    const QRegion outer = CompositingFallback::discRegion(frame.end.x, frame.end.y, ring->radius + 1.5);
+    const QRegion inner = CompositingFallback::discRegion(frame.end.x, frame.end.y, ring->radius - 0.5);
     shape += outer.subtracted(inner);
   }
   return shape;

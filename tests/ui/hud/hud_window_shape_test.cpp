@@ -93,30 +93,6 @@ void expectCutToCapsule(const HUDWindow& window, const QWidget& capsule) {
   for (const auto& k : cases) EXPECT_EQ(mask.contains(k.point), k.shown) << k.name;
 }
 
-// What an X server without a compositor shows: the window's pixels as they are, opaque, inside the cut, and the desktop
-// (here a mid-blue) outside it.
-QImage onDesktopWithoutCompositor(HUDWindow& window) {
-  QImage drawn(window.size(), QImage::Format_ARGB32_Premultiplied);
-  drawn.fill(Qt::transparent);
-  window.render(&drawn, QPoint(), QRegion(), QWidget::DrawChildren | QWidget::IgnoreMask);
-  QImage shown(window.size(), QImage::Format_RGB32);
-  shown.fill(QColor(90, 110, 130));
-  const QRegion mask = window.mask().isEmpty() ? QRegion(window.rect()) : window.mask();
-  for (int y = 0; y < shown.height(); ++y) {
-    for (int x = 0; x < shown.width(); ++x) {
-      // The alpha is dropped: a premultiplied pixel shows its colour over black.
-      if (mask.contains(QPoint(x, y))) shown.setPixel(x, y, drawn.pixel(x, y) | 0xFF000000U);
-    }
-  }
-  return shown;
-}
-
-void saveDesktopScreenshot(HUDWindow& window, const std::string& name) {
-  const auto folder = artifactDirectory() / "hud";
-  std::filesystem::create_directories(folder);
-  EXPECT_TRUE(onDesktopWithoutCompositor(window).save(QString::fromStdString((folder / (name + ".png")).string())));
-}
-
 TEST(HUDWindowShape, withoutACompositorOnlyTheCapsuleShowsAndItsCutFollowsTheCard) {
   setCurrentDisplayLanguage(DisplayLanguage::Japanese);
   ShapeFixture f(false);
@@ -127,10 +103,10 @@ TEST(HUDWindowShape, withoutACompositorOnlyTheCapsuleShowsAndItsCutFollowsTheCar
   EXPECT_EQ(window.mask(), window.contentShape());
   const QRect small = capsule->geometry();
   // Inside the cut the capsule is solid, not the black of a see-through pixel; the desktop shows around it.
-  const QImage shown = onDesktopWithoutCompositor(window);
+  const QImage shown = shownWithoutCompositor(window);
   EXPECT_NE(shown.pixelColor(small.left() + 4, small.center().y()), QColor(Qt::black));
   EXPECT_EQ(shown.pixelColor(5, 5), QColor(90, 110, 130));
-  saveDesktopScreenshot(window, "no-compositor-listening");
+  EXPECT_FALSE(saveScreenshotWithoutCompositor(window, "hud", "no-compositor-listening").empty());
 
   // The agent's card makes the capsule wider and taller; the cut grows with it.
   auto card = mailCard();
@@ -143,7 +119,7 @@ TEST(HUDWindowShape, withoutACompositorOnlyTheCapsuleShowsAndItsCutFollowsTheCar
   ASSERT_GT(capsule->height(), small.height());
   ASSERT_GT(capsule->width(), small.width());
   expectCutToCapsule(window, *capsule);
-  saveDesktopScreenshot(window, "no-compositor-agent-card");
+  EXPECT_FALSE(saveScreenshotWithoutCompositor(window, "hud", "no-compositor-agent-card").empty());
   // The card's buttons take clicks: the window is made again with other input flags and keeps its cut.
   window.setAcceptsClicks(true);
   settle();
@@ -167,6 +143,9 @@ TEST(HUDWindowShape, aCompositorLeavesTheWindowUncutAndEachShowAsksAgain) {
   EXPECT_TRUE(window.mask().isEmpty());
   EXPECT_TRUE(window.testAttribute(Qt::WA_TranslucentBackground));
   EXPECT_FALSE(saveScreenshot(window, "hud", "compositor-listening").empty());
+  // The same window on a desktop without a compositor: the black block the cut is there to avoid.
+  EXPECT_EQ(shownWithoutCompositor(window).pixelColor(5, 5), QColor(Qt::black));
+  EXPECT_FALSE(saveScreenshotWithoutCompositor(window, "hud", "uncut-window-without-compositor").empty());
   HUDPresentation failure;
   failure.icon = Icon::circleAlert;
   failure.trailing = Trailing::failure;
