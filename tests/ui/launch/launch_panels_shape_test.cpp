@@ -99,7 +99,9 @@ TEST(PickerPanelShape, aCompositorLeavesTheCardUncutAndEachShowAsksAgain) {
   EXPECT_TRUE(panel.mask().isEmpty());
 }
 
-QPoint pixel(const ScreenPoint& p) { return QPoint(static_cast<int>(std::floor(p.x)), static_cast<int>(std::floor(p.y))); }
+QPoint pixel(const ScreenPoint& p) {
+  return QPoint(static_cast<int>(std::floor(p.x)), static_cast<int>(std::floor(p.y)));
+}
 
 // The frame the panel draws at the scheduler's present moment, in its own coordinates.
 LinkFlightFrame frameNow(const LinkFlightPanel& panel, ScreenPoint start, ScreenPoint end) {
