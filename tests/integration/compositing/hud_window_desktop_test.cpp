@@ -107,7 +107,8 @@ TEST(HUDWindowOnX11, withoutACompositorTheDesktopShowsAroundTheCapsule) {
   const QPoint middle = window->mapToGlobal(shape.center());
   // The capsule shows, solid and dark, where the window is cut to it.
   const auto isCapsule = [](const QColor& c) { return c != kDesktop && c != QColor(Qt::black) && c.value() < 80; };
-  EXPECT_TRUE(showsSoon(middle, isCapsule)) << "the capsule's middle shows " << screenPixel(middle).value_or(QColor()).name().toStdString();
+  EXPECT_TRUE(showsSoon(middle, isCapsule))
+      << "the capsule's middle shows " << screenPixel(middle).value_or(QColor()).name().toStdString();
   // Around it the desktop shows through: above it, beside it and in its rounded corner.
   EXPECT_TRUE(showsSoon(inWindow, isDesktop));
   for (const QPoint& local : {QPoint(40, 40), QPoint(shape.left() - 3, shape.center().y()),
