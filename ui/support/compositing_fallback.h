@@ -30,10 +30,10 @@ class CompositingFallback {
   // While active fills `shape` with the backdrop; call before the window draws its shapes.
   void paintBackdrop(QPainter& painter, const QRegion& shape) const;
 
-  // The whole pixels of a rounded rectangle: the cut never takes in an edge pixel that the antialiased shape covers
-  // only in part, which would show the backdrop as a light rim.
+  // The pixels of a rounded rectangle with its bounds rounded inwards to whole pixels: its straight edges take in no
+  // pixel that the antialiased shape covers only in part, which would show the backdrop as a light rim.
   static QRegion roundedRegion(const QRectF& rect, double radius);
-  // The whole pixels of a disc.
+  // The pixels of a disc less its outermost half pixel, which the antialiased disc covers only in part.
   static QRegion discRegion(double centreX, double centreY, double radius);
 
  private:

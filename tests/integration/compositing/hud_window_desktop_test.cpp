@@ -119,6 +119,13 @@ TEST(HUDWindowOnX11, withoutACompositorTheDesktopShowsAroundTheCapsule) {
         << screenPixel(global).value_or(QColor()).name().toStdString();
   }
   saveScreen(window->frameGeometry().adjusted(-40, -40, 40, 40), "xvfb-openbox-cut");
+
+  // A card's buttons take clicks: the window comes back with other input flags, and keeps its cut.
+  window->setAcceptsClicks(true);
+  ASSERT_TRUE(window->isVisible());
+  EXPECT_TRUE(showsSoon(middle, isCapsule));
+  EXPECT_FALSE(test::pumpUntil([&] { return screenPixel(inWindow) == QColor(Qt::black); }, 500ms))
+      << "the window lost its cut";
 }
 
 }  // namespace
