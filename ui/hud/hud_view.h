@@ -74,8 +74,8 @@ class HUDView : public QWidget {
   void setCard(std::shared_ptr<AgentCardModel> card, std::function<void()> onConfirm,
                std::function<void()> onCancel);
 
-  // The rounded rectangle the capsule fills, for a capsule of `bounds` at rest.
-  static QRectF shapeRect(const QRectF& bounds) { return bounds.adjusted(1.5, 1.5, -1.5, -1.5); }
+  // The rounded rectangle the capsule fills, in its own coordinates; it swings sideways while the capsule shakes.
+  QRectF shapeRect() const;
 
   // The agent's look: a card is shown or the status is of the agent's mode.
   bool inAgentLook() const;
@@ -98,6 +98,8 @@ class HUDView : public QWidget {
  signals:
   // A card was put in place of the row or taken away.
   void cardChanged();
+  // The filled shape moved within the capsule (a shake).
+  void shapeMoved();
 
  protected:
   void paintEvent(QPaintEvent* event) override;

@@ -59,6 +59,7 @@ void HUDWindow::setContent(QWidget* content) {
   auto* box = static_cast<QVBoxLayout*>(layout());
   if (content_ != nullptr) {
     content_->removeEventFilter(this);
+    disconnect(content_, nullptr, this, nullptr);
     box->removeWidget(content_);
     content_->deleteLater();
   }
@@ -67,6 +68,7 @@ void HUDWindow::setContent(QWidget* content) {
     content_->setParent(this);
     box->addWidget(content_, 0, Qt::AlignHCenter | Qt::AlignBottom);
     content_->installEventFilter(this);
+    if (auto* view = qobject_cast<HUDView*>(content_)) connect(view, &HUDView::shapeMoved, this, &HUDWindow::applyShape);
     content_->show();
   }
   // New content on a window that is still up is a show of its own: the compositor may have come or gone.
@@ -77,8 +79,10 @@ void HUDWindow::setContent(QWidget* content) {
 QRegion HUDWindow::contentShape() const {
   if (content_ == nullptr || content_->isHidden()) return {};
   const QRectF bounds(content_->geometry());
-  if (qobject_cast<const HUDView*>(content_) != nullptr) {
-    return CompositingFallback::roundedRegion(HUDView::shapeRect(bounds), HUDView::kCornerRadius);
+  if (const auto* view = qobject_cast<const HUDView*>(content_)) {
+    // A shaking capsule's shape swings past its edge, where the capsule's own painting ends.
+    const QRectF shape = view->shapeRect().translated(bounds.topLeft());
+    return CompositingFallback::roundedRegion(shape, HUDView::kCornerRadius).intersected(content_->geometry());
   }
   return CompositingFallback::roundedRegion(bounds, 0);
 }

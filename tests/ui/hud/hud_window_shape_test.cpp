@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QVariantAnimation>
 
 #include <gtest/gtest.h>
 
@@ -134,6 +135,38 @@ TEST(HUDWindowShape, withoutACompositorOnlyTheCapsuleShowsAndItsCutFollowsTheCar
   EXPECT_EQ(capsule->geometry(), small);
   expectCutToCapsule(window, *capsule);
   EXPECT_FALSE(window.mask().contains(QPoint(small.center().x(), small.top() - 20)));
+}
+
+TEST(HUDWindowShape, theCutSwingsWithAShakingCapsule) {
+  ShapeFixture f(false);
+  HUDView* capsule = f.showCapsule();
+  HUDWindow& window = f.window();
+  HUDPresentation failure;
+  failure.icon = Icon::circleAlert;
+  failure.trailing = Trailing::failure;
+  failure.text = "マイクを使えませんでした";
+  capsule->setPresentation(failure);
+  settle();
+  ASSERT_EQ(capsule->shakeCount(), 1);
+  auto* shake = capsule->findChild<QVariantAnimation*>();
+  ASSERT_NE(shake, nullptr);
+  shake->pause();
+  const QRect c = capsule->geometry();
+  const int middle = c.center().y();
+
+  // An eighth of the way the capsule's shape is 5 points to the right: its left side is bare, its right edge cut.
+  shake->setCurrentTime(shake->duration() / 8);
+  ASSERT_NEAR(capsule->shapeRect().left(), 1.5 + 5, 1e-6);
+  EXPECT_EQ(window.mask(), window.contentShape());
+  EXPECT_FALSE(window.mask().contains(QPoint(c.left() + 4, middle)));
+  EXPECT_TRUE(window.mask().contains(QPoint(c.left() + 8, middle)));
+  EXPECT_TRUE(window.mask().contains(QPoint(c.right(), middle)));
+  EXPECT_FALSE(window.mask().contains(QPoint(c.right() + 1, middle)));
+  EXPECT_FALSE(saveScreenshotWithoutCompositor(window, "hud", "no-compositor-shaking").empty());
+
+  // At rest again, so is the cut.
+  shake->setCurrentTime(shake->duration());
+  expectCutToCapsule(window, *capsule);
 }
 
 TEST(HUDWindowShape, aCompositorLeavesTheWindowUncutAndEachShowAsksAgain) {
