@@ -68,7 +68,9 @@ void HUDWindow::setContent(QWidget* content) {
     content_->setParent(this);
     box->addWidget(content_, 0, Qt::AlignHCenter | Qt::AlignBottom);
     content_->installEventFilter(this);
-    if (auto* view = qobject_cast<HUDView*>(content_)) connect(view, &HUDView::shapeMoved, this, &HUDWindow::applyShape);
+    if (auto* view = qobject_cast<HUDView*>(content_)) {
+      connect(view, &HUDView::shapeMoved, this, &HUDWindow::applyShape);
+    }
     content_->show();
   }
   // New content on a window that is still up is a show of its own: the compositor may have come or gone.
