@@ -79,10 +79,10 @@ int main(int argc, char* argv[]) {
   permissions.openAISettings = [] { openSettingsTab(SettingsTab::ai); };
 
   QNetworkAccessManager network;
-  HUDPanel hud(platform.scheduler());
-  LinkFlight linkFlight(platform.scheduler());
+  HUDPanel hud(platform.scheduler(), platform.desktopCompositing());
+  LinkFlight linkFlight(platform.scheduler(), platform.desktopCompositing());
   DictationController::LaunchServices launch;
-  launch.makePickerPanel = [] { return std::make_unique<VoiceLaunchChoices>(); };
+  launch.makePickerPanel = [&platform] { return std::make_unique<VoiceLaunchChoices>(platform.desktopCompositing()); };
   // 38 points above the bottom edge of the HUD window, from the bottom left of the main display.
   launch.flightStart = [&hud]() -> std::optional<ScreenPoint> {
     const QWidget* window = hud.window();

@@ -6,6 +6,7 @@
 #include "platform/fake/fake_accessible_text.h"
 #include "platform/fake/fake_audio_hardware.h"
 #include "platform/fake/fake_browser.h"
+#include "platform/fake/fake_desktop_compositing.h"
 #include "platform/fake/fake_front_app.h"
 #include "platform/fake/fake_key_grabber.h"
 #include "platform/fake/fake_key_monitor.h"
@@ -49,6 +50,7 @@ class FakePlatform final : public Platform {
   OutputVolume* outputVolume() override { return realOutput ? realOutput : &output; }
   KeyGrabber& keyGrabber() override { return grabber; }
   ProcessRunner* processRunner() override { return &processes; }
+  DesktopCompositing& desktopCompositing() override { return compositing; }
 
   FakeKeyMonitor keys;
   FakeKeyPoster poster;
@@ -68,6 +70,7 @@ class FakePlatform final : public Platform {
   FakeOutputVolume output;
   FakeKeyGrabber grabber;
   FakeProcessRunner processes;
+  FakeDesktopCompositing compositing;
   // The desktop's own output instead of `output`, for tests against the real sound server.
   OutputVolume* realOutput = nullptr;
   // Shared by every system-audio source this platform makes.

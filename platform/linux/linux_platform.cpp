@@ -16,6 +16,7 @@
 #include "platform/linux/qtaudio/qt_sound_cue_player.h"
 #include "platform/linux/update/disabled_software_updater.h"
 #include "platform/linux/x11/ewmh_front_app.h"
+#include "platform/linux/x11/x11_desktop_compositing.h"
 #include "platform/linux/x11/x11_key_grabber.h"
 #include "platform/linux/x11/x11_key_monitor.h"
 #include "platform/linux/x11/x11_key_poster.h"
@@ -46,7 +47,8 @@ LinuxPlatform::LinuxPlatform()
       outputVolume_(std::make_unique<PulseOutputVolume>()),
       metricReports_(std::make_unique<StandInMetricReports>()),
       keyGrabber_(std::make_unique<X11KeyGrabber>()),
-      processRunner_(std::make_unique<PosixProcessRunner>()) {}
+      processRunner_(std::make_unique<PosixProcessRunner>()),
+      desktopCompositing_(std::make_unique<X11DesktopCompositing>()) {}
 
 // Members go in reverse order, so the key monitor and paste keyboard end before the scheduler and key
 // poster they use.

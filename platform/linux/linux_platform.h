@@ -40,6 +40,7 @@ class LinuxPlatform final : public Platform {
   OutputVolume* outputVolume() override { return outputVolume_.get(); }
   KeyGrabber& keyGrabber() override { return *keyGrabber_; }
   ProcessRunner* processRunner() override { return processRunner_.get(); }
+  DesktopCompositing& desktopCompositing() override { return *desktopCompositing_; }
   // The application's updater, which never downloads or runs code here.
   SoftwareUpdater& softwareUpdater() { return *softwareUpdater_; }
   // The metric reporting service, a stand-in that never delivers here.
@@ -67,6 +68,7 @@ class LinuxPlatform final : public Platform {
   std::unique_ptr<MetricReports> metricReports_;
   std::unique_ptr<KeyGrabber> keyGrabber_;
   std::unique_ptr<ProcessRunner> processRunner_;
+  std::unique_ptr<DesktopCompositing> desktopCompositing_;
 };
 
 }  // namespace koravo

@@ -7,6 +7,7 @@
 #include "platform/ports/accessibility_reader.h"
 #include "platform/ports/accessible_text_port.h"
 #include "platform/ports/audio_hardware.h"
+#include "platform/ports/desktop_compositing.h"
 #include "platform/ports/front_app_port.h"
 #include "platform/ports/key_grabber.h"
 #include "platform/ports/key_monitor.h"
@@ -61,6 +62,8 @@ class Platform {
   virtual KeyGrabber& keyGrabber() { return unavailableKeyGrabber(); }
   // Outside programs run as child processes; none where no program may be started.
   virtual ProcessRunner* processRunner() { return nullptr; }
+  // Whether translucent windows show what lies below them; a desktop that cannot tell is taken to.
+  virtual DesktopCompositing& desktopCompositing() { return assumedCompositing(); }
 };
 
 }  // namespace koravo

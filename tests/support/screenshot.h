@@ -4,6 +4,7 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QRegion>
 #include <QWidget>
 
 #include <cstdlib>
@@ -35,6 +36,34 @@ inline std::filesystem::path saveScreenshot(QWidget& view, const std::string& ar
   }
   const auto path = folder / (name + ".png");
   return image.save(QString::fromStdString(path.string())) ? path : std::filesystem::path();
+}
+
+// What an X server without a compositing manager shows of the window `window` over a desktop of `background`:
+// inside the window's mask (all of it without one) its pixels with the alpha dropped, so that a see-through
+// pixel is black; the desktop around it.
+inline QImage shownWithoutCompositor(QWidget& window, const QColor& background = QColor(90, 110, 130)) {
+  QImage drawn(window.size(), QImage::Format_ARGB32_Premultiplied);
+  drawn.fill(Qt::transparent);
+  window.render(&drawn, QPoint(), QRegion(), QWidget::DrawChildren | QWidget::IgnoreMask);
+  QImage shown(window.size(), QImage::Format_RGB32);
+  shown.fill(background);
+  const QRegion visible = window.mask().isEmpty() ? QRegion(window.rect()) : window.mask();
+  for (const QRect& rect : visible.intersected(window.rect())) {
+    for (int y = rect.top(); y <= rect.bottom(); ++y) {
+      for (int x = rect.left(); x <= rect.right(); ++x) shown.setPixel(x, y, drawn.pixel(x, y) | 0xFF000000U);
+    }
+  }
+  return shown;
+}
+
+// Writes shownWithoutCompositor(window) as <area>/<name>.png; returns the path written, empty when it could not be.
+inline std::filesystem::path saveScreenshotWithoutCompositor(QWidget& window, const std::string& area,
+                                                             const std::string& name) {
+  const auto folder = artifactDirectory() / area;
+  std::error_code error;
+  std::filesystem::create_directories(folder, error);
+  const auto path = folder / (name + ".png");
+  return shownWithoutCompositor(window).save(QString::fromStdString(path.string())) ? path : std::filesystem::path();
 }
 
 }  // namespace koravo::test

@@ -37,14 +37,17 @@ std::optional<QPoint> HUDPanel::placement(const QPoint& pointer, const std::vect
 }
 
 HUDPanel::HUDPanel(Scheduler& scheduler, Desktop desktop, QObject* parent)
-    : QObject(parent), scheduler_(scheduler), desktop_(std::move(desktop)) {}
+    : HUDPanel(scheduler, assumedCompositing(), std::move(desktop), parent) {}
+
+HUDPanel::HUDPanel(Scheduler& scheduler, DesktopCompositing& compositing, Desktop desktop, QObject* parent)
+    : QObject(parent), scheduler_(scheduler), compositing_(compositing), desktop_(std::move(desktop)) {}
 
 HUDPanel::~HUDPanel() {
   if (fadeOutTimer_ != 0) scheduler_.cancel(fadeOutTimer_);
 }
 
 HUDWindow& HUDPanel::makeWindow(QWidget* content) {
-  if (!window_) window_ = std::make_unique<HUDWindow>();
+  if (!window_) window_ = std::make_unique<HUDWindow>(compositing_);
   window_->setContent(content);
   return *window_;
 }

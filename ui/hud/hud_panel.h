@@ -4,6 +4,7 @@
 #pragma once
 
 #include "KoravoCore/support/clock.h"
+#include "platform/ports/desktop_compositing.h"
 #include "ui/hud/hud_window.h"
 
 #include <QPoint>
@@ -44,6 +45,9 @@ class HUDPanel : public QObject {
   static std::optional<QPoint> placement(const QPoint& pointer, const std::vector<Screen>& screens);
 
   explicit HUDPanel(Scheduler& scheduler, Desktop desktop = realDesktop(), QObject* parent = nullptr);
+  // `compositing` tells the window whether it may show its translucent pixels (else only its content's shape).
+  HUDPanel(Scheduler& scheduler, DesktopCompositing& compositing, Desktop desktop = realDesktop(),
+           QObject* parent = nullptr);
   ~HUDPanel() override;
 
   // Shows `content` (the window takes it over, replacing the earlier content) and fades it in.
@@ -62,6 +66,7 @@ class HUDPanel : public QObject {
   void fadeTo(double opacity, Duration duration);
 
   Scheduler& scheduler_;
+  DesktopCompositing& compositing_;
   Desktop desktop_;
   std::unique_ptr<HUDWindow> window_;
   QPointer<QVariantAnimation> fade_;

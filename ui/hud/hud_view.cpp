@@ -199,6 +199,7 @@ HUDView::HUDView(QWidget* parent) : QWidget(parent) {
     shakeTravel_ = value.toDouble();
     applyMargins();
     update();
+    emit shapeMoved();
   });
   apply();
 }
@@ -284,6 +285,10 @@ void HUDView::applyMargins() {
   const int dx = static_cast<int>(std::lround(shakeOffset(shakeTravel_)));
   const int vertical = cardHost_ ? kCardPadding : inAgentLook() ? kAgentPadding : 0;
   layout()->setContentsMargins(kHorizontalPadding + dx, vertical, kHorizontalPadding - dx, vertical);
+}
+
+QRectF HUDView::shapeRect() const {
+  return QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5).translated(shakeOffset(shakeTravel_), 0);
 }
 
 double HUDView::shakeOffset(double travel) { return 5.0 * std::sin(4.0 * std::numbers::pi * travel); }
@@ -435,8 +440,7 @@ void HUDView::apply() {
 void HUDView::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
-  const double dx = shakeOffset(shakeTravel_);
-  const QRectF shape = QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5).translated(dx, 0);
+  const QRectF shape = shapeRect();
   QPainterPath path;
   path.addRoundedRect(shape, kCornerRadius, kCornerRadius);
   painter.fillPath(path, QColor(0, 0, 0, static_cast<int>(0.74 * 255)));

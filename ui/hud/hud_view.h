@@ -10,6 +10,7 @@
 #include "ui/agent_cards/agent_transcript.h"
 
 #include <QPointer>
+#include <QRectF>
 #include <QWidget>
 
 #include <functional>
@@ -82,6 +83,9 @@ class HUDView : public QWidget {
   void setCard(std::shared_ptr<AgentCardModel> card, std::function<void()> onConfirm,
                std::function<void()> onCancel);
 
+  // The rounded rectangle the capsule fills, in its own coordinates; it swings sideways while the capsule shakes.
+  QRectF shapeRect() const;
+
   // The agent's look: a card is shown or the status is of the agent's mode.
   bool inAgentLook() const;
 
@@ -107,6 +111,8 @@ class HUDView : public QWidget {
  signals:
   // A card was put in place of the row or taken away.
   void cardChanged();
+  // The filled shape moved within the capsule (a shake).
+  void shapeMoved();
 
  protected:
   void paintEvent(QPaintEvent* event) override;

@@ -1,5 +1,9 @@
 #include "ui/hud/hud_window.h"
 
+#include "ui/hud/hud_view.h"
+
+#include <QEvent>
+#include <QPainter>
 #include <QVBoxLayout>
 
 namespace koravo {
@@ -12,7 +16,8 @@ constexpr Qt::WindowFlags kFlags = Qt::Tool | Qt::FramelessWindowHint | Qt::Wind
 
 }  // namespace
 
-HUDWindow::HUDWindow(QWidget* parent) : QWidget(parent, kFlags) {
+HUDWindow::HUDWindow(DesktopCompositing& compositing, QWidget* parent)
+    : QWidget(parent, kFlags), fallback_(compositing) {
   setAttribute(Qt::WA_TranslucentBackground);
   setAttribute(Qt::WA_ShowWithoutActivating);
   setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -53,6 +58,8 @@ void HUDWindow::applyInput() {
 void HUDWindow::setContent(QWidget* content) {
   auto* box = static_cast<QVBoxLayout*>(layout());
   if (content_ != nullptr) {
+    content_->removeEventFilter(this);
+    disconnect(content_, nullptr, this, nullptr);
     box->removeWidget(content_);
     content_->deleteLater();
   }
@@ -60,8 +67,50 @@ void HUDWindow::setContent(QWidget* content) {
   if (content_ != nullptr) {
     content_->setParent(this);
     box->addWidget(content_, 0, Qt::AlignHCenter | Qt::AlignBottom);
+    content_->installEventFilter(this);
+    if (auto* view = qobject_cast<HUDView*>(content_)) {
+      connect(view, &HUDView::shapeMoved, this, &HUDWindow::applyShape);
+    }
     content_->show();
   }
+  // New content on a window that is still up is a show of its own: the compositor may have come or gone.
+  if (isVisible()) fallback_.check();
+  applyShape();
+}
+
+QRegion HUDWindow::contentShape() const {
+  if (content_ == nullptr || content_->isHidden()) return {};
+  const QRectF bounds(content_->geometry());
+  if (const auto* view = qobject_cast<const HUDView*>(content_)) {
+    // A shaking capsule's shape swings past its edge, where the capsule's own painting ends.
+    const QRectF shape = view->shapeRect().translated(bounds.topLeft());
+    return CompositingFallback::roundedRegion(shape, HUDView::kCornerRadius).intersected(content_->geometry());
+  }
+  return CompositingFallback::roundedRegion(bounds, 0);
+}
+
+void HUDWindow::applyShape() {
+  fallback_.apply(*this, contentShape());
+  if (fallback_.active()) update();
+}
+
+void HUDWindow::showEvent(QShowEvent* event) {
+  // Before the window maps, so that no frame shows the whole block.
+  fallback_.check();
+  applyShape();
+  QWidget::showEvent(event);
+}
+
+bool HUDWindow::eventFilter(QObject* watched, QEvent* event) {
+  // The capsule grows with its text and the agent's card and moves as the layout re-centres it.
+  if (watched == content_ && (event->type() == QEvent::Resize || event->type() == QEvent::Move)) applyShape();
+  return QWidget::eventFilter(watched, event);
+}
+
+void HUDWindow::paintEvent(QPaintEvent*) {
+  if (!fallback_.active()) return;
+  QPainter painter(this);
+  fallback_.paintBackdrop(painter, contentShape());
 }
 
 }  // namespace koravo

@@ -1,8 +1,13 @@
 // The floating window of the heads-up panel: frameless, always on top, transparent to clicks and never
 // taking the focus from the application the user is typing into (only while an agent card is edited may
-// it accept the keyboard, and only while a card is shown does it take clicks).
+// it accept the keyboard, and only while a card is shown does it take clicks). On a desktop without a
+// compositor it shows only its content's shape, which it follows as the content grows and shrinks.
 #pragma once
 
+#include "platform/ports/desktop_compositing.h"
+#include "ui/support/compositing_fallback.h"
+
+#include <QRegion>
 #include <QWidget>
 
 namespace koravo {
@@ -15,7 +20,7 @@ class HUDWindow : public QWidget {
   // The visible content sits this far above the window's bottom edge.
   static constexpr int kBottomPadding = 18;
 
-  explicit HUDWindow(QWidget* parent = nullptr);
+  explicit HUDWindow(DesktopCompositing& compositing = assumedCompositing(), QWidget* parent = nullptr);
 
   bool acceptsKeyboard() const { return acceptsKeyboard_; }
   void setAcceptsKeyboard(bool accepts);
@@ -27,12 +32,22 @@ class HUDWindow : public QWidget {
   void setContent(QWidget* content);
   QWidget* content() const { return content_; }
 
+  // The window's pixels its content draws on, in window coordinates.
+  QRegion contentShape() const;
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
   void applyInput();
+  void applyShape();
 
   bool acceptsKeyboard_ = false;
   bool acceptsClicks_ = false;
   QWidget* content_ = nullptr;
+  CompositingFallback fallback_;
 };
 
 }  // namespace koravo

@@ -25,9 +25,10 @@ double mainScreenHeight() {
 }  // namespace
 
 LinkFlightPanel::LinkFlightPanel(ScreenPoint start, ScreenPoint end, ScreenRect frame, const Clock& clock,
-                                 TimePoint started)
+                                 TimePoint started, DesktopCompositing& compositing)
     : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus |
                            Qt::X11BypassWindowManagerHint | Qt::WindowTransparentForInput),
+      fallback_(compositing),
       clock_(clock),
       started_(started) {
   setAttribute(Qt::WA_TranslucentBackground);
@@ -47,10 +48,47 @@ double LinkFlightPanel::progress() const {
   return std::min(elapsed / LinkFlightPath::kDuration, 1.0);
 }
 
-void LinkFlightPanel::paintEvent(QPaintEvent*) {
+LinkFlightFrame LinkFlightPanel::currentFrame() const {
   LinkFlightFrame frame = frame_;
-  frame.progress = progress();
+  frame.progress = drawnProgress_;
+  return frame;
+}
+
+QRegion LinkFlightPanel::trailShape() const {
+  const LinkFlightFrame frame = currentFrame();
+  QRegion shape;
+  // A dot faded out draws nothing.
+  for (const auto& d : frame.dots()) {
+    if (d.opacity > 0) shape += CompositingFallback::discRegion(d.centre.x, d.centre.y, d.radius);
+  }
+  if (const auto ring = frame.ring(); ring && ring->opacity > 0) {
+    // The ring's line is 1.5 wide; a cut as thin as that breaks up into single pixels, so it takes a pixel
+    // either side of the circle.
+    const QRegion outer = CompositingFallback::discRegion(frame.end.x, frame.end.y, ring->radius + 1.5);
+    const QRegion inner = CompositingFallback::discRegion(frame.end.x, frame.end.y, ring->radius - 0.5);
+    shape += outer.subtracted(inner);
+  }
+  return shape;
+}
+
+void LinkFlightPanel::redraw() {
+  drawnProgress_ = progress();
+  fallback_.apply(*this, trailShape());
+  update();
+}
+
+void LinkFlightPanel::showEvent(QShowEvent* event) {
+  // Before the panel maps, so that no frame shows the whole panel.
+  fallback_.check();
+  drawnProgress_ = progress();
+  fallback_.apply(*this, trailShape());
+  QWidget::showEvent(event);
+}
+
+void LinkFlightPanel::paintEvent(QPaintEvent*) {
+  const LinkFlightFrame frame = currentFrame();
   QPainter painter(this);
+  fallback_.paintBackdrop(painter, trailShape());
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setPen(Qt::NoPen);
   const auto dots = frame.dots();
@@ -77,7 +115,11 @@ void LinkFlightPanel::paintEvent(QPaintEvent*) {
 }
 
 LinkFlight::LinkFlight(Scheduler& scheduler, std::function<bool()> reduceMotion, QObject* parent)
-    : QObject(parent), scheduler_(scheduler), reduceMotion_(std::move(reduceMotion)) {}
+    : LinkFlight(scheduler, assumedCompositing(), std::move(reduceMotion), parent) {}
+
+LinkFlight::LinkFlight(Scheduler& scheduler, DesktopCompositing& compositing, std::function<bool()> reduceMotion,
+                       QObject* parent)
+    : QObject(parent), scheduler_(scheduler), compositing_(compositing), reduceMotion_(std::move(reduceMotion)) {}
 
 LinkFlight::~LinkFlight() { dismiss(); }
 
@@ -85,7 +127,7 @@ void LinkFlight::show(std::optional<ScreenPoint> start, std::optional<ScreenPoin
   if ((reduceMotion_ && reduceMotion_()) || !start || !end) return;
   dismiss();
   const ScreenRect frame = LinkFlightPath::panelFrame(*start, *end);
-  panel_ = new LinkFlightPanel(*start, *end, frame, scheduler_, scheduler_.now());
+  panel_ = new LinkFlightPanel(*start, *end, frame, scheduler_, scheduler_.now(), compositing_);
   panel_->show();
   panel_->raise();
   redraw_ = scheduler_.schedule(kFrameInterval, [this] { tick(); });
@@ -100,7 +142,7 @@ void LinkFlight::show(std::optional<ScreenPoint> start, std::optional<ScreenPoin
 void LinkFlight::tick() {
   redraw_ = 0;
   if (!panel_) return;
-  panel_->update();
+  panel_->redraw();
   if (panel_->progress() < 1) redraw_ = scheduler_.schedule(kFrameInterval, [this] { tick(); });
 }
 

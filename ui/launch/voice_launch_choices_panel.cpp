@@ -22,6 +22,7 @@ QString q(const std::string& s) { return QString::fromStdString(s); }
 constexpr QColor kSecondary(255, 255, 255, 153);
 // Distance of the panel's bottom edge from the bottom of the screen's work area.
 constexpr int kBottomOffset = 96;
+constexpr double kCornerRadius = 20;
 
 // One candidate: the name over its detail, the whole row one button.
 class ChoiceRow : public QAbstractButton {
@@ -72,9 +73,10 @@ class ChoiceRow : public QAbstractButton {
 
 }  // namespace
 
-VoiceLaunchChoices::VoiceLaunchChoices(QWidget* parent)
+VoiceLaunchChoices::VoiceLaunchChoices(DesktopCompositing& compositing, QWidget* parent)
     : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus |
-                          Qt::X11BypassWindowManagerHint) {
+                          Qt::X11BypassWindowManagerHint),
+      fallback_(compositing) {
   setAttribute(Qt::WA_TranslucentBackground);
   setAttribute(Qt::WA_ShowWithoutActivating);
   setFocusPolicy(Qt::NoFocus);
@@ -178,11 +180,29 @@ QList<QWidget*> VoiceLaunchChoices::rows() const {
   return out;
 }
 
+QRegion VoiceLaunchChoices::cardShape() const {
+  return CompositingFallback::roundedRegion(QRectF(rect()), kCornerRadius);
+}
+
+void VoiceLaunchChoices::showEvent(QShowEvent* event) {
+  // Before the window maps; a compositor may have come or gone since the last show.
+  fallback_.check();
+  fallback_.apply(*this, cardShape());
+  QWidget::showEvent(event);
+}
+
+void VoiceLaunchChoices::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  // The card's height follows its rows.
+  fallback_.apply(*this, cardShape());
+}
+
 void VoiceLaunchChoices::paintEvent(QPaintEvent*) {
   QPainter painter(this);
+  fallback_.paintBackdrop(painter, cardShape());
   painter.setRenderHint(QPainter::Antialiasing);
   QPainterPath path;
-  path.addRoundedRect(QRectF(rect()), 20, 20);
+  path.addRoundedRect(QRectF(rect()), kCornerRadius, kCornerRadius);
   painter.fillPath(path, QColor(0, 0, 0, static_cast<int>(0.74 * 255)));
 }
 

@@ -1,9 +1,11 @@
 // The voice-launch picker's floating panel: a dark rounded card with a header and close button, the
 // candidate rows in a list of at most 230 points, and a footer. It never takes the focus from the
-// application the user was working in.
+// application the user was working in. On a desktop without a compositor only the rounded card shows.
 #pragma once
 
 #include "app/launch/voice_launch_picker.h"
+#include "platform/ports/desktop_compositing.h"
+#include "ui/support/compositing_fallback.h"
 
 #include <QWidget>
 
@@ -20,7 +22,7 @@ class VoiceLaunchChoices : public QWidget, public LaunchPickerPanel {
   static constexpr int kWidth = 400;
   static constexpr int kListMaxHeight = 230;
 
-  explicit VoiceLaunchChoices(QWidget* parent = nullptr);
+  explicit VoiceLaunchChoices(DesktopCompositing& compositing = assumedCompositing(), QWidget* parent = nullptr);
 
   void show(const std::vector<VoiceLaunchController::Choice>& choices, std::function<void(std::string)> onSelect,
             std::function<void()> onCancel) override;
@@ -34,9 +36,12 @@ class VoiceLaunchChoices : public QWidget, public LaunchPickerPanel {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   void placeOnScreen();
+  QRegion cardShape() const;
 
   QLabel* title_ = nullptr;
   QToolButton* close_ = nullptr;
@@ -45,6 +50,7 @@ class VoiceLaunchChoices : public QWidget, public LaunchPickerPanel {
   QVBoxLayout* rowsLayout_ = nullptr;
   QLabel* footer_ = nullptr;
   std::function<void()> onCancel_;
+  CompositingFallback fallback_;
 };
 
 }  // namespace koravo
