@@ -174,7 +174,16 @@ int main(int argc, char* argv[]) {
   });
 
   AppDelegate::Services services;
-  services.startDictation = [&controller] { controller.start(); };
+  // The on-device model loads in the background once dictation can use it: loaded at the first press
+  // instead, it would hold up the start of that recording and cut off the first words.
+  auto prepareSpeech = [&platform, &settings] {
+    if (settings.speechProvider() == SpeechProvider::apple) platform.speechEngine().prepare(settings.localeIdentifier());
+  };
+  QObject::connect(&settings, &TandelSettings::didChange, &app, prepareSpeech);
+  services.startDictation = [&controller, prepareSpeech] {
+    controller.start();
+    prepareSpeech();
+  };
   services.stopDictation = [&controller] { controller.stop(); };
   services.dictationIsIdle = [&controller] { return controller.state() == DictationController::State::idle; };
   services.setInputMonitoringActive = [&controller](bool active) { controller.setInputMonitoringActive(active); };

@@ -55,6 +55,9 @@ class SpeechEngine {
   // The work that installs the model for a supported locale, or none when nothing needs installing.
   // Installing may fail with SpeechEngineError; no backend downloads anything.
   virtual std::function<void()> assetInstallationRequest(const std::string& locale) = 0;
+  // Loads the locale's model in the background where loading takes a while, so that the first session
+  // starts as quickly as the later ones; returns at once. Nothing to do by default.
+  virtual void prepare(const std::string& locale) { (void)locale; }
 };
 
 }  // namespace koravo

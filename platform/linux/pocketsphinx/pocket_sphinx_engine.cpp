@@ -16,6 +16,7 @@ constexpr const char* kLocale = "en-US";
 PocketSphinxEngine::PocketSphinxEngine(std::string modelFolder) : modelFolder_(std::move(modelFolder)) {}
 
 PocketSphinxEngine::~PocketSphinxEngine() {
+  if (preparation_.joinable()) preparation_.join();
   for (ps_decoder_t* decoder : idle_) ps_free(decoder);
 }
 
@@ -60,6 +61,10 @@ ps_decoder_t* PocketSphinxEngine::acquireDecoder() {
   if (config == nullptr) return nullptr;
   ps_decoder_t* decoder = ps_init(config);
   cmd_ln_free_r(config);  // the decoder keeps its own reference
+  if (decoder != nullptr) {
+    std::lock_guard guard(mutex_);
+    ++loaded_;
+  }
   return decoder;
 }
 
@@ -70,5 +75,23 @@ void PocketSphinxEngine::releaseDecoder(ps_decoder_t* decoder) {
 }
 
 void PocketSphinxEngine::prewarm() { releaseDecoder(acquireDecoder()); }
+
+void PocketSphinxEngine::prepare(const std::string& locale) {
+  {
+    std::lock_guard guard(mutex_);
+    if (preparing_ || loaded_ > 0) return;
+  }
+  if (bcp47Identifier(locale) != kLocale || !hasModel()) return;
+  {
+    std::lock_guard guard(mutex_);
+    preparing_ = true;
+  }
+  preparation_ = std::thread([this] { prewarm(); });
+}
+
+std::size_t PocketSphinxEngine::decodersLoaded() const {
+  std::lock_guard guard(mutex_);
+  return loaded_;
+}
 
 }  // namespace koravo

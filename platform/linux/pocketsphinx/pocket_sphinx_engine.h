@@ -2,9 +2,11 @@
 // On-device recognition for American English with PocketSphinx and Debian's en-US model. Other locales
 // have no model here and are reported unsupported; nothing is ever downloaded.
 
+#include <cstddef>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/ports/speech_engine.h"
@@ -24,6 +26,9 @@ class PocketSphinxEngine : public SpeechEngine {
   std::vector<std::string> supportedLocales() override;
   std::vector<std::string> installedLocales() override;
   std::function<void()> assetInstallationRequest(const std::string& locale) override;
+  // Loads one decoder on a worker of its own (about 0.7 s), once; a session that starts meanwhile loads
+  // its own.
+  void prepare(const std::string& locale) override;
 
   bool hasModel() const;
   // Loads a decoder ahead of the first session so that its start is quick.
@@ -32,11 +37,16 @@ class PocketSphinxEngine : public SpeechEngine {
   // A decoder for one session at a time: taken from the pool or loaded (slow), then handed back.
   ps_decoder_s* acquireDecoder();
   void releaseDecoder(ps_decoder_s* decoder);
+  // How many decoders were loaded so far.
+  std::size_t decodersLoaded() const;
 
  private:
   std::string modelFolder_;
-  std::mutex mutex_;
+  mutable std::mutex mutex_;
   std::vector<ps_decoder_s*> idle_;
+  std::size_t loaded_ = 0;
+  bool preparing_ = false;
+  std::thread preparation_;  // joined before the pool goes
 };
 
 }  // namespace koravo

@@ -23,7 +23,12 @@ TEST(PocketSphinxRecognition, dictationSentencesAreRecognisedWithFewErrors) {
   PocketSphinxEngine engine;
   requireService(engine.hasModel(), "pocketsphinx-en-us model");
   requireService(haveFlite(), "flite (speech synthesis for the test audio)");
-  engine.prewarm();
+  // The model loads in the background ahead of the first session, which then finds it ready.
+  engine.prepare("en-US");
+  engine.prepare("en-US");
+  const auto loaded = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (engine.decodersLoaded() == 0 && std::chrono::steady_clock::now() < loaded) QThread::msleep(10);
+  ASSERT_EQ(engine.decodersLoaded(), 1u);
 
   ManualScheduler scheduler;
   const AudioFormat format{16000, 1, SampleFormat::int16, true, 0};
@@ -71,6 +76,7 @@ TEST(PocketSphinxRecognition, dictationSentencesAreRecognisedWithFewErrors) {
             << "), real-time factor " << decodeSeconds / audioSeconds << "\n";
   EXPECT_TRUE(partialBeforeEnd);
   EXPECT_LT(wordErrorRate, 0.10);
+  EXPECT_EQ(engine.decodersLoaded(), 1u) << "every session reused the prepared model";
 }
 
 TEST(PocketSphinxRecognition, otherLanguagesAreUnsupported) {
@@ -78,6 +84,8 @@ TEST(PocketSphinxRecognition, otherLanguagesAreUnsupported) {
   requireService(engine.hasModel(), "pocketsphinx-en-us model");
   EXPECT_TRUE(TranscriptionService::isLocaleSupported(engine, "en_US"));
   EXPECT_FALSE(TranscriptionService::isLocaleSupported(engine, "ja-JP"));
+  engine.prepare("ja-JP");
+  EXPECT_EQ(engine.decodersLoaded(), 0u) << "no model is loaded for a language it cannot hear";
   EXPECT_THROW(TranscriptionService::installModel(engine, "ja_JP"), TranscriptionError);
   TranscriptionService::installModel(engine, "en-US");  // installed with the system's packages
 
