@@ -1,6 +1,7 @@
 #include "KoravoCore/history/history_day_sections.h"
 
 #include "KoravoCore/i18n/strings.h"
+#include "KoravoCore/text/pattern_text.h"
 #include "KoravoCore/text/unicode_string_support.h"
 
 #include <unicode/calendar.h>
@@ -97,17 +98,7 @@ std::string HistoryCalendar::timeText(WallTime time) const {
 }
 
 std::string trimmedHistoryQuery(std::string_view query) {
-  icu::UnicodeString text = text::toUnicodeString(query);
-  auto trimmable = [](UChar32 c) { return c == '\t' || u_charType(c) == U_SPACE_SEPARATOR; };
-  int32_t begin = 0;
-  int32_t end = text.length();
-  while (begin < end && trimmable(text.char32At(begin))) begin = text.moveIndex32(begin, 1);
-  while (end > begin) {
-    const int32_t previous = text.moveIndex32(end, -1);
-    if (!trimmable(text.char32At(previous))) break;
-    end = previous;
-  }
-  return text::toUtf8(icu::UnicodeString(text, begin, end - begin));
+  return text::toUtf8(text::trimmedSpacesAndTabs(text::toUnicodeString(query)));
 }
 
 namespace {
