@@ -78,9 +78,7 @@ InstantFormatter::Result InstantFormatter::format(std::string_view text, const s
 
 namespace {
 
-bool isAscii(std::string_view text) {
-  return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-}
+using english_detail::isAscii;
 
 std::string lowerCased(std::string_view word) {
   if (!isAscii(word)) return text::lowerCasedUtf8(word);
