@@ -14,6 +14,7 @@
 #include "KoravoCore/formatting/self_correction.h"
 #include "KoravoCore/formatting/send_command.h"
 #include "KoravoCore/formatting/transcript_cleaner.h"
+#include "KoravoCore/text/ascii_case.h"
 #include "KoravoCore/text/transliteration.h"
 #include "KoravoCore/text/utf8.h"
 
@@ -82,11 +83,7 @@ using english_detail::isAscii;
 
 std::string lowerCased(std::string_view word) {
   if (!isAscii(word)) return text::lowerCasedUtf8(word);
-  std::string lower(word);
-  for (char& c : lower) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return lower;
+  return text::asciiLowercased(word);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "KoravoCore/links/name_folding.h"
 
+#include "KoravoCore/text/ascii_case.h"
 #include "KoravoCore/text/unicode_string_support.h"
 #include "KoravoCore/text/utf8.h"
 
@@ -93,13 +94,7 @@ std::string NameFolding::widthFolded(std::string_view text) {
 }
 
 std::string NameFolding::caseAndWidthFolded(std::string_view text) {
-  if (isAscii(text)) {
-    std::string out(text);
-    for (char& c : out) {
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return out;
-  }
+  if (isAscii(text)) return text::asciiLowercased(text);
   icu::UnicodeString u = text::toUnicodeString(text);
   u.foldCase(U_FOLD_CASE_DEFAULT);
   return text::toUtf8(widthFold(u));
