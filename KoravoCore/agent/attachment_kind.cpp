@@ -2,6 +2,7 @@
 
 #include "KoravoCore/i18n/strings.h"
 #include "KoravoCore/text/fixed_pattern.h"
+#include "KoravoCore/text/unicode_string_support.h"
 
 #include <algorithm>
 #include <array>
@@ -11,8 +12,7 @@ namespace koravo {
 
 std::optional<AttachmentKind> attachmentKind(std::string_view text) {
   static const text::FixedPattern kFileName(u"^[^\\s/]{1,80}\\.[A-Za-z0-9]{2,5}$");
-  const icu::UnicodeString unicode =
-      icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+  const icu::UnicodeString unicode = text::toUnicodeString(text);
   auto matcher = kFileName.matcher(unicode);
   UErrorCode status = U_ZERO_ERROR;
   if (!matcher->matches(status) || U_FAILURE(status)) return std::nullopt;

@@ -1,6 +1,7 @@
 #include "KoravoCore/agent/mail_reply_frame.h"
 
 #include "KoravoCore/text/fixed_pattern.h"
+#include "KoravoCore/text/pattern_text.h"
 #include "KoravoCore/text/transliteration.h"
 #include "KoravoCore/text/unicode_string_support.h"
 #include "KoravoCore/text/utf8.h"
@@ -17,17 +18,11 @@ namespace {
 using icu::UnicodeString;
 
 bool isWhitespace(char32_t c) { return c != U'\n' && c != U'\r' && c != 0x2028 && c != 0x2029 && c != 0x0B && c != 0x0C && c != 0x85 && u_isUWhiteSpace(static_cast<UChar32>(c)); }
-bool isWhitespaceOrNewline(char32_t c) { return u_isUWhiteSpace(static_cast<UChar32>(c)); }
 
 using text::trimmedBy;
 
 std::string trimWs(std::string_view s) { return trimmedBy(s, isWhitespace); }
-std::string trimAll(std::string_view s) { return trimmedBy(s, isWhitespaceOrNewline); }
 
-bool found(const text::FixedPattern& p, std::string_view s) { return p.found(text::toUnicodeString(s)); }
-std::string removeAll(const text::FixedPattern& p, std::string_view s) {
-  return text::toUtf8(p.replaceAll(text::toUnicodeString(s), UnicodeString()));
-}
 // The pattern anchored at the start of the text (lookingAt).
 bool beginsWith(const text::FixedPattern& p, std::string_view s) {
   const UnicodeString u = text::toUnicodeString(s);
@@ -189,13 +184,13 @@ std::string excerpt(std::string_view mail, std::size_t limit) {
     if (t.rfind(">", 0) == 0) {
       continue;
     }
-    if (found(quoteHeader, t)) {
+    if (text::found(quoteHeader, t)) {
       break;
     }
     kept.push_back(t);
   }
   const std::string text =
-      trimAll(text::toUtf8(manyBreaks.replaceAll(text::toUnicodeString(text::joined(kept, "\n")), u"\n\n")));
+      text::trimmed(text::toUtf8(manyBreaks.replaceAll(text::toUnicodeString(text::joined(kept, "\n")), u"\n\n")));
   return truncated(text, limit);
 }
 
@@ -216,11 +211,11 @@ OptionalText japaneseAddressee(const OptionalText& name) {
   if (n.empty()) {
     return std::nullopt;
   }
-  n = trimWs(removeAll(parenthesised(), n));
+  n = trimWs(text::replacedAll(parenthesised(), n));
   if (n.empty()) {
     return std::nullopt;
   }
-  if (found(japaneseScript(), n)) {
+  if (text::found(japaneseScript(), n)) {
     const auto pieces = splitAtSpaces(n);
     if (!pieces.empty()) {
       n = pieces.front();
@@ -234,10 +229,10 @@ std::string japanese(std::string_view body, const OptionalText& senderName, std:
   static const text::FixedPattern greeting(u"^(お世話になっております|お世話になります|いつもお世話に)");
   static const text::FixedPattern closing(
       u"(よろしくお願い(いた)?(します|申し上げます)|お願い申し上げます|以上(です|となります))[。!！]?$");
-  const std::string b = trimAll(body);
-  const std::string o = trimAll(excerpt(received, 1200));
+  const std::string b = text::trimmed(body);
+  const std::string o = text::trimmed(excerpt(received, 1200));
   std::vector<std::string> blocks;
-  if (found(kana, o)) {
+  if (text::found(kana, o)) {
     if (const auto addressee = japaneseAddressee(senderName)) {
       blocks.push_back(*addressee);
     }
@@ -257,7 +252,7 @@ std::string japanese(std::string_view body, const OptionalText& senderName, std:
   for (std::size_t i = chars.size() > 80 ? chars.size() - 80 : 0; i < chars.size(); ++i) {
     tail += chars[i];
   }
-  if (tail.find("よろしくお願い") != std::string::npos && !found(closing, b)) {
+  if (tail.find("よろしくお願い") != std::string::npos && !text::found(closing, b)) {
     blocks.emplace_back("よろしくお願いいたします。");
   }
   return text::joined(blocks, "\n\n");
@@ -268,15 +263,15 @@ std::string cleanJapaneseBody(std::string_view draft) {
   static const text::FixedPattern label(u"^(?:本文|返信|返信文|メール本文|Body)[:：]\\s*", UREGEX_CASE_INSENSITIVE);
   static const text::FixedPattern addresseeLine(u"(様|さん|殿|御中)[、,]?$");
   // Trimmed again after the fences go, so that a label right after an opening fence is still found.
-  std::string s = removeFirst(label, trimAll(removeAll(fence, trimAll(draft))));
+  std::string s = removeFirst(label, text::trimmed(text::replacedAll(fence, text::trimmed(draft))));
   std::vector<std::string> ls = lines(s);
   if (ls.size() > 1) {
     const std::string first = trimWs(ls.front());
-    if (text::graphemeCount(first) <= 20 && found(addresseeLine, first)) {
+    if (text::graphemeCount(first) <= 20 && text::found(addresseeLine, first)) {
       ls.erase(ls.begin());
     }
   }
-  return trimAll(text::joined(ls, "\n"));
+  return text::trimmed(text::joined(ls, "\n"));
 }
 
 std::string englishSalutation(const OptionalText& name) {
@@ -293,8 +288,8 @@ std::string englishSalutation(const OptionalText& name) {
   if (n.empty()) {
     return hello;
   }
-  n = quoteTrimmed(removeAll(parenthesised(), n));
-  if (n.empty() || n.find('@') != std::string::npos || found(japaneseScript(), n) || found(robot, n)) {
+  n = quoteTrimmed(text::replacedAll(parenthesised(), n));
+  if (n.empty() || n.find('@') != std::string::npos || text::found(japaneseScript(), n) || text::found(robot, n)) {
     return hello;
   }
   if (const std::size_t comma = n.find(','); comma != std::string::npos) {
@@ -318,7 +313,7 @@ std::string englishSalutation(const OptionalText& name) {
 }
 
 std::string english(std::string_view body, const OptionalText& senderName) {
-  const std::string b = trimAll(body);
+  const std::string b = text::trimmed(body);
   std::vector<std::string> blocks = {englishSalutation(senderName), b};
   std::vector<std::string> nonEmpty;
   for (const auto& line : lines(b)) {
@@ -326,7 +321,7 @@ std::string english(std::string_view body, const OptionalText& senderName) {
       nonEmpty.push_back(std::move(t));
     }
   }
-  if (nonEmpty.size() < 2 || !found(englishClosing(), nonEmpty.back())) {
+  if (nonEmpty.size() < 2 || !text::found(englishClosing(), nonEmpty.back())) {
     blocks.emplace_back("Best regards,");
   }
   return text::joined(blocks, "\n\n");
@@ -338,15 +333,16 @@ std::string cleanEnglishBody(std::string_view draft) {
   static const text::FixedPattern greeting(u"^(?:dear|hi|hello|hey|good (?:morning|afternoon|evening))\\b.*[,:]$",
                                            UREGEX_CASE_INSENSITIVE);
   // Trimmed again after the fences go, so that a label right after an opening fence is still found.
-  std::vector<std::string> ls = lines(trimAll(removeFirst(label, trimAll(removeAll(fence, trimAll(draft))))));
+  std::vector<std::string> ls =
+      lines(text::trimmed(removeFirst(label, text::trimmed(text::replacedAll(fence, text::trimmed(draft))))));
   if (ls.size() > 1) {
     const std::string first = trimWs(ls.front());
-    if (text::graphemeCount(first) <= 40 && found(greeting, first)) {
+    if (text::graphemeCount(first) <= 40 && text::found(greeting, first)) {
       ls.erase(ls.begin());
     }
   }
   for (std::size_t i = ls.size(); i-- > 0;) {
-    if (!found(englishClosing(), trimWs(ls[i]))) {
+    if (!text::found(englishClosing(), trimWs(ls[i]))) {
       continue;
     }
     bool shortTail = i > 0 && ls.size() - i <= 3;
@@ -358,13 +354,13 @@ std::string cleanEnglishBody(std::string_view draft) {
     }
     break;
   }
-  return trimAll(text::joined(ls, "\n"));
+  return text::trimmed(text::joined(ls, "\n"));
 }
 
 std::string sentence(std::string_view input, bool english) {
   static const text::FixedPattern englishEnd(u"[.!?]$");
   static const text::FixedPattern japaneseEnd(u"[。.!！?？]$");
-  std::string s = trimAll(input);
+  std::string s = text::trimmed(input);
   if (english) {
     if (!s.empty()) {
       const std::vector<std::string> g = text::graphemes(s);
@@ -372,9 +368,9 @@ std::string sentence(std::string_view input, bool english) {
       first.toUpper(icu::Locale::getRoot());
       s = text::toUtf8(first) + s.substr(g.front().size());
     }
-    return found(englishEnd, s) ? s : s + ".";
+    return text::found(englishEnd, s) ? s : s + ".";
   }
-  return found(japaneseEnd, s) ? s : s + "。";
+  return text::found(japaneseEnd, s) ? s : s + "。";
 }
 
 }  // namespace koravo::MailReplyFrame

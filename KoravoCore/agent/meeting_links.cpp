@@ -1,6 +1,7 @@
 #include "KoravoCore/agent/meeting_links.h"
 
 #include "KoravoCore/links/web_address.h"
+#include "KoravoCore/text/ascii_case.h"
 #include "KoravoCore/text/fixed_pattern.h"
 #include "KoravoCore/text/transliteration.h"
 #include "KoravoCore/text/unicode_string_support.h"
@@ -30,15 +31,6 @@ void sortEntries(std::vector<MeetingSchedule::Entry>& entries) {
     }
     return a.id < b.id;
   });
-}
-
-std::string lowerAscii(std::string s) {
-  for (char& c : s) {
-    if (c >= 'A' && c <= 'Z') {
-      c = static_cast<char>(c - 'A' + 'a');
-    }
-  }
-  return s;
 }
 
 bool endsWith(std::string_view s, std::string_view suffix) {
@@ -119,12 +111,12 @@ std::optional<MeetingLink> MeetingLink::fromUrl(std::string_view url) {
   static const text::FixedPattern meetPath(u"^/[a-z]{3}-[a-z]{4}-[a-z]{3}/?$");
   static const text::FixedPattern zoomPath(u"^/(?:(?:j|s|w)/[0-9]+(?:/|$)|my/[A-Za-z][A-Za-z0-9.]{4,39}/?$)");
   const auto address = WebAddress::parse(url);
-  if (!address || !address->scheme() || lowerAscii(*address->scheme()) != "https" || address->user() ||
+  if (!address || !address->scheme() || text::asciiLowercased(*address->scheme()) != "https" || address->user() ||
       address->password() || (address->port() && *address->port() != "443") || !address->host() ||
       address->host()->empty()) {
     return std::nullopt;
   }
-  const std::string host = lowerAscii(*address->host());
+  const std::string host = text::asciiLowercased(*address->host());
   const icu::UnicodeString path = text::toUnicodeString(address->path());
   if (host == kMeetHost && meetPath.found(path)) {
     return MeetingLink{Service::Meet, std::string(url)};

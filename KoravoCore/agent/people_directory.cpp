@@ -7,7 +7,6 @@
 #include "KoravoCore/text/utf8.h"
 
 #include <unicode/locid.h>
-#include <unicode/uchar.h>
 
 #include <algorithm>
 #include <cmath>
@@ -51,10 +50,6 @@ icu::UnicodeString stripped(std::string_view name, const text::FixedPattern& hon
 using text::trimmedBy;
 
 bool isQuote(char32_t c) { return c == U'"' || c == U'\''; }
-
-bool isSpaceSeparatorOrTab(char32_t c) {
-  return c == U'\t' || u_charType(static_cast<UChar32>(c)) == U_SPACE_SEPARATOR;
-}
 
 std::string percentDecoded(const std::string& s) {
   std::string out;
@@ -104,7 +99,7 @@ std::optional<std::string> frontMatterValue(std::string_view key, std::string_vi
     const std::size_t end = lf == std::string_view::npos ? front.size() : lf;
     const std::string_view line = front.substr(start, end - start);
     if (line.size() > key.size() && line.substr(0, key.size()) == key && line[key.size()] == ':') {
-      const std::string value = trimmedBy(line.substr(key.size() + 1), isSpaceSeparatorOrTab);
+      const std::string value = text::trimmedSpacesAndTabs(line.substr(key.size() + 1));
       return trimmedBy(value, isQuote);
     }
     if (lf == std::string_view::npos) {

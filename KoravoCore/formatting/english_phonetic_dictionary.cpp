@@ -13,6 +13,7 @@ namespace koravo {
 namespace {
 
 using english_detail::FixedPattern;
+using english_detail::isLetterOrNumber;
 using icu::UnicodeString;
 
 const FixedPattern& wordPattern() {
@@ -51,10 +52,6 @@ int wordCountOf(std::string_view form) {
     inPiece = !separator;
   }
   return std::max(count, 1);
-}
-
-bool isLetterOrNumber(UChar32 c) {
-  return u_isUAlphabetic(c) || u_getIntPropertyValue(c, UCHAR_NUMERIC_TYPE) != U_NT_NONE;
 }
 
 struct TextWord {

@@ -11,15 +11,10 @@
 namespace koravo {
 namespace {
 
-bool isAscii(std::string_view text) {
-  return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-}
+using english_detail::isAscii;
+using english_detail::isLetterOrNumber;
 
 bool isAsciiLetterOrDigit(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
-
-bool isLetterOrNumber(UChar32 c) {
-  return u_isUAlphabetic(c) || u_getIntPropertyValue(c, UCHAR_NUMERIC_TYPE) != U_NT_NONE;
-}
 
 // Plain left-to-right replacement of every occurrence; nothing is allocated when `from` does not occur.
 // Every folded spelling is ASCII, and in UTF-8 an ASCII byte is always a whole character, so working on

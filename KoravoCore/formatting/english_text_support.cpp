@@ -4,6 +4,7 @@
 #include <unicode/locid.h>
 #include <unicode/uchar.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -50,6 +51,14 @@ int32_t nextCharacterBoundary(const icu::UnicodeString& text, int32_t offset) {
   breaks.setText(text);
   const int32_t next = breaks.following(offset);
   return next == icu::BreakIterator::DONE ? length : next;
+}
+
+bool isAscii(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+bool isLetterOrNumber(UChar32 c) {
+  return u_isUAlphabetic(c) || u_getIntPropertyValue(c, UCHAR_NUMERIC_TYPE) != U_NT_NONE;
 }
 
 int32_t offsetAfterCharacters(const icu::UnicodeString& text, int32_t offset, int32_t count) {

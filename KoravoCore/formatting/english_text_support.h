@@ -2,6 +2,7 @@
 // user-perceived characters (grapheme clusters) that their positions and counts are given in.
 #pragma once
 
+#include <unicode/umachine.h>
 #include <unicode/unistr.h>
 
 #include <cstdint>
@@ -35,6 +36,11 @@ inline int32_t characterCount(const icu::UnicodeString& text) { return character
 bool isUpperCaseAt(const icu::UnicodeString& text, int32_t offset);
 // `text` with its first character replaced by that character's upper-case form.
 icu::UnicodeString withUpperCasedFirstCharacter(const icu::UnicodeString& text);
+
+// Every byte is ASCII: the rules take their plain-byte paths for such text.
+bool isAscii(std::string_view text);
+// Alphabetic, or of any Numeric_Type.
+bool isLetterOrNumber(UChar32 c);
 
 // Removes U+0020 and U+0009 only; the rules keep every other white space.
 icu::UnicodeString withoutLeadingSpacesAndTabs(const icu::UnicodeString& text);

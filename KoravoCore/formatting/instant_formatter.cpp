@@ -14,6 +14,7 @@
 #include "KoravoCore/formatting/self_correction.h"
 #include "KoravoCore/formatting/send_command.h"
 #include "KoravoCore/formatting/transcript_cleaner.h"
+#include "KoravoCore/text/ascii_case.h"
 #include "KoravoCore/text/transliteration.h"
 #include "KoravoCore/text/utf8.h"
 
@@ -78,17 +79,11 @@ InstantFormatter::Result InstantFormatter::format(std::string_view text, const s
 
 namespace {
 
-bool isAscii(std::string_view text) {
-  return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-}
+using english_detail::isAscii;
 
 std::string lowerCased(std::string_view word) {
   if (!isAscii(word)) return text::lowerCasedUtf8(word);
-  std::string lower(word);
-  for (char& c : lower) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return lower;
+  return text::asciiLowercased(word);
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include "KoravoCore/history/history_day_sections.h"
 
 #include "KoravoCore/i18n/strings.h"
+#include "KoravoCore/text/pattern_text.h"
+#include "KoravoCore/text/unicode_string_support.h"
 
 #include <unicode/calendar.h>
 #include <unicode/dtptngen.h>
@@ -24,14 +26,8 @@ WallTime fromUDate(UDate date) {
   return WallTime(std::chrono::duration_cast<WallTime::duration>(std::chrono::milliseconds(static_cast<std::int64_t>(date))));
 }
 
-std::string utf8(const icu::UnicodeString& text) {
-  std::string out;
-  text.toUTF8String(out);
-  return out;
-}
-
 icu::UnicodeString folded(std::string_view text) {
-  icu::UnicodeString out = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+  icu::UnicodeString out = text::toUnicodeString(text);
   out.foldCase(U_FOLD_CASE_DEFAULT);
   return out;
 }
@@ -92,27 +88,17 @@ std::string HistoryCalendar::dayTitle(WallTime dayStart, WallTime now) const {
   if (U_SUCCESS(status) && startOfDay(dayStart) == fromUDate(calendar.getTime(status))) return localized("昨日");
   icu::UnicodeString text;
   impl_->day->format(toUDate(dayStart), text);
-  return utf8(text);
+  return text::toUtf8(text);
 }
 
 std::string HistoryCalendar::timeText(WallTime time) const {
   icu::UnicodeString text;
   impl_->time->format(toUDate(time), text);
-  return utf8(text);
+  return text::toUtf8(text);
 }
 
 std::string trimmedHistoryQuery(std::string_view query) {
-  icu::UnicodeString text = icu::UnicodeString::fromUTF8(icu::StringPiece(query.data(), static_cast<int32_t>(query.size())));
-  auto trimmable = [](UChar32 c) { return c == '\t' || u_charType(c) == U_SPACE_SEPARATOR; };
-  int32_t begin = 0;
-  int32_t end = text.length();
-  while (begin < end && trimmable(text.char32At(begin))) begin = text.moveIndex32(begin, 1);
-  while (end > begin) {
-    const int32_t previous = text.moveIndex32(end, -1);
-    if (!trimmable(text.char32At(previous))) break;
-    end = previous;
-  }
-  return utf8(icu::UnicodeString(text, begin, end - begin));
+  return text::toUtf8(text::trimmedSpacesAndTabs(text::toUnicodeString(query)));
 }
 
 namespace {

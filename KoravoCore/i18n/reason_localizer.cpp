@@ -1,6 +1,7 @@
 #include "KoravoCore/i18n/reason_localizer.h"
 
 #include "KoravoCore/i18n/strings.h"
+#include "KoravoCore/text/unicode_string_support.h"
 #include "KoravoCore/text/utf8.h"
 
 #include <unicode/regex.h>
@@ -107,10 +108,6 @@ std::string escapeLiteral(std::string_view piece) {
   return out;
 }
 
-icu::UnicodeString toUnicode(std::string_view s) {
-  return icu::UnicodeString::fromUTF8(icu::StringPiece(s.data(), static_cast<int32_t>(s.size())));
-}
-
 }  // namespace
 
 ReasonLocalizer::ReasonLocalizer(const std::unordered_map<std::string, std::string>& table) {
@@ -133,7 +130,7 @@ ReasonLocalizer::ReasonLocalizer(const std::unordered_map<std::string, std::stri
     UErrorCode status = U_ZERO_ERROR;
     UParseError parseError{};
     std::shared_ptr<const icu::RegexPattern> regex(
-        icu::RegexPattern::compile(toUnicode(pattern), UREGEX_DOTALL, parseError, status));
+        icu::RegexPattern::compile(text::toUnicodeString(pattern), UREGEX_DOTALL, parseError, status));
     if (U_FAILURE(status) || !regex) continue;  // a key that cannot become a pattern is dropped
     templates_.push_back(Template{std::move(regex), weight, translation});
   }
@@ -144,7 +141,7 @@ ReasonLocalizer::ReasonLocalizer(const std::unordered_map<std::string, std::stri
 std::string ReasonLocalizer::localize(std::string_view text) const {
   if (auto it = exact_.find(std::string(text)); it != exact_.end()) return it->second;
   if (templates_.empty()) return std::string(text);
-  const icu::UnicodeString subject = toUnicode(text);
+  const icu::UnicodeString subject = text::toUnicodeString(text);
   for (const Template& t : templates_) {
     UErrorCode status = U_ZERO_ERROR;
     std::unique_ptr<icu::RegexMatcher> matcher(t.regex->matcher(subject, status));

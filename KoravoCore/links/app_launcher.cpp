@@ -1,6 +1,7 @@
 #include "KoravoCore/links/app_launcher.h"
 
 #include "KoravoCore/launch/desktop_entry.h"
+#include "KoravoCore/text/unicode_string_support.h"
 #include "KoravoCore/text/utf8.h"
 
 #include <unicode/normalizer2.h>
@@ -34,8 +35,7 @@ std::vector<std::string> comparableCharacters(std::string_view s) {
   if (n == nullptr) return chars;
   for (auto& c : chars) {
     UErrorCode status = U_ZERO_ERROR;
-    const icu::UnicodeString composed =
-        n->normalize(icu::UnicodeString::fromUTF8(icu::StringPiece(c.data(), static_cast<int32_t>(c.size()))), status);
+    const icu::UnicodeString composed = n->normalize(text::toUnicodeString(c), status);
     if (U_SUCCESS(status)) {
       c.clear();
       composed.toUTF8String(c);

@@ -3,6 +3,7 @@
 #include "KoravoCore/links/launch_matching.h"
 #include "KoravoCore/links/link_pattern.h"
 #include "KoravoCore/links/name_folding.h"
+#include "KoravoCore/text/ascii_case.h"
 #include "KoravoCore/text/utf8.h"
 
 #include <array>
@@ -36,18 +37,11 @@ const KindPatterns& patterns(EntityLinkQuery::Kind kind) {
   return all[static_cast<std::size_t>(kind)];
 }
 
-std::string lowered(std::string s) {
-  for (char& c : s) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return s;
-}
-
 bool isReservedGitHubSegment(const std::string& segment) {
   static const std::array<std::string_view, 12> reserved = {"settings", "orgs",     "users",       "search",
                                                             "notifications", "login", "sessions",    "new",
                                                             "marketplace",   "features", "explore", "topics"};
-  const std::string s = lowered(segment);
+  const std::string s = text::asciiLowercased(segment);
   for (auto r : reserved) {
     if (s == r) return true;
   }
@@ -99,15 +93,15 @@ std::optional<EntityLinkQuery::Kind> EntityLinkQuery::kindOfURL(const WebAddress
   static const LinkPattern slackPath("^/client/T[A-Z0-9]+/D[A-Z0-9]+/?$");
   static const LinkPattern githubPath("^/[A-Za-z0-9_.-]+/[A-Za-z0-9_.-]+/?$");
 
-  if (lowered(url.scheme().value_or("")) != "https") return std::nullopt;
+  if (text::asciiLowercased(url.scheme().value_or("")) != "https") return std::nullopt;
   if (url.user() || url.password() || url.port()) return std::nullopt;
-  const std::string host = lowered(url.host().value_or(""));
+  const std::string host = text::asciiLowercased(url.host().value_or(""));
   const std::string& path = url.path();
-  if (host == lowered(hosts.slackClient)) {
+  if (host == text::asciiLowercased(hosts.slackClient)) {
     if (slackPath.find(path)) return Kind::slackDM;
     return std::nullopt;
   }
-  if (host == lowered(hosts.github)) {
+  if (host == text::asciiLowercased(hosts.github)) {
     if (!githubPath.find(path)) return std::nullopt;
     const std::string first = path.substr(1, path.find('/', 1) - 1);
     if (isReservedGitHubSegment(first)) return std::nullopt;

@@ -1,5 +1,7 @@
 #include "KoravoCore/links/name_folding.h"
 
+#include "KoravoCore/text/ascii_case.h"
+#include "KoravoCore/text/unicode_string_support.h"
 #include "KoravoCore/text/utf8.h"
 
 #include <unicode/normalizer2.h>
@@ -17,16 +19,6 @@ bool isAscii(std::string_view s) {
     if (static_cast<unsigned char>(c) >= 0x80) return false;
   }
   return true;
-}
-
-icu::UnicodeString toUnicode(std::string_view s) {
-  return icu::UnicodeString::fromUTF8(icu::StringPiece(s.data(), static_cast<int32_t>(s.size())));
-}
-
-std::string toUtf8(const icu::UnicodeString& s) {
-  std::string out;
-  s.toUTF8String(out);
-  return out;
 }
 
 bool hasWidthVariant(const icu::UnicodeString& in) {
@@ -98,20 +90,14 @@ bool NameFolding::isSeparator(char32_t cp) {
 
 std::string NameFolding::widthFolded(std::string_view text) {
   if (isAscii(text)) return std::string(text);
-  return toUtf8(widthFold(toUnicode(text)));
+  return text::toUtf8(widthFold(text::toUnicodeString(text)));
 }
 
 std::string NameFolding::caseAndWidthFolded(std::string_view text) {
-  if (isAscii(text)) {
-    std::string out(text);
-    for (char& c : out) {
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return out;
-  }
-  icu::UnicodeString u = toUnicode(text);
+  if (isAscii(text)) return text::asciiLowercased(text);
+  icu::UnicodeString u = text::toUnicodeString(text);
   u.foldCase(U_FOLD_CASE_DEFAULT);
-  return toUtf8(widthFold(u));
+  return text::toUtf8(widthFold(u));
 }
 
 std::string NameFolding::withoutSeparators(std::string_view text) {

@@ -1,6 +1,7 @@
 #include "KoravoCore/links/saved_link_url.h"
 
 #include "KoravoCore/links/link_pattern.h"
+#include "KoravoCore/text/ascii_case.h"
 #include "KoravoCore/text/utf8.h"
 
 #include <unicode/uchar.h>
@@ -18,13 +19,6 @@ const LinkPattern& hasScheme() {
   return p;
 }
 
-std::string lowered(std::string s) {
-  for (char& c : s) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return s;
-}
-
 }  // namespace
 
 std::optional<WebAddress> normalize(std::string_view input) {
@@ -39,7 +33,7 @@ std::optional<WebAddress> normalize(std::string_view input) {
 
   auto address = WebAddress::parse(t);
   if (!address) return std::nullopt;
-  const std::string scheme = lowered(address->scheme().value_or(""));
+  const std::string scheme = text::asciiLowercased(address->scheme().value_or(""));
   if (scheme != "http" && scheme != "https") return std::nullopt;
   if (!address->host() || address->host()->empty()) return std::nullopt;
   if (address->user() || address->password()) return std::nullopt;

@@ -1,5 +1,6 @@
 #include "KoravoCore/llm/json_value.h"
 
+#include "KoravoCore/text/unicode_string_support.h"
 #include "KoravoCore/text/utf8.h"
 
 #include <nlohmann/json.hpp>
@@ -184,8 +185,8 @@ bool canonicallyEqual(std::string_view a, std::string_view b) {
   UErrorCode status = U_ZERO_ERROR;
   const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
   if (U_FAILURE(status)) return false;
-  const auto left = nfc->normalize(icu::UnicodeString::fromUTF8(icu::StringPiece(a.data(), static_cast<int32_t>(a.size()))), status);
-  const auto right = nfc->normalize(icu::UnicodeString::fromUTF8(icu::StringPiece(b.data(), static_cast<int32_t>(b.size()))), status);
+  const auto left = nfc->normalize(text::toUnicodeString(a), status);
+  const auto right = nfc->normalize(text::toUnicodeString(b), status);
   return U_SUCCESS(status) && left == right;
 }
 

@@ -3,19 +3,13 @@
 #include "KoravoCore/i18n/reason_localizer.h"
 #include "KoravoCore/llm/json_value.h"
 #include "KoravoCore/llm/model_routing.h"
+#include "KoravoCore/text/ascii_case.h"
 
 #include <cmath>
 #include <cstdint>
 
 namespace koravo {
 namespace {
-
-std::string lowercasedASCII(std::string text) {
-  for (auto& c : text) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return text;
-}
 
 std::optional<std::string> stringMember(const JSONValue& object, std::string_view key) {
   const JSONValue* value = object.member(key);
@@ -63,7 +57,7 @@ std::string APIErrorBody::matchingText() const {
   for (const auto* field : {&type, &code, &param}) {
     if (*field) text += " " + **field;
   }
-  return lowercasedASCII(std::move(text));
+  return text::asciiLowercased(text);
 }
 
 ModelCallError::ModelCallError(Code code, int number)

@@ -76,15 +76,10 @@ json DictionaryCommands::handle(const json& request) const {
 }
 
 json DictionaryCommands::list(const json& arguments, const std::vector<DictionaryEntry>& entries) const {
-    auto [offset, page] = mcp::listPage(
+    mcp::ListPage page = mcp::listPage(
         arguments, entries.size(), [&](std::size_t i) { return entryObject(entries[i]); }, kPageBudget,
         "A dictionary entry is too large. Edit it in Koravo Voice before listing.");
-    const long long total = static_cast<long long>(entries.size());
-    const long long next = offset + static_cast<long long>(page.size());
-    return json{{"revision", snapshot_.revision()},
-                {"entries", std::move(page)},
-                {"total", total},
-                {"nextOffset", next < total ? json(next) : json(nullptr)}};
+    return mcp::listReply(snapshot_.revision(), std::move(page), entries.size());
 }
 
 json DictionaryCommands::addOrUpdate(const std::string& tool, const json& arguments,

@@ -110,15 +110,10 @@ json LinkMCPCommands::execute(const std::string& tool, const json& arguments) {
 
 json LinkMCPCommands::list(const json& arguments) {
     const std::vector<Link>& links = snapshot_.byId();
-    auto [offset, page] = mcp::listPage(
+    mcp::ListPage page = mcp::listPage(
         arguments, links.size(), [&](std::size_t i) { return linkObject(links[i]); }, kPageBudget,
         "A saved link is too large. Edit it in Koravo Voice before listing.");
-    const long long total = static_cast<long long>(links.size());
-    const long long next = offset + static_cast<long long>(page.size());
-    return json{{"revision", snapshot_.revision()},
-                {"entries", std::move(page)},
-                {"total", total},
-                {"nextOffset", next < total ? json(next) : json(nullptr)}};
+    return mcp::listReply(snapshot_.revision(), std::move(page), links.size());
 }
 
 json LinkMCPCommands::addOrUpdate(bool isUpdate, const json& arguments) {

@@ -4,6 +4,7 @@
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
+#include "KoravoCore/text/unicode_string_support.h"
 #include "KoravoCore/text/utf8.h"
 
 namespace koravo::mcp {
@@ -70,12 +71,10 @@ std::optional<std::string> checkedWord(std::string_view text) {
 }
 
 std::string caseWidthFolded(std::string_view text) {
-    icu::UnicodeString value = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+    icu::UnicodeString value = koravo::text::toUnicodeString(text);
     value = widthFolded(value);
     value.foldCase(U_FOLD_CASE_DEFAULT);
-    std::string result;
-    value.toUTF8String(result);
-    return result;
+    return koravo::text::toUtf8(value);
 }
 
 }  // namespace koravo::mcp

@@ -60,4 +60,13 @@ ListPage listPage(const nlohmann::json& arguments, std::size_t count,
     return page;
 }
 
+nlohmann::json listReply(const std::string& revision, ListPage page, std::size_t total) {
+    const long long count = static_cast<long long>(total);
+    const long long next = page.offset + static_cast<long long>(page.items.size());
+    return nlohmann::json{{"revision", revision},
+                          {"entries", std::move(page.items)},
+                          {"total", count},
+                          {"nextOffset", next < count ? nlohmann::json(next) : nlohmann::json(nullptr)}};
+}
+
 }  // namespace koravo::mcp

@@ -1,9 +1,10 @@
 #pragma once
-// Argument checks shared by the dictionary and link tools.
+// Argument checks and list pages shared by the dictionary and link tools.
 
 #include <cstddef>
 #include <functional>
 #include <initializer_list>
+#include <string>
 
 #include <nlohmann/json.hpp>
 
@@ -26,5 +27,9 @@ struct ListPage {
 ListPage listPage(const nlohmann::json& arguments, std::size_t count,
                   const std::function<nlohmann::json(std::size_t)>& objectAt, std::size_t budget,
                   const char* tooLarge);
+
+// A list tool's reply: the page under "entries" with the snapshot's revision, the whole count and where the
+// next page starts (null after the last one).
+nlohmann::json listReply(const std::string& revision, ListPage page, std::size_t total);
 
 }  // namespace koravo::mcp

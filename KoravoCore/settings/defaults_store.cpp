@@ -5,6 +5,7 @@
 
 #include "KoravoCore/log/debug_log.h"
 #include "KoravoCore/settings/app_folders.h"
+#include "KoravoCore/text/ascii_case.h"
 #include "KoravoCore/text/utf8.h"
 
 #include <fcntl.h>
@@ -24,14 +25,6 @@
 
 namespace koravo {
 namespace {
-
-std::string lowercased(std::string_view text) {
-  std::string out(text);
-  for (auto& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
 
 std::optional<std::int64_t> parseInteger(std::string_view text) {
   std::int64_t value = 0;
@@ -228,7 +221,7 @@ bool DefaultsStore::boolValue(std::string_view key) const {
   if (auto i = value->asInteger()) return *i != 0;
   if (auto r = value->asReal()) return *r != 0;
   if (auto s = value->asString()) {
-    const auto lower = lowercased(*s);
+    const auto lower = text::asciiLowercased(*s);
     if (lower == "yes" || lower == "true") return true;
     const auto number = parseInteger(*s);
     return number && *number != 0;

@@ -68,9 +68,14 @@ void PasteService::onMainThread(std::function<void()> work) {
   QMetaObject::invokeMethod(this, std::move(work), Qt::QueuedConnection);
 }
 
-bool PasteService::isInFront(pid_t pid) {
-  const auto app = front_.frontmost();
-  return app && app->pid == pid;
+bool PasteService::isInFront(pid_t pid) { return frontCheck(pid)(); }
+
+PasteKeyboardPort::FrontCheck PasteService::frontCheck(pid_t pid) {
+  FrontAppPort* front = &front_;
+  return [front, pid] {
+    const auto app = front->frontmost();
+    return app && app->pid == pid;
+  };
 }
 
 std::optional<PasteService::Target> PasteService::frontmostTarget() {
@@ -208,12 +213,7 @@ void PasteService::insertText(const std::string& text, const Target& target, Del
 
 void PasteService::typeText(const std::string& text, pid_t pid, Delivered done) {
   QPointer<PasteService> self(this);
-  FrontAppPort* front = &front_;
-  // The check runs on the typing thread right before keys go out; the front-app port allows that.
-  auto stillInFront = [front, pid] {
-    const auto app = front->frontmost();
-    return app && app->pid == pid;
-  };
+  auto stillInFront = frontCheck(pid);
   const std::size_t total = text::graphemeCount(text);
   keyboard_.typeText(text, stillInFront, [self, pid, total, done = std::move(done)](PasteKeyboardPort::TypingReport r) {
     if (!self) return;

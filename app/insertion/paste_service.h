@@ -124,6 +124,8 @@ class PasteService : public QObject {
   class SelectionPort;
 
   bool isInFront(pid_t pid);
+  // The same check for the typing thread, asked right before each key: it holds the port, not the service.
+  PasteKeyboardPort::FrontCheck frontCheck(pid_t pid);
   void captureSelection(const std::optional<std::string>& matching);
   void retypeOrRefuse(const Target& target, const std::string& inserted, const std::string& replacement,
                       bool retypingAllowed, std::function<void(ReplaceResult)> completion);

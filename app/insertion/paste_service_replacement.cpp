@@ -110,12 +110,7 @@ void PasteService::retypeOrRefuse(const Target& target, const std::string& inser
   }
   const pid_t pid = target.pid;
   QPointer<PasteService> self(this);
-  FrontAppPort* front = &front_;
-  // Asked on the typing thread right before each key; the front-app port allows that.
-  auto stillInFront = [front, pid] {
-    const auto app = front->frontmost();
-    return app && app->pid == pid;
-  };
+  auto stillInFront = frontCheck(pid);
   const std::size_t count = text::graphemeCount(inserted);
   keyboard_.pressKeys(
       PasteKeyboardPort::Key::Backspace, count, stillInFront,

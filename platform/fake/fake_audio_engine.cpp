@@ -64,10 +64,7 @@ std::vector<uint32_t> FakeAudioEngine::selectedDevices() const {
   std::lock_guard guard(mutex_);
   return selected_;
 }
-size_t FakeAudioEngine::observerCount() const {
-  std::lock_guard guard(mutex_);
-  return observers_.size();
-}
+size_t FakeAudioEngine::observerCount() const { return observers_.size(); }
 
 bool FakeAudioEngine::hasInputUnit() const {
   std::lock_guard guard(mutex_);
@@ -124,22 +121,9 @@ bool FakeAudioEngine::isRunning() const {
   return running_;
 }
 AudioEngine::ObserverId FakeAudioEngine::addConfigurationObserver(Observer observer) {
-  std::lock_guard guard(mutex_);
-  const ObserverId id = nextObserver_++;
-  observers_.emplace(id, std::move(observer));
-  return id;
+  return observers_.add(std::move(observer));
 }
-void FakeAudioEngine::removeConfigurationObserver(ObserverId id) {
-  std::lock_guard guard(mutex_);
-  observers_.erase(id);
-}
-void FakeAudioEngine::postConfigurationChange() {
-  std::vector<Observer> observers;
-  {
-    std::lock_guard guard(mutex_);
-    for (auto& [id, observer] : observers_) observers.push_back(observer);
-  }
-  for (auto& observer : observers) observer();
-}
+void FakeAudioEngine::removeConfigurationObserver(ObserverId id) { observers_.remove(id); }
+void FakeAudioEngine::postConfigurationChange() { observers_.notify(); }
 
 }  // namespace koravo::test

@@ -3,13 +3,13 @@
 // buffers and raises configuration changes from its own thread.
 
 #include <functional>
-#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/ports/audio_engine.h"
+#include "platform/ports/audio_engine_observers.h"
 
 namespace koravo::test {
 
@@ -72,8 +72,7 @@ class FakeAudioEngine : public AudioEngine {
   int starts_ = 0;
   int stops_ = 0;
   int tapInstalls_ = 0;
-  ObserverId nextObserver_ = 1;
-  std::map<ObserverId, Observer> observers_;
+  AudioEngineObservers observers_;
 };
 
 }  // namespace koravo::test

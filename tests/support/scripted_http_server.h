@@ -4,6 +4,8 @@
 // connection closing before anything was answered. Keeps the raw request bytes. Main thread (Qt event loop).
 #pragma once
 
+#include "KoravoCore/llm/json_value.h"
+
 #include <QHostAddress>
 #include <QObject>
 #include <QRegularExpression>
@@ -169,6 +171,10 @@ class LoopbackChatServer : public ScriptedHttpServer {
     return R"({"id":"c1","object":"chat.completion","choices":[{"index":0,"finish_reason":"stop",)"
            R"("message":{"role":"assistant","content":)" +
            content + "}}]}";
+  }
+  // The same answer with `text` as the message's content.
+  static QByteArray answerText(const std::string& text) {
+    return answerBody(QByteArray::fromStdString(JSONValue(text).encoded()));
   }
 
   LoopbackChatServer() : ScriptedHttpServer(answerBody(R"("ok")")) {}

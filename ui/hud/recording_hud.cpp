@@ -109,13 +109,12 @@ void RecordingHUD::refresh() {
           [agent] { if (agent) agent->resolveDecision(false); });
 }
 
-RecordingHUDPresenter::RecordingHUDPresenter(DictationController& controller, HUDPanel& panel, QObject* parent)
-    : QObject(parent), controller_(controller), panel_(panel) {
+RecordingHUDPresenter::RecordingHUDPresenter(DictationController& controller, HUDPanel& panel, AgentController* agent,
+                                             QObject* parent)
+    : QObject(parent), controller_(controller), panel_(panel), agent_(agent) {
   connect(&controller, &DictationController::showHUDRequested, this,
           [this] {
-            // The one agent this application can hold is the voice agent's controller.
-            auto* agent = dynamic_cast<AgentController*>(controller_.agent);
-            auto* hud = new RecordingHUD(controller_, agent, panel_.scheduler());
+            auto* hud = new RecordingHUD(controller_, agent_, panel_.scheduler());
             panel_.show(hud);
             // The card's buttons take clicks; without a card clicks go to the windows below.
             HUDWindow* window = panel_.window();

@@ -48,15 +48,18 @@ class RecordingHUD : public HUDView {
   QPointer<AgentController> agent_;
 };
 
-// Puts a new recording HUD into the panel on every show request and hides the panel on every hide.
+// Puts a new recording HUD into the panel on every show request and hides the panel on every hide. The agent,
+// when given, is the one attached to the controller.
 class RecordingHUDPresenter : public QObject {
   Q_OBJECT
  public:
-  RecordingHUDPresenter(DictationController& controller, HUDPanel& panel, QObject* parent = nullptr);
+  RecordingHUDPresenter(DictationController& controller, HUDPanel& panel, AgentController* agent = nullptr,
+                        QObject* parent = nullptr);
 
  private:
   DictationController& controller_;
   HUDPanel& panel_;
+  QPointer<AgentController> agent_;
 };
 
 }  // namespace koravo

@@ -3,7 +3,6 @@
 #include "KoravoCore/i18n/strings.h"
 #include "app/settings/dictionary_tab_model.h"
 #include "app/shell/tandel_settings.h"
-#include "ui/icons/lucide_icon.h"
 #include "ui/settings/dictionary_mcp_settings.h"
 #include "ui/settings/page_style.h"
 
@@ -21,28 +20,6 @@
 namespace koravo {
 
 using page::q;
-
-namespace {
-
-QWidget* emptyNotice(Icon icon, const std::string& title, const std::string& description, QWidget* parent,
-                     const QString& name) {
-  auto* notice = new QWidget(parent);
-  notice->setObjectName(name);
-  auto* layout = new QVBoxLayout(notice);
-  layout->addStretch();
-  auto* image = new LucideIcon(icon, 36, notice);
-  layout->addWidget(image, 0, Qt::AlignHCenter);
-  auto* heading = page::label(q(title), page::Size::headline, page::Tone::primary, notice, name + "Title");
-  heading->setAlignment(Qt::AlignHCenter);
-  layout->addWidget(heading);
-  auto* text = page::label(q(description), page::Size::callout, page::Tone::secondary, notice, name + "Description");
-  text->setAlignment(Qt::AlignHCenter);
-  layout->addWidget(text);
-  layout->addStretch();
-  return notice;
-}
-
-}  // namespace
 
 DictionaryTab::DictionaryTab(TandelSettings& settings, std::function<std::vector<std::string>()> importer,
                              DictionaryMCPBridge& bridge, std::string mcpHelperPath,
@@ -73,9 +50,10 @@ DictionaryTab::DictionaryTab(TandelSettings& settings, std::function<std::vector
   list_->addAction(remove);
   connect(remove, &QAction::triggered, this, &DictionaryTab::deleteSelected);
   listStack_->addWidget(list_);
-  listStack_->addWidget(emptyNotice(Icon::bookA, localized("用語がありません"),
-                                    localized("名前や固有名詞を登録すると、その表記で入力されます。選ぶと別名（聞こえ方）を足せます"),
-                                    listStack_, "emptyDictionary"));
+  listStack_->addWidget(page::emptyNotice(
+      Icon::bookA, q(localized("用語がありません")),
+      q(localized("名前や固有名詞を登録すると、その表記で入力されます。選ぶと別名（聞こえ方）を足せます")), listStack_,
+      "emptyDictionary"));
   layout->addWidget(listStack_, 1);
   layout->addWidget(page::divider(this));
 

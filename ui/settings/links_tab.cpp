@@ -4,7 +4,6 @@
 #include "KoravoCore/links/link_voice_action.h"
 #include "app/dictation/hotkey_preferences.h"
 #include "app/shell/tandel_settings.h"
-#include "ui/icons/lucide_icon.h"
 #include "ui/settings/dictionary_mcp_settings.h"
 #include "ui/settings/page_style.h"
 
@@ -101,22 +100,10 @@ LinksTab::LinksTab(LinkStore& store, TandelSettings& settings, HotkeyPreferences
     refresh();
   });
   listStack_->addWidget(list_);
-  auto* empty = new QWidget(listStack_);
-  empty->setObjectName("emptyLinks");
-  auto* emptyLayout = new QVBoxLayout(empty);
-  emptyLayout->addStretch();
-  emptyLayout->addWidget(new LucideIcon(Icon::externalLink, 36, empty), 0, Qt::AlignHCenter);
-  auto* emptyTitle = page::label(q(localized("リンクがありません")), page::Size::headline, page::Tone::primary, empty,
-                                 "emptyLinksTitle");
-  emptyTitle->setAlignment(Qt::AlignHCenter);
-  emptyLayout->addWidget(emptyTitle);
-  auto* emptyText = page::label(
+  listStack_->addWidget(page::emptyNotice(
+      Icon::externalLink, q(localized("リンクがありません")),
       q(localized("下の名前とURLから追加します。登録した名前や別名を、リンク呼び出しのキーを押しながら話してください。")),
-      page::Size::callout, page::Tone::secondary, empty, "emptyLinksDescription");
-  emptyText->setAlignment(Qt::AlignHCenter);
-  emptyLayout->addWidget(emptyText);
-  emptyLayout->addStretch();
-  listStack_->addWidget(empty);
+      listStack_, "emptyLinks"));
   layout->addWidget(listStack_, 1);
   layout->addWidget(page::divider(this));
 

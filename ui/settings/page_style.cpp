@@ -1,5 +1,7 @@
 #include "ui/settings/page_style.h"
 
+#include "ui/icons/lucide_icon.h"
+
 #include <QFrame>
 #include <QPalette>
 
@@ -60,6 +62,23 @@ QWidget* divider(QWidget* parent) {
   line->setFrameShape(QFrame::HLine);
   line->setFrameShadow(QFrame::Sunken);
   return line;
+}
+
+QWidget* emptyNotice(Icon icon, const QString& title, const QString& description, QWidget* parent,
+                     const QString& name) {
+  auto* notice = new QWidget(parent);
+  notice->setObjectName(name);
+  auto* layout = new QVBoxLayout(notice);
+  layout->addStretch();
+  layout->addWidget(new LucideIcon(icon, 36, notice), 0, Qt::AlignHCenter);
+  auto* heading = label(title, Size::headline, Tone::primary, notice, name + "Title");
+  heading->setAlignment(Qt::AlignHCenter);
+  layout->addWidget(heading);
+  auto* text = label(description, Size::callout, Tone::secondary, notice, name + "Description");
+  text->setAlignment(Qt::AlignHCenter);
+  layout->addWidget(text);
+  layout->addStretch();
+  return notice;
 }
 
 }  // namespace koravo::page

@@ -1,5 +1,5 @@
-// The few text styles the settings pages share (caption, callout, headline, secondary and red) and a
-// titled section of a grouped form.
+// The few text styles the settings pages share (caption, callout, headline, secondary and red), a
+// titled section of a grouped form and the notice of an empty list.
 #pragma once
 
 #include <QGroupBox>
@@ -8,6 +8,8 @@
 #include <QVBoxLayout>
 
 #include <string>
+
+#include "KoravoCore/icons/icon.h"
 
 namespace koravo::page {
 
@@ -29,5 +31,10 @@ Section section(const QString& header, QWidget* parent, const QString& name = {}
 
 // A thin horizontal line between parts of a page.
 QWidget* divider(QWidget* parent);
+
+// What a list shows while it is empty: its icon over a headline and a description, centred. The notice is
+// named `name`, its texts `name`Title and `name`Description.
+QWidget* emptyNotice(Icon icon, const QString& title, const QString& description, QWidget* parent,
+                     const QString& name);
 
 }  // namespace koravo::page

@@ -5,6 +5,7 @@
 #include <QDBusVariant>
 
 #include "platform/linux/atspi/atspi_focus_search.h"
+#include "platform/linux/atspi/atspi_handles.h"
 #include "platform/linux/atspi/atspi_text_offsets.h"
 
 #include <atspi/atspi.h>
@@ -21,38 +22,15 @@ namespace {
 // Focus searches stop here: a window with more elements than this is not walked further.
 constexpr int kMaxVisitedElements = 5000;
 
-struct GObjectUnref {
-  void operator()(void* p) const {
-    if (p != nullptr) g_object_unref(p);
-  }
-};
-template <typename T>
-using Ref = std::unique_ptr<T, GObjectUnref>;
-
-struct GFree {
-  void operator()(void* p) const { g_free(p); }
-};
-
-// Runs an AT-SPI getter, dropping its error: every failure here means "not readable".
-template <typename F>
-auto quietly(F&& call) {
-  GError* error = nullptr;
-  auto result = call(&error);
-  if (error != nullptr) g_error_free(error);
-  return result;
-}
+using atspi::child;
+using atspi::childCount;
+using atspi::GFree;
+using atspi::quietly;
+using atspi::Ref;
 
 bool hasState(AtspiAccessible* object, AtspiStateType state) {
   Ref<AtspiStateSet> states(atspi_accessible_get_state_set(object));
   return states && atspi_state_set_contains(states.get(), state);
-}
-
-Ref<AtspiAccessible> child(AtspiAccessible* parent, int index) {
-  return Ref<AtspiAccessible>(quietly([&](GError** e) { return atspi_accessible_get_child_at_index(parent, index, e); }));
-}
-
-int childCount(AtspiAccessible* object) {
-  return quietly([&](GError** e) { return atspi_accessible_get_child_count(object, e); });
 }
 
 std::int64_t processId(AtspiAccessible* object) {

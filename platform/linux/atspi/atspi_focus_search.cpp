@@ -1,34 +1,14 @@
 #include "platform/linux/atspi/atspi_focus_search.h"
 
-#include <memory>
 #include <vector>
 
+#include "platform/linux/atspi/atspi_handles.h"
+
 namespace koravo {
-namespace {
 
-struct GObjectUnref {
-  void operator()(void* p) const {
-    if (p != nullptr) g_object_unref(p);
-  }
-};
-template <typename T>
-using Ref = std::unique_ptr<T, GObjectUnref>;
-
-int childCount(AtspiAccessible* object) {
-  GError* error = nullptr;
-  const int n = atspi_accessible_get_child_count(object, &error);
-  if (error != nullptr) g_error_free(error);
-  return n;
-}
-
-Ref<AtspiAccessible> child(AtspiAccessible* parent, int index) {
-  GError* error = nullptr;
-  Ref<AtspiAccessible> c(atspi_accessible_get_child_at_index(parent, index, &error));
-  if (error != nullptr) g_error_free(error);
-  return c;
-}
-
-}  // namespace
+using atspi::child;
+using atspi::childCount;
+using atspi::Ref;
 
 AtspiAccessible* findFocusedElement(AtspiAccessible* root, int maxVisited) {
   if (root == nullptr) return nullptr;

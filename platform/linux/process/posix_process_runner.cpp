@@ -16,6 +16,8 @@
 #include <chrono>
 #include <vector>
 
+#include "platform/linux/process/spawn_attributes.h"
+
 extern char** environ;
 
 namespace koravo {
@@ -141,14 +143,9 @@ ProcessResult PosixProcessRunner::run(const ProcessRequest& request) {
     }
   }
 
-  std::vector<char*> argv;
-  for (const auto& a : request.arguments) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
+  const std::vector<char*> argv = execVector(request.arguments);
   std::vector<char*> envp;
-  if (request.environment) {
-    for (const auto& e : *request.environment) envp.push_back(const_cast<char*>(e.c_str()));
-    envp.push_back(nullptr);
-  }
+  if (request.environment) envp = execVector(*request.environment);
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
@@ -156,25 +153,12 @@ ProcessResult PosixProcessRunner::run(const ProcessRequest& request) {
   posix_spawn_file_actions_adddup2(&actions, output.write.get(), STDOUT_FILENO);
   posix_spawn_file_actions_adddup2(&actions, error.write.get(), STDERR_FILENO);
   posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
-  posix_spawnattr_t attr;
-  posix_spawnattr_init(&attr);
-  sigset_t none;
-  sigemptyset(&none);
-  sigset_t defaults;
-  sigemptyset(&defaults);
-  sigaddset(&defaults, SIGPIPE);
-  sigaddset(&defaults, SIGCHLD);
-  sigaddset(&defaults, SIGTERM);
-  posix_spawnattr_setsigmask(&attr, &none);
-  posix_spawnattr_setsigdefault(&attr, &defaults);
   // Its own process group, so the time-out also ends whatever the child started in turn.
-  posix_spawnattr_setpgroup(&attr, 0);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  const SpawnAttributes attr(SpawnAttributes::Detach::processGroup, {SIGPIPE, SIGCHLD, SIGTERM});
 
   pid_t pid = 0;
-  const int rc = ::posix_spawn(&pid, argv.front(), &actions, &attr, argv.data(),
+  const int rc = ::posix_spawn(&pid, argv.front(), &actions, attr.get(), argv.data(),
                                request.environment ? envp.data() : environ);
-  posix_spawnattr_destroy(&attr);
   posix_spawn_file_actions_destroy(&actions);
   if (rc != 0) {
     result.startError = rc;

@@ -180,24 +180,11 @@ void QtAudioEngine::stop() {
 bool QtAudioEngine::isRunning() const { return running_; }
 
 AudioEngine::ObserverId QtAudioEngine::addConfigurationObserver(Observer observer) {
-  std::lock_guard guard(mutex_);
-  const ObserverId id = nextObserver_++;
-  observers_.emplace(id, std::move(observer));
-  return id;
+  return observers_.add(std::move(observer));
 }
 
-void QtAudioEngine::removeConfigurationObserver(ObserverId id) {
-  std::lock_guard guard(mutex_);
-  observers_.erase(id);
-}
+void QtAudioEngine::removeConfigurationObserver(ObserverId id) { observers_.remove(id); }
 
-void QtAudioEngine::postConfigurationChange() {
-  std::vector<Observer> observers;
-  {
-    std::lock_guard guard(mutex_);
-    for (auto& [id, observer] : observers_) observers.push_back(observer);
-  }
-  for (auto& observer : observers) observer();
-}
+void QtAudioEngine::postConfigurationChange() { observers_.notify(); }
 
 }  // namespace koravo

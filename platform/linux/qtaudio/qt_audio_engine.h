@@ -8,12 +8,12 @@
 #include <QByteArray>
 
 #include <atomic>
-#include <map>
 #include <memory>
 #include <mutex>
 
 #include "platform/linux/qtaudio/qt_audio_thread.h"
 #include "platform/ports/audio_engine.h"
+#include "platform/ports/audio_engine_observers.h"
 
 class QAudioSource;
 class QIODevice;
@@ -56,8 +56,7 @@ class QtAudioEngine : public AudioEngine {
   uint32_t tapFrames_ = 1024;
   std::optional<AudioFormat> tapFormat_;
   TapBlock tap_;
-  ObserverId nextObserver_ = 1;
-  std::map<ObserverId, Observer> observers_;
+  AudioEngineObservers observers_;
 
   // Audio thread only.
   QAudioSource* source_ = nullptr;

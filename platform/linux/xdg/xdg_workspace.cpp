@@ -13,6 +13,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/linux/process/spawn_attributes.h"
+
 extern char** environ;
 
 namespace koravo {
@@ -48,30 +50,16 @@ bool XdgWorkspace::openURL(const WebAddress& url) {
 
 std::optional<std::string> XdgWorkspace::launch(const DesktopExec::Command& command) {
   if (command.arguments.empty()) return std::string(std::strerror(EINVAL));
-  std::vector<char*> argv;
-  argv.reserve(command.arguments.size() + 1);
-  for (const auto& a : command.arguments) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
+  const std::vector<char*> argv = execVector(command.arguments);
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   if (command.workingDirectory) posix_spawn_file_actions_addchdir_np(&actions, command.workingDirectory->c_str());
-  posix_spawnattr_t attr;
-  posix_spawnattr_init(&attr);
   // The application is the user's, not ours: its own session, no signals blocked or ignored.
-  sigset_t none;
-  sigemptyset(&none);
-  sigset_t defaults;
-  sigemptyset(&defaults);
-  sigaddset(&defaults, SIGPIPE);
-  sigaddset(&defaults, SIGCHLD);
-  posix_spawnattr_setsigmask(&attr, &none);
-  posix_spawnattr_setsigdefault(&attr, &defaults);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  const SpawnAttributes attr(SpawnAttributes::Detach::session, {SIGPIPE, SIGCHLD});
 
   pid_t pid = 0;
-  const int rc = posix_spawnp(&pid, argv.front(), &actions, &attr, argv.data(), environ);
-  posix_spawnattr_destroy(&attr);
+  const int rc = posix_spawnp(&pid, argv.front(), &actions, attr.get(), argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   if (rc != 0) return std::string(std::strerror(rc));
 

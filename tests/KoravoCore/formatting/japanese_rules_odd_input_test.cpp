@@ -10,15 +10,12 @@
 #include "KoravoCore/formatting/transcript_cleaner.h"
 #include "KoravoCore/formatting/undo_command.h"
 #include "KoravoCore/text/utf8.h"
+#include "tests/support/repeated_text.h"
 
 namespace koravo {
 namespace {
 
-std::string repeated(const std::string& unit, int times) {
-  std::string out;
-  for (int i = 0; i < times; ++i) out += unit;
-  return out;
-}
+using test::repeated;
 
 TEST(JapaneseRulesOddInput, GiveValidTextForAnyInput) {
   const std::string inputs[] = {

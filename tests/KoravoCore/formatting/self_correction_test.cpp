@@ -1,5 +1,7 @@
 #include "KoravoCore/formatting/self_correction.h"
 
+#include "tests/support/repeated_text.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -7,11 +9,7 @@
 namespace koravo {
 namespace {
 
-std::string repeated(const std::string& unit, int times) {
-  std::string out;
-  for (int i = 0; i < times; ++i) out += unit;
-  return out;
-}
+using test::repeated;
 
 struct Case {
   const char* name;

@@ -1,11 +1,15 @@
 #include "KoravoCore/formatting/transcript_cleaner.h"
 
+#include "tests/support/repeated_text.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
 namespace koravo {
 namespace {
+
+using test::repeated;
 
 TEST(TranscriptCleanerRemoveFillers, RemovesFillersFollowedByACommaAtClauseStarts) {
   const std::pair<std::string, std::string> cases[] = {
@@ -60,12 +64,6 @@ TEST(TranscriptCleanerSimilarity, IsTheJaccardIndexOfCharacterBigrams) {
     SCOPED_TRACE(c.a + " / " + c.b);
     EXPECT_DOUBLE_EQ(TranscriptCleaner::similarity(c.a, c.b), c.similarity);
   }
-}
-
-std::string repeated(const std::string& unit, int times) {
-  std::string out;
-  for (int i = 0; i < times; ++i) out += unit;
-  return out;
 }
 
 TEST(TranscriptCleanerDivergedTooMuch, BoundsLengthThenSimilarity) {

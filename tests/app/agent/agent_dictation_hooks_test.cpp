@@ -105,7 +105,7 @@ TEST_F(AgentDictationTest, TheCardEditorTakesTheHUDKeyboardWhileOpen) {
                                    [] {
                                      return std::vector<HUDPanel::Screen>{{{0, 0, 1920, 1080}, {0, 0, 1920, 1050}}};
                                    }}};
-  RecordingHUDPresenter presenter(*controller, panel);
+  RecordingHUDPresenter presenter(*controller, panel, &agent);
   QSignalSpy spy(controller.get(), &DictationController::agentEditingChanged);
 
   auto card = waitOnCard();

@@ -16,12 +16,6 @@ const AudioFormat kStereo48{48000, 2, SampleFormat::float32, true, 0};
 const AudioFormat kMono16{16000, 1, SampleFormat::float32, false, 0};
 const AudioFormat kMono44{44100, 1, SampleFormat::float32, false, 0};
 
-std::vector<float> floats(const std::vector<std::byte>& bytes) {
-  std::vector<float> out(bytes.size() / 4);
-  if (!out.empty()) std::memcpy(out.data(), bytes.data(), out.size() * 4);
-  return out;
-}
-
 std::vector<std::byte> bytesOf(const std::vector<float>& values) {
   std::vector<std::byte> out(values.size() * 4);
   if (!out.empty()) std::memcpy(out.data(), values.data(), out.size());

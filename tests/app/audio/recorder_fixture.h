@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
+#include <cstring>
 #include <exception>
 #include <optional>
 #include <type_traits>
@@ -66,6 +68,13 @@ inline AudioBuffer constantBuffer(const AudioFormat& format, uint32_t frames, fl
     }
   }
   return buffer;
+}
+
+// Recorded bytes as the 32-bit float samples they hold.
+inline std::vector<float> floats(const std::vector<std::byte>& bytes) {
+  std::vector<float> out(bytes.size() / 4);
+  if (!out.empty()) std::memcpy(out.data(), bytes.data(), out.size() * 4);
+  return out;
 }
 
 class RecorderFixture : public testing::Test {

@@ -16,12 +16,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-std::vector<float> floats(const std::vector<std::byte>& bytes) {
-  std::vector<float> out(bytes.size() / 4);
-  if (!out.empty()) std::memcpy(out.data(), bytes.data(), out.size() * 4);
-  return out;
-}
-
 std::vector<float> ramp(size_t count) {
   std::vector<float> out(count);
   for (size_t i = 0; i < count; ++i) out[i] = static_cast<float>(i) / 2048.0F;

@@ -32,16 +32,14 @@ class DictationFormattingTest : public DictationFixture {
     text = text.substr(std::string("<transcription>\n").size());
     return text.substr(0, text.size() - std::string("\n</transcription>").size());
   }
-  static QByteArray answer(const std::string& content) {
-    return LoopbackChatServer::answerBody(QByteArray::fromStdString(JSONValue(content).encoded()));
-  }
 
   LoopbackChatServer server;
   const std::string spoken = "um so please send the quarterly report to anna by friday";
 };
 
 TEST_F(DictationFormattingTest, TheModelsAnswerIsTyped) {
-  server.answer(200, answer("<output>Please send the quarterly report to Anna by Friday.</output>"));
+  server.answer(200,
+                LoopbackChatServer::answerText("<output>Please send the quarterly report to Anna by Friday.</output>"));
   ASSERT_TRUE(dictate(spoken));
   ASSERT_EQ(server.requests().size(), 1U);
   EXPECT_EQ(ParsedRequest::from(server.requests()[0]).header("Authorization"), "Bearer sk-local");
@@ -58,7 +56,7 @@ TEST_F(DictationFormattingTest, ADriftedOrEmptyAnswerTypesTheRuleText) {
     SCOPED_TRACE(content);
     history->clear();
     field->value = "";
-    server.answer(200, answer(content));
+    server.answer(200, LoopbackChatServer::answerText(content));
     ASSERT_TRUE(dictate(spoken));
     const std::string rules = sentTranscript();
     EXPECT_NE(rules, spoken) << "the rules did not run first";

@@ -52,9 +52,6 @@ class DictationSelectionEditTest : public DictationFixture {
     speak(instruction, locale);
     return settle();
   }
-  static QByteArray answer(const std::string& content) {
-    return LoopbackChatServer::answerBody(QByteArray::fromStdString(JSONValue(content).encoded()));
-  }
   // The system and user messages of request `i`.
   std::pair<std::string, std::string> sent(std::size_t i) const {
     const auto body = JSONValue::parse(ParsedRequest::from(server.requests().at(i)).body.toStdString());
@@ -119,7 +116,7 @@ TEST_F(DictationSelectionEditTest, RefusedInstructionLeavesTheSelectionAndSaysWh
 
 TEST_F(DictationSelectionEditTest, ModelEditIsCheckedAndWritten) {
   selectAll("明日来られる？");
-  server.answer(200, answer("「明日お越しいただけますか？」"));
+  server.answer(200, LoopbackChatServer::answerText("「明日お越しいただけますか？」"));
   ASSERT_TRUE(edit("丁寧にして"));
   EXPECT_EQ(field->value, "明日お越しいただけますか？");
   ASSERT_EQ(server.requests().size(), 1U);
@@ -151,7 +148,7 @@ TEST_F(DictationSelectionEditTest, RejectedAnswerLeavesTheSelectionAndKeepsTheCa
     history->clear();
     platform.cues.played.clear();
     selectAll(c.selection);
-    server.answer(200, answer(c.answer));
+    server.answer(200, LoopbackChatServer::answerText(c.answer));
     ASSERT_TRUE(edit(c.instruction));
     EXPECT_EQ(field->value, c.selection);
     EXPECT_EQ(controller->hudOutcome(), HUDOutcome::failed(localized(c.reason)));
@@ -167,7 +164,7 @@ TEST_F(DictationSelectionEditTest, RejectedAnswerLeavesTheSelectionAndKeepsTheCa
 
 TEST_F(DictationSelectionEditTest, SelectionChangedMeanwhileIsNotWrittenOver) {
   selectAll("明日来られる？");
-  server.answer(200, answer("明日お越しいただけますか？"));
+  server.answer(200, LoopbackChatServer::answerText("明日お越しいただけますか？"));
   ASSERT_TRUE(startRecording());
   settings->setLocaleIdentifier("ja-JP");
   // The user types into the field while the model works.

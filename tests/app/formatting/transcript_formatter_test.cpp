@@ -23,10 +23,6 @@ const std::string kRuleText = "今日は会議の資料を明日までに送り�
 const std::string kFailed = "DictationController: formatting failed — using the transcript as-is";
 const std::string kDrifted = "DictationController: formatting drifted from what was said — using the transcript as-is";
 
-QByteArray answerWith(const std::string& content) {
-  return LoopbackChatServer::answerBody(QByteArray::fromStdString(JSONValue(content).encoded()));
-}
-
 class TranscriptFormatterTest : public testing::Test {
  protected:
   void SetUp() override {
@@ -63,7 +59,7 @@ class TranscriptFormatterTest : public testing::Test {
 };
 
 TEST_F(TranscriptFormatterTest, SendsTheTranscriptWithTheInstructionsAndExample) {
-  server.answer(200, answerWith("<output>今日は会議の資料を、明日までに送ります。</output>"));
+  server.answer(200, LoopbackChatServer::answerText("<output>今日は会議の資料を、明日までに送ります。</output>"));
   settings->setDictionary({DictionaryEntry{*Uuid::fromString("0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0"), "Koravo", {"こらぼ"}}});
   EXPECT_EQ(format(kRuleText), (Result{"今日は会議の資料を、明日までに送ります。", std::nullopt}));
   ASSERT_EQ(server.requests().size(), 1U);
@@ -87,7 +83,8 @@ TEST_F(TranscriptFormatterTest, SendsTheTranscriptWithTheInstructionsAndExample)
 TEST_F(TranscriptFormatterTest, EnglishDictationUsesTheEnglishPrompt) {
   settings->setLocaleIdentifier("en-US");
   const std::string said = "send the deck to anna by friday";
-  server.answer(200, answerWith("<Transcription lang=\"en\">\nSend the deck to Anna by Friday.\n</transcription>"));
+  server.answer(200, LoopbackChatServer::answerText(
+                         "<Transcription lang=\"en\">\nSend the deck to Anna by Friday.\n</transcription>"));
   EXPECT_EQ(format(said).text, "Send the deck to Anna by Friday.");
   const auto body = JSONValue::parse(lastBody().toStdString());
   EXPECT_EQ(*body.member("messages")->element(0)->member("content")->stringValue(),
@@ -108,7 +105,7 @@ TEST_F(TranscriptFormatterTest, AnswersThatCannotBeTrustedGiveTheRuleTextBack) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     logLines.clear();
-    server.answer(200, answerWith(c.answer));
+    server.answer(200, LoopbackChatServer::answerText(c.answer));
     EXPECT_EQ(format(kRuleText), (Result{kRuleText, std::nullopt}));
     EXPECT_EQ(logLines, c.log);
     EXPECT_EQ(service.lastFailure(), std::nullopt);
@@ -136,7 +133,7 @@ TEST_F(TranscriptFormatterTest, AFailedCallLeavesTheNote) {
     EXPECT_EQ(logLines, (std::vector<std::string>{"Formatting: Formatting error (Custom Endpoint): " + c.reason, kFailed}));
   }
   // The next dictation starts without the old reason.
-  server.answer(200, answerWith("今日は会議の資料を明日までに送ります。"));
+  server.answer(200, LoopbackChatServer::answerText("今日は会議の資料を明日までに送ります。"));
   EXPECT_EQ(format(kRuleText).note, std::nullopt);
   EXPECT_EQ(service.lastFailure(), std::nullopt);
 }
@@ -149,7 +146,7 @@ TEST_F(TranscriptFormatterTest, ShortTranscriptsSkipTheModel) {
   EXPECT_TRUE(server.requests().empty());
   EXPECT_TRUE(logLines.empty());
 
-  server.answer(200, answerWith("今日は会議の資料を送りますね。"));
+  server.answer(200, LoopbackChatServer::answerText("今日は会議の資料を送りますね。"));
   EXPECT_EQ(format(fourteen + "。").text, "今日は会議の資料を送りますね。");
   EXPECT_EQ(server.requests().size(), 1U);
 }

@@ -1,6 +1,7 @@
 #include "app/insertion/screen_context_reader.h"
 
 #include "platform/fake/fake_accessibility_reader.h"
+#include "tests/support/repeated_text.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@ namespace {
 
 using Context = ScreenContextReader::Context;
 using Selection = ScreenContextReader::Selection;
+using test::repeated;
 
 FocusedTextField fieldWith(std::optional<std::string> text, std::optional<std::string> selected = std::nullopt) {
   FocusedTextField f;
@@ -17,11 +19,6 @@ FocusedTextField fieldWith(std::optional<std::string> text, std::optional<std::s
   return f;
 }
 
-std::string repeated(const std::string& piece, int times) {
-  std::string s;
-  for (int i = 0; i < times; ++i) s += piece;
-  return s;
-}
 
 TEST(ScreenContextReaderContext, KeepsTheLast400CharactersOfAReadableField) {
   FakeAccessibilityReader ax;

@@ -53,9 +53,6 @@ class SelectionEditDesktop : public DictationEndToEnd {
     ASSERT_TRUE(keys.release(keycode::rightOption));
     ASSERT_TRUE(pumpUntil([&] { return app->controller.state() == State::idle; }, 30s)) << app->lastError();
   }
-  static QByteArray chatAnswer(const std::string& content) {
-    return LoopbackChatServer::answerBody(QByteArray::fromStdString(JSONValue(content).encoded()));
-  }
 
   PasteWindow target;
   LoopbackChatServer chat;
@@ -81,7 +78,7 @@ TEST_F(SelectionEditDesktop, ModelEditIsCheckedBeforeItIsWritten) {
   if (ranInXcbChild()) return;
   ASSERT_NO_FATAL_FAILURE(startEditing());
   ASSERT_NO_FATAL_FAILURE(selectAll("明日来られる？"));
-  chat.answer(200, chatAnswer("明日お越しいただけますか？"));
+  chat.answer(200, LoopbackChatServer::answerText("明日お越しいただけますか？"));
   ASSERT_NO_FATAL_FAILURE(instruct("丁寧にして"));
 
   EXPECT_TRUE(target.waitForText("明日お越しいただけますか？")) << "the window shows \"" << target.text() << "\", "
@@ -96,7 +93,7 @@ TEST_F(SelectionEditDesktop, RefusedAnswerLeavesTheSelectionAndSaysWhy) {
   if (ranInXcbChild()) return;
   ASSERT_NO_FATAL_FAILURE(startEditing());
   ASSERT_NO_FATAL_FAILURE(selectAll("会議の資料を明日までに送ります"));
-  chat.answer(200, chatAnswer("まったく関係のない文章になりました"));
+  chat.answer(200, LoopbackChatServer::answerText("まったく関係のない文章になりました"));
   ASSERT_NO_FATAL_FAILURE(instruct("いい感じにして"));
 
   pumpUntil([] { return false; }, 500ms);

@@ -378,7 +378,7 @@ class AgentHUDTest : public DictationFixture {
     DictationFixture::SetUp();
     controller->agent = &agent;
     makeReady();
-    presenter = std::make_unique<RecordingHUDPresenter>(*controller, panel);
+    presenter = std::make_unique<RecordingHUDPresenter>(*controller, panel, &agent);
   }
   void TearDown() override {
     agent.setCard(nullptr);
