@@ -68,9 +68,20 @@ class ApplicationInstance : public testing::Test {
     }
     return true;
   }
+  // Its own start line: an earlier copy's line in the same log must not count, or a signal could reach
+  // this copy before it handles signals.
   bool started(const QProcess& process) const {
-    return logShows("[pid=" + std::to_string(process.processId()) + "]") &&
-           logShows(" [App] 起動 com.brenwick.koravovoice.dev");
+    const std::string self = "[pid=" + std::to_string(process.processId()) + "]";
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    while (true) {
+      std::istringstream lines(log());
+      for (std::string line; std::getline(lines, line);) {
+        const bool startLine = line.find(" [App] 起動 com.brenwick.koravovoice.dev") != std::string::npos;
+        if (startLine && line.find(self) != std::string::npos) return true;
+      }
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      std::this_thread::sleep_for(20ms);
+    }
   }
 
   test::TempDir home{"kvapp"};
