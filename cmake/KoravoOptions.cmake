@@ -3,6 +3,12 @@ add_library(koravo_options INTERFACE)
 target_compile_options(koravo_options INTERFACE -Wall -Wextra)
 if(KORAVO_WERROR)
   target_compile_options(koravo_options INTERFACE -Werror)
+  # GCC 12's optimiser reports overlapping copies inside std::string itself where a string is built from
+  # short pieces (GCC bug 105329); it stays a warning there, so an optimised build with -Werror still builds.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_GREATER_EQUAL 12
+     AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    target_compile_options(koravo_options INTERFACE -Wno-error=restrict)
+  endif()
 endif()
 target_compile_definitions(koravo_options INTERFACE KORAVO_VARIANT="${KORAVO_VARIANT}")
 if(KORAVO_SANITIZE)
