@@ -65,6 +65,16 @@ class FadeEffect : public QGraphicsEffect {
   double opacity_;
 };
 
+// Whether two presentations show the same status: the agent's live lines and what a screen reader says
+// change while the status stays.
+bool sameStatus(HUDPresentation a, HUDPresentation b) {
+  for (HUDPresentation* p : {&a, &b}) {
+    p->accessibleLabel.clear();
+    if (p->agentTranscript) p->agentTranscript = AgentTranscript::State{};
+  }
+  return a == b;
+}
+
 void setFade(QWidget* widget, double opacity) {
   if (auto* fade = dynamic_cast<FadeEffect*>(widget->graphicsEffect())) {
     fade->setOpacity(opacity);
@@ -78,21 +88,30 @@ void setFade(QWidget* widget, double opacity) {
 struct HUDView::Motion {
   Motion(Scheduler& scheduler, std::function<void()> onFrame)
       : card(scheduler, 0), leavingCard(scheduler, 0), transcript(scheduler, 0), glow(scheduler, 0),
-        frames(scheduler, std::move(onFrame)) {}
+        width(scheduler, 0), height(scheduler, 0), frames(scheduler, std::move(onFrame)) {}
+  bool resizing() const { return width.animating() || height.animating(); }
   bool animating() const {
-    return card.animating() || leavingCard.animating() || transcript.animating() || glow.animating();
+    return card.animating() || leavingCard.animating() || transcript.animating() || glow.animating() ||
+           resizing();
   }
   void finish() {
     card.jumpTo(card.target());
     leavingCard.jumpTo(leavingCard.target());
     transcript.jumpTo(transcript.target());
     glow.jumpTo(glow.target());
+    width.jumpTo(width.target());
+    height.jumpTo(height.target());
   }
 
   EasedValue card;
   EasedValue leavingCard;
   EasedValue transcript;
   SpringValue glow;
+  SpringValue width;
+  SpringValue height;
+  // The spring of the resize under way.
+  Duration resizeResponse = kMediumSpringResponse;
+  double resizeDamping = kMediumSpringDamping;
   FrameClock frames;
 };
 
@@ -120,6 +139,8 @@ class HUDView::CardHost : public QWidget {
 HUDView::HUDView(Scheduler& scheduler, QWidget* parent) : HUDView(parent) {
   scheduler_ = &scheduler;
   motion_ = std::make_unique<Motion>(scheduler, [this] { stepMotion(); });
+  motion_->width.jumpTo(idealSize_.width());
+  motion_->height.jumpTo(idealSize_.height());
 }
 
 HUDView::~HUDView() {
@@ -173,6 +194,7 @@ void HUDView::stepMotion() {
     glow_->setOpacity(m.glow.value());
     if (!inAgentLook() && !m.glow.animating()) glow_->hide();
   }
+  if (size() != shownSize()) setFixedSize(shownSize());
   if (!m.animating()) m.frames.stop();
 }
 
@@ -254,7 +276,7 @@ void HUDView::setCard(std::shared_ptr<AgentCardModel> card, std::function<void()
       motion_->card.jumpTo(1);
     }
   }
-  apply();
+  apply(Resize::slow);
   if (leavingCard_) leavingCard_->raise();
   if (glow_ != nullptr) glow_->raise();
   if (motion_ && motion_->animating()) motion_->frames.start();
@@ -296,10 +318,14 @@ double HUDView::shakeOffset(double travel) { return 5.0 * std::sin(4.0 * std::nu
 void HUDView::setPresentation(const HUDPresentation& presentation) {
   const bool wasFailure = hasPresentation_ && presentation_.trailing == HUDPresentation::Trailing::failure;
   const bool changed = hasPresentation_ && !(presentation == presentation_);
+  const bool wasAgentLook = inAgentLook();
+  const bool statusChanged = hasPresentation_ && !sameStatus(presentation, presentation_);
   presentation_ = presentation;
   const bool first = !hasPresentation_;
   hasPresentation_ = true;
-  apply();
+  apply(!first && inAgentLook() != wasAgentLook ? Resize::slow
+        : statusChanged                         ? Resize::medium
+                                                : Resize::follow);
   if (!first && changed && !wasFailure && presentation_.trailing == HUDPresentation::Trailing::failure &&
       !reduceMotion_) {
     ++shake_;
@@ -315,7 +341,42 @@ void HUDView::setLevel(float level) {
   apply();
 }
 
-void HUDView::apply() {
+QSize HUDView::shownSize() const {
+  if (!motion_) return idealSize_;
+  // A spring that overshoots while shrinking stops at the capsule's minimum.
+  return QSize(static_cast<int>(std::lround(motion_->width.value())),
+               static_cast<int>(std::lround(motion_->height.value())))
+      .expandedTo(QSize(kMinimumWidth, kMinimumHeight));
+}
+
+void HUDView::resizeTo(QSize ideal, Resize resize) {
+  idealSize_ = ideal;
+  if (!motion_) {
+    setFixedSize(ideal);
+    return;
+  }
+  Motion& m = *motion_;
+  const double width = ideal.width();
+  const double height = ideal.height();
+  if (m.width.target() != width || m.height.target() != height) {
+    if (!animates() || (resize == Resize::follow && !m.resizing())) {
+      m.width.jumpTo(width);
+      m.height.jumpTo(height);
+    } else {
+      if (resize != Resize::follow) {
+        const bool slow = resize == Resize::slow;
+        m.resizeResponse = slow ? kSlowSpringResponse : kMediumSpringResponse;
+        m.resizeDamping = slow ? kSlowSpringDamping : kMediumSpringDamping;
+      }
+      if (m.width.target() != width) m.width.animateTo(width, m.resizeResponse, m.resizeDamping);
+      if (m.height.target() != height) m.height.animateTo(height, m.resizeResponse, m.resizeDamping);
+    }
+  }
+  setFixedSize(shownSize());
+  if (m.resizing()) m.frames.start();
+}
+
+void HUDView::apply(Resize resize) {
   using Trailing = HUDPresentation::Trailing;
   const auto& p = presentation_;
   const bool card = cardHost_ != nullptr;
@@ -431,7 +492,7 @@ void HUDView::apply() {
     size.setWidth(kAgentWidth);
     if (layout()->hasHeightForWidth()) size.setHeight(layout()->heightForWidth(kAgentWidth));
   }
-  setFixedSize(size.expandedTo(QSize(kMinimumWidth, kMinimumHeight)));
+  resizeTo(size.expandedTo(QSize(kMinimumWidth, kMinimumHeight)), resize);
   layout()->activate();
   if (glow_ != nullptr) glow_->setGeometry(rect());
   update();

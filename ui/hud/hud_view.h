@@ -1,8 +1,9 @@
 // The HUD capsule: a dark rounded panel with the status icon, the mode's label and a trailing element
 // (the level meter, a short text or the failure reason), with a white glow while a selection is edited
 // and a short shake when a session fails. In the agent's look it is wider, shows the agent's live
-// transcript and a turning glow, or the agent's card in place of the row; these fade in and out while the
-// capsule is on screen, unless reduce motion is on. It draws a HUDPresentation and knows no controller.
+// transcript and a turning glow, or the agent's card in place of the row; these fade in and out, and the
+// capsule springs to each new size, while it is on screen, unless reduce motion is on. It draws a
+// HUDPresentation and knows no controller.
 #pragma once
 
 #include "KoravoCore/icons/icon.h"
@@ -67,6 +68,9 @@ class HUDView : public QWidget {
   static constexpr Duration kTranscriptFadeOut = std::chrono::milliseconds(80);
   static constexpr Duration kSlowSpringResponse = std::chrono::milliseconds(440);
   static constexpr double kSlowSpringDamping = 0.86;
+  // The capsule springs to a new size: slowly for the agent's look or a card, less so for a new status.
+  static constexpr Duration kMediumSpringResponse = std::chrono::milliseconds(340);
+  static constexpr double kMediumSpringDamping = 0.78;
 
   explicit HUDView(QWidget* parent = nullptr);
   // With a scheduler the capsule can also draw the agent's parts, which animate in its time.
@@ -88,6 +92,8 @@ class HUDView : public QWidget {
 
   // The agent's look: a card is shown or the status is of the agent's mode.
   bool inAgentLook() const;
+  // The size the capsule's content asks for; while it springs there the capsule is of another size.
+  QSize idealSize() const { return idealSize_; }
 
   const HUDPresentation& presentation() const { return presentation_; }
   int shakeCount() const { return shake_; }
@@ -122,7 +128,12 @@ class HUDView : public QWidget {
  private:
   class CardHost;
   struct Motion;
-  void apply();
+  // How the capsule takes a new ideal size: along with a resize already under way (else at once), or
+  // with a spring of its own.
+  enum class Resize { follow, medium, slow };
+  void apply(Resize resize = Resize::follow);
+  void resizeTo(QSize ideal, Resize resize);
+  QSize shownSize() const;
   void applyMargins();
   // Whether a change is shown as a fade: only on screen and without reduce motion.
   bool animates() const;
@@ -135,6 +146,7 @@ class HUDView : public QWidget {
   int shake_ = 0;
   double shakeTravel_ = 0;
   float level_ = 0;
+  QSize idealSize_;
   Scheduler* scheduler_ = nullptr;
   std::shared_ptr<AgentCardModel> card_;
   QPointer<CardHost> cardHost_;

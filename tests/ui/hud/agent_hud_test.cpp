@@ -202,10 +202,12 @@ TEST(AgentHUDView, leavingTheAgentsModeGivesBackThePlainCapsuleWhileTheLineAndGl
 
     view.setPresentation(hudPresentation(HUDStatus::listening(HUDMode::dictation), {"x", {}, {}}));
     settleLayout();
-    // The row is the plain one at once; the agent's line and glow fade where they stood.
+    // The row is the plain one at once; the agent's line and glow fade where they stood, and the capsule
+    // springs back to its plain size.
     EXPECT_FALSE(view.inAgentLook());
-    EXPECT_LT(view.width(), HUDView::kAgentWidth);
-    EXPECT_EQ(view.height(), HUDView::kMinimumHeight);
+    EXPECT_LT(view.idealSize().width(), HUDView::kAgentWidth);
+    EXPECT_EQ(view.idealSize().height(), HUDView::kMinimumHeight);
+    EXPECT_EQ(view.size() == view.idealSize(), reduceMotion);
     EXPECT_TRUE(view.barsView()->isVisibleTo(&view));
     EXPECT_EQ(view.barsView()->height(), static_cast<int>(WaveformBars::kHeight));
     EXPECT_EQ(view.transcriptView()->isVisibleTo(&view), !reduceMotion);
@@ -219,6 +221,7 @@ TEST(AgentHUDView, leavingTheAgentsModeGivesBackThePlainCapsuleWhileTheLineAndGl
       EXPECT_GT(view.glowView()->opacity(), view.transcriptView()->opacity()) << "the spring is the slower";
     }
     scheduler.advance(std::chrono::seconds(1));
+    EXPECT_EQ(view.size(), view.idealSize());
     EXPECT_FALSE(view.transcriptView()->isVisibleTo(&view));
     EXPECT_FALSE(view.glowView()->isVisibleTo(&view));
     EXPECT_FALSE(view.glowView()->frameClock().running());

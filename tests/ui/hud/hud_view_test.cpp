@@ -2,8 +2,11 @@
 #include "ui/hud/waveform_bars.h"
 #include "ui/icons/lucide_icon.h"
 
+#include "tests/support/manual_scheduler.h"
 #include "tests/support/screenshot.h"
+#include "ui/agent_cards/card_motion.h"
 
+#include <QApplication>
 #include <QLabel>
 
 #include <gtest/gtest.h>
@@ -94,6 +97,146 @@ TEST(HUDView, anEmptyCapsuleKeepsItsMinimumSize) {
   EXPECT_GE(view.height(), HUDView::kMinimumHeight);
   EXPECT_FALSE(view.textView()->isVisibleTo(&view));
   EXPECT_FALSE(view.barsView()->isVisibleTo(&view));
+}
+
+// ---- the capsule springs to its new size ------------------------------------------------------------
+
+// The capsule's frame clock ticks every 16 ms.
+constexpr Duration kFrame = std::chrono::milliseconds(16);
+
+void settleResize() {
+  for (int i = 0; i < 3; ++i) {
+    QApplication::sendPostedEvents();
+    QApplication::processEvents();
+  }
+}
+
+HUDPresentation agentListening() {
+  HUDPresentation p = presentation(Icon::bot, Trailing::bars);
+  p.agentLook = true;
+  p.agentTranscript = AgentTranscript::State{"明日の予定を教えて", false, std::nullopt, false};
+  return p;
+}
+
+TEST(HUDViewResize, aNewStatusSpringsToTheIdealSizeMediumAndTheAgentsLookSlowly) {
+  struct Case {
+    const char* name;
+    HUDPresentation from;
+    HUDPresentation to;
+    Duration response;
+    double damping;
+  };
+  const Case cases[] = {
+      {"status-change", presentation(Icon::mic, Trailing::bars),
+       presentation(Icon::circleAlert, Trailing::failure, "マイクが見つかりません"),
+       HUDView::kMediumSpringResponse, HUDView::kMediumSpringDamping},
+      {"agent-look", presentation(Icon::mic, Trailing::bars), agentListening(), HUDView::kSlowSpringResponse,
+       HUDView::kSlowSpringDamping},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::ManualScheduler scheduler;
+    HUDView view(scheduler);
+    view.setPresentation(c.from);
+    view.show();
+    settleResize();
+    const QSize before = view.size();
+    ASSERT_EQ(before, view.idealSize());
+
+    view.setPresentation(c.to);
+    const QSize ideal = view.idealSize();
+    ASSERT_GT(ideal.width(), before.width());
+    EXPECT_EQ(view.size(), before) << "it starts where it stood";
+
+    // The same spring on the same clock, from the old width to the new.
+    SpringValue expected(scheduler, before.width());
+    expected.animateTo(ideal.width(), c.response, c.damping);
+    bool passedBetween = false;
+    for (int frame = 0; frame < 90; ++frame) {
+      scheduler.advance(kFrame);
+      EXPECT_NEAR(view.width(), expected.value(), 1.0) << "frame " << frame;
+      EXPECT_GE(view.width(), HUDView::kMinimumWidth);
+      passedBetween = passedBetween || (view.width() > before.width() && view.width() < ideal.width());
+      if (frame == 8) {
+        EXPECT_GT(view.width(), before.width());
+        EXPECT_LT(view.width(), ideal.width());
+        EXPECT_FALSE(test::saveScreenshot(view, "hud", std::string("resizing-") + c.name).empty());
+      }
+    }
+    EXPECT_TRUE(passedBetween);
+    scheduler.advance(std::chrono::seconds(1));
+    EXPECT_EQ(view.size(), ideal);
+  }
+}
+
+TEST(HUDViewResize, shrinkingBackStopsAtTheMinimumAndTheFramesEnd) {
+  test::ManualScheduler scheduler;
+  HUDView view(scheduler);
+  view.setPresentation(presentation(Icon::circleAlert, Trailing::failure, std::string(60, 'x')));
+  view.show();
+  settleResize();
+  const int wide = view.width();
+  view.setPresentation(presentation(Icon::check, Trailing::none));
+  ASSERT_EQ(view.idealSize(), QSize(HUDView::kMinimumWidth, HUDView::kMinimumHeight));
+  bool shrank = false;
+  for (int frame = 0; frame < 90; ++frame) {
+    scheduler.advance(kFrame);
+    // The medium spring overshoots its target a little; the capsule stays at its minimum instead.
+    EXPECT_GE(view.width(), HUDView::kMinimumWidth);
+    EXPECT_GE(view.height(), HUDView::kMinimumHeight);
+    shrank = shrank || (view.width() < wide && view.width() > HUDView::kMinimumWidth);
+  }
+  EXPECT_TRUE(shrank);
+  EXPECT_EQ(view.size(), view.idealSize());
+  EXPECT_EQ(scheduler.pendingCount(), 0U) << "no frames once at rest";
+}
+
+TEST(HUDViewResize, jumpsWithReducedMotionBeforeFirstShownAndWithoutAClock) {
+  struct Case {
+    const char* name;
+    bool reduceMotion;
+    bool shown;
+  };
+  const Case cases[] = {
+      {"reduce motion", true, true},
+      {"first appearance", false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::ManualScheduler scheduler;
+    HUDView view(scheduler);
+    view.setReduceMotion(c.reduceMotion);
+    view.setPresentation(presentation(Icon::mic, Trailing::bars));
+    if (c.shown) view.show();
+    settleResize();
+    view.setPresentation(presentation(Icon::circleAlert, Trailing::failure, "マイクが見つかりません"));
+    view.setPresentation(agentListening());
+    if (!c.shown) view.show();
+    settleResize();
+    EXPECT_EQ(view.size(), view.idealSize());
+    EXPECT_EQ(view.width(), HUDView::kAgentWidth);
+  }
+
+  HUDView plain;
+  plain.setPresentation(presentation(Icon::mic, Trailing::bars));
+  plain.show();
+  settleResize();
+  plain.setPresentation(presentation(Icon::circleAlert, Trailing::failure, "マイクが見つかりません"));
+  EXPECT_EQ(plain.size(), plain.idealSize());
+}
+
+TEST(HUDViewResize, reducingMotionMidwayEndsTheResizeAtOnce) {
+  test::ManualScheduler scheduler;
+  HUDView view(scheduler);
+  view.setPresentation(presentation(Icon::mic, Trailing::bars));
+  view.show();
+  settleResize();
+  view.setPresentation(presentation(Icon::circleAlert, Trailing::failure, "マイクが見つかりません"));
+  scheduler.advance(kFrame * 3);
+  ASSERT_LT(view.width(), view.idealSize().width());
+  view.setReduceMotion(true);
+  EXPECT_EQ(view.size(), view.idealSize());
+  EXPECT_EQ(scheduler.pendingCount(), 0U);
 }
 
 }  // namespace

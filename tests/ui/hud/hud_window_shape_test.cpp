@@ -127,8 +127,16 @@ TEST(HUDWindowShape, withoutACompositorOnlyTheCapsuleShowsAndItsCutFollowsTheCar
   ASSERT_TRUE(window.isVisible());
   expectCutToCapsule(window, *capsule);
 
-  // Without the card it shrinks back, and so does the cut.
+  // Without the card it springs back to its small size, and the cut follows it on the way.
+  const QRect large = capsule->geometry();
   capsule->setCard(nullptr, {}, {});
+  settle();
+  f.scheduler.advance(HUDView::kSlowSpringResponse / 4);
+  settle();
+  ASSERT_LT(capsule->height(), large.height());
+  ASSERT_GT(capsule->height(), small.height());
+  expectCutToCapsule(window, *capsule);
+  f.scheduler.advance(std::chrono::seconds(1));
   settle();
   QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   settle();
