@@ -225,6 +225,23 @@ TEST(HUDViewResize, jumpsWithReducedMotionBeforeFirstShownAndWithoutAClock) {
   EXPECT_EQ(plain.size(), plain.idealSize());
 }
 
+TEST(HUDViewResize, theAgentsLiveLineIsNoNewStatusAndResizesAtOnce) {
+  test::ManualScheduler scheduler;
+  HUDView view(scheduler);
+  view.setPresentation(agentListening());
+  view.show();
+  settleResize();
+  scheduler.advance(std::chrono::seconds(1));
+  const QSize before = view.size();
+  HUDPresentation longer = agentListening();
+  longer.agentTranscript->transcript = QString(60, QChar(0x4E88));
+  longer.accessibleLabel = longer.agentTranscript->transcript.toStdString();
+  view.setPresentation(longer);
+  settleResize();
+  ASSERT_GT(view.idealSize().height(), before.height()) << "the line wraps";
+  EXPECT_EQ(view.size(), view.idealSize());
+}
+
 TEST(HUDViewResize, reducingMotionMidwayEndsTheResizeAtOnce) {
   test::ManualScheduler scheduler;
   HUDView view(scheduler);
