@@ -13,6 +13,11 @@ namespace koravo {
 
 using AgentInstant = std::chrono::sys_time<std::chrono::milliseconds>;
 
+// A wall-clock time (a clock's wallNow()) as the agent's instants count it, to the millisecond.
+inline AgentInstant toAgentInstant(std::chrono::system_clock::time_point time) {
+  return std::chrono::time_point_cast<std::chrono::milliseconds>(time);
+}
+
 namespace JapaneseDate {
 
 struct Parsed {

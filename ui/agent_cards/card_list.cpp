@@ -1,5 +1,7 @@
 #include "ui/agent_cards/card_list.h"
 
+#include "ui/agent_cards/agent_card_palette.h"
+
 #include "ui/agent_cards/card_text.h"
 
 #include <QHBoxLayout>
@@ -60,6 +62,15 @@ void CardListRow::leaveEvent(QEvent* event) {
 
 void CardListRow::mouseReleaseEvent(QMouseEvent* event) {
   if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) list_.rowTapped(*this);
+}
+
+CardList::Style CardList::cardStyle(QString emptyText) {
+  Style style;
+  style.emptyText = std::move(emptyText);
+  style.emptyColour = AgentCardPalette::secondary();
+  style.dividerColour = AgentCardPalette::stroke();
+  style.hoverFill = AgentCardPalette::fill();
+  return style;
 }
 
 CardList::CardList(Style style, std::function<void(const QString&)> onOpen, QWidget* parent)

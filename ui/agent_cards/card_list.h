@@ -74,6 +74,9 @@ class CardList : public QWidget {
     QColor hoverFill;
   };
 
+  // The card's own colours: secondary empty text, stroke dividers, the light fill under a hovered row.
+  static Style cardStyle(QString emptyText = {});
+
   // Rows that open pad their content this much on both sides, so that the highlight reaches beyond the text.
   static constexpr int kRowSidePadding = 6;
 

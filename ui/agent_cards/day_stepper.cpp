@@ -33,8 +33,6 @@ class ChevronButton : public QAbstractButton {
   void paintEvent(QPaintEvent*) override {}
 };
 
-AgentInstant toInstant(WallTime time) { return std::chrono::time_point_cast<std::chrono::milliseconds>(time); }
-
 }  // namespace
 
 DayStepper::DayStepper(std::function<WallTime()> read, std::function<void(WallTime)> write, QWidget* parent)
@@ -67,15 +65,15 @@ DayStepper::DayStepper(std::function<WallTime()> read, std::function<void(WallTi
 
 void DayStepper::step(int days) {
   const WallTime now = read_();
-  const auto moved = addingCalendarDays(toInstant(now), days);
+  const auto moved = addingCalendarDays(toAgentInstant(now), days);
   if (!moved) return;
   // Below the calendar's millisecond the time is kept as it was.
-  write_(WallTime(moved->time_since_epoch()) + (now - WallTime(toInstant(now).time_since_epoch())));
+  write_(WallTime(moved->time_since_epoch()) + (now - WallTime(toAgentInstant(now).time_since_epoch())));
   refresh();
 }
 
 void DayStepper::refresh() {
-  const QString text = formatCardDate(toInstant(read_()), u"MMMdEEE");
+  const QString text = formatCardDate(toAgentInstant(read_()), u"MMMdEEE");
   date_->setText(text);
   date_->setFixedWidth(date_->sizeHint().width());
 }

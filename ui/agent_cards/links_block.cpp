@@ -28,11 +28,9 @@ LinksBlock::LinksBlock(const std::vector<AgentBlock::LinkRow>& rows, std::functi
   setAttribute(Qt::WA_TranslucentBackground);
   auto* stack = new QVBoxLayout(this);
   stack->setContentsMargins(0, 0, 0, 0);
-  CardList::Style style;
-  style.dividerColour = AgentCardPalette::stroke();
+  CardList::Style style = CardList::cardStyle();
   style.dividerInset = kDividerInset;
   style.rowVerticalPadding = 7;
-  style.hoverFill = AgentCardPalette::fill();
   list_ = new CardList(
       style,
       [open = std::move(onOpen)](const QString& id) {

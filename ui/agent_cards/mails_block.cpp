@@ -19,10 +19,6 @@ namespace {
 
 constexpr int kAvatarSize = 26;
 
-AgentInstant nowOf(const Clock& clock) {
-  return std::chrono::time_point_cast<std::chrono::milliseconds>(clock.wallNow());
-}
-
 }  // namespace
 
 QString MailsBlock::dateText(AgentInstant date, AgentInstant now) {
@@ -34,18 +30,14 @@ MailsBlock::MailsBlock(Scheduler& scheduler, const std::vector<AgentBlock::MailR
     : QWidget(parent) {
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
-  CardList::Style style;
-  style.emptyText = localizedText("該当するメールはありません");
-  style.emptyColour = AgentCardPalette::secondary();
-  style.dividerColour = AgentCardPalette::stroke();
+  CardList::Style style = CardList::cardStyle(localizedText("該当するメールはありません"));
   style.dividerInset = kAvatarSize + 10;
   style.rowVerticalPadding = 6;
-  style.hoverFill = AgentCardPalette::fill();
   std::function<void(const QString&)> open;
   if (onOpen) open = [onOpen = std::move(onOpen)](const QString& id) { onOpen(id.toStdString()); };
   list_ = new CardList(style, std::move(open), this);
   column->addWidget(list_);
-  const AgentInstant now = nowOf(scheduler);
+  const AgentInstant now = toAgentInstant(scheduler.wallNow());
 
   for (const auto& mail : rows) {
     CardListRow* row = list_->addRow(qs(mail.id));

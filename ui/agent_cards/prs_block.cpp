@@ -24,18 +24,14 @@ PRsBlock::PRsBlock(Scheduler& scheduler, const std::vector<AgentBlock::PRRow>& r
     : QWidget(parent) {
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
-  CardList::Style style;
-  style.emptyText = localizedText("PR はありません");
-  style.emptyColour = AgentCardPalette::secondary();
-  style.dividerColour = AgentCardPalette::stroke();
+  CardList::Style style = CardList::cardStyle(localizedText("PR はありません"));
   style.dividerInset = 26;
   style.rowVerticalPadding = 7;
-  style.hoverFill = AgentCardPalette::fill();
   std::function<void(const QString&)> open;
   if (onOpen) open = [onOpen = std::move(onOpen)](const QString& id) { onOpen(id.toStdString()); };
   list_ = new CardList(style, std::move(open), this);
   column->addWidget(list_);
-  const auto now = std::chrono::time_point_cast<std::chrono::milliseconds>(scheduler.wallNow());
+  const AgentInstant now = toAgentInstant(scheduler.wallNow());
 
   for (const auto& pr : rows) {
     CardListRow* row = list_->addRow(qs(pr.id));

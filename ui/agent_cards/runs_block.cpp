@@ -17,16 +17,13 @@ RunsBlock::RunsBlock(const Clock& clock, const std::vector<AgentBlock::RunRow>& 
     : QWidget(parent) {
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
-  CardList::Style style;
-  style.emptyText = localizedText("実行はありません");
-  style.emptyColour = AgentCardPalette::secondary();
-  style.dividerColour = AgentCardPalette::stroke();
+  CardList::Style style = CardList::cardStyle(localizedText("実行はありません"));
   style.dividerInset = 26;
   style.rowVerticalPadding = 7;
   style.opens = false;
   list_ = new CardList(style, {}, this);
   column->addWidget(list_);
-  const auto now = std::chrono::time_point_cast<std::chrono::milliseconds>(clock.wallNow());
+  const AgentInstant now = toAgentInstant(clock.wallNow());
   const QColor tertiary = AgentCardPalette::tertiary();
 
   for (const auto& run : rows) {

@@ -43,7 +43,7 @@ inline void keepPointerAway() { QCursor::setPos(-10000, -10000); }
 
 // The manual scheduler's wall clock starts at 2026-01-01 00:00 UTC, 09:00 in Tokyo.
 inline AgentInstant wallNow(const ManualScheduler& scheduler) {
-  return std::chrono::time_point_cast<std::chrono::milliseconds>(scheduler.wallNow());
+  return toAgentInstant(scheduler.wallNow());
 }
 
 inline CardText* named(QWidget& row, const char* name) { return row.findChild<CardText*>(name); }
