@@ -180,6 +180,14 @@ TEST(DictationSessionIntegration, HoldingRightAltRecordsAndRecognisesThePipeSour
     writer.join();
     ASSERT_TRUE(written);
     ASSERT_TRUE(heard) << "no partial text";
+    // The last writes still sit in the pipe and the sound server when the writer is done: the key goes up
+    // once the words have reached the recogniser, as a speaker lets go after the sentence, not at a guess.
+    const std::set<std::string> said = words(sentence);
+    const auto saidIn = [&](const std::string& text) {
+      const std::set<std::string> got = words(text);
+      return std::count_if(got.begin(), got.end(), [&](const std::string& w) { return said.count(w) != 0; });
+    };
+    waitUntil([&] { return saidIn(controller.partialText()) >= 5; });
 
     XTestFakeKeyEvent(display, *rightAlt, False, CurrentTime);
     XSync(display, False);
@@ -193,11 +201,7 @@ TEST(DictationSessionIntegration, HoldingRightAltRecordsAndRecognisesThePipeSour
     EXPECT_EQ(services.access.owner(), std::nullopt);
     const HistoryStore& history = services.history;
     ASSERT_FALSE(history.entries().empty());
-    const std::set<std::string> said = words(sentence);
-    const std::set<std::string> recognised = words(history.entries().front().heard);
-    const auto common = std::count_if(recognised.begin(), recognised.end(),
-                                      [&](const std::string& w) { return said.count(w) != 0; });
-    EXPECT_GE(common, 3) << "heard: " << history.entries().front().heard;
+    EXPECT_GE(saidIn(history.entries().front().heard), 3) << "heard: " << history.entries().front().heard;
     EXPECT_FALSE(partials.empty());
     controller.stop();
     // Lets the last queued work and timers end, so no suspended coroutine is left behind.
