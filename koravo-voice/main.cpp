@@ -192,6 +192,10 @@ int main(int argc, char* argv[]) {
   };
   services.refreshPermissions = [&permissions, &settings] { permissions.refresh(settings.localeIdentifier()); };
   services.accessibilityTrusted = [&platform] { return platform.accessibilityReader().isTrusted(); };
+  // The trust prompt of this desktop: the accessibility bus is switched on for the session.
+  services.promptForAccessibility = [&permissions, &settings] {
+    permissions.turnOnAccessibility(settings.localeIdentifier());
+  };
   // The desktop has no microphone permission to ask for: recording is always permitted.
   services.microphoneGranted = [] { return true; };
   services.onboardingCompleted = [] { return appDefaults().boolValue(settings_keys::onboardingCompleted); };
@@ -237,6 +241,7 @@ int main(int argc, char* argv[]) {
 
   // A signal ends the application as its own quit does, so the shut-down below runs.
   TerminationSignals signalQuit([](int) { QCoreApplication::quit(); });
+  TerminationSignals::removeOnForcedQuit(bridge.path());
   QObject::connect(&app, &QCoreApplication::aboutToQuit, [&delegate] { delegate.applicationWillTerminate(); });
   QObject::connect(&app, &QGuiApplication::applicationStateChanged, &delegate, [&delegate](Qt::ApplicationState state) {
     if (state == Qt::ApplicationActive) delegate.applicationDidBecomeActive();

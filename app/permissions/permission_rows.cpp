@@ -31,9 +31,11 @@ PermissionRow accessibilityRow(const PermissionSnapshot& snapshot) {
   PermissionRow row{PermissionKind::accessibility, localized("アクセシビリティ"), snapshot.accessibility,
                     std::nullopt, std::nullopt, false};
   if (!snapshot.accessibility) {
-    // This desktop has no per-application trust to grant: the user switches the accessibility bus on.
-    row.detail = localized("デスクトップのアクセシビリティ機能（AT-SPI）がオフです。デスクトップの設定で支援技術をオンにして、ログインし直してください");
+    // This desktop has no per-application trust to grant: the button switches the accessibility bus on.
+    row.detail = localized("デスクトップのアクセシビリティ機能（AT-SPI）がオフです。「許可する」でオンにします");
     row.button = PermissionRow::Button::request;
+  } else if (snapshot.accessibilityTurnedOnHere) {
+    row.detail = localized("オンにしました。これより前に起動したアプリは、起動し直すと文字を入力できるようになります");
   }
   return row;
 }

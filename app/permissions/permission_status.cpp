@@ -10,6 +10,7 @@
 #include <QPointer>
 
 #include <array>
+#include <chrono>
 #include <cassert>
 
 namespace koravo {
@@ -50,6 +51,10 @@ PermissionStatus::PermissionStatus(Platform& platform, TandelSettings& settings,
   snapshot_ = readSnapshot();
 }
 
+PermissionStatus::~PermissionStatus() {
+  for (TimerId id : accessibilityChecks_) platform_.scheduler().cancel(id);
+}
+
 void PermissionStatus::setUpShared(Platform& platform, TandelSettings& settings) {
   assert(sharedInstance() == nullptr);
   sharedInstance() = new PermissionStatus(platform, settings);
@@ -68,6 +73,7 @@ PermissionSnapshot PermissionStatus::defaultSnapshot() {
   snapshot.microphone =
       platform_.audioHardware().recordPermissionGranted() ? AccessState::granted : AccessState::denied;
   snapshot.accessibility = platform_.accessibilityReader().isTrusted();
+  snapshot.accessibilityTurnedOnHere = snapshot.accessibility && platform_.accessibilitySwitch().turnedOnHere();
   return snapshot;
 }
 
@@ -132,13 +138,24 @@ void PermissionStatus::refreshLanguage() {
   publish(next);
 }
 
+bool PermissionStatus::turnOnAccessibility(const std::string& locale) {
+  const bool on = platform_.accessibilitySwitch().turnOn();
+  debugLog(std::string("[Permission] accessibility bus ") + (on ? "switched on" : "could not be switched on"));
+  refresh(locale);
+  // The bus launcher and the toolkits take a moment to follow the switch.
+  for (TimerId id : accessibilityChecks_) platform_.scheduler().cancel(id);
+  accessibilityChecks_.clear();
+  for (const auto delay : {std::chrono::milliseconds(1000), std::chrono::milliseconds(2000)}) {
+    accessibilityChecks_.push_back(platform_.scheduler().schedule(delay, [this, locale] { refresh(locale); }));
+  }
+  return on;
+}
+
 void PermissionStatus::perform(const PermissionRow& row, const std::string& locale) {
   switch (row.kind) {
     case PermissionKind::accessibility:
-      if (auto app = platform_.accessibilityReader().frontApplication()) {
-        platform_.accessibilityReader().requestAccessibility(*app);
-      }
-      if (openPrivacyPane) openPrivacyPane("Privacy_Accessibility");
+      // Where the desktop offers no switch to this application, its own settings are the way.
+      if (!turnOnAccessibility(locale) && openPrivacyPane) openPrivacyPane("Privacy_Accessibility");
       return;
     case PermissionKind::microphone:
       // This desktop has no per-application microphone permission to ask for.

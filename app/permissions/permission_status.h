@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace koravo {
 
@@ -32,6 +33,8 @@ struct LanguageState {
 struct PermissionSnapshot {
   AccessState microphone = AccessState::notDetermined;
   bool accessibility = false;
+  // This process switched the bus on: applications started before must be restarted to show on it.
+  bool accessibilityTurnedOnHere = false;
   SpeechProvider speechProvider = SpeechProvider::apple;
   std::optional<bool> speechModel;
   std::optional<std::string> speechModelLocale;
@@ -86,6 +89,7 @@ class PermissionStatus final : public QObject {
   using LanguageReader = std::function<LanguagePart()>;
 
   PermissionStatus(Platform& platform, TandelSettings& settings, QObject* parent = nullptr);
+  ~PermissionStatus() override;
 
   // The application's instance over the platform bundle; set up once at start-up, before shared().
   static void setUpShared(Platform& platform, TandelSettings& settings);
@@ -97,6 +101,10 @@ class PermissionStatus final : public QObject {
   void refresh(const std::string& locale);
   void refreshLanguage();
   void perform(const PermissionRow& row, const std::string& locale);
+  // Turns the desktop's accessibility bus on (what the trust prompt and every button that allows
+  // accessibility do here) and checks again within 2 s, for the dictation locale; false when the
+  // desktop has no switch.
+  bool turnOnAccessibility(const std::string& locale);
 
   // The readers; tests replace them.
   SnapshotReader readSnapshot;
@@ -118,6 +126,7 @@ class PermissionStatus final : public QObject {
 
   Platform& platform_;
   TandelSettings& settings_;
+  std::vector<TimerId> accessibilityChecks_;
   Uuid refreshID_ = Uuid::random();
   bool speechStatusRunning_ = false;
   bool modelTaskRunning_ = false;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/fake/fake_accessibility_reader.h"
+#include "platform/fake/fake_accessibility_switch.h"
 #include "platform/fake/fake_accessible_text.h"
 #include "platform/fake/fake_audio_hardware.h"
 #include "platform/fake/fake_browser.h"
@@ -51,6 +52,7 @@ class FakePlatform final : public Platform {
   KeyGrabber& keyGrabber() override { return grabber; }
   ProcessRunner* processRunner() override { return &processes; }
   DesktopCompositing& desktopCompositing() override { return compositing; }
+  AccessibilitySwitch& accessibilitySwitch() override { return a11ySwitch; }
 
   FakeKeyMonitor keys;
   FakeKeyPoster poster;
@@ -71,6 +73,7 @@ class FakePlatform final : public Platform {
   FakeKeyGrabber grabber;
   FakeProcessRunner processes;
   FakeDesktopCompositing compositing;
+  FakeAccessibilitySwitch a11ySwitch;
   // The desktop's own output instead of `output`, for tests against the real sound server.
   OutputVolume* realOutput = nullptr;
   // Shared by every system-audio source this platform makes.

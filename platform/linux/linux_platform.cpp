@@ -1,6 +1,7 @@
 #include "platform/linux/linux_platform.h"
 
 #include "platform/linux/atspi/atspi_accessibility_reader.h"
+#include "platform/linux/atspi/atspi_bus_switch.h"
 #include "platform/linux/atspi/atspi_text_field_access.h"
 #include "platform/linux/clipboard/qt_paste_clipboard.h"
 #include "platform/linux/dbus/dbus_running_instances.h"
@@ -48,7 +49,8 @@ LinuxPlatform::LinuxPlatform()
       metricReports_(std::make_unique<StandInMetricReports>()),
       keyGrabber_(std::make_unique<X11KeyGrabber>()),
       processRunner_(std::make_unique<PosixProcessRunner>()),
-      desktopCompositing_(std::make_unique<X11DesktopCompositing>()) {}
+      desktopCompositing_(std::make_unique<X11DesktopCompositing>()),
+      accessibilitySwitch_(std::make_unique<AtspiBusSwitch>()) {}
 
 // Members go in reverse order, so the key monitor and paste keyboard end before the scheduler and key
 // poster they use.

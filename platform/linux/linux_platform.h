@@ -41,6 +41,7 @@ class LinuxPlatform final : public Platform {
   KeyGrabber& keyGrabber() override { return *keyGrabber_; }
   ProcessRunner* processRunner() override { return processRunner_.get(); }
   DesktopCompositing& desktopCompositing() override { return *desktopCompositing_; }
+  AccessibilitySwitch& accessibilitySwitch() override { return *accessibilitySwitch_; }
   // The application's updater, which never downloads or runs code here.
   SoftwareUpdater& softwareUpdater() { return *softwareUpdater_; }
   // The metric reporting service, a stand-in that never delivers here.
@@ -69,6 +70,7 @@ class LinuxPlatform final : public Platform {
   std::unique_ptr<KeyGrabber> keyGrabber_;
   std::unique_ptr<ProcessRunner> processRunner_;
   std::unique_ptr<DesktopCompositing> desktopCompositing_;
+  std::unique_ptr<AccessibilitySwitch> accessibilitySwitch_;
 };
 
 }  // namespace koravo

@@ -5,6 +5,7 @@
 #include "KoravoCore/launch/browser_tab.h"
 #include "KoravoCore/support/clock.h"
 #include "platform/ports/accessibility_reader.h"
+#include "platform/ports/accessibility_switch.h"
 #include "platform/ports/accessible_text_port.h"
 #include "platform/ports/audio_hardware.h"
 #include "platform/ports/desktop_compositing.h"
@@ -64,6 +65,8 @@ class Platform {
   virtual ProcessRunner* processRunner() { return nullptr; }
   // Whether translucent windows show what lies below them; a desktop that cannot tell is taken to.
   virtual DesktopCompositing& desktopCompositing() { return assumedCompositing(); }
+  // The desktop's accessibility bus switch; a desktop without one turns nothing on.
+  virtual AccessibilitySwitch& accessibilitySwitch() { return missingAccessibilitySwitch(); }
 };
 
 }  // namespace koravo

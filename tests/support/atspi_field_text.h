@@ -1,9 +1,13 @@
 // What a user sees in a text field of another process, read over the AT-SPI bus by the field's
-// accessible name, whether or not its window is in front. Main thread only (libatspi is not
-// thread-safe); link PkgConfig::ATSPI.
+// accessible name, whether or not its window is in front. Read on the application's accessibility
+// thread, like every libatspi call of this process; link PkgConfig::ATSPI.
 #pragma once
 
+#include "platform/linux/atspi/atspi_thread.h"
+
 #include <atspi/atspi.h>
+
+#include <chrono>
 
 #include <memory>
 #include <optional>
@@ -51,13 +55,8 @@ inline bool named(AtspiAccessible* element, const std::string& name) {
   return same;
 }
 
-}  // namespace atspi_detail
-
-// None when the process is not on the bus or has no text element of that name.
-inline std::optional<std::string> atspiFieldText(pid_t pid, const std::string& name) {
-  using atspi_detail::Accessible;
-  const int init = atspi_init();
-  if (init != 0 && init != 1) return std::nullopt;
+inline std::optional<std::string> searchFieldText(pid_t pid, const std::string& name) {
+  if (!AtspiThread::shared().busReady()) return std::nullopt;
   Accessible desktop(atspi_get_desktop(0));
   if (!desktop) return std::nullopt;
   GError* error = nullptr;
@@ -89,6 +88,15 @@ inline std::optional<std::string> atspiFieldText(pid_t pid, const std::string& n
     }
   }
   return std::nullopt;
+}
+
+}  // namespace atspi_detail
+
+// None when the process is not on the bus or has no text element of that name.
+inline std::optional<std::string> atspiFieldText(pid_t pid, const std::string& name) {
+  return AtspiThread::shared()
+      .call([pid, name] { return atspi_detail::searchFieldText(pid, name); }, std::chrono::seconds(10))
+      .value_or(std::nullopt);
 }
 
 }  // namespace koravo::test

@@ -7,6 +7,7 @@
 #include "platform/linux/atspi/atspi_focus_search.h"
 #include "platform/linux/atspi/atspi_handles.h"
 #include "platform/linux/atspi/atspi_text_offsets.h"
+#include "platform/linux/atspi/atspi_thread.h"
 
 #include <atspi/atspi.h>
 #include <unistd.h>
@@ -51,7 +52,8 @@ struct ActiveWindow {
 std::optional<ActiveWindow> findActiveWindow(std::optional<std::int64_t> onlyPid) {
   Ref<AtspiAccessible> desktop(atspi_get_desktop(0));
   if (!desktop) return std::nullopt;
-  atspi_accessible_set_cache_mask(desktop.get(), ATSPI_CACHE_NONE);
+  // Asked afresh, with libatspi's cache left on (see the text field access).
+  atspi_accessible_clear_cache(desktop.get());
   const std::int64_t self = getpid();
   const int apps = childCount(desktop.get());
   for (int i = 0; i < apps; ++i) {
@@ -59,7 +61,6 @@ std::optional<ActiveWindow> findActiveWindow(std::optional<std::int64_t> onlyPid
     if (!app) continue;
     const std::int64_t pid = processId(app.get());
     if (pid == self || (onlyPid && pid != *onlyPid)) continue;
-    atspi_accessible_set_cache_mask(app.get(), ATSPI_CACHE_NONE);
     const int windows = childCount(app.get());
     for (int w = 0; w < windows; ++w) {
       Ref<AtspiAccessible> window = child(app.get(), w);
@@ -109,9 +110,7 @@ FocusedTextField readField(AtspiAccessible* element, const std::string& toolkit)
 
 }  // namespace
 
-AtspiAccessibilityReader::AtspiAccessibilityReader(std::chrono::milliseconds timeout) : timeout_(timeout) {
-  ready_ = atspi_init() <= 1;  // 1: already initialised by someone else in this process
-}
+AtspiAccessibilityReader::AtspiAccessibilityReader(std::chrono::milliseconds timeout) : timeout_(timeout) {}
 
 bool AtspiAccessibilityReader::isTrusted() {
   QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
@@ -124,24 +123,36 @@ bool AtspiAccessibilityReader::isTrusted() {
 }
 
 std::optional<AccessibleApplication> AtspiAccessibilityReader::frontApplication() {
-  if (!ready_) return std::nullopt;
-  atspi_set_timeout(static_cast<gint>(timeout_.count()), static_cast<gint>(timeout_.count()));
-  auto active = findActiveWindow(std::nullopt);
-  if (!active) return std::nullopt;
-  return AccessibleApplication{name(active->application.get()), processId(active->application.get())};
+  auto& bus = AtspiThread::shared();
+  return bus
+      .call(
+          [&bus]() -> std::optional<AccessibleApplication> {
+            if (!bus.busReady()) return std::nullopt;
+            auto active = findActiveWindow(std::nullopt);
+            if (!active) return std::nullopt;
+            return AccessibleApplication{name(active->application.get()), processId(active->application.get())};
+          },
+          timeout_)
+      .value_or(std::nullopt);
 }
 
 std::optional<FocusedTextField> AtspiAccessibilityReader::focusedField(const AccessibleApplication& app) {
-  if (!ready_) return std::nullopt;
-  atspi_set_timeout(static_cast<gint>(timeout_.count()), static_cast<gint>(timeout_.count()));
-  auto active = findActiveWindow(app.pid);
-  if (!active) return std::nullopt;
-  Ref<AtspiAccessible> focused(findFocusedElement(active->window.get(), kMaxVisitedElements));
-  if (!focused) return std::nullopt;
-  // The toolkit is a property of the application object; elements do not answer for it.
-  std::unique_ptr<gchar, GFree> toolkit(
-      quietly([&](GError** e) { return atspi_accessible_get_toolkit_name(active->application.get(), e); }));
-  return readField(focused.get(), toolkit ? std::string(toolkit.get()) : std::string());
+  auto& bus = AtspiThread::shared();
+  return bus
+      .call(
+          [&bus, pid = app.pid]() -> std::optional<FocusedTextField> {
+            if (!bus.busReady()) return std::nullopt;
+            auto active = findActiveWindow(pid);
+            if (!active) return std::nullopt;
+            Ref<AtspiAccessible> focused(findFocusedElement(active->window.get(), kMaxVisitedElements));
+            if (!focused) return std::nullopt;
+            // The toolkit is a property of the application object; elements do not answer for it.
+            std::unique_ptr<gchar, GFree> toolkit(
+                quietly([&](GError** e) { return atspi_accessible_get_toolkit_name(active->application.get(), e); }));
+            return readField(focused.get(), toolkit ? std::string(toolkit.get()) : std::string());
+          },
+          timeout_)
+      .value_or(std::nullopt);
 }
 
 void AtspiAccessibilityReader::requestAccessibility(const AccessibleApplication&) {}

@@ -1,6 +1,7 @@
 // AccessibilityReader over AT-SPI2: the application whose window is active, its focused element, and the
-// element's text, selection and caret, with positions converted to UTF-16 units (AtspiTextOffsets). Password fields are never read. Runs on the main thread; each request waits at most
-// the given time-out.
+// element's text, selection and caret, with positions converted to UTF-16 units (AtspiTextOffsets).
+// Password fields are never read. The requests run on the accessibility thread (AtspiThread); each is
+// waited for at most the given time-out.
 #pragma once
 
 #include "platform/ports/accessibility_reader.h"
@@ -15,14 +16,13 @@ class AtspiAccessibilityReader final : public AccessibilityReader {
 
   // "Trusted" is the desktop's accessibility switch (org.a11y.Status IsEnabled on the session bus).
   bool isTrusted() override;
-  // Our own process is never asked: its accessibility answers come from this thread, which is waiting.
+  // Our own process is never asked: its accessibility answers come from the GUI thread, which is waiting.
   std::optional<AccessibleApplication> frontApplication() override;
   std::optional<FocusedTextField> focusedField(const AccessibleApplication& app) override;
   // AT-SPI has no per-application switch; applications follow the desktop's switch.
   void requestAccessibility(const AccessibleApplication& app) override;
 
  private:
-  bool ready_ = false;
   std::chrono::milliseconds timeout_;
 };
 

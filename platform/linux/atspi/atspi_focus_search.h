@@ -1,5 +1,5 @@
 // The element holding the keyboard focus below an AT-SPI2 object, found by a bounded depth-first walk.
-// Shared by the screen-context reader and the paste side. Main thread only (libatspi is not thread-safe).
+// Shared by the screen-context reader and the paste side. Accessibility thread only (AtspiThread).
 #pragma once
 
 #include <atspi/atspi.h>

@@ -4,6 +4,7 @@
 #include "platform/linux/atspi/atspi_accessibility_reader.h"
 #include "platform/linux/atspi/atspi_focus_search.h"
 #include "platform/linux/atspi/atspi_text_offsets.h"
+#include "platform/linux/atspi/atspi_thread.h"
 
 #include <QDBusConnection>
 #include <QDBusInterface>
@@ -24,26 +25,26 @@ using Port = AccessibleTextPort;
 
 Q_LOGGING_CATEGORY(lcPasteAccessibility, "koravo.paste")
 
-// Each request to another application waits at most this long.
+// Each request to another application is waited for at most this long.
 constexpr std::chrono::milliseconds kMessagingTimeout{500};
 
 struct AtspiElement final : AccessibleTextPort::Element {
   AtspiElement(AtspiAccessible* a, AtspiTextOffsets::Unit u) : accessible(a), unit(u) {}
-  ~AtspiElement() override { g_object_unref(accessible); }
+  // libatspi's objects are only touched on its own thread, their release included.
+  ~AtspiElement() override {
+    AtspiThread::shared().post([a = accessible] { g_object_unref(a); });
+  }
   AtspiAccessible* accessible;
   AtspiTextOffsets::Unit unit;  // the unit of the toolkit's offsets
 };
 
-bool ensureInit() {
-  static const bool ok = [] {
-    const int r = atspi_init();
-    return r == 0 || r == 1;
-  }();
-  if (ok) atspi_set_timeout(static_cast<gint>(kMessagingTimeout.count()), static_cast<gint>(kMessagingTimeout.count()));
-  return ok;
-}
+AtspiThread& bus() { return AtspiThread::shared(); }
 
-AtspiElement* asElement(const AccessibleTextPort::ElementPtr& e) { return dynamic_cast<AtspiElement*>(e.get()); }
+// Runs a request on the accessibility thread; `failed` when it did not answer in time.
+template <typename F, typename R = std::invoke_result_t<F&>>
+R request(F&& work, R failed) {
+  return bus().call(std::forward<F>(work), kMessagingTimeout).value_or(std::move(failed));
+}
 
 void clear(GError*& error) {
   if (error != nullptr) g_error_free(error);
@@ -107,49 +108,31 @@ std::optional<NativeSelection> nativeSelection(AtspiElement* e) {
   return out;
 }
 
-}  // namespace
-
-bool AtspiTextFieldAccess::enableAccessibilityBus() {
-  QDBusInterface props(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
-                       QStringLiteral("org.freedesktop.DBus.Properties"), QDBusConnection::sessionBus());
-  if (!props.isValid()) return false;
-  QDBusReply<void> reply = props.call(QStringLiteral("Set"), QStringLiteral("org.a11y.Status"),
-                                      QStringLiteral("IsEnabled"), QVariant::fromValue(QDBusVariant(true)));
-  return reply.isValid();
-}
-
-bool AtspiTextFieldAccess::isTrusted() {
-  AtspiAccessibilityReader reader(kMessagingTimeout);
-  return reader.isTrusted() && ensureInit();
-}
-
-AccessibleTextPort::ElementPtr AtspiTextFieldAccess::focusedElement(pid_t pid) {
-  if (!ensureInit()) return nullptr;
-  // Our own windows answer the bus on the thread that would be waiting here: every request would run
-  // into its time-out. Text for them goes by keys instead.
-  if (pid == getpid()) {
-    qCInfo(lcPasteAccessibility, "AX: pid=%d is this application; its fields are not asked over the bus",
-           static_cast<int>(pid));
-    return nullptr;
-  }
-  if (lastFocused_ && lastFocusedPid_ == pid) {
-    AtspiElement* last = asElement(lastFocused_);
-    atspi_accessible_clear_cache(last->accessible);
-    AtspiStateSet* states = atspi_accessible_get_state_set(last->accessible);
+// The focused element of the process, searched on the accessibility thread. The element the last search
+// found is tried first: while it still reports the focus, the application's tree is not walked again
+// (most dictations go into the field the one before went into).
+std::shared_ptr<AtspiElement> searchFocused(AtspiTextFieldAccess::FocusMemory& memory, pid_t pid) {
+  if (!bus().busReady()) return nullptr;
+  if (auto remembered = std::static_pointer_cast<AtspiElement>(memory.element); remembered && memory.pid == pid) {
+    AtspiAccessible* last = remembered->accessible;
+    atspi_accessible_clear_cache(last);
+    AtspiStateSet* states = atspi_accessible_get_state_set(last);
     const bool stillFocused = states != nullptr && atspi_state_set_contains(states, ATSPI_STATE_FOCUSED) &&
                               !atspi_state_set_contains(states, ATSPI_STATE_DEFUNCT);
     if (states != nullptr) g_object_unref(states);
-    if (stillFocused) return lastFocused_;
+    if (stillFocused) return remembered;
   }
-  lastFocused_.reset();
+  memory.element.reset();
   AtspiAccessible* desktop = atspi_get_desktop(0);
   if (desktop == nullptr) return nullptr;
-  // Focus and text change all the time: never answer from libatspi's cache.
-  atspi_accessible_set_cache_mask(desktop, ATSPI_CACHE_NONE);
+  // Focus and text change all the time: what libatspi cached before is asked afresh. Caching itself
+  // stays on: with it off, libatspi asks an application for states while it is handling that same
+  // application's messages, and waits on itself for good.
+  atspi_accessible_clear_cache(desktop);
   GError* error = nullptr;
   const gint apps = atspi_accessible_get_child_count(desktop, &error);
   clear(error);
-  ElementPtr result;
+  std::shared_ptr<AtspiElement> result;
   for (gint i = 0; i < apps && !result; ++i) {
     AtspiAccessible* app = atspi_accessible_get_child_at_index(desktop, i, &error);
     clear(error);
@@ -157,8 +140,7 @@ AccessibleTextPort::ElementPtr AtspiTextFieldAccess::focusedElement(pid_t pid) {
     const guint appPid = atspi_accessible_get_process_id(app, &error);
     clear(error);
     if (static_cast<pid_t>(appPid) == pid) {
-      atspi_accessible_set_cache_mask(app, ATSPI_CACHE_NONE);
-      if (AtspiAccessible* focused = findFocusedElement(app, kMaxVisitedElements)) {
+      if (AtspiAccessible* focused = findFocusedElement(app, AtspiTextFieldAccess::kMaxVisitedElements)) {
         gchar* toolkit = atspi_accessible_get_toolkit_name(app, &error);
         clear(error);
         const auto unit = AtspiTextOffsets::unitForToolkit(toolkit != nullptr ? toolkit : "");
@@ -170,69 +152,51 @@ AccessibleTextPort::ElementPtr AtspiTextFieldAccess::focusedElement(pid_t pid) {
   }
   g_object_unref(desktop);
   if (result) {
-    lastFocusedPid_ = pid;
-    lastFocused_ = result;
-  }
-  if (!result) {
-    // Say where the focus is instead; an element of another process is never handed out.
-    AtspiAccessibilityReader reader(kMessagingTimeout);
-    const auto other = reader.frontApplication();
-    if (other && other->pid != pid) {
-      qCInfo(lcPasteAccessibility, "AX: system-wide focused element belongs to pid=%lld, not %d",
-             static_cast<long long>(other->pid), static_cast<int>(pid));
-    }
+    memory.pid = pid;
+    memory.element = result;
   }
   return result;
 }
 
-std::optional<std::string> AtspiTextFieldAccess::copyStringAttribute(Attribute attribute, const ElementPtr& element) {
-  AtspiElement* e = asElement(element);
-  if (e == nullptr) return std::nullopt;
-  auto value = wholeText(e);
-  if (attribute == Attribute::Value || !value) return value;
-  const auto range = selectedRange(element);
-  if (!range) return std::nullopt;
-  const std::u16string v = text::toUtf16(*value);
-  if (range->location + range->length > static_cast<long>(v.size())) return std::nullopt;
-  return text::fromUtf16(v.substr(static_cast<std::size_t>(range->location), static_cast<std::size_t>(range->length)));
-}
-
-std::optional<AccessibleTextPort::Range> AtspiTextFieldAccess::selectedRange(const ElementPtr& element) {
-  AtspiElement* e = asElement(element);
-  if (e == nullptr) return std::nullopt;
+std::optional<AccessibleTextPort::Range> rangeOf(AtspiElement* e) {
   const auto sel = nativeSelection(e);
   const auto value = wholeText(e);
   if (!sel || !value) return std::nullopt;
   const AtspiTextOffsets offsets(*value, e->unit);
   const long start = static_cast<long>(offsets.utf16Offset(static_cast<std::size_t>(sel->start)));
   const long end = static_cast<long>(offsets.utf16Offset(static_cast<std::size_t>(sel->end)));
-  return Range{start, end - start};
+  return AccessibleTextPort::Range{start, end - start};
 }
 
-AccessibleTextPort::Settable AtspiTextFieldAccess::isSelectedTextSettable(const ElementPtr& element) {
-  AtspiElement* e = asElement(element);
-  if (e == nullptr) return {kErrorNoElement, false};
+std::optional<std::string> stringAttribute(AccessibleTextPort::Attribute attribute, AtspiElement* e) {
+  auto value = wholeText(e);
+  if (attribute == AccessibleTextPort::Attribute::Value || !value) return value;
+  const auto range = rangeOf(e);
+  if (!range) return std::nullopt;
+  const std::u16string v = text::toUtf16(*value);
+  if (range->location + range->length > static_cast<long>(v.size())) return std::nullopt;
+  return text::fromUtf16(v.substr(static_cast<std::size_t>(range->location), static_cast<std::size_t>(range->length)));
+}
+
+Port::Settable settable(AtspiElement* e) {
   AtspiEditableText* editable = atspi_accessible_get_editable_text_iface(e->accessible);
   if (editable == nullptr) return {0, false};
   g_object_unref(editable);
   return {0, hasState(e->accessible, ATSPI_STATE_EDITABLE)};
 }
 
-AccessibleTextPort::ErrorCode AtspiTextFieldAccess::setSelectedText(const ElementPtr& element, std::string_view text) {
-  AtspiElement* e = asElement(element);
-  if (e == nullptr) return kErrorNoElement;
+Port::ErrorCode replaceSelection(AtspiElement* e, const std::string& s) {
   const auto sel = nativeSelection(e);
-  if (!sel) return kErrorNoElement;
+  if (!sel) return Port::kErrorNoElement;
   AtspiEditableText* editable = atspi_accessible_get_editable_text_iface(e->accessible);
-  if (editable == nullptr) return kErrorUnsupported;
+  if (editable == nullptr) return Port::kErrorUnsupported;
   GError* error = nullptr;
-  ErrorCode result = 0;
+  Port::ErrorCode result = 0;
   if (sel->end > sel->start) {
     atspi_editable_text_delete_text(editable, sel->start, sel->end, &error);
     if (error != nullptr) result = codeOf(error);
   }
   if (result == 0) {
-    const std::string s(text);
     // Qt cuts the inserted string to this many UTF-16 units; GTK reads it as a byte count.
     const gint length = e->unit == AtspiTextOffsets::Unit::utf16 ? static_cast<gint>(text::utf16Length(s))
                                                                  : static_cast<gint>(s.size());
@@ -240,25 +204,23 @@ AccessibleTextPort::ErrorCode AtspiTextFieldAccess::setSelectedText(const Elemen
     if (error != nullptr) {
       result = codeOf(error);
     } else if (!ok) {
-      result = kErrorFailed;
+      result = Port::kErrorFailed;
     }
   }
   g_object_unref(editable);
   return result;
 }
 
-AccessibleTextPort::ErrorCode AtspiTextFieldAccess::setSelectedRange(const ElementPtr& element, Range range) {
-  AtspiElement* e = asElement(element);
-  if (e == nullptr) return kErrorNoElement;
+Port::ErrorCode selectRange(AtspiElement* e, Port::Range range) {
   const auto value = wholeText(e);
-  if (!value) return kErrorNoElement;
-  if (range.location < 0 || range.length < 0) return kErrorOutOfRange;
+  if (!value) return Port::kErrorNoElement;
+  if (range.location < 0 || range.length < 0) return Port::kErrorOutOfRange;
   const AtspiTextOffsets offsets(*value, e->unit);
   const auto from = offsets.nativeOffset(static_cast<std::size_t>(range.location));
   const auto to = offsets.nativeOffset(static_cast<std::size_t>(range.location) + static_cast<std::size_t>(range.length));
-  if (!from || !to) return kErrorOutOfRange;
+  if (!from || !to) return Port::kErrorOutOfRange;
   AtspiText* t = atspi_accessible_get_text_iface(e->accessible);
-  if (t == nullptr) return kErrorUnsupported;
+  if (t == nullptr) return Port::kErrorUnsupported;
   GError* error = nullptr;
   gboolean ok = FALSE;
   const auto start = static_cast<gint>(*from);
@@ -272,20 +234,17 @@ AccessibleTextPort::ErrorCode AtspiTextFieldAccess::setSelectedRange(const Eleme
                         : atspi_text_add_selection(t, start, end, &error);
     }
   }
-  ErrorCode result = 0;
+  Port::ErrorCode result = 0;
   if (error != nullptr) {
     result = codeOf(error);
   } else if (!ok) {
-    result = kErrorFailed;
+    result = Port::kErrorFailed;
   }
   g_object_unref(t);
   return result;
 }
 
-bool AtspiTextFieldAccess::isSameElement(const ElementPtr& a, const ElementPtr& b) {
-  AtspiElement* x = asElement(a);
-  AtspiElement* y = asElement(b);
-  if (x == nullptr || y == nullptr) return false;
+bool sameElement(AtspiElement* x, AtspiElement* y) {
   if (x->accessible == y->accessible) return true;
   // One interface element is one object path of one bus connection.
   const AtspiObject& p = x->accessible->parent;
@@ -293,6 +252,89 @@ bool AtspiTextFieldAccess::isSameElement(const ElementPtr& a, const ElementPtr& 
   if (p.app == nullptr || q.app == nullptr || p.path == nullptr || q.path == nullptr) return false;
   if (p.app->bus_name == nullptr || q.app->bus_name == nullptr) return false;
   return std::string_view(p.app->bus_name) == q.app->bus_name && std::string_view(p.path) == q.path;
+}
+
+// The element as this backend's own, kept alive while a request on it runs.
+std::shared_ptr<AtspiElement> own(const AccessibleTextPort::ElementPtr& e) {
+  return std::dynamic_pointer_cast<AtspiElement>(e);
+}
+
+}  // namespace
+
+AtspiTextFieldAccess::AtspiTextFieldAccess() : memory_(std::make_shared<FocusMemory>()) {}
+
+bool AtspiTextFieldAccess::enableAccessibilityBus() {
+  QDBusInterface props(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
+                       QStringLiteral("org.freedesktop.DBus.Properties"), QDBusConnection::sessionBus());
+  if (!props.isValid()) return false;
+  QDBusReply<void> reply = props.call(QStringLiteral("Set"), QStringLiteral("org.a11y.Status"),
+                                      QStringLiteral("IsEnabled"), QVariant::fromValue(QDBusVariant(true)));
+  return reply.isValid();
+}
+
+bool AtspiTextFieldAccess::isTrusted() {
+  AtspiAccessibilityReader reader(kMessagingTimeout);
+  return reader.isTrusted() && request([] { return bus().busReady(); }, false);
+}
+
+AccessibleTextPort::ElementPtr AtspiTextFieldAccess::focusedElement(pid_t pid) {
+  // Our own windows answer the bus on the GUI thread, which is waiting here: every request would run
+  // into its time-out. Text for them goes by keys instead.
+  if (pid == getpid()) {
+    qCInfo(lcPasteAccessibility, "AX: pid=%d is this application; its fields are not asked over the bus",
+           static_cast<int>(pid));
+    return nullptr;
+  }
+  ElementPtr result = request([memory = memory_, pid]() -> ElementPtr { return searchFocused(*memory, pid); },
+                              ElementPtr());
+  if (!result) {
+    // Say where the focus is instead; an element of another process is never handed out.
+    AtspiAccessibilityReader reader(kMessagingTimeout);
+    const auto other = reader.frontApplication();
+    if (other && other->pid != pid) {
+      qCInfo(lcPasteAccessibility, "AX: system-wide focused element belongs to pid=%lld, not %d",
+             static_cast<long long>(other->pid), static_cast<int>(pid));
+    }
+  }
+  return result;
+}
+
+std::optional<std::string> AtspiTextFieldAccess::copyStringAttribute(Attribute attribute, const ElementPtr& element) {
+  auto e = own(element);
+  if (!e) return std::nullopt;
+  return request([e, attribute] { return stringAttribute(attribute, e.get()); }, std::optional<std::string>());
+}
+
+std::optional<AccessibleTextPort::Range> AtspiTextFieldAccess::selectedRange(const ElementPtr& element) {
+  auto e = own(element);
+  if (!e) return std::nullopt;
+  return request([e] { return rangeOf(e.get()); }, std::optional<Range>());
+}
+
+AccessibleTextPort::Settable AtspiTextFieldAccess::isSelectedTextSettable(const ElementPtr& element) {
+  auto e = own(element);
+  if (!e) return {kErrorNoElement, false};
+  return request([e] { return settable(e.get()); }, Settable{kErrorFailed, false});
+}
+
+AccessibleTextPort::ErrorCode AtspiTextFieldAccess::setSelectedText(const ElementPtr& element, std::string_view text) {
+  auto e = own(element);
+  if (!e) return kErrorNoElement;
+  return request([e, s = std::string(text)] { return replaceSelection(e.get(), s); }, kErrorFailed);
+}
+
+AccessibleTextPort::ErrorCode AtspiTextFieldAccess::setSelectedRange(const ElementPtr& element, Range range) {
+  auto e = own(element);
+  if (!e) return kErrorNoElement;
+  return request([e, range] { return selectRange(e.get(), range); }, kErrorFailed);
+}
+
+bool AtspiTextFieldAccess::isSameElement(const ElementPtr& a, const ElementPtr& b) {
+  auto x = own(a);
+  auto y = own(b);
+  if (!x || !y) return false;
+  if (x == y) return true;
+  return request([x, y] { return sameElement(x.get(), y.get()); }, false);
 }
 
 }  // namespace koravo

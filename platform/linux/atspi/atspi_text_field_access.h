@@ -1,6 +1,7 @@
 // The focused text field of another application over AT-SPI2: value, selection and replacing the
 // selection through the editable-text interface. Offsets are handed out in UTF-16 units whatever unit
-// the toolkit uses on the bus. Main thread only (libatspi is not thread-safe).
+// the toolkit uses on the bus. Every request runs on the accessibility thread (AtspiThread) and is waited
+// for at most 0.5 s; one that does not answer in time is reported as this port's own failure.
 #pragma once
 
 #include "platform/ports/accessible_text_port.h"
@@ -14,6 +15,8 @@ class AtspiTextFieldAccess final : public AccessibleTextPort {
   // How far the search for the focused element goes into an application's tree.
   static constexpr int kMaxVisitedElements = 4000;
 
+  AtspiTextFieldAccess();
+
   bool isTrusted() override;
   ElementPtr focusedElement(pid_t pid) override;
   std::optional<std::string> copyStringAttribute(Attribute attribute, const ElementPtr& element) override;
@@ -26,11 +29,15 @@ class AtspiTextFieldAccess final : public AccessibleTextPort {
   // Turns the accessibility bus on for the session (what a user does in the desktop's settings).
   static bool enableAccessibilityBus();
 
+  // The element the last search found, touched only on the accessibility thread.
+  struct FocusMemory {
+    pid_t pid = 0;
+    std::shared_ptr<Element> element;
+  };
+
  private:
-  // The element the last search found: while it still reports the focus, the application's tree is
-  // not walked again (most dictations go into the field the one before went into).
-  pid_t lastFocusedPid_ = 0;
-  ElementPtr lastFocused_;
+  // Shared with requests still running after their caller gave up.
+  std::shared_ptr<FocusMemory> memory_;
 };
 
 }  // namespace koravo

@@ -37,8 +37,6 @@ class OnboardingTrial : public DictationEndToEnd {
     ASSERT_EQ(guide->session()->progress().step, OnboardingStep::trial);
     ASSERT_TRUE(pumpUntil([&] { return guide->window() && guide->window()->isActiveWindow(); }, 10s))
         << "the guide never became the active window";
-    // The accessibility bus settles after a focus change before anything reads it.
-    pumpUntil([] { return false; }, 700ms);
   }
 
   std::string trialResult() {

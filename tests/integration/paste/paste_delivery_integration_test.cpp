@@ -2,10 +2,14 @@
 // window in another process receive the text by each road, and a window in front of the target makes
 // the delivery refuse. The service's own timers run on a manual scheduler.
 #include "tests/integration/paste/paste_desktop.h"
+#include "tests/support/main_thread_heartbeat.h"
 #include "tests/support/require_service.h"
 #include "tests/support/xtest_keys.h"
 
 #include <QClipboard>
+#include <QElapsedTimer>
+
+#include <csignal>
 
 #include <X11/XKBlib.h>
 
@@ -73,6 +77,50 @@ TEST_F(PasteDeliveryIntegration, JapaneseAndEnglishArriveByEveryRoad) {
   }
 }
 
+// A frozen application never answers the accessibility bus: the insertion fails within its time-out
+// while the main thread keeps answering, and once the application thaws the bus serves it again.
+TEST_F(PasteDeliveryIntegration, APeerThatNeverAnswersIsAFailureWithinTheTimeOutNotAFreeze) {
+  if (ranInXcbChild()) return;
+  requireService(front.available(), "X11 display with a window manager (openbox)");
+  requireService(ax.isTrusted(), "AT-SPI accessibility bus");
+  test::PasteWindow window;
+  ASSERT_TRUE(window.start(QStringLiteral("frozen target"), test::Toolkit::gtk));
+  ASSERT_TRUE(ready(window)) << "the test window never came to the front with a focused field";
+  const pid_t pid = window.pid();
+  ASSERT_TRUE(ax.focusedElement(pid));
+
+  ::kill(pid, SIGSTOP);
+  std::optional<bool> inserted;
+  QElapsedTimer elapsed;
+  {
+    test::MainThreadHeartbeat heartbeat;
+    elapsed.start();
+    service.insertViaAccessibility("凍結", pid, [&](bool ok) { inserted = ok; });
+    scheduler.advance(milliseconds(30));
+    ASSERT_TRUE(pumpUntil([&] { return inserted.has_value(); }, std::chrono::seconds(10)));
+    EXPECT_LT(elapsed.elapsed(), 1500) << "longer than one request's time-out and its settling";
+    // A later request while the first is still stuck does not wait again.
+    QElapsedTimer again;
+    again.start();
+    EXPECT_EQ(ax.focusedElement(pid), nullptr);
+    EXPECT_LT(again.elapsed(), 600);
+    pumpUntil([&] { return heartbeat.answered() >= 5; }, std::chrono::seconds(5));
+    EXPECT_LT(heartbeat.longest(), milliseconds(1000)) << "the main thread waited longer than one time-out";
+  }
+  EXPECT_EQ(inserted, false);
+
+  ::kill(pid, SIGCONT);
+  ASSERT_TRUE(pumpUntil([&] { return ax.focusedElement(pid) != nullptr; }, std::chrono::seconds(15)))
+      << "the bus never served the thawed application again";
+  EXPECT_EQ(await([&](auto done) {
+              service.insertViaAccessibility("解凍", pid, [done](bool ok) {
+                done(ok ? PasteResult::ok : PasteResult::unconfirmed);
+              });
+            }),
+            PasteResult::ok);
+  EXPECT_TRUE(window.waitForText("解凍")) << "the window shows \"" << window.text() << "\"";
+}
+
 // The field found for one insertion is remembered; once the focus moves to an element without text,
 // an insertion must not write into the field it left, and coming back finds the field again.
 TEST_F(PasteDeliveryIntegration, AccessibilityFollowsTheFocusAwayFromARememberedField) {
@@ -88,7 +136,6 @@ TEST_F(PasteDeliveryIntegration, AccessibilityFollowsTheFocusAwayFromARemembered
   ASSERT_TRUE(window.set("今日は", 3));
 
   window.command("BUTTON");
-  pumpUntil([] { return false; }, milliseconds(700));  // libatspi and a focus change, see tests/support
   ASSERT_TRUE(pumpUntil([&] {
     const auto now = ax.focusedElement(pid);
     return now && !ax.isSameElement(now, field);
@@ -102,7 +149,6 @@ TEST_F(PasteDeliveryIntegration, AccessibilityFollowsTheFocusAwayFromARemembered
   EXPECT_EQ(window.text(), "今日は");
 
   window.command("FIELD");
-  pumpUntil([] { return false; }, milliseconds(700));
   ASSERT_TRUE(pumpUntil([&] {
     const auto now = ax.focusedElement(pid);
     return now && ax.isSameElement(now, field);

@@ -23,17 +23,12 @@ std::size_t units(const std::string& s) { return text::utf16Length(s); }
 
 class UndoIntegration : public test::PasteDesktop, public testing::WithParamInterface<Toolkit> {
  protected:
-  // Starts the window of the toolkit under test, in front with its field focused. Nothing asks the
-  // accessibility bus until the window has settled: libatspi handles the signals a starting GTK window
-  // sends inside its own blocking requests and can deadlock there (see settleFocus).
+  // Starts the window of the toolkit under test, in front with its field focused.
   bool open(test::PasteWindow& window, const QString& title) {
     if (!window.start(title, GetParam())) return false;
     if (!pumpUntil([&] { return inFront(window.pid()); }, std::chrono::seconds(15))) return false;
-    settleFocus();
     return ready(window);
   }
-  // Lets a window's burst of focus signals pass before the next accessibility request.
-  void settleFocus() { pumpUntil([] { return false; }, milliseconds(700)); }
   std::optional<std::string> fieldValue(pid_t pid) {
     auto element = ax.focusedElement(pid);
     if (!element) return std::nullopt;
@@ -172,7 +167,6 @@ TEST_P(UndoIntegration, WindowInFrontOfTheTargetMakesTheUndoSendNothing) {
   test::PasteWindow cover;
   ASSERT_TRUE(cover.start(QStringLiteral("in front")));
   ASSERT_TRUE(pumpUntil([&] { return inFront(cover.pid()); }, std::chrono::seconds(15)));
-  settleFocus();
   ASSERT_TRUE(covered(target, cover)) << "the target kept its focused field behind the other window";
   for (const std::string replacement : {"", "音声", "一行目\n二行目"}) {
     for (const bool retype : {true, false}) {
@@ -237,7 +231,6 @@ TEST_P(UndoIntegration, FocusOnAnElementWithoutTextIsRefused) {
   ASSERT_TRUE(open(window, QStringLiteral("edit target")));
   ASSERT_TRUE(window.set("今日は晴れ", 5));
   window.command("BUTTON");
-  settleFocus();
   ASSERT_TRUE(pumpUntil([&] {
     auto element = ax.focusedElement(window.pid());
     return element && !service.readSnapshot(element);

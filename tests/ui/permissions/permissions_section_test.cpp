@@ -84,7 +84,7 @@ TEST_F(PermissionsSectionTest, eachSnapshotShowsItsRowsAndWaysOut) {
       "この言語の音声認識に対応していません。聞き取る言語を変更してください\n"
       "このパソコンの音声認識は英語（米国）に対応しています。英語を選ぶか、設定の「入力」で Avalon を選んでください";
   const std::string atspiOff =
-      "デスクトップのアクセシビリティ機能（AT-SPI）がオフです。デスクトップの設定で支援技術をオンにして、ログインし直してください";
+      "デスクトップのアクセシビリティ機能（AT-SPI）がオフです。「許可する」でオンにします";
   struct Case {
     const char* name;
     const char* locale;
@@ -175,15 +175,46 @@ TEST_F(PermissionsSectionTest, rowsAndButtonsFollowTheRules) {
   EXPECT_EQ(optional[1].button, PermissionRow::Button::openSettings) << "automation is opened, never asked";
 }
 
-TEST_F(PermissionsSectionTest, aButtonHandsItsRowToTheStatusWithTheSectionsLocale) {
+// 許可する switches the desktop's accessibility bus on and the row turns granted, saying that programs
+// started earlier need a restart; a desktop without a switch gets its own settings opened instead.
+TEST_F(PermissionsSectionTest, allowingAccessibilityTurnsTheBusOnAndTheRowShowsGranted) {
   platform.accessibility.trusted = false;
+  platform.a11ySwitch.onTurnOn = [this] { platform.accessibility.trusted = true; };
   PermissionsSection section(*status, scheduler, "en-US");
+  section.resize(520, 420);
   section.show();
   pump();
-  PermissionRowView* accessibility = section.requiredGroup()->rowViews().at(1);
-  accessibility->button()->click();
-  EXPECT_EQ(panes, (std::vector<std::string>{"Privacy_Accessibility"}));
+  test::saveScreenshot(section, "permissions", "accessibility-off", QColor(236, 236, 236));
+  section.requiredGroup()->rowViews().at(1)->button()->click();
+  pump();
+  EXPECT_EQ(platform.a11ySwitch.turnOns, 1);
+  EXPECT_TRUE(panes.empty()) << "the switch did it: no settings program is opened";
   EXPECT_EQ(status->snapshot().speechModelLocale, "en-US");
+  EXPECT_EQ(shown(*section.requiredGroup()).at(1),
+            (ShownRow{"アクセシビリティ", true,
+                      "オンにしました。これより前に起動したアプリは、起動し直すと文字を入力できるようになります", "",
+                      false}));
+  test::saveScreenshot(section, "permissions", "accessibility-turned-on", QColor(236, 236, 236));
+
+  // A bus that follows the switch late is found by the checks within two seconds.
+  platform.accessibility.trusted = false;
+  platform.a11ySwitch.onTurnOn = nullptr;
+  section.requiredGroup()->rowViews().at(1)->button()->click();
+  pump();
+  platform.accessibility.trusted = true;
+  const int before = reads;
+  scheduler.advance(std::chrono::seconds(2));
+  pump();
+  EXPECT_GE(reads, before + 2);
+  EXPECT_TRUE(shown(*section.requiredGroup()).at(1).checked);
+
+  platform.accessibility.trusted = false;
+  platform.a11ySwitch.available = false;
+  platform.a11ySwitch.on = false;
+  scheduler.advance(std::chrono::seconds(2));
+  pump();
+  section.requiredGroup()->rowViews().at(1)->button()->click();
+  EXPECT_EQ(panes, (std::vector<std::string>{"Privacy_Accessibility"}));
 }
 
 TEST_F(PermissionsSectionTest, refreshesEveryTwoSecondsWhileShownForItsLocale) {

@@ -1,0 +1,93 @@
+// The application on a desktop where other programs come and go: GTK windows open, take the focus and
+// close while the user dictates into one of them now and then. Opening a window makes every GTK
+// program's accessibility bridge talk to the bus at once; none of that may stop the main thread, and
+// every dictation still lands, once, in the window in front. Then SIGTERM ends the application.
+#include "app/shell/termination_signals.h"
+#include "tests/integration/dictation/dictation_desktop.h"
+#include "tests/support/main_thread_heartbeat.h"
+
+#include <QElapsedTimer>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+namespace koravo::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+class BusyDesktop : public DictationEndToEnd {
+ protected:
+  // Holds the key over the sentence; the text that arrived in `target` by the end.
+  std::string dictateInto(PasteWindow& target) {
+    const std::string before = target.text();
+    EXPECT_TRUE(keys.press(keycode::rightOption));
+    EXPECT_TRUE(waitForState(State::recording)) << app->lastError();
+    say(kSentence);
+    EXPECT_TRUE(keys.release(keycode::rightOption));
+    EXPECT_TRUE(pumpUntil([&] { return target.text() != before && app->controller.state() == State::idle; }, 30s))
+        << "nothing arrived; " << app->lastError();
+    const std::string& after = target.text();
+    if (after.compare(0, before.size(), before) != 0) return "<the earlier text changed: " + after + ">";
+    return after.substr(before.size());
+  }
+};
+
+TEST_F(BusyDesktop, WindowsThatComeAndGoNeverStopTheApplicationNorItsDictation) {
+  if (ranInXcbChild()) return;
+  ASSERT_NO_FATAL_FAILURE(requireDesktop());
+  PasteWindow target;
+  ASSERT_TRUE(target.start(QStringLiteral("busy desktop target"), Toolkit::gtk));
+  ASSERT_TRUE(desktop.waitForFront(target.pid()));
+  ASSERT_NO_FATAL_FAILURE(startApplication());
+
+  MainThreadHeartbeat heartbeat;
+  const std::string first = dictateInto(target);
+  EXPECT_LT(wordErrorRate(kSentence, first), 0.25) << "typed \"" << first << "\"";
+  std::size_t dictations = 1;
+
+  std::vector<std::unique_ptr<PasteWindow>> others;
+  for (int i = 1; i <= 20; ++i) {
+    SCOPED_TRACE("window " + std::to_string(i));
+    {
+      MainThreadHeartbeat::Pause starting(heartbeat);
+      others.push_back(std::make_unique<PasteWindow>());
+      ASSERT_TRUE(others.back()->start(QStringLiteral("other %1").arg(i), Toolkit::gtk));
+    }
+    ASSERT_TRUE(pumpUntil([&] { return desktop.inFront(others.back()->pid()); }, 15s))
+        << "the new window never took the front";
+    // Every third goes away again at once, while its bridge is still announcing itself.
+    if (i % 3 == 0) {
+      MainThreadHeartbeat::Pause closing(heartbeat);
+      others.pop_back();
+    }
+    if (i % 5 == 0) {
+      target.command("RAISE");
+      ASSERT_TRUE(pumpUntil([&] { return desktop.inFront(target.pid()); }, 15s)) << "the target never came back";
+      const std::string typed = dictateInto(target);
+      ++dictations;
+      EXPECT_LT(wordErrorRate(kSentence, typed), 0.25) << "typed \"" << typed << "\"";
+    }
+  }
+  EXPECT_EQ(app->controller.hudOutcome(), HUDOutcome::of(HUDOutcome::Kind::inserted));
+  for (const auto& other : others) EXPECT_EQ(other->text(), "") << "a window behind got dictated text";
+  EXPECT_EQ(savedHistory().size(), dictations);
+  EXPECT_GT(heartbeat.answered(), 20);
+  EXPECT_LT(heartbeat.longest(), 250ms) << "the main thread stopped answering for a while";
+
+  // SIGTERM runs the application's own quit, which takes it down in time.
+  QElapsedTimer quitting;
+  bool quit = false;
+  TerminationSignals signalQuit([&](int) {
+    app.reset();
+    quit = true;
+  });
+  quitting.start();
+  ::raise(SIGTERM);
+  ASSERT_TRUE(pumpUntil([&] { return quit; }, 3s)) << "SIGTERM did not end the application";
+  EXPECT_LT(quitting.elapsed(), 3000);
+}
+
+}  // namespace
+}  // namespace koravo::test
