@@ -18,7 +18,9 @@ find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Widgets Network DBus Multimedi
 find_package(QCoro6 REQUIRED COMPONENTS Core Network)
 find_package(Qt6Keychain REQUIRED)
 find_package(X11 REQUIRED COMPONENTS Xi Xtst)
-pkg_check_modules(ATSPI REQUIRED IMPORTED_TARGET atspi-2 gobject-2.0 gio-2.0)
+pkg_check_modules(ATSPI REQUIRED IMPORTED_TARGET atspi-2 gobject-2.0)
+# GSettings, for the desktop's accessibility key; private to the platform layer.
+pkg_check_modules(GIO REQUIRED IMPORTED_TARGET gio-2.0)
 pkg_check_modules(PULSE REQUIRED IMPORTED_TARGET libpulse)
 pkg_check_modules(POCKETSPHINX_PC REQUIRED pocketsphinx)
 # Debian's pocketsphinx.pc names an include folder that the packages do not ship; keep the ones that exist.

@@ -93,11 +93,12 @@ class PipeSourcePlayer {
     wait();
     const char* path = pipeSourcePath();
     if (path == nullptr) return false;
-    std::vector<int16_t> samples = toPipeSourceRate(speech16k);
-    samples.insert(samples.end(), static_cast<size_t>(kPipeSourceRate * tailSeconds), 0);
     done_ = false;
     ok_ = false;
-    thread_ = std::thread([this, path, samples = std::move(samples)] {
+    // Converted there too: the caller's thread may be an event loop that must keep turning.
+    thread_ = std::thread([this, path, speech16k, tailSeconds] {
+      std::vector<int16_t> samples = toPipeSourceRate(speech16k);
+      samples.insert(samples.end(), static_cast<size_t>(kPipeSourceRate * tailSeconds), 0);
       PipeWriter pipe(path);
       pipe.shrinkBuffer(4096);
       ok_ = pipe.isOpen() && pipe.write(samples);

@@ -40,6 +40,8 @@ TEST_F(BusyDesktop, WindowsThatComeAndGoNeverStopTheApplicationNorItsDictation) 
   PasteWindow target;
   ASSERT_TRUE(target.start(QStringLiteral("busy desktop target"), Toolkit::gtk));
   ASSERT_TRUE(desktop.waitForFront(target.pid()));
+  const auto targetWindow = desktop.front().frontmost();
+  ASSERT_TRUE(targetWindow);
   ASSERT_NO_FATAL_FAILURE(startApplication());
 
   MainThreadHeartbeat heartbeat;
@@ -63,8 +65,25 @@ TEST_F(BusyDesktop, WindowsThatComeAndGoNeverStopTheApplicationNorItsDictation) 
       others.pop_back();
     }
     if (i % 5 == 0) {
+      // As a pager or task bar does: the window manager may refuse a window that raises itself.
+      desktop.front().activate(*targetWindow);
       target.command("RAISE");
       ASSERT_TRUE(pumpUntil([&] { return desktop.inFront(target.pid()); }, 15s)) << "the target never came back";
+      // GTK selects an entry's text when it takes the focus back; the user clicks at its end, or the
+      // next words would be an instruction to edit that selection.
+      const auto end = static_cast<long>(target.text().size());
+      target.caret(static_cast<std::size_t>(end));
+      {
+        MainThreadHeartbeat::Pause reading(heartbeat);
+        ASSERT_TRUE(pumpUntil(
+            [&] {
+              auto& ax = desktop.accessibility();
+              const auto field = ax.focusedElement(target.pid());
+              return field && ax.selectedRange(field) == AccessibleTextPort::Range{end, 0};
+            },
+            15s))
+            << "the caret never went to the end of the text";
+      }
       const std::string typed = dictateInto(target);
       ++dictations;
       EXPECT_LT(wordErrorRate(kSentence, typed), 0.25) << "typed \"" << typed << "\"";
@@ -72,11 +91,15 @@ TEST_F(BusyDesktop, WindowsThatComeAndGoNeverStopTheApplicationNorItsDictation) 
   }
   EXPECT_EQ(app->controller.hudOutcome(), HUDOutcome::of(HUDOutcome::Kind::inserted));
   for (const auto& other : others) EXPECT_EQ(other->text(), "") << "a window behind got dictated text";
-  EXPECT_EQ(savedHistory().size(), dictations);
+  {
+    MainThreadHeartbeat::Pause reading(heartbeat);
+    EXPECT_EQ(savedHistory().size(), dictations);
+  }
   EXPECT_GT(heartbeat.answered(), 20);
   EXPECT_LT(heartbeat.longest(), 250ms) << "the main thread stopped answering for a while";
 
   // SIGTERM runs the application's own quit, which takes it down in time.
+  ASSERT_TRUE(pumpUntil([&] { return !app->controller.hudVisible(); }, 5s));
   QElapsedTimer quitting;
   bool quit = false;
   TerminationSignals signalQuit([&](int) {
