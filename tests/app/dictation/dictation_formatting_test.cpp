@@ -56,6 +56,7 @@ TEST_F(DictationFormattingTest, ADriftedOrEmptyAnswerTypesTheRuleText) {
     SCOPED_TRACE(content);
     history->clear();
     field->value = "";
+    field->selection = AccessibleTextPort::Range{0, 0};
     server.answer(200, LoopbackChatServer::answerText(content));
     ASSERT_TRUE(dictate(spoken));
     const std::string rules = sentTranscript();

@@ -396,6 +396,102 @@ TEST(PasteServiceRules, MultilineIsJudgedByTheFirstScalarOfEachCharacter) {
   }
 }
 
+TEST_F(PasteServiceTest, LatinTextIsSpacedFromTheWordBeforeTheCaretTheFieldShows) {
+  auto field = ax.addField(kEditor.pid, "It is friday.", {13, 0});
+  pressIn(kEditor);
+  ASSERT_EQ(service.paste("The weather is nice today.", record()), PasteResult::ok);
+  scheduler.advance(milliseconds(100));
+  EXPECT_EQ(field->value, "It is friday. The weather is nice today.");
+  ASSERT_TRUE(service.lastInsertion());
+  EXPECT_EQ(service.lastInsertion()->text, " The weather is nice today.");
+  EXPECT_TRUE(logged("Leading space added before Latin text"));
+
+  // Japanese goes in as it is.
+  ASSERT_EQ(service.paste("晴れです。", record()), PasteResult::ok);
+  scheduler.advance(milliseconds(100));
+  EXPECT_EQ(field->value, "It is friday. The weather is nice today.晴れです。");
+
+  // What the field shows wins over what was inserted last: the user put the caret after a space.
+  field->value = "Dear team, ";
+  field->selection = AccessibleTextPort::Range{11, 0};
+  ASSERT_EQ(service.paste("thanks", record()), PasteResult::ok);
+  scheduler.advance(milliseconds(100));
+  EXPECT_EQ(field->value, "Dear team, thanks");
+  EXPECT_EQ(delivered, std::vector<PasteResult>(3, PasteResult::ok));
+}
+
+TEST_F(PasteServiceTest, AFieldThatHidesItsTextIsSpacedFromTheLastInsertionIntoTheSameField) {
+  struct Case {
+    const char* name;
+    bool onTheBus;  // the field is an element that hides its text, or no element at all
+    enum { SameField, OtherElement, OtherWindow, OtherApp, KeysTypedSince, FirstNotDelivered } between;
+    std::string second;
+    std::string typed;
+  };
+  const Case cases[] = {
+      {"noElementSameWindow", false, Case::SameField, "second sentence", "first sentence second sentence"},
+      {"elementSameField", true, Case::SameField, "second sentence", "first sentence second sentence"},
+      {"japaneseAfterIt", false, Case::SameField, "二番目", "first sentence二番目"},
+      {"otherElementOfTheWindow", true, Case::OtherElement, "second sentence", "first sentencesecond sentence"},
+      {"otherWindowOfTheApp", false, Case::OtherWindow, "second sentence", "first sentencesecond sentence"},
+      {"otherApp", false, Case::OtherApp, "second sentence", "first sentencesecond sentence"},
+      {"userTypedSince", false, Case::KeysTypedSince, "second sentence", "first sentencesecond sentence"},
+      {"firstNotDelivered", false, Case::FirstNotDelivered, "second sentence", "second sentence"},
+  };
+  const FrontApp editorOtherWindow{kEditor.pid, kEditor.bundleIdentifier, kEditor.windowClass, 0x101};
+  const FrontApp otherEditor{kOther.pid, kEditor.bundleIdentifier, kEditor.windowClass, 0x300};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fake::FakeFrontApp f;
+    fake::FakeAccessibleText a;
+    fake::FakePasteKeyboard k;
+    fake::FakePasteClipboard cb;
+    test::ManualScheduler s;
+    PasteService p(f, a, k, cb, s, [](auto, const auto&) {});
+    // A field on the bus that shows neither text nor caret and takes no writes: the keys type it.
+    auto hidden = [&](pid_t pid) {
+      auto field = a.addField(pid);
+      field->value = std::nullopt;
+      field->selection = std::nullopt;
+      field->settable = false;
+    };
+    if (c.onTheBus) hidden(kEditor.pid);
+    f.setFront(kEditor);
+    p.saveTarget();
+    if (c.between == Case::FirstNotDelivered) k.available = false;
+    std::vector<PasteResult> out;
+    ASSERT_EQ(p.paste("first sentence", [&](PasteResult r) { out.push_back(r); }), PasteResult::ok);
+    s.advance(milliseconds(100));
+    k.available = true;
+
+    switch (c.between) {
+      case Case::OtherElement: hidden(kEditor.pid); break;
+      case Case::OtherWindow: f.setFront(editorOtherWindow); break;
+      case Case::OtherApp: f.setFront(otherEditor); break;
+      case Case::KeysTypedSince: p.forgetLastInsertion(); break;
+      default: break;
+    }
+    p.saveTarget();
+    ASSERT_EQ(p.paste(c.second, [&](PasteResult r) { out.push_back(r); }), PasteResult::ok);
+    s.advance(milliseconds(100));
+    EXPECT_EQ(out.back(), PasteResult::ok);
+    EXPECT_EQ(k.typed(), c.typed);
+  }
+}
+
+TEST_F(PasteServiceTest, TakingBackTheLastInsertionForgetsWhatEndsTheField) {
+  auto field = ax.addField(kEditor.pid);
+  pressIn(kEditor);
+  ASSERT_EQ(service.paste("first", record()), PasteResult::ok);
+  scheduler.advance(milliseconds(100));
+  ASSERT_TRUE(service.lastInsertion());
+  std::optional<PasteService::ReplaceResult> result;
+  service.replaceTextBeforeCursor(*service.target(), "first", "", false, [&](auto r) { result = r; });
+  scheduler.advance(milliseconds(100));
+  EXPECT_EQ(result, PasteService::ReplaceResult::replaced);
+  EXPECT_FALSE(service.lastInsertion());
+}
+
 TEST(PasteServiceRules, KeyboardAndShiftPasteApplications) {
   struct Case {
     std::optional<std::string> id;
