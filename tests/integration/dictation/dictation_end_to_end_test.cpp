@@ -45,6 +45,37 @@ TEST_F(DictationEndToEnd, HeldKeySpeechArrivesOnceInTheWindowInFront) {
   EXPECT_NO_FATAL_FAILURE(expectSpeechWav(entries[0]));
 }
 
+TEST_F(DictationEndToEnd, TwoEnglishDictationsInARowReadAsSentencesWithOneSpace) {
+  if (ranInXcbChild()) return;
+  ASSERT_NO_FATAL_FAILURE(requireDesktop());
+  PasteWindow target;
+  ASSERT_TRUE(target.start(QStringLiteral("dictation target")));
+  ASSERT_TRUE(desktop.waitForFront(target.pid()));
+  ASSERT_NO_FATAL_FAILURE(startApplication());
+
+  std::string shown;
+  for (int dictation = 0; dictation < 2; ++dictation) {
+    SCOPED_TRACE(dictation);
+    ASSERT_TRUE(keys.press(keycode::rightOption));
+    ASSERT_TRUE(waitForState(State::recording)) << app->lastError();
+    ASSERT_NO_FATAL_FAILURE(say(kSentence));
+    ASSERT_TRUE(keys.release(keycode::rightOption));
+    const std::string before = shown;
+    ASSERT_TRUE(pumpUntil([&] { return target.text() != before && app->controller.state() == State::idle; }, 20s))
+        << "the field shows \"" << target.text() << "\", " << app->lastError();
+    shown = target.text();
+  }
+
+  const auto entries = savedHistory();
+  ASSERT_EQ(entries.size(), 2U);
+  EXPECT_LT(wordErrorRate(kSentence, entries[1].text), 0.25) << entries[1].text;
+  EXPECT_LT(wordErrorRate(kSentence, entries[0].text), 0.25) << entries[0].text;
+  // The second sentence follows the first after exactly one space, as a user would have typed it.
+  EXPECT_EQ(target.text(), entries[1].text + " " + entries[0].text);
+  ASSERT_TRUE(app->controller.lastInsert().has_value());
+  EXPECT_EQ(app->controller.lastInsert()->text, " " + entries[0].text);
+}
+
 TEST_F(DictationEndToEnd, WindowBroughtToTheFrontBeforeReleaseGetsNothing) {
   if (ranInXcbChild()) return;
   ASSERT_NO_FATAL_FAILURE(requireDesktop());
