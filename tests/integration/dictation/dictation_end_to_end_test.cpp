@@ -14,16 +14,10 @@ using namespace std::chrono_literals;
 
 TEST_F(DictationEndToEnd, HeldKeySpeechArrivesOnceInTheWindowInFront) {
   if (ranInXcbChild()) return;
-  ASSERT_NO_FATAL_FAILURE(requireDesktop());
   PasteWindow target;
-  ASSERT_TRUE(target.start(QStringLiteral("dictation target")));
-  ASSERT_TRUE(desktop.waitForFront(target.pid()));
-  ASSERT_NO_FATAL_FAILURE(startApplication());
+  ASSERT_NO_FATAL_FAILURE(startInFrontOf(target));
 
-  ASSERT_TRUE(keys.press(keycode::rightOption));
-  ASSERT_TRUE(waitForState(State::recording)) << app->lastError();
-  ASSERT_NO_FATAL_FAILURE(say(kSentence));
-  ASSERT_TRUE(keys.release(keycode::rightOption));
+  ASSERT_NO_FATAL_FAILURE(holdKeyAndSay(kSentence));
 
   ASSERT_TRUE(pumpUntil([&] { return !fieldText(target).empty() && app->controller.state() == State::idle; }, 20s))
       << "the window shows \"" << fieldText(target) << "\", " << app->lastError();
@@ -47,19 +41,13 @@ TEST_F(DictationEndToEnd, HeldKeySpeechArrivesOnceInTheWindowInFront) {
 
 TEST_F(DictationEndToEnd, TwoEnglishDictationsInARowReadAsSentencesWithOneSpace) {
   if (ranInXcbChild()) return;
-  ASSERT_NO_FATAL_FAILURE(requireDesktop());
   PasteWindow target;
-  ASSERT_TRUE(target.start(QStringLiteral("dictation target")));
-  ASSERT_TRUE(desktop.waitForFront(target.pid()));
-  ASSERT_NO_FATAL_FAILURE(startApplication());
+  ASSERT_NO_FATAL_FAILURE(startInFrontOf(target));
 
   std::string shown;
   for (int dictation = 0; dictation < 2; ++dictation) {
     SCOPED_TRACE(dictation);
-    ASSERT_TRUE(keys.press(keycode::rightOption));
-    ASSERT_TRUE(waitForState(State::recording)) << app->lastError();
-    ASSERT_NO_FATAL_FAILURE(say(kSentence));
-    ASSERT_TRUE(keys.release(keycode::rightOption));
+    ASSERT_NO_FATAL_FAILURE(holdKeyAndSay(kSentence));
     const std::string before = shown;
     ASSERT_TRUE(pumpUntil([&] { return target.text() != before && app->controller.state() == State::idle; }, 20s))
         << "the field shows \"" << target.text() << "\", " << app->lastError();
@@ -78,11 +66,8 @@ TEST_F(DictationEndToEnd, TwoEnglishDictationsInARowReadAsSentencesWithOneSpace)
 
 TEST_F(DictationEndToEnd, WindowBroughtToTheFrontBeforeReleaseGetsNothing) {
   if (ranInXcbChild()) return;
-  ASSERT_NO_FATAL_FAILURE(requireDesktop());
   PasteWindow target;
-  ASSERT_TRUE(target.start(QStringLiteral("dictation target")));
-  ASSERT_TRUE(desktop.waitForFront(target.pid()));
-  ASSERT_NO_FATAL_FAILURE(startApplication());
+  ASSERT_NO_FATAL_FAILURE(startInFrontOf(target));
 
   ASSERT_TRUE(keys.press(keycode::rightOption));
   ASSERT_TRUE(waitForState(State::recording)) << app->lastError();
@@ -106,11 +91,8 @@ TEST_F(DictationEndToEnd, WindowBroughtToTheFrontBeforeReleaseGetsNothing) {
 
 TEST_F(DictationEndToEnd, RefusedDeliveryTypesNothingAndKeepsTheTextInTheHistory) {
   if (ranInXcbChild()) return;
-  ASSERT_NO_FATAL_FAILURE(requireDesktop());
   PasteWindow target;
-  ASSERT_TRUE(target.start(QStringLiteral("dictation target")));
-  ASSERT_TRUE(desktop.waitForFront(target.pid()));
-  ASSERT_NO_FATAL_FAILURE(startApplication());
+  ASSERT_NO_FATAL_FAILURE(startInFrontOf(target));
 
   ASSERT_TRUE(keys.press(keycode::rightOption));
   ASSERT_TRUE(waitForState(State::recording)) << app->lastError();
@@ -142,11 +124,8 @@ TEST_F(DictationEndToEnd, RefusedDeliveryTypesNothingAndKeepsTheTextInTheHistory
 
 TEST_F(DictationEndToEnd, HandsFreeDoubleTapRecordsUntilTheNextDoubleTap) {
   if (ranInXcbChild()) return;
-  ASSERT_NO_FATAL_FAILURE(requireDesktop());
   PasteWindow target;
-  ASSERT_TRUE(target.start(QStringLiteral("dictation target")));
-  ASSERT_TRUE(desktop.waitForFront(target.pid()));
-  ASSERT_NO_FATAL_FAILURE(startApplication());
+  ASSERT_NO_FATAL_FAILURE(startInFrontOf(target));
 
   ASSERT_TRUE(keys.doubleTap(keycode::rightOption));
   ASSERT_TRUE(waitForState(State::recording)) << app->lastError();
