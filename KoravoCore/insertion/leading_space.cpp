@@ -11,7 +11,8 @@ namespace koravo {
 namespace {
 
 bool isWide(char32_t c) {
-  const auto width = static_cast<UEastAsianWidth>(u_getIntPropertyValue(static_cast<UChar32>(c), UCHAR_EAST_ASIAN_WIDTH));
+  const auto width =
+      static_cast<UEastAsianWidth>(u_getIntPropertyValue(static_cast<UChar32>(c), UCHAR_EAST_ASIAN_WIDTH));
   return width == U_EA_WIDE || width == U_EA_FULLWIDTH;
 }
 
@@ -66,7 +67,8 @@ std::optional<char32_t> characterBeforeCaret(std::string_view value, long locati
   constexpr long kTail = 32;
   std::size_t start = static_cast<std::size_t>(location > kTail ? location - kTail : 0);
   if (start > 0 && units[start] >= 0xDC00 && units[start] <= 0xDFFF) ++start;
-  return lastBase(text::fromUtf16(std::u16string_view(units).substr(start, static_cast<std::size_t>(location) - start)));
+  const std::size_t caret = static_cast<std::size_t>(location);
+  return lastBase(text::fromUtf16(std::u16string_view(units).substr(start, caret - start)));
 }
 
 char32_t lastCharacter(std::string_view utf8) { return lastBase(utf8); }

@@ -162,8 +162,8 @@ std::optional<char32_t> PasteService::characterBeforeInsertion(const Target& tar
       lastInsertion_->window != (target.app ? target.app->window : 0)) {
     return std::nullopt;
   }
-  const bool sameField = element ? lastInsertion_->element && accessibility_.isSameElement(lastInsertion_->element, element)
-                                 : !lastInsertion_->element;
+  const auto& remembered = lastInsertion_->element;
+  const bool sameField = element ? remembered && accessibility_.isSameElement(remembered, element) : !remembered;
   if (!sameField) return std::nullopt;
   return lastCharacter(lastInsertion_->text);
 }
