@@ -9,14 +9,21 @@
 #include <unicode/normlzr.h>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 
 namespace koravo::CalendarChoices {
 namespace {
 
 std::unique_ptr<icu::Collator> fileBrowserCollator() {
+  // The C locale's collation is code-point order, where "Work" sorts before "calendar": a file browser
+  // ignores case there as everywhere, so that locale takes the root collation.
+  icu::Locale locale = icu::Locale::getDefault();
+  if (std::strcmp(locale.getVariant(), "POSIX") == 0) {
+    locale = icu::Locale::getRoot();
+  }
   UErrorCode status = U_ZERO_ERROR;
-  std::unique_ptr<icu::Collator> collator(icu::Collator::createInstance(icu::Locale::getDefault(), status));
+  std::unique_ptr<icu::Collator> collator(icu::Collator::createInstance(locale, status));
   if (U_FAILURE(status) || !collator) {
     return nullptr;
   }

@@ -17,8 +17,8 @@ struct CalendarChoice {
 
 namespace CalendarChoices {
 
-// Default calendars first in input order, then the rest by title as a file browser orders names (digit
-// runs by value, current locale), equal titles by id.
+// Default calendars first in input order, then the rest by title as a file browser orders names (case
+// aside, digit runs by value, current locale), equal titles by id.
 std::vector<CalendarChoice> order(std::vector<CalendarChoice> choices);
 
 // An exact id first; otherwise the first calendar whose lower-cased title contains the trimmed,

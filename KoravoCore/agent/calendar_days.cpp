@@ -39,6 +39,13 @@ CalendarDay DayReckoner::addDays(CalendarDay day, int64_t days) {
   return readDay();
 }
 
+CalendarDay DayReckoner::addYears(CalendarDay day, int32_t years) {
+  UErrorCode status = U_ZERO_ERROR;
+  atNoon(day);
+  cal_->add(UCAL_YEAR, years, status);
+  return readDay();
+}
+
 AgentInstant DayReckoner::addDays(AgentInstant instant, int64_t days) {
   UErrorCode status = U_ZERO_ERROR;
   cal_->setTime(static_cast<UDate>(instant.time_since_epoch().count()), status);

@@ -43,6 +43,8 @@ class DayReckoner {
 
   CalendarDay dayOf(AgentInstant instant);
   CalendarDay addDays(CalendarDay day, int64_t days);
+  // The same day that many calendar years later; February 29 lands on February 28 of a common year.
+  CalendarDay addYears(CalendarDay day, int32_t years);
   // The same wall-clock time that many calendar days later (or earlier).
   AgentInstant addDays(AgentInstant instant, int64_t days);
   // Sunday = 1 … Saturday = 7.

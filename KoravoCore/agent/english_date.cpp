@@ -73,8 +73,7 @@ std::optional<CalendarDay> monthAndDay(const icu::UnicodeString& monthWord, cons
   }
   std::optional<CalendarDay> day = r.strictDay(today.year, month->second, *dayOfMonth);
   if (day && *day < today) {
-    // February 29 already past is taken in the next year only when that year has one.
-    day = r.strictDay(today.year + 1, month->second, *dayOfMonth);
+    day = r.addYears(*day, 1);
   }
   return day;
 }

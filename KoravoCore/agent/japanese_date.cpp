@@ -89,8 +89,7 @@ std::optional<Day> namedDay(const icu::UnicodeString& text, Day today, Day nowDa
     if (month && dayOfMonth) {
       std::optional<Day> day = r.strictDay(nowDay.year, *month, *dayOfMonth);
       if (day && *day < today) {
-        // 2月29日 past this year is taken in the next year only when that year has one.
-        day = r.strictDay(nowDay.year + 1, *month, *dayOfMonth);
+        day = r.addYears(*day, 1);
       }
       return day;
     }

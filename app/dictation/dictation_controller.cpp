@@ -361,8 +361,12 @@ void DictationController::setInputMonitoringActive(bool active) {
 }
 
 void DictationController::noteKeyTyped() {
+  // Keys right after an insertion are the delivery's own typing; any other key may have changed what
+  // stands before the caret.
+  const bool ownKeys = lastInsert_ && platform_.scheduler().wallNow() - lastInsert_->date <= kTypedAfterGrace;
+  if (!ownKeys) paste_->forgetLastInsertion();
   if (!lastInsert_ || lastInsert_->typedAfter) return;
-  if (platform_.scheduler().wallNow() - lastInsert_->date > kTypedAfterGrace) lastInsert_->typedAfter = true;
+  if (!ownKeys) lastInsert_->typedAfter = true;
 }
 
 // ---- press, arming and capture start ------------------------------------------------------------

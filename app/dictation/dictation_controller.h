@@ -302,7 +302,12 @@ class DictationController final : public QObject {
                                                 std::string key, std::shared_ptr<AvalonUploadAbort> abort);
   QCoro::Task<void> deliverPlainDictation(std::string trimmed, std::vector<std::byte> samples, WallTime released,
                                           WallTime recognized);
-  QCoro::Task<PasteResult> pasteAndWait(std::string text);
+  // What became of a delivery, and the text as it went into the field (a leading space included).
+  struct Delivery {
+    PasteResult result = PasteResult::ok;
+    std::string inserted;
+  };
+  QCoro::Task<Delivery> pasteAndWait(std::string text);
   void recordFailure(std::string heard, std::string text, std::string note, HistoryEntry::Stage stage,
                      const std::vector<std::byte>& samples);
   void recordEntry(HistoryEntry entry, const std::vector<std::byte>& samples);

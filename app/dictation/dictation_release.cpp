@@ -48,6 +48,7 @@ struct DeliveryWait {
   explicit DeliveryWait(QObject* context) : done(context) {}
   OneShotEvent done;
   PasteResult result = PasteResult::ok;
+  std::string inserted;
 };
 
 }  // namespace
@@ -237,16 +238,19 @@ QCoro::Task<void> DictationController::finishRecording() {
   co_await delivered;
 }
 
-QCoro::Task<PasteResult> DictationController::pasteAndWait(std::string text) {
+QCoro::Task<DictationController::Delivery> DictationController::pasteAndWait(std::string text) {
   auto wait = std::make_shared<DeliveryWait>(this);
-  const PasteResult accepted = paste_->paste(text, [wait](PasteResult result) {
+  QPointer<PasteService> paste(paste_.get());
+  const PasteResult accepted = paste_->paste(text, [wait, paste, text](PasteResult result) {
     wait->result = result;
+    const bool in = result == PasteResult::ok && paste && paste->lastInsertion();
+    wait->inserted = in ? paste->lastInsertion()->text : text;
     wait->done.set();
   });
-  if (accepted != PasteResult::ok) co_return accepted;
+  if (accepted != PasteResult::ok) co_return Delivery{accepted, text};
   auto done = wait->done.wait();
   co_await done;
-  co_return wait->result;
+  co_return Delivery{wait->result, wait->inserted};
 }
 
 QCoro::Task<void> DictationController::deliverPlainDictation(std::string trimmed, std::vector<std::byte> samples,
@@ -276,7 +280,8 @@ QCoro::Task<void> DictationController::deliverPlainDictation(std::string trimmed
   setObservable(lastTranscript_, finalText);
 
   auto pasting = pasteAndWait(finalText);
-  const PasteResult result = co_await pasting;
+  const Delivery delivery = co_await pasting;
+  const PasteResult result = delivery.result;
   if (!self) co_return;
   if (const std::optional<std::string> message = pasteFailureMessage(result)) {
     // Refused or never delivered: nothing counts as inserted, and the text stays in the history.
@@ -327,9 +332,13 @@ QCoro::Task<void> DictationController::deliverPlainDictation(std::string trimmed
     }
   }
 
-  lastInsert_ = LastInsert{finalText,
+  // Undo takes back the space that went in before the text; a revert to the transcript keeps it.
+  const std::string leadingSpace = delivery.inserted.size() > finalText.size()
+                                       ? delivery.inserted.substr(0, delivery.inserted.size() - finalText.size())
+                                       : std::string();
+  lastInsert_ = LastInsert{delivery.inserted,
                            "",
-                           rules.text != finalText ? std::optional(rules.text) : std::nullopt,
+                           rules.text != finalText ? std::optional(leadingSpace + rules.text) : std::nullopt,
                            platform_.scheduler().wallNow(),
                            false,
                            sent};

@@ -1,5 +1,6 @@
 #include "app/insertion/paste_service.h"
 
+#include "KoravoCore/insertion/leading_space.h"
 #include "KoravoCore/log/debug_log.h"
 #include "KoravoCore/text/utf8.h"
 
@@ -126,9 +127,45 @@ PasteResult PasteService::paste(const std::string& text, Delivered delivered) {
       if (delivered) delivered(PasteResult::notFrontmost);
       return;
     }
-    self->insertText(text, t, delivered);
+    self->deliver(text, t, delivered);
   });
   return PasteResult::ok;
+}
+
+void PasteService::deliver(const std::string& text, const Target& target, Delivered delivered) {
+  AccessibleTextPort::ElementPtr element = accessibility_.focusedElement(target.pid);
+  const std::optional<char32_t> before = characterBeforeInsertion(target, element);
+  const bool spaced = before && needsLeadingSpace(*before, text);
+  if (spaced) log(LogLevel::Info, "Leading space added before Latin text");
+  Insertion insertion{target.pid, target.app ? target.app->window : 0, std::move(element),
+                      spaced ? " " + text : text};
+  // Until this delivery is known to be in, the field's last character is not known either.
+  lastInsertion_.reset();
+  QPointer<PasteService> self(this);
+  const std::string inserted = insertion.text;
+  insertText(inserted, target, [self, insertion = std::move(insertion), delivered](PasteResult result) {
+    if (self && result == PasteResult::ok) self->lastInsertion_ = insertion;
+    if (delivered) delivered(result);
+  });
+}
+
+std::optional<char32_t> PasteService::characterBeforeInsertion(const Target& target,
+                                                               const AccessibleTextPort::ElementPtr& element) {
+  if (element) {
+    const auto value = accessibility_.copyStringAttribute(AccessibleTextPort::Attribute::Value, element);
+    const auto range = value ? accessibility_.selectedRange(element) : std::nullopt;
+    if (range) {
+      if (const auto character = characterBeforeCaret(*value, range->location)) return character;
+    }
+  }
+  if (!lastInsertion_ || lastInsertion_->pid != target.pid ||
+      lastInsertion_->window != (target.app ? target.app->window : 0)) {
+    return std::nullopt;
+  }
+  const auto& remembered = lastInsertion_->element;
+  const bool sameField = element ? remembered && accessibility_.isSameElement(remembered, element) : !remembered;
+  if (!sameField) return std::nullopt;
+  return lastCharacter(lastInsertion_->text);
 }
 
 void PasteService::runWhenFrontmost(pid_t pid, int remainingChecks, std::function<void(bool)> action) {

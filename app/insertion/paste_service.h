@@ -15,6 +15,7 @@
 #include <QCoroTask>
 #include <QObject>
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -38,6 +39,15 @@ class PasteService : public QObject {
     AccessibleTextPort::ElementPtr element;
     SelectionEditSnapshot snapshot;
     std::string windowClass;  // of the target's window, for the paste chord
+  };
+
+  // The last text the service put into a field, leading space included, and which field it was: what
+  // stands before the caret there when the field does not show its text.
+  struct Insertion {
+    pid_t pid = 0;
+    std::uint64_t window = 0;
+    AccessibleTextPort::ElementPtr element;  // none when the field is not on the accessibility bus
+    std::string text;
   };
 
   enum class ReplaceResult {
@@ -82,8 +92,12 @@ class PasteService : public QObject {
 
   // Returns at once: ok when the delivery was scheduled (an empty text is ok and does nothing),
   // accessibilityDenied or noTarget. `delivered` later reports what became of an accepted delivery:
-  // ok, notFrontmost or keysUnavailable.
+  // ok, notFrontmost or keysUnavailable. Latin-script text that would run into the word before the
+  // caret goes in with one space before it; lastInsertion() then holds the text as it went in.
   PasteResult paste(const std::string& text, Delivered delivered = {});
+  const std::optional<Insertion>& lastInsertion() const { return lastInsertion_; }
+  // The user typed or the field was edited since: what stands before the caret is no longer known.
+  void forgetLastInsertion() { lastInsertion_.reset(); }
 
   // Runs `action` 0.05 s after the first check that finds `pid` in front, or after the checks run
   // out; its argument says whether the target was in front at the last check.
@@ -124,6 +138,10 @@ class PasteService : public QObject {
   class SelectionPort;
 
   bool isInFront(pid_t pid);
+  // Puts `text` into the target's focused field, spaced from what stands before the caret.
+  void deliver(const std::string& text, const Target& target, Delivered delivered);
+  // Read from the field, else known from the last insertion into the same field; none when unknown.
+  std::optional<char32_t> characterBeforeInsertion(const Target& target, const AccessibleTextPort::ElementPtr& element);
   // The same check for the typing thread, asked right before each key: it holds the port, not the service.
   PasteKeyboardPort::FrontCheck frontCheck(pid_t pid);
   void captureSelection(const std::optional<std::string>& matching);
@@ -142,6 +160,7 @@ class PasteService : public QObject {
   DebugLogFn debugLog_;
   std::optional<Target> target_;
   std::optional<SelectionTarget> selectionTarget_;
+  std::optional<Insertion> lastInsertion_;
   // One selection edit at a time in the whole process (main thread only).
   static inline bool selectionEditBusy_ = false;
 };

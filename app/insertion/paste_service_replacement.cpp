@@ -25,6 +25,8 @@ std::string_view PasteService::replaceResultName(ReplaceResult result) {
 void PasteService::replaceTextBeforeCursor(const Target& target, const std::string& inserted,
                                            const std::string& replacement, bool retypingAllowed,
                                            std::function<void(ReplaceResult)> completion) {
+  // The last insertion is being taken back: what ends the field afterwards is not known.
+  lastInsertion_.reset();
   const pid_t pid = target.pid;
   // What changes in a field the user does not see would go unnoticed: nothing is touched.
   if (!isInFront(pid)) {

@@ -153,6 +153,8 @@ PasteResult PasteService::pasteResultFor(SelectionEditResult result) {
 
 QCoro::Task<PasteResult> PasteService::replaceSelection(std::string replacement, std::string expectedSelectedText,
                                                         bool allowEmptySelection, CancellationToken token) {
+  // The edited field no longer ends where the last insertion left it.
+  lastInsertion_.reset();
   if (!accessibility_.isTrusted()) co_return PasteResult::accessibilityDenied;
   if (!selectionTarget_) co_return PasteResult::unsupportedField;
   if (selectionTarget_->snapshot.selectedText != expectedSelectedText || selectionEditBusy_) {

@@ -29,12 +29,18 @@ class CalendarChoicesTest : public ::testing::Test {
   icu::Locale saved_;
 };
 
-TEST_F(CalendarChoicesTest, OrderPutsDefaultsFirstThenTitlesByValueOfTheirDigits) {
+TEST_F(CalendarChoicesTest, OrderPutsDefaultsFirstThenTitlesByValueOfTheirDigitsWhateverTheLocale) {
   const std::vector<CalendarChoice> input = {
       {"w", "Work", false}, {"h", "Home", true}, {"c10", "calendar 10", false},
       {"c9", "calendar 9", false}, {"b", "Birthdays", true}};
-  EXPECT_EQ(titles(CalendarChoices::order(input)),
-            (std::vector<std::string>{"Home", "Birthdays", "calendar 9", "calendar 10", "Work"}));
+  // en_US_POSIX is what a process under LANG=C gets: its own collation puts every capital first.
+  for (const char* name : {"en_US", "en_US_POSIX", "ja_JP", "de_DE", "sv_SE"}) {
+    UErrorCode status = U_ZERO_ERROR;
+    icu::Locale::setDefault(icu::Locale(name), status);
+    EXPECT_EQ(titles(CalendarChoices::order(input)),
+              (std::vector<std::string>{"Home", "Birthdays", "calendar 9", "calendar 10", "Work"}))
+        << name;
+  }
 }
 
 TEST_F(CalendarChoicesTest, OrderBreaksEqualTitlesBySmallerId) {

@@ -169,7 +169,9 @@ TEST(EnglishDateParse, MonthDaysMonthEndsAndLeapDays) {
                       {"feb 29", "2028-02-01 10:00", "2028-02-29 09:00", nullptr, false, ""},
                       // A date no calendar has gives nothing, not another day.
                       {"feb 29", "2027-03-01 10:00", nullptr, nullptr, false, ""},
-                      {"feb 29", "2028-03-01 10:00", nullptr, nullptr, false, ""},
+                      // Past this year: one calendar year on, where February ends on the 28th.
+                      {"feb 29", "2028-03-01 10:00", "2029-02-28 09:00", nullptr, false, ""},
+                      {"29th of february at 3pm", "2028-12-31 10:00", "2029-02-28 15:00", nullptr, true, ""},
                       {"feb 30 at 3pm", kWed, nullptr, nullptr, false, ""},
                       {"april 31st", kWed, nullptr, nullptr, false, ""},
                   });

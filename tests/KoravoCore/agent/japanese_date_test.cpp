@@ -131,7 +131,9 @@ TEST(JapaneseDateParse, MonthDaysMonthEndsAndLeapDays) {
                                {"明日", "2028-02-28 10:00", "2028-02-29 09:00", false},
                                {"2月29日", "2028-02-01 10:00", "2028-02-29 09:00", false},
                                {"2月29日", "2027-03-01 10:00", nullptr, false},  // 2027 has none
-                               {"2月29日", "2028-03-01 10:00", nullptr, false},  // next is not in 2029
+                               // Past this year: one calendar year on, where February ends on the 28th.
+                               {"2月29日", "2028-03-01 10:00", "2029-02-28 09:00", false},
+                               {"2月29日の午後3時", "2028-12-31 10:00", "2029-02-28 15:00", true},
                                {"明日", "2026-12-31 23:30", "2027-01-01 09:00", false},
                            });
 }

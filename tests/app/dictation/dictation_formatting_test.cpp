@@ -50,12 +50,26 @@ TEST_F(DictationFormattingTest, TheModelsAnswerIsTyped) {
   EXPECT_EQ(controller->formatNote(), std::nullopt);
 }
 
+TEST_F(DictationFormattingTest, AfterASentenceTheAnswerGoesInSpacedAndItsRevertKeepsTheSpace) {
+  field->value = "Hi Tom.";
+  field->selection = AccessibleTextPort::Range{7, 0};
+  server.answer(200,
+                LoopbackChatServer::answerText("<output>Please send the quarterly report to Anna by Friday.</output>"));
+  ASSERT_TRUE(dictate(spoken));
+  EXPECT_EQ(field->value, "Hi Tom. Please send the quarterly report to Anna by Friday.");
+  ASSERT_TRUE(controller->lastInsert());
+  EXPECT_EQ(controller->lastInsert()->text, " Please send the quarterly report to Anna by Friday.");
+  // Reverting to the transcript replaces the space and the answer by the space and the transcript.
+  EXPECT_EQ(controller->lastInsert()->unformatted, " " + sentTranscript());
+}
+
 TEST_F(DictationFormattingTest, ADriftedOrEmptyAnswerTypesTheRuleText) {
   for (const std::string& content : {std::string("<output>Completely unrelated words about gardening tools.</output>"),
                                      std::string("<output> </output>")}) {
     SCOPED_TRACE(content);
     history->clear();
     field->value = "";
+    field->selection = AccessibleTextPort::Range{0, 0};
     server.answer(200, LoopbackChatServer::answerText(content));
     ASSERT_TRUE(dictate(spoken));
     const std::string rules = sentTranscript();

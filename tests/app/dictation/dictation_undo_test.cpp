@@ -46,6 +46,20 @@ TEST_F(DictationUndoTest, SpokenUndoRemovesTheLastDictationAndEndsTheSession) {
   EXPECT_EQ(cues(SoundCue::failure), 1);
 }
 
+TEST_F(DictationUndoTest, TheNextEnglishDictationIsSpacedAndItsUndoTakesTheSpaceBack) {
+  ASSERT_TRUE(dictate("second sentence"));
+  EXPECT_EQ(field->value, "hello world second sentence");
+  ASSERT_TRUE(controller->lastInsert());
+  EXPECT_EQ(controller->lastInsert()->text, " second sentence");
+  ASSERT_FALSE(entries().empty());
+  EXPECT_EQ(entries().front().text, "second sentence") << "the history keeps the words, not the spacing";
+
+  fromTheMenu();
+  EXPECT_EQ(field->selection, (AccessibleTextPort::Range{11, 16})) << "the space was not selected with the text";
+  EXPECT_EQ(platform.keyboard.keys, std::vector<Key>{Key::Backspace});
+  EXPECT_FALSE(controller->lastInsert());
+}
+
 TEST_F(DictationUndoTest, SpokenRevertWithoutAnUnformattedFormFailsAndKeepsTheInsertion) {
   const auto before = controller->lastInsert();
   ASSERT_TRUE(dictate("整形前に戻して"));

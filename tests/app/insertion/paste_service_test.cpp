@@ -1,11 +1,7 @@
 #include "app/insertion/paste_service.h"
 
 #include "KoravoCore/i18n/strings.h"
-#include "platform/fake/fake_accessible_text.h"
-#include "platform/fake/fake_front_app.h"
-#include "platform/fake/fake_paste_clipboard.h"
-#include "platform/fake/fake_paste_keyboard.h"
-#include "tests/support/manual_scheduler.h"
+#include "tests/app/insertion/paste_desk.h"
 
 #include <gtest/gtest.h>
 
@@ -19,16 +15,8 @@ const FrontApp kEditor{100, std::string("org.kde.kwrite"), "kwrite", 0x100};
 const FrontApp kTerminal{200, std::string("org.gnome.Terminal"), "Gnome-terminal", 0x200};
 const FrontApp kOther{300, std::string("org.example.Other"), "other", 0x300};
 
-class PasteServiceTest : public testing::Test {
+class PasteServiceTest : public testing::Test, protected test::PasteDesk {
  protected:
-  fake::FakeFrontApp front;
-  fake::FakeAccessibleText ax;
-  fake::FakePasteKeyboard keyboard;
-  fake::FakePasteClipboard clipboard;
-  test::ManualScheduler scheduler;
-  std::vector<std::string> logLines;
-  PasteService service{front, ax, keyboard, clipboard, scheduler,
-                       [this](PasteService::LogLevel, const std::string& line) { logLines.push_back(line); }};
   std::vector<PasteResult> delivered;
 
   PasteService::Delivered record() {
@@ -132,22 +120,17 @@ TEST_F(PasteServiceTest, ChoosesTheRoadByTextAndApplication) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    fake::FakeFrontApp f;
-    fake::FakeAccessibleText a;
-    fake::FakePasteKeyboard k;
-    fake::FakePasteClipboard cb;
-    test::ManualScheduler s;
-    auto field = a.addField(c.app.pid);
-    PasteService p(f, a, k, cb, s, [](auto, const auto&) {});
-    f.setFront(c.app);
-    p.saveTarget();
+    test::PasteDesk d;
+    auto field = d.ax.addField(c.app.pid);
+    d.front.setFront(c.app);
+    d.service.saveTarget();
     std::vector<PasteResult> out;
-    ASSERT_EQ(p.paste(c.text, [&](PasteResult r) { out.push_back(r); }), PasteResult::ok);
-    s.advance(milliseconds(100));
+    ASSERT_EQ(d.service.paste(c.text, [&](PasteResult r) { out.push_back(r); }), PasteResult::ok);
+    d.scheduler.advance(milliseconds(100));
     EXPECT_EQ(out, std::vector<PasteResult>{PasteResult::ok});
-    EXPECT_EQ(k.typed(), c.road == Case::Keys ? c.text : std::string());
+    EXPECT_EQ(d.keyboard.typed(), c.road == Case::Keys ? c.text : std::string());
     EXPECT_EQ(field->value, c.road == Case::Accessibility ? c.text : std::string());
-    EXPECT_EQ(k.chords, c.chord ? std::vector<Chord>{*c.chord} : std::vector<Chord>{});
+    EXPECT_EQ(d.keyboard.chords, c.chord ? std::vector<Chord>{*c.chord} : std::vector<Chord>{});
   }
 }
 
@@ -180,31 +163,26 @@ TEST_F(PasteServiceTest, TargetThatNeverComesToTheFrontGetsNothingByAnyRoad) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    fake::FakeFrontApp f;
-    fake::FakeAccessibleText a;
-    fake::FakePasteKeyboard k;
-    fake::FakePasteClipboard cb;
-    cb.contents.formats = {{"text/plain", "user's clipboard"}};
-    test::ManualScheduler s;
-    auto field = a.addField(c.target.pid, "before");
-    PasteService p(f, a, k, cb, s, [](auto, const auto&) {});
-    f.setFront(c.target);
-    p.saveTarget();
-    f.setActivationBringsToFront(false);
-    f.setFront(kOther);
-    const int callsBefore = f.frontmostCalls();
+    test::PasteDesk d;
+    d.clipboard.contents.formats = {{"text/plain", "user's clipboard"}};
+    auto field = d.ax.addField(c.target.pid, "before");
+    d.front.setFront(c.target);
+    d.service.saveTarget();
+    d.front.setActivationBringsToFront(false);
+    d.front.setFront(kOther);
+    const int callsBefore = d.front.frontmostCalls();
     std::vector<PasteResult> out;
-    ASSERT_EQ(p.paste(c.text, [&](PasteResult r) { out.push_back(r); }), PasteResult::ok);
+    ASSERT_EQ(d.service.paste(c.text, [&](PasteResult r) { out.push_back(r); }), PasteResult::ok);
     // 12 checks 0.05 s apart, then the last 0.05 s: the outcome is known at 0.65 s, not before.
-    s.advance(milliseconds(649));
+    d.scheduler.advance(milliseconds(649));
     EXPECT_TRUE(out.empty());
-    s.advance(milliseconds(1));
+    d.scheduler.advance(milliseconds(1));
     EXPECT_EQ(out, std::vector<PasteResult>{PasteResult::notFrontmost});
-    EXPECT_EQ(f.frontmostCalls() - callsBefore, 13);
-    EXPECT_TRUE(k.typedCharacters.empty());
-    EXPECT_TRUE(k.chords.empty());
+    EXPECT_EQ(d.front.frontmostCalls() - callsBefore, 13);
+    EXPECT_TRUE(d.keyboard.typedCharacters.empty());
+    EXPECT_TRUE(d.keyboard.chords.empty());
     EXPECT_EQ(field->writes, 0);
-    EXPECT_EQ(cb.contents.formats[0].second, "user's clipboard");
+    EXPECT_EQ(d.clipboard.contents.formats[0].second, "user's clipboard");
   }
 }
 
@@ -318,23 +296,17 @@ TEST_F(PasteServiceTest, AccessibilityOutcomesDecideWhetherToRetype) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    fake::FakeFrontApp f;
-    fake::FakeAccessibleText a;
-    fake::FakePasteKeyboard k;
-    fake::FakePasteClipboard cb;
-    test::ManualScheduler s;
-    std::vector<std::string> lines;
-    auto field = a.addField(kEditor.pid, "ab", {1, 0});
+    test::PasteDesk d;
+    auto field = d.ax.addField(kEditor.pid, "ab", {1, 0});
     c.setup(*field);
-    PasteService p(f, a, k, cb, s, [&](auto, const std::string& l) { lines.push_back(l); });
-    f.setFront(kEditor);
-    p.saveTarget();
+    d.front.setFront(kEditor);
+    d.service.saveTarget();
     std::vector<PasteResult> out;
-    ASSERT_EQ(p.paste("日本", [&](PasteResult r) { out.push_back(r); }), PasteResult::ok);
-    s.advance(milliseconds(100));
+    ASSERT_EQ(d.service.paste("日本", [&](PasteResult r) { out.push_back(r); }), PasteResult::ok);
+    d.scheduler.advance(milliseconds(100));
     EXPECT_EQ(out, std::vector<PasteResult>{PasteResult::ok});
-    EXPECT_EQ(k.typed(), c.retyped ? "日本" : "");
-    EXPECT_NE(std::find(lines.begin(), lines.end(), c.logLine), lines.end());
+    EXPECT_EQ(d.keyboard.typed(), c.retyped ? "日本" : "");
+    EXPECT_NE(std::find(d.logLines.begin(), d.logLines.end(), c.logLine), d.logLines.end());
   }
 }
 
@@ -394,6 +366,97 @@ TEST(PasteServiceRules, MultilineIsJudgedByTheFirstScalarOfEachCharacter) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(PasteService::isMultiline(c.text), c.multiline);
   }
+}
+
+TEST_F(PasteServiceTest, LatinTextIsSpacedFromTheWordBeforeTheCaretTheFieldShows) {
+  auto field = ax.addField(kEditor.pid, "It is friday.", {13, 0});
+  pressIn(kEditor);
+  ASSERT_EQ(service.paste("The weather is nice today.", record()), PasteResult::ok);
+  scheduler.advance(milliseconds(100));
+  EXPECT_EQ(field->value, "It is friday. The weather is nice today.");
+  ASSERT_TRUE(service.lastInsertion());
+  EXPECT_EQ(service.lastInsertion()->text, " The weather is nice today.");
+  EXPECT_TRUE(logged("Leading space added before Latin text"));
+
+  // Japanese goes in as it is.
+  ASSERT_EQ(service.paste("晴れです。", record()), PasteResult::ok);
+  scheduler.advance(milliseconds(100));
+  EXPECT_EQ(field->value, "It is friday. The weather is nice today.晴れです。");
+
+  // What the field shows wins over what was inserted last: the user put the caret after a space.
+  field->value = "Dear team, ";
+  field->selection = AccessibleTextPort::Range{11, 0};
+  ASSERT_EQ(service.paste("thanks", record()), PasteResult::ok);
+  scheduler.advance(milliseconds(100));
+  EXPECT_EQ(field->value, "Dear team, thanks");
+  EXPECT_EQ(delivered, std::vector<PasteResult>(3, PasteResult::ok));
+}
+
+TEST_F(PasteServiceTest, AFieldThatHidesItsTextIsSpacedFromTheLastInsertionIntoTheSameField) {
+  struct Case {
+    const char* name;
+    bool onTheBus;  // the field is an element that hides its text, or no element at all
+    enum { SameField, OtherElement, OtherWindow, OtherApp, KeysTypedSince, FirstNotDelivered } between;
+    std::string second;
+    std::string typed;
+  };
+  const Case cases[] = {
+      {"noElementSameWindow", false, Case::SameField, "second sentence", "first sentence second sentence"},
+      {"elementSameField", true, Case::SameField, "second sentence", "first sentence second sentence"},
+      {"japaneseAfterIt", false, Case::SameField, "二番目", "first sentence二番目"},
+      {"otherElementOfTheWindow", true, Case::OtherElement, "second sentence", "first sentencesecond sentence"},
+      {"otherWindowOfTheApp", false, Case::OtherWindow, "second sentence", "first sentencesecond sentence"},
+      {"otherApp", false, Case::OtherApp, "second sentence", "first sentencesecond sentence"},
+      {"userTypedSince", false, Case::KeysTypedSince, "second sentence", "first sentencesecond sentence"},
+      {"firstNotDelivered", false, Case::FirstNotDelivered, "second sentence", "second sentence"},
+  };
+  const FrontApp editorOtherWindow{kEditor.pid, kEditor.bundleIdentifier, kEditor.windowClass, 0x101};
+  const FrontApp otherEditor{kOther.pid, kEditor.bundleIdentifier, kEditor.windowClass, 0x300};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::PasteDesk d;
+    // A field on the bus that shows neither text nor caret and takes no writes: the keys type it.
+    auto hidden = [&](pid_t pid) {
+      auto field = d.ax.addField(pid);
+      field->value = std::nullopt;
+      field->selection = std::nullopt;
+      field->settable = false;
+    };
+    if (c.onTheBus) hidden(kEditor.pid);
+    d.front.setFront(kEditor);
+    d.service.saveTarget();
+    if (c.between == Case::FirstNotDelivered) d.keyboard.available = false;
+    std::vector<PasteResult> out;
+    ASSERT_EQ(d.service.paste("first sentence", [&](PasteResult r) { out.push_back(r); }), PasteResult::ok);
+    d.scheduler.advance(milliseconds(100));
+    d.keyboard.available = true;
+
+    switch (c.between) {
+      case Case::OtherElement: hidden(kEditor.pid); break;
+      case Case::OtherWindow: d.front.setFront(editorOtherWindow); break;
+      case Case::OtherApp: d.front.setFront(otherEditor); break;
+      case Case::KeysTypedSince: d.service.forgetLastInsertion(); break;
+      default: break;
+    }
+    d.service.saveTarget();
+    ASSERT_EQ(d.service.paste(c.second, [&](PasteResult r) { out.push_back(r); }), PasteResult::ok);
+    d.scheduler.advance(milliseconds(100));
+    EXPECT_EQ(out.back(), PasteResult::ok);
+    EXPECT_EQ(d.keyboard.typed(), c.typed);
+  }
+}
+
+TEST_F(PasteServiceTest, TakingBackTheLastInsertionForgetsWhatEndsTheField) {
+  auto field = ax.addField(kEditor.pid);
+  pressIn(kEditor);
+  ASSERT_EQ(service.paste("first", record()), PasteResult::ok);
+  scheduler.advance(milliseconds(100));
+  ASSERT_TRUE(service.lastInsertion());
+  std::optional<PasteService::ReplaceResult> result;
+  service.replaceTextBeforeCursor(*service.target(), "first", "", false, [&](auto r) { result = r; });
+  scheduler.advance(milliseconds(100));
+  EXPECT_EQ(result, PasteService::ReplaceResult::replaced);
+  EXPECT_FALSE(service.lastInsertion());
 }
 
 TEST(PasteServiceRules, KeyboardAndShiftPasteApplications) {

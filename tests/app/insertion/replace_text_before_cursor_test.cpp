@@ -1,9 +1,5 @@
 #include "app/insertion/paste_service.h"
-#include "platform/fake/fake_accessible_text.h"
-#include "platform/fake/fake_front_app.h"
-#include "platform/fake/fake_paste_clipboard.h"
-#include "platform/fake/fake_paste_keyboard.h"
-#include "tests/support/manual_scheduler.h"
+#include "tests/app/insertion/paste_desk.h"
 
 #include <gtest/gtest.h>
 
@@ -19,15 +15,7 @@ using ReplaceResult = PasteService::ReplaceResult;
 const FrontApp kEditor{100, std::string("org.kde.kwrite"), "kwrite", 0x100};
 const FrontApp kOther{300, std::string("org.example.Other"), "other", 0x300};
 
-struct Desk {
-  fake::FakeFrontApp front;
-  fake::FakeAccessibleText ax;
-  fake::FakePasteKeyboard keyboard;
-  fake::FakePasteClipboard clipboard;
-  test::ManualScheduler scheduler;
-  std::vector<std::string> log;
-  PasteService service{front, ax, keyboard, clipboard, scheduler,
-                       [this](PasteService::LogLevel, const std::string& line) { log.push_back(line); }};
+struct Desk : test::PasteDesk {
   std::vector<ReplaceResult> results;
 
   Desk() { front.setFront(kEditor); }

@@ -134,6 +134,22 @@ class DictationEndToEnd : public testing::Test {
     ASSERT_TRUE(pumpUntil(heard, 15s)) << "the recording never received the speech";
   }
 
+  // The window the user dictates into, in front, and the application started and ready.
+  void startInFrontOf(PasteWindow& target) {
+    ASSERT_NO_FATAL_FAILURE(requireDesktop());
+    ASSERT_TRUE(target.start(QStringLiteral("dictation target")));
+    ASSERT_TRUE(desktop.waitForFront(target.pid()));
+    ASSERT_NO_FATAL_FAILURE(startApplication());
+  }
+
+  // The user holds the dictation key, says `sentence` and lets go.
+  void holdKeyAndSay(const std::string& sentence) {
+    ASSERT_TRUE(keys.press(keycode::rightOption));
+    ASSERT_TRUE(waitForState(State::recording)) << app->lastError();
+    ASSERT_NO_FATAL_FAILURE(say(sentence));
+    ASSERT_TRUE(keys.release(keycode::rightOption));
+  }
+
   // The field of a window as the accessibility bus shows it.
   static std::string fieldText(const PasteWindow& window) {
     return atspiFieldText(window.pid(), "field").value_or("<field not on the accessibility bus>");

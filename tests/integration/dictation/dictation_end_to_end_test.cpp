@@ -14,16 +14,10 @@ using namespace std::chrono_literals;
 
 TEST_F(DictationEndToEnd, HeldKeySpeechArrivesOnceInTheWindowInFront) {
   if (ranInXcbChild()) return;
-  ASSERT_NO_FATAL_FAILURE(requireDesktop());
   PasteWindow target;
-  ASSERT_TRUE(target.start(QStringLiteral("dictation target")));
-  ASSERT_TRUE(desktop.waitForFront(target.pid()));
-  ASSERT_NO_FATAL_FAILURE(startApplication());
+  ASSERT_NO_FATAL_FAILURE(startInFrontOf(target));
 
-  ASSERT_TRUE(keys.press(keycode::rightOption));
-  ASSERT_TRUE(waitForState(State::recording)) << app->lastError();
-  ASSERT_NO_FATAL_FAILURE(say(kSentence));
-  ASSERT_TRUE(keys.release(keycode::rightOption));
+  ASSERT_NO_FATAL_FAILURE(holdKeyAndSay(kSentence));
 
   ASSERT_TRUE(pumpUntil([&] { return !fieldText(target).empty() && app->controller.state() == State::idle; }, 20s))
       << "the window shows \"" << fieldText(target) << "\", " << app->lastError();
@@ -45,13 +39,35 @@ TEST_F(DictationEndToEnd, HeldKeySpeechArrivesOnceInTheWindowInFront) {
   EXPECT_NO_FATAL_FAILURE(expectSpeechWav(entries[0]));
 }
 
+TEST_F(DictationEndToEnd, TwoEnglishDictationsInARowReadAsSentencesWithOneSpace) {
+  if (ranInXcbChild()) return;
+  PasteWindow target;
+  ASSERT_NO_FATAL_FAILURE(startInFrontOf(target));
+
+  std::string shown;
+  for (int dictation = 0; dictation < 2; ++dictation) {
+    SCOPED_TRACE(dictation);
+    ASSERT_NO_FATAL_FAILURE(holdKeyAndSay(kSentence));
+    const std::string before = shown;
+    ASSERT_TRUE(pumpUntil([&] { return target.text() != before && app->controller.state() == State::idle; }, 20s))
+        << "the field shows \"" << target.text() << "\", " << app->lastError();
+    shown = target.text();
+  }
+
+  const auto entries = savedHistory();
+  ASSERT_EQ(entries.size(), 2U);
+  EXPECT_LT(wordErrorRate(kSentence, entries[1].text), 0.25) << entries[1].text;
+  EXPECT_LT(wordErrorRate(kSentence, entries[0].text), 0.25) << entries[0].text;
+  // The second sentence follows the first after exactly one space, as a user would have typed it.
+  EXPECT_EQ(target.text(), entries[1].text + " " + entries[0].text);
+  ASSERT_TRUE(app->controller.lastInsert().has_value());
+  EXPECT_EQ(app->controller.lastInsert()->text, " " + entries[0].text);
+}
+
 TEST_F(DictationEndToEnd, WindowBroughtToTheFrontBeforeReleaseGetsNothing) {
   if (ranInXcbChild()) return;
-  ASSERT_NO_FATAL_FAILURE(requireDesktop());
   PasteWindow target;
-  ASSERT_TRUE(target.start(QStringLiteral("dictation target")));
-  ASSERT_TRUE(desktop.waitForFront(target.pid()));
-  ASSERT_NO_FATAL_FAILURE(startApplication());
+  ASSERT_NO_FATAL_FAILURE(startInFrontOf(target));
 
   ASSERT_TRUE(keys.press(keycode::rightOption));
   ASSERT_TRUE(waitForState(State::recording)) << app->lastError();
@@ -75,11 +91,8 @@ TEST_F(DictationEndToEnd, WindowBroughtToTheFrontBeforeReleaseGetsNothing) {
 
 TEST_F(DictationEndToEnd, RefusedDeliveryTypesNothingAndKeepsTheTextInTheHistory) {
   if (ranInXcbChild()) return;
-  ASSERT_NO_FATAL_FAILURE(requireDesktop());
   PasteWindow target;
-  ASSERT_TRUE(target.start(QStringLiteral("dictation target")));
-  ASSERT_TRUE(desktop.waitForFront(target.pid()));
-  ASSERT_NO_FATAL_FAILURE(startApplication());
+  ASSERT_NO_FATAL_FAILURE(startInFrontOf(target));
 
   ASSERT_TRUE(keys.press(keycode::rightOption));
   ASSERT_TRUE(waitForState(State::recording)) << app->lastError();
@@ -111,11 +124,8 @@ TEST_F(DictationEndToEnd, RefusedDeliveryTypesNothingAndKeepsTheTextInTheHistory
 
 TEST_F(DictationEndToEnd, HandsFreeDoubleTapRecordsUntilTheNextDoubleTap) {
   if (ranInXcbChild()) return;
-  ASSERT_NO_FATAL_FAILURE(requireDesktop());
   PasteWindow target;
-  ASSERT_TRUE(target.start(QStringLiteral("dictation target")));
-  ASSERT_TRUE(desktop.waitForFront(target.pid()));
-  ASSERT_NO_FATAL_FAILURE(startApplication());
+  ASSERT_NO_FATAL_FAILURE(startInFrontOf(target));
 
   ASSERT_TRUE(keys.doubleTap(keycode::rightOption));
   ASSERT_TRUE(waitForState(State::recording)) << app->lastError();
