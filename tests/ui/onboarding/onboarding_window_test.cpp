@@ -12,6 +12,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QTextLayout>
 
 #include <algorithm>
 
@@ -202,6 +203,38 @@ TEST_F(OnboardingWindowTest, thePagesControlsWriteTheSettingsDirectly) {
   EXPECT_EQ(settings->localeIdentifier(), "ja-JP");
   EXPECT_EQ(permissions->snapshot().speechModelLocale, "ja-JP") << "the status follows the new language";
   EXPECT_EQ(language->currentData().toString().toStdString(), "ja-JP");
+}
+
+// The lines a word-wrapped label shows at its width.
+std::vector<QString> shownLines(const QLabel& label) {
+  std::vector<QString> lines;
+  for (const QString& paragraph : label.text().split(QLatin1Char('\n'))) {
+    QTextLayout layout(paragraph, label.font());
+    layout.setTextOption(QTextOption(Qt::AlignLeft));
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+      line.setLineWidth(label.contentsRect().width());
+      lines.push_back(paragraph.mid(line.textStart(), line.textLength()));
+    }
+    layout.endLayout();
+  }
+  return lines;
+}
+
+TEST_F(OnboardingWindowTest, theSidebarNoteLeavesNoCharacterOnALineOfItsOwn) {
+  open();
+  auto* note = content().findChild<QLabel*>("onboarding.sidebar.note");
+  ASSERT_NE(note, nullptr);
+  const auto lines = shownLines(*note);
+  QString whole;
+  for (const QString& line : lines) {
+    EXPECT_GT(line.size(), 2) << line.toStdString();
+    whole += line;
+  }
+  EXPECT_EQ(whole.toStdString(), "設定は、あとから変更できます");
+  if (lines.size() > 1) {
+    EXPECT_EQ(lines.front().toStdString(), "設定は、") << "broken after its comma";
+  }
 }
 
 TEST_F(OnboardingWindowTest, anUnfinishedGuideResumesAtItsStoredStep) {
