@@ -11,14 +11,14 @@ struct Texts {
 
 const Texts& textsOf(AppleIntelligenceReadiness readiness) {
   static const Texts kTexts[] = {
-      {"available", "Apple Intelligenceを使用できます", "文章の整形・翻訳・書き換えを、このMacで行えます。"},
-      {"disabled", "Apple Intelligenceがオフです",
-       "システム設定でApple Intelligenceを有効にしてください。音声入力とAIを使わない編集はそのまま使えます。"},
-      {"preparing", "Apple Intelligenceを準備しています",
-       "モデルのダウンロードなど、macOS側の準備がまだ完了していません。システム設定で状態を確認してください。音声入力は使えます。"},
-      {"unsupported", "この環境ではApple Intelligenceを利用できません",
-       "Mac・言語・地域の対応条件を確認してください。自分のAPIキーを選ぶとAI編集を利用できます。音声入力は使えます。"},
-      {"unknown", "Apple Intelligenceの状態を確認できません",
+      {"available", "オンデバイスAIを使用できます", "文章の整形・翻訳・書き換えを、このパソコンで行えます。"},
+      {"disabled", "オンデバイスAIがオフです",
+       "システム設定でオンデバイスAIを有効にしてください。音声入力とAIを使わない編集はそのまま使えます。"},
+      {"preparing", "オンデバイスAIを準備しています",
+       "モデルのダウンロードなど、デスクトップ側の準備がまだ完了していません。システム設定で状態を確認してください。音声入力は使えます。"},
+      {"unsupported", "この環境ではオンデバイスAIを利用できません",
+       "パソコン・言語・地域の対応条件を確認してください。自分のAPIキーを選ぶとAI編集を利用できます。音声入力は使えます。"},
+      {"unknown", "オンデバイスAIの状態を確認できません",
        "状態を再確認するか、システム設定を確認してください。音声入力は使えます。"},
   };
   return kTexts[static_cast<int>(readiness)];

@@ -22,7 +22,7 @@ std::optional<ModelPreference> modelPreferenceFromRawValue(std::string_view raw)
 std::string label(ModelPreference preference, DisplayLanguage language) {
   switch (preference) {
     case ModelPreference::onDevice:
-      return localized("Mac の中（Apple Intelligence）", language);
+      return localized("パソコンの中（オンデバイスAI）", language);
     case ModelPreference::ownAPI:
       return localized("自分の API キー", language);
   }

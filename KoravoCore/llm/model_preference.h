@@ -18,7 +18,7 @@ inline constexpr std::array<ModelPreference, 2> kAllModelPreferences{ModelPrefer
 // "onDevice" or "ownAPI"; also the preference's id and stored form under "ai.preference".
 std::string_view rawValue(ModelPreference preference);
 std::optional<ModelPreference> modelPreferenceFromRawValue(std::string_view raw);
-// "Mac の中（Apple Intelligence）" or "自分の API キー", localized.
+// "パソコンの中（オンデバイスAI）" or "自分の API キー", localized.
 std::string label(ModelPreference preference, DisplayLanguage language);
 
 }  // namespace koravo

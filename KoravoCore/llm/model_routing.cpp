@@ -20,10 +20,10 @@ std::optional<std::string> ModelRouting::statusLine(ModelPreference preference, 
   switch (route.kind) {
     case ModelRoute::Kind::onDevice:
       if (!own) return std::nullopt;
-      return localized("API の設定がそろうまで、Apple Intelligence を使います", language);
+      return localized("API の設定がそろうまで、オンデバイスAI を使います", language);
     case ModelRoute::Kind::unavailable:
       return own ? localized("API の設定がそろっていません", language)
-                 : localized("Apple Intelligence が使えません。API キーを入れると使えます", language);
+                 : localized("オンデバイスAI が使えません。API キーを入れると使えます", language);
     case ModelRoute::Kind::api:
       return disclosure(route, destination, language);
   }
@@ -35,13 +35,13 @@ std::optional<std::string> ModelRouting::disclosure(ModelRoute route, std::strin
   if (!route.usesAPI()) return std::nullopt;
   // The destination fills a hole of the template, so the template alone is the table's key.
   const char* const key = route.automatic
-                              ? "Apple Intelligence が使えないので、選んだ文・頼みごと・整形する文・返信するメールを%@に送ります。"
+                              ? "オンデバイスAI が使えないので、選んだ文・頼みごと・整形する文・返信するメールを%@に送ります。"
                               : "選んだ文・頼みごと・整形する文・返信するメールを%@に送ります。";
   return ReasonLocalizer::fill(localized(key, language), {std::string(destination)});
 }
 
 std::string ModelRouting::unavailableMessage(DisplayLanguage language) {
-  return localized("Apple Intelligence が使えません。設定の「AI」で自分の API キーを使えます", language);
+  return localized("オンデバイスAI が使えません。設定の「AI」で自分の API キーを使えます", language);
 }
 
 }  // namespace koravo

@@ -1,4 +1,5 @@
 #include "KoravoCore/shortcuts/shortcut_assignments.h"
+#include "KoravoCore/shortcuts/shortcut_labels.h"
 #include "KoravoCore/support/bounded_json.h"
 
 #include <nlohmann/json.hpp>
@@ -87,11 +88,11 @@ std::string conflictMessage(const Entry& a, const Entry& b, DisplayLanguage lang
   std::string message = localized(conflictOpen, language);
   message += shortcutActionTitle(a.action, language);
   message += localized(conflictTitleEnd, language);
-  message += a.shortcut.label;
+  message += shortcutDisplayLabel(a.shortcut, language);
   message += localized(conflictAnd, language);
   message += shortcutActionTitle(b.action, language);
   message += localized(conflictTitleEnd, language);
-  message += b.shortcut.label;
+  message += shortcutDisplayLabel(b.shortcut, language);
   message += localized(conflictTail, language);
   return message;
 }

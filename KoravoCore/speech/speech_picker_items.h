@@ -22,7 +22,7 @@ struct SpeechProviderPickerItem {
 
 // "日本語" (ja-JP), then "英語" (en-US).
 std::vector<SpeechLanguagePickerItem> speechLanguagePickerItems(DisplayLanguage language = DisplayLanguage::System);
-// "Apple（このMac）" (apple), then "Avalon（Aqua Voice）" (avalon).
+// "PocketSphinx（このパソコン）" (apple), then "Avalon（Aqua Voice）" (avalon).
 std::vector<SpeechProviderPickerItem> speechProviderPickerItems(DisplayLanguage language = DisplayLanguage::System);
 
 }  // namespace koravo

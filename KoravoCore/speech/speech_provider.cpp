@@ -22,7 +22,7 @@ std::optional<SpeechProvider> speechProviderFromRawValue(std::string_view raw) {
 std::string title(SpeechProvider provider, DisplayLanguage language) {
   switch (provider) {
     case SpeechProvider::apple:
-      return localized("Apple（このMac）", language);
+      return localized("PocketSphinx（このパソコン）", language);
     case SpeechProvider::avalon:
       return localized("Avalon（Aqua Voice）", language);
   }

@@ -18,7 +18,7 @@ inline constexpr std::array<SpeechProvider, 2> kAllSpeechProviders{SpeechProvide
 std::string_view rawValue(SpeechProvider provider);
 // Matches the raw values exactly; any other text gives none.
 std::optional<SpeechProvider> speechProviderFromRawValue(std::string_view raw);
-// As the settings window lists it: "Apple（このMac）", "Avalon（Aqua Voice）".
+// As the settings window lists it: "PocketSphinx（このパソコン）", "Avalon（Aqua Voice）".
 std::string title(SpeechProvider provider, DisplayLanguage language);
 
 }  // namespace koravo

@@ -65,7 +65,7 @@ PermissionRow speechModelRow(const PermissionSnapshot& snapshot) {
 PermissionRow languageRow(const PermissionSnapshot& snapshot) {
   switch (snapshot.language.kind) {
     case LanguageState::Kind::appleIntelligence:
-      return {PermissionKind::language, "Apple Intelligence", true, std::nullopt, std::nullopt, false};
+      return {PermissionKind::language, localized("オンデバイスAI"), true, std::nullopt, std::nullopt, false};
     case LanguageState::Kind::api:
       return {PermissionKind::language, localized("言語モデル"), true,
               localized("自分の API キー（") + snapshot.language.destination + "）", std::nullopt, false};

@@ -1,6 +1,7 @@
 #include "ui/agent_cards/agent_card_footer.h"
 
 #include "KoravoCore/i18n/reason_localizer.h"
+#include "KoravoCore/shortcuts/shortcut_labels.h"
 #include "app/agent/agent_card_model.h"
 #include "ui/agent_cards/agent_card_palette.h"
 #include "ui/agent_cards/block_parts.h"
@@ -152,8 +153,9 @@ QWidget* AgentCardFooter::waitingRow(QWidget* parent) {
                         [this] { if (onCancel_) onCancel_(); }),
                     0, Qt::AlignVCenter);
   if (model_.confirmLabel()) {
+    // The original platform's hint for secure input names a chord that no gesture fires here: no key is named.
     CardButton* confirm = model_.secureInput()
-                              ? primary(widget, std::nullopt, QStringLiteral("⌥⌘"), qs(*model_.confirmLabel()))
+                              ? primary(widget, std::nullopt, {}, qs(*model_.confirmLabel()))
                               : primary(widget, Icon::cornerDownLeft, {}, qs(*model_.confirmLabel()));
     layout->addWidget(add(Button::confirm, confirm, [this] { if (onConfirm_) onConfirm_(); }), 0, Qt::AlignVCenter);
   }
@@ -168,7 +170,8 @@ QWidget* AgentCardFooter::editingRow(QWidget* parent) {
                         secondary(widget, std::nullopt, QStringLiteral("esc"), localizedText("キャンセル")),
                         [this] { model_.endEditing(false); }),
                     0, Qt::AlignVCenter);
-  layout->addWidget(add(Button::editorDone, primary(widget, std::nullopt, QStringLiteral("⌘↩"), localizedText("完了")),
+  layout->addWidget(add(Button::editorDone, primary(widget, std::nullopt, qs(keysTogether({keyname::ctrl, keyname::returnKey}, "+")),
+                                                     localizedText("完了")),
                         [this] { model_.endEditing(true); }),
                     0, Qt::AlignVCenter);
   return widget;

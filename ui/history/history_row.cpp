@@ -45,7 +45,13 @@ QLabel* textBlock(const QString& text, const QFont& font, const QColor& colour, 
   QLabel* block = label(text, font, colour, parent);
   block->setWordWrap(true);
   block->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  block->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  // A policy set after the wrap drops the label's height-for-width: the row would take the height of the label's
+  // guess at a width (a body text two lines high, a detail one) instead of what the text needs at the row's width.
+  QSizePolicy policy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  policy.setHeightForWidth(true);
+  block->setSizePolicy(policy);
+  // Its minimum size hint is laid out for a narrow width too; one line is the least a text needs.
+  block->setMinimumHeight(QFontMetrics(font).height());
   if (lines > 0) block->setMaximumHeight(QFontMetrics(font).lineSpacing() * lines + 2);
   return block;
 }

@@ -2,6 +2,7 @@
 
 #include "KoravoCore/history/history_store.h"
 #include "KoravoCore/i18n/strings.h"
+#include "KoravoCore/shortcuts/shortcut_labels.h"
 #include "app/history/history_player.h"
 #include "app/history/shared_history_store.h"
 #include "app/history/speech_recognition_access.h"
@@ -100,7 +101,8 @@ HistoryWindow::HistoryWindow(Services services, QWidget* parent)
   stack_->addWidget(centredPanel(stack_, emptyTitle_, emptyDescription_, Icon::history));
   emptyTitle_->setText(qs(localized("履歴はまだありません")));
   // The shortcut shown is fixed; it does not follow the user's own.
-  emptyDescription_->setText(qs(withArgument(localized("%@ を押して話すと、ここに残る"), "⌥R")));
+  emptyDescription_->setText(
+      qs(withArgument(localized("%@ を押して話すと、ここに残る"), modifierKeyDisplayName(keycode::rightOption))));
   stack_->addWidget(centredPanel(stack_, noResultsTitle_, unusedDescription, Icon::search));
   unusedDescription->setText(qs(localized("スペルを確認するか、別の言葉で検索してください。")));
 
@@ -218,7 +220,8 @@ void HistoryWindow::showMoreRows() {
       frame->setObjectName("section");
       currentSection_ = new QVBoxLayout(frame);
       currentSection_->setContentsMargins(4, 4, 4, 4);
-      currentSection_->setSpacing(0);
+      // The inset list's rows stand apart: the rows' own padding alone runs one row's last line into the next header.
+      currentSection_->setSpacing(6);
       listLayout_->insertWidget(listLayout_->count() - 1, frame);
     }
     const HistoryEntry& entry = section.entries[nextEntry_];

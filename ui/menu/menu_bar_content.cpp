@@ -2,6 +2,7 @@
 
 #include "KoravoCore/i18n/strings.h"
 #include "KoravoCore/settings/build_variant.h"
+#include "KoravoCore/shortcuts/shortcut_labels.h"
 #include "ui/icons/icon_image.h"
 
 #include <QAction>
@@ -75,6 +76,8 @@ void MenuBarContent::update(const MenuBarState& state) {
 
   QAction* repaste = addAction(localized("直前の結果を貼り直す"), actions_.repasteLastTranscript);
   repaste->setShortcut(QKeySequence(Qt::CTRL | Qt::META | Qt::Key_V));
+  // Qt calls the Super key "Meta"; a text after a tab is what the menu shows in the shortcut's place.
+  repaste->setText(repaste->text() + QLatin1Char('\t') + q(repasteKeysLabel()));
   repaste->setEnabled(!state.lastTranscript.empty());
   addAction(localized("直前の入力を取り消す"), actions_.undoLastInsert);
   addAction(localized("履歴…"), actions_.openHistory);

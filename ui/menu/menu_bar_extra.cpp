@@ -1,6 +1,7 @@
 #include "ui/menu/menu_bar_extra.h"
 
 #include "KoravoCore/log/debug_log.h"
+#include "KoravoCore/shortcuts/shortcut_labels.h"
 #include "app/dictation/dictation_controller.h"
 #include "app/dictation/hotkey_preferences.h"
 #include "app/shell/app_updater.h"
@@ -25,7 +26,7 @@ MenuBarState menuBarStateOf(const DictationController& controller, const HotkeyP
   state.waitingToRestartMicrophone = controller.waitingToRestartMicrophone();
   state.lastError = controller.lastError();
   state.lastTranscript = controller.lastTranscript();
-  state.pushToTalkLabel = shortcuts.assignments().pushToTalk.label;
+  state.pushToTalkLabel = shortcutDisplayLabel(shortcuts.assignments().pushToTalk);
   if (updater) {
     state.updaterEnabled = updater->isEnabled();
     state.canCheckForUpdates = updater->canCheckForUpdates();

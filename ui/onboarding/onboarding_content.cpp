@@ -5,6 +5,7 @@
 #include "ui/onboarding/onboarding_pages.h"
 #include "ui/permissions/permission_row_view.h"
 
+#include <QFontMetrics>
 #include <QFrame>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
@@ -27,12 +28,29 @@ struct StepTexts {
 };
 
 constexpr std::array<StepTexts, 5> kStepTexts{{
-    {"はじめに", "話すだけで、言葉が届く。", "いつものアプリに、声で入力。まずはこのMacの準備をしましょう。"},
+    {"はじめに", "話すだけで、言葉が届く。", "いつものアプリに、声で入力。まずはこのパソコンの準備をしましょう。"},
     {"準備", "音声入力の準備", "音を拾い、文字にして、入力するための3つの準備です。"},
     {"話して試す", "最初のひとことを、話してみましょう", "短い一文で大丈夫。キーを離すと、下に文字が入ります。"},
     {"文章の編集", "選んだ文章を、声で編集。", "必要なものだけ、あとからでも。まずは音声入力だけで始められます。"},
     {"完了", "準備ができました", "この案内を閉じて、いつものアプリで話してみましょう。"},
 }};
+
+constexpr int kSidebarWidth = 164;
+constexpr int kSidebarPadding = 22;
+
+// Japanese wraps between any two characters, so a text a little wider than its column leaves its last character or two
+// on a line of their own: one that does not fit on a line breaks after the last comma that lets both lines fit.
+QString brokenAfterComma(const QString& text, const QFontMetrics& metrics, int width) {
+  if (metrics.horizontalAdvance(text) <= width) return text;
+  for (qsizetype at = text.lastIndexOf(u'、'); at > 0; at = text.lastIndexOf(u'、', at - 1)) {
+    const QString first = text.left(at + 1);
+    const QString rest = text.mid(at + 1);
+    if (metrics.horizontalAdvance(first) <= width && metrics.horizontalAdvance(rest) <= width) {
+      return first + QLatin1Char('\n') + rest;
+    }
+  }
+  return text;
+}
 
 QString stepNumber(OnboardingStep step) {
   const QLocale locale(currentDisplayLanguage() == DisplayLanguage::English ? QLocale::English : QLocale::Japanese);
@@ -53,13 +71,13 @@ OnboardingContent::OnboardingContent(OnboardingContentActions actions, QWidget* 
   // Sidebar.
   auto* sidebar = new QFrame(this);
   sidebar->setObjectName(QStringLiteral("onboarding.sidebar"));
-  sidebar->setFixedWidth(164);
+  sidebar->setFixedWidth(kSidebarWidth);
   sidebar->setAutoFillBackground(true);
   QPalette bar = sidebar->palette();
   bar.setColor(QPalette::Window, bar.color(QPalette::Window).darker(106));
   sidebar->setPalette(bar);
   auto* side = new QVBoxLayout(sidebar);
-  side->setContentsMargins(22, 22, 22, 22);
+  side->setContentsMargins(kSidebarPadding, kSidebarPadding, kSidebarPadding, kSidebarPadding);
   side->setSpacing(30);
   auto* mark = new QVBoxLayout;
   mark->setSpacing(12);
@@ -97,9 +115,12 @@ OnboardingContent::OnboardingContent(OnboardingContentActions actions, QWidget* 
   }
   side->addLayout(stepList);
   side->addStretch(1);
-  auto* note = new QLabel(loc("設定は、あとから変更できます"), sidebar);
+  auto* note = new QLabel(sidebar);
+  note->setObjectName(QStringLiteral("onboarding.sidebar.note"));
   note->setWordWrap(true);
   styleAsCaption(note);
+  note->setText(brokenAfterComma(loc("設定は、あとから変更できます"), note->fontMetrics(),
+                                 kSidebarWidth - 2 * kSidebarPadding));
   side->addWidget(note);
   whole->addWidget(sidebar);
   auto* divider = new QFrame(this);

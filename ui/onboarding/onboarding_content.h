@@ -27,6 +27,7 @@ class OnboardingPages;
 struct OnboardingContentValues {
   std::string appName = "Koravo Voice";
   std::string shortcut;
+  std::string shortcutKeyCap;  // the big name on the key cap; the whole shortcut when empty
   OnboardingProgress progress;
   PermissionSnapshot snapshot;
   bool engineReady = false;

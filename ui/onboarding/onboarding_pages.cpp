@@ -1,6 +1,7 @@
 #include "ui/onboarding/onboarding_pages.h"
 
 #include "KoravoCore/i18n/strings.h"
+#include "KoravoCore/speech/speech_picker_items.h"
 #include "app/permissions/permission_rows.h"
 #include "ui/icons/lucide_icon.h"
 #include "ui/permissions/permission_row_view.h"
@@ -64,7 +65,7 @@ QFrame* card(QWidget* parent, QVBoxLayout** content, int spacing) {
   return frame;
 }
 
-// The key cap: the modifier glyph large over the whole label.
+// The key cap: the key's name large over the whole label.
 QFrame* keyCap(QWidget* parent, QLabel** glyph, QLabel** shortcut) {
   auto* frame = new QFrame(parent);
   frame->setObjectName(QStringLiteral("onboardingKeyCap"));
@@ -91,8 +92,8 @@ QFrame* keyCap(QWidget* parent, QLabel** glyph, QLabel** shortcut) {
   return frame;
 }
 
-void setKeyCap(QLabel* glyph, QLabel* shortcutLabel, const std::string& shortcut) {
-  glyph->setText(shortcut == "⌥R" ? QStringLiteral("⌥") : q(shortcut));
+void setKeyCap(QLabel* glyph, QLabel* shortcutLabel, const std::string& shortcut, const std::string& keyCap) {
+  glyph->setText(q(keyCap.empty() ? shortcut : keyCap));
   shortcutLabel->setText(q(shortcut));
   glyph->parentWidget()->setAccessibleName(q(shortcut));
 }
@@ -156,7 +157,7 @@ void OnboardingPages::buildWelcome() {
   auto* data = new QVBoxLayout;
   data->setSpacing(12);
   data->addWidget(headline(loc("データの扱い"), w));
-  data->addWidget(secondary(loc("音声認識は、このMacの中で行います。"), w));
+  data->addWidget(secondary(loc("音声認識は、このパソコンの中で行います。"), w));
   readsContext_ = new QCheckBox(loc("入力欄の文脈を読む"), w);
   readsContext_->setObjectName(QStringLiteral("onboarding.readsContext"));
   connect(readsContext_, &QCheckBox::toggled, this, [this](bool on) {
@@ -192,8 +193,8 @@ void OnboardingPages::buildPreparation() {
   picker->addWidget(label(loc("聞き取る言語"), w, false, false));
   language_ = new QComboBox(w);
   language_->setObjectName(QStringLiteral("onboarding.language"));
-  language_->addItem(loc("日本語"), QStringLiteral("ja-JP"));
-  language_->addItem(QStringLiteral("English"), QStringLiteral("en-US"));
+  // The settings' own items, so that one display language names each choice one way.
+  for (const auto& item : speechLanguagePickerItems()) language_->addItem(q(item.title), q(item.identifier));
   connect(language_, &QComboBox::currentIndexChanged, this, [this](int index) {
     if (!updating_ && index >= 0 && actions_.setLocaleIdentifier) {
       actions_.setLocaleIdentifier(language_->itemData(index).toString().toStdString());
@@ -330,7 +331,7 @@ void OnboardingPages::buildCompletion() {
   addRow(Icon::mic, "話して入力", &talkDetail_);
   addRow(Icon::textCursorInput, "選んだ文章を書き換える", &rewriteDetail_);
   column->addWidget(box);
-  column->addWidget(secondary(loc("画面上のメニューバーにある波形アイコンから、設定・履歴・この案内を開けます。"), w));
+  column->addWidget(secondary(loc("画面上のトレイにある波形アイコンから、設定・履歴・この案内を開けます。"), w));
   handsFree_ = label({}, w, true);
   handsFree_->setObjectName(QStringLiteral("onboarding.handsFree"));
   column->addWidget(handsFree_);
@@ -349,7 +350,7 @@ void OnboardingPages::update(const OnboardingContentValues& values) {
 }
 
 void OnboardingPages::updateWelcome(const OnboardingContentValues& v) {
-  setKeyCap(welcomeGlyph_, welcomeShortcut_, v.shortcut);
+  setKeyCap(welcomeGlyph_, welcomeShortcut_, v.shortcut, v.shortcutKeyCap);
   readsContext_->setChecked(v.readsInputContext);
   keepsAudio_->setChecked(v.keepsAudio);
   outbound_->setText(q(v.outbound));
@@ -398,7 +399,7 @@ void OnboardingPages::updatePreparation(const OnboardingContentValues& v) {
 }
 
 void OnboardingPages::updateTrial(const OnboardingContentValues& v) {
-  setKeyCap(trialGlyph_, trialShortcut_, v.shortcut);
+  setKeyCap(trialGlyph_, trialShortcut_, v.shortcut, v.shortcutKeyCap);
   trialHeadline_->setText(q(v.shortcut) + loc("を押したまま、話してください"));
   const bool english = v.localeIdentifier == "en-US";
   trialSample_->setText(loc("例えば：") + (english ? QStringLiteral("It is a lovely day today.") : loc("明日の会議は10時からです")));

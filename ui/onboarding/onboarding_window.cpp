@@ -1,5 +1,6 @@
 #include "ui/onboarding/onboarding_window.h"
 
+#include "KoravoCore/shortcuts/shortcut_labels.h"
 #include "app/dictation/hotkey_preferences.h"
 #include "app/onboarding/onboarding_guide.h"
 #include "app/onboarding/onboarding_session.h"
@@ -146,8 +147,10 @@ void OnboardingWindow::render() {
   const TandelSettings& settings = services_.settings;
   OnboardingContentValues v;
   v.appName = "Koravo Voice";
-  v.shortcut = services_.shortcuts.assignments().pushToTalk.label;
-  v.handsFreeShortcut = services_.shortcuts.assignments().handsFree.label;
+  const ShortcutAssignments& keys = services_.shortcuts.assignments();
+  v.shortcut = shortcutDisplayLabel(keys.pushToTalk);
+  v.shortcutKeyCap = shortcutKeyCapText(keys.pushToTalk);
+  v.handsFreeShortcut = shortcutDisplayLabel(keys.handsFree);
   v.progress = s.progress();
   v.snapshot = services_.status.snapshot();
   v.engineReady = guide_->engineReady();

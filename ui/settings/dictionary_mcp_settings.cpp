@@ -40,7 +40,7 @@ DictionaryMCPSettings::DictionaryMCPSettings(TandelSettings& settings, bool link
         page::Size::caption, page::Tone::secondary, this, "mcpDescription2"));
   } else {
     layout->addWidget(page::label(
-        q(localized("CodexやClaude Codeから、このMacの辞書を確認・追加・更新できます。Koravo Voiceを起動したまま使ってください。")),
+        q(localized("CodexやClaude Codeから、このパソコンの辞書を確認・追加・更新できます。Koravo Voiceを起動したまま使ってください。")),
         page::Size::caption, page::Tone::secondary, this, "mcpDescription"));
   }
   auto* buttons = new QHBoxLayout();

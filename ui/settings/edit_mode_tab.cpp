@@ -1,6 +1,7 @@
 #include "ui/settings/edit_mode_tab.h"
 
 #include "KoravoCore/i18n/strings.h"
+#include "KoravoCore/shortcuts/shortcut_labels.h"
 #include "app/dictation/hotkey_preferences.h"
 #include "app/permissions/permission_status.h"
 #include "app/shell/tandel_settings.h"
@@ -107,7 +108,7 @@ void EditModeTab::refresh() {
     const QSignalBlocker block(toggle_);
     toggle_->setChecked(settings_.editSelectionByVoice());
   }
-  footer_->setText(q(localized("文字を選択した状態で ") + shortcuts_.assignments().pushToTalk.label +
+  footer_->setText(q(localized("文字を選択した状態で ") + shortcutDisplayLabel(shortcuts_.assignments().pushToTalk) +
                      localized(" を押すと、録音中の表示の縁が光る")));
 }
 

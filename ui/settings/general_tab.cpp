@@ -1,6 +1,7 @@
 #include "ui/settings/general_tab.h"
 
 #include "KoravoCore/i18n/strings.h"
+#include "KoravoCore/shortcuts/shortcut_labels.h"
 #include "KoravoCore/stats/history_usage.h"
 #include "app/dictation/hotkey_preferences.h"
 #include "app/history/shared_history_store.h"
@@ -59,7 +60,7 @@ GeneralTab::GeneralTab(Services services, QWidget* parent) : QWidget(parent), se
   auto* operations = settings_form::rowsOf(settings_form::addSection(sections, text("操作"), "operations"));
   talk_ = addOperation(operations, text("話す"), QString(), "operations.talk");
   handsFree_ = addOperation(operations, text("ハンズフリー"), QString(), "operations.handsFree");
-  addOperation(operations, text("直前の結果を貼り直す"), QStringLiteral("⌃⌘V"), "operations.repaste");
+  addOperation(operations, text("直前の結果を貼り直す"), QString::fromStdString(repasteKeysLabel()), "operations.repaste");
   addOperation(operations, text("録音を捨てる"), text("録音中に Esc"), "operations.discard");
   addOperation(operations, text("直前の入力を取り消す"), text("「取り消して」と話す"), "operations.undo");
 
@@ -137,8 +138,8 @@ void GeneralTab::refreshUsage() {
 
 void GeneralTab::refreshOperations() {
   const auto& assignments = services_.shortcuts.assignments();
-  talk_->setText(QString::fromStdString(assignments.pushToTalk.label) + text(" を押しているあいだ"));
-  handsFree_->setText(QString::fromStdString(assignments.handsFree.label));
+  talk_->setText(QString::fromStdString(shortcutDisplayLabel(assignments.pushToTalk)) + text(" を押しているあいだ"));
+  handsFree_->setText(QString::fromStdString(shortcutDisplayLabel(assignments.handsFree)));
 }
 
 void GeneralTab::chooseLanguage(int index) {

@@ -1,5 +1,6 @@
 #include "ui/settings/hotkey_settings.h"
 
+#include "KoravoCore/shortcuts/shortcut_labels.h"
 #include "app/dictation/hotkey_preferences.h"
 #include "ui/settings/settings_form.h"
 #include "ui/settings/shortcut_recording_sheet.h"
@@ -82,7 +83,7 @@ HotkeySettings::HotkeySettings(HotkeyPreferences& preferences, Scheduler& schedu
   rows->addLayout(resetRow);
   busy_ = settings_form::addCaption(rows, text("音声処理が終わってから変更してください"), "hotkeys.busy");
   errorLabel_ = settings_form::addError(rows, "hotkeys.error");
-  settings_form::addCaption(rows, text("他のアプリやmacOSで使っているキーは避けてください。"), "hotkeys.avoidNote");
+  settings_form::addCaption(rows, text("他のアプリやデスクトップで使っているキーは避けてください。"), "hotkeys.avoidNote");
   settings_form::addCaption(rows, text("長押し・2回押し・修飾キー追加は別の操作です。同じ操作は1つの機能だけに登録できます。"),
                             "hotkeys.distinctNote");
   linkChord_ = settings_form::addCaption(
@@ -109,7 +110,7 @@ void HotkeySettings::refresh() {
   const bool busy = preferences_.isBusy();
   for (auto& [action, row] : rows_) {
     const auto shortcut = assignments.shortcut(action);
-    row.shortcut->setText(shortcut ? QString::fromStdString(shortcut->label) : text("未設定"));
+    row.shortcut->setText(shortcut ? QString::fromStdString(shortcutDisplayLabel(*shortcut)) : text("未設定"));
     if (row.clear != nullptr) {
       row.clear->setVisible(shortcut.has_value());
       row.clear->setEnabled(!busy);

@@ -1,6 +1,7 @@
 #include "ui/settings/input_tab.h"
 
 #include "KoravoCore/i18n/strings.h"
+#include "KoravoCore/shortcuts/shortcut_labels.h"
 #include "KoravoCore/speech/speech_picker_items.h"
 #include "app/shell/tandel_settings.h"
 #include "app/speech/transcription_service.h"
@@ -76,8 +77,10 @@ InputTab::InputTab(Services services, QWidget* parent) : QWidget(parent), servic
   connect(sendAfterInsert_, &QCheckBox::toggled, this,
           [this](bool on) { services_.settings.setPressSendKeyAfterInsert(on); });
   sendKey_ = settings_form::addPicker(sendRows, text("送信キー"), "input.sendKey");
-  sendKey_->addItem(QStringLiteral("⌘ + Return"), static_cast<int>(SendKey::commandReturn));
-  sendKey_->addItem(QStringLiteral("Return"), static_cast<int>(SendKey::return_));
+  // The send key the original platform calls Command-Return is posted as Ctrl+Return here.
+  sendKey_->addItem(QString::fromStdString(keysTogether({keyname::ctrl, keyname::returnKey})),
+                    static_cast<int>(SendKey::commandReturn));
+  sendKey_->addItem(QString::fromStdString(std::string(keyname::returnKey)), static_cast<int>(SendKey::return_));
   connect(sendKey_, &QComboBox::activated, this, [this](int index) {
     services_.settings.setSendKey(static_cast<SendKey>(sendKey_->itemData(index).toInt()));
   });

@@ -2,6 +2,7 @@
 
 #include "KoravoCore/i18n/strings.h"
 #include "KoravoCore/links/link_voice_action.h"
+#include "KoravoCore/shortcuts/shortcut_labels.h"
 #include "app/dictation/hotkey_preferences.h"
 #include "app/shell/tandel_settings.h"
 #include "ui/settings/dictionary_mcp_settings.h"
@@ -294,7 +295,7 @@ void LinksTab::refresh() {
                                           ? "Chrome・Safariでは新規タブに開き、それ以外では既定のブラウザを使います。"
                                           : "録音を始めた入力欄にURLを入力します。Enterは押しません。")));
   const auto& linkShortcut = shortcuts_.assignments().linkLaunch;
-  shortcutValue_->setText(linkShortcut ? q(linkShortcut->label) : q(localized("未設定")));
+  shortcutValue_->setText(linkShortcut ? q(shortcutDisplayLabel(*linkShortcut)) : q(localized("未設定")));
   mcpOnLabel_->setVisible(settings_.linkMCPEnabled());
 
   const auto& links = model_.store().links();

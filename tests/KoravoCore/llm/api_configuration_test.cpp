@@ -133,7 +133,7 @@ TEST(ModelPreference, RawValuesAndLabels) {
   EXPECT_EQ(modelPreferenceFromRawValue("onDevice"), ModelPreference::onDevice);
   EXPECT_EQ(modelPreferenceFromRawValue("ownAPI"), ModelPreference::ownAPI);
   EXPECT_EQ(modelPreferenceFromRawValue("OwnAPI"), std::nullopt);
-  EXPECT_EQ(label(ModelPreference::onDevice, ja), "Mac の中（Apple Intelligence）");
+  EXPECT_EQ(label(ModelPreference::onDevice, ja), "パソコンの中（オンデバイスAI）");
   EXPECT_EQ(label(ModelPreference::ownAPI, ja), "自分の API キー");
   EXPECT_EQ(label(ModelPreference::ownAPI, DisplayLanguage::English), "Your own API key");
 }

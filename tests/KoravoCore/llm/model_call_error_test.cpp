@@ -70,7 +70,7 @@ TEST(ModelCallError, Descriptions) {
   const std::pair<ModelCallError, std::string> cases[] = {
       {ModelCallError::server(503), "API 側でエラーが起きています（503）"},
       {ModelCallError::timeout(15), "API の返事が 15 秒以内に来ませんでした"},
-      {ModelCallError(Code::noModel), "Apple Intelligence が使えません。設定の「AI」で自分の API キーを使えます"},
+      {ModelCallError(Code::noModel), "オンデバイスAI が使えません。設定の「AI」で自分の API キーを使えます"},
       {ModelCallError(Code::invalidConfiguration), "API の URL かモデル名を確かめてください"},
       {ModelCallError(Code::unauthorized), "API キーが正しくありません"},
       {ModelCallError(Code::forbidden), "このキーでは使えません（権限を確かめてください）"},

@@ -45,7 +45,7 @@ TEST(ModelRouting, DecideForEveryCombination) {
 TEST(ModelRouting, StatusLinesAndDisclosures) {
   using P = ModelPreference;
   const std::string sent = "選んだ文・頼みごと・整形する文・返信するメールをOpenAIに送ります。";
-  const std::string sentAutomatically = "Apple Intelligence が使えないので、" + sent;
+  const std::string sentAutomatically = "オンデバイスAI が使えないので、" + sent;
   struct Case {
     P preference;
     ModelRoute route;
@@ -53,8 +53,8 @@ TEST(ModelRouting, StatusLinesAndDisclosures) {
   };
   const Case cases[] = {
       {P::onDevice, ModelRoute::onDevice(), std::nullopt},
-      {P::ownAPI, ModelRoute::onDevice(), "API の設定がそろうまで、Apple Intelligence を使います"},
-      {P::onDevice, ModelRoute::unavailable(), "Apple Intelligence が使えません。API キーを入れると使えます"},
+      {P::ownAPI, ModelRoute::onDevice(), "API の設定がそろうまで、オンデバイスAI を使います"},
+      {P::onDevice, ModelRoute::unavailable(), "オンデバイスAI が使えません。API キーを入れると使えます"},
       {P::ownAPI, ModelRoute::unavailable(), "API の設定がそろっていません"},
       {P::ownAPI, ModelRoute::api(false), sent},
       {P::onDevice, ModelRoute::api(false), sent},
@@ -71,7 +71,7 @@ TEST(ModelRouting, StatusLinesAndDisclosures) {
   EXPECT_EQ(ModelRouting::disclosure(ModelRoute::api(false), "llm.example %@", en),
             "Selected text, requests, text to polish and mail replies are sent to llm.example %@.");
   EXPECT_EQ(ModelRouting::unavailableMessage(ja),
-            "Apple Intelligence が使えません。設定の「AI」で自分の API キーを使えます");
+            "オンデバイスAI が使えません。設定の「AI」で自分の API キーを使えます");
 }
 
 TEST(AppleIntelligenceReadiness, RawValuesTextsAndTheAvailabilityRule) {
@@ -84,8 +84,8 @@ TEST(AppleIntelligenceReadiness, RawValuesTextsAndTheAvailabilityRule) {
   EXPECT_EQ(appleIntelligenceReadinessFromRawValue("Available"), std::nullopt);
   EXPECT_EQ(appleIntelligenceReadinessFromRawValue(""), std::nullopt);
   EXPECT_EQ(failureReason(AppleIntelligenceReadiness::disabled, ja),
-            "Apple Intelligenceがオフです\n"
-            "システム設定でApple Intelligenceを有効にしてください。音声入力とAIを使わない編集はそのまま使えます。");
+            "オンデバイスAIがオフです\n"
+            "システム設定でオンデバイスAIを有効にしてください。音声入力とAIを使わない編集はそのまま使えます。");
 
   const std::pair<SystemModelAvailability, AppleIntelligenceReadiness> rule[] = {
       {SystemModelAvailability::available, AppleIntelligenceReadiness::available},

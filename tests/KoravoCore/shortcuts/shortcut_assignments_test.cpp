@@ -86,15 +86,15 @@ TEST(ShortcutValidation, RulesInOrderWithTheirExactMessages) {
        },
        std::string(msg::reservedEditingKey)},
       {"twoHoldsOnOneKey", [](auto& a) { a.linkLaunch = KeyShortcut::hold(61); },
-       conflict("音声入力", "⌥R", "リンク呼び出し", "⌥R")},
+       conflict("音声入力", "右Alt", "リンク呼び出し", "右Alt")},
       {"firstFailingPairWins",
        [](auto& a) {
          a.linkLaunch = KeyShortcut::hold(61);
          a.webSearch = KeyShortcut::hold(61);
        },
-       conflict("音声入力", "⌥R", "リンク呼び出し", "⌥R")},
+       conflict("音声入力", "右Alt", "リンク呼び出し", "右Alt")},
       {"twoDoubleTaps", [](auto& a) { a.appLaunch = KeyShortcut::doubleTapOf(61); },
-       conflict("ハンズフリー", "⌥R ×2", "アプリ操作", "⌥R ×2")},
+       conflict("ハンズフリー", "右Alt ×2", "アプリ操作", "右Alt ×2")},
       {"holdAndDoubleTapOnLaunchKeys",
        [](auto& a) {
          a.appLaunch = KeyShortcut::hold(58);
@@ -106,7 +106,7 @@ TEST(ShortcutValidation, RulesInOrderWithTheirExactMessages) {
          a.appLaunch = KeyShortcut::chord(61, 56);
          a.linkLaunch = KeyShortcut::chord(61, 60);
        },
-       conflict("アプリ操作", "⌥R + ⇧", "リンク呼び出し", "⌥R + ⇧")},
+       conflict("アプリ操作", "右Alt + Shift", "リンク呼び出し", "右Alt + Shift")},
       {"chordsWithDifferentSecondKeys",
        [](auto& a) {
          a.appLaunch = KeyShortcut::chord(61, 56);
@@ -126,18 +126,18 @@ TEST(ShortcutValidation, RulesInOrderWithTheirExactMessages) {
          a.pushToTalk = KeyShortcut::combo(59, 40);
          a.handsFree = KeyShortcut::combo(59, 40);
        },
-       conflict("音声入力", "⌃L K", "ハンズフリー", "⌃L K")},
+       conflict("音声入力", "左Ctrl + K", "ハンズフリー", "左Ctrl + K")},
       {"comboAndDoubleTapOnOneKey",
        [](auto& a) {
          a.pushToTalk = KeyShortcut::combo(61, 40);
        },
-       conflict("音声入力", "⌥R K", "ハンズフリー", "⌥R ×2")},
+       conflict("音声入力", "右Alt + K", "ハンズフリー", "右Alt ×2")},
       {"holdThenChordOnLaterEntry",
        [](auto& a) {
          a.appLaunch = KeyShortcut::chord(61, 56);
          a.linkLaunch = KeyShortcut::hold(61);
        },
-       conflict("音声入力", "⌥R", "リンク呼び出し", "⌥R")},
+       conflict("音声入力", "右Alt", "リンク呼び出し", "右Alt")},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -151,7 +151,7 @@ TEST(ShortcutValidation, ConflictMessageIsBuiltFromLocalizedPieces) {
   ShortcutAssignments a;
   a.linkLaunch = KeyShortcut::hold(61);
   EXPECT_EQ(validateShortcutAssignments(a, DisplayLanguage::English),
-            "“Dictation” ⌥R and “Link launch” ⌥R overlap. Change one of the keys.");
+            "“Dictation” Right Alt and “Link launch” Right Alt overlap. Change one of the keys.");
   a.linkLaunch.reset();
   a.webSearch = KeyShortcut::combo(55, 8);
   EXPECT_EQ(validateShortcutAssignments(a, DisplayLanguage::English),

@@ -18,7 +18,7 @@ TEST(SpeechProvider, RawValuesMatchExactly) {
       {"", std::nullopt},               {"avalon ", std::nullopt},
   };
   for (const auto& [raw, provider] : cases) EXPECT_EQ(speechProviderFromRawValue(raw), provider) << raw;
-  EXPECT_EQ(title(SpeechProvider::apple, ja), "Apple（このMac）");
+  EXPECT_EQ(title(SpeechProvider::apple, ja), "PocketSphinx（このパソコン）");
   EXPECT_EQ(title(SpeechProvider::avalon, ja), "Avalon（Aqua Voice）");
 }
 

@@ -132,7 +132,7 @@ TEST_F(HotkeyPreferencesTest, MessagesFollowTheDisplayLanguage) {
   prefs.setBusy(false);
   ShortcutAssignments clash;
   clash.appLaunch = KeyShortcut::doubleTapOf(61);
-  EXPECT_EQ(prefs.save(clash), "“Hands-free” ⌥R ×2 and “App launch” ⌥R ×2 overlap. Change one of the keys.");
+  EXPECT_EQ(prefs.save(clash), "“Hands-free” Right Alt ×2 and “App launch” Right Alt ×2 overlap. Change one of the keys.");
 }
 
 TEST_F(HotkeyPreferencesTest, MessagesDefaultToTheLanguageOfThisRun) {

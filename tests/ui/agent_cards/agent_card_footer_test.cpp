@@ -85,14 +85,15 @@ TEST(AgentCardFooter, waitingCardShowsEditLinkCancelAndConfirmAndEachActs) {
   EXPECT_TRUE(f.model.editing());
 }
 
-TEST(AgentCardFooter, secureInputHidesTheEscapeHintAndShowsTheOptionCommandHint) {
+TEST(AgentCardFooter, secureInputNamesNoKeyForItsButtons) {
   test::ScopedCardLocale locale(DisplayLanguage::Japanese, "ja_JP");
   Fixture f;
   f.model.setSecureInput(true);
   f.model.setConfirmLabel(std::string("入力"));
   auto& footer = f.make();
   EXPECT_TRUE(footer.button(Button::cancel)->keyHint().isEmpty());
-  EXPECT_EQ(footer.button(Button::confirm)->keyHint(), "⌥⌘");
+  // Its confirming chord is fired by no gesture on this desktop.
+  EXPECT_TRUE(footer.button(Button::confirm)->keyHint().isEmpty());
   EXPECT_FALSE(footer.button(Button::confirm)->icon().has_value());
   test::saveBlockScreenshot(footer, "agent_card_footer_secure");
 }
@@ -117,7 +118,7 @@ TEST(AgentCardFooter, editorShowsCancelAndDoneAndControlReturnPressesDone) {
   f.settle();
   EXPECT_EQ(labels(footer), (std::vector<std::string>{"キャンセル", "完了"}));
   EXPECT_EQ(footer.button(Button::editorCancel)->keyHint(), "esc");
-  EXPECT_EQ(footer.button(Button::editorDone)->keyHint(), "⌘↩");
+  EXPECT_EQ(footer.button(Button::editorDone)->keyHint(), "Ctrl+Return");
   test::saveBlockScreenshot(footer, "agent_card_footer_editing");
 
   f.model.setEditBody("直した文");

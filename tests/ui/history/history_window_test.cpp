@@ -269,7 +269,7 @@ TEST_F(HistoryWindowTest, DeletingAndClearingAllFollowTheStore) {
   window->setQuery("会議");
   EXPECT_EQ(window->content(), HistoryWindow::Content::empty) << "an empty history wins over the search";
   EXPECT_EQ(window->emptyTitle()->text(), "履歴はまだありません");
-  EXPECT_EQ(window->emptyDescription()->text(), "⌥R を押して話すと、ここに残る");
+  EXPECT_EQ(window->emptyDescription()->text(), "右Alt を押して話すと、ここに残る");
   EXPECT_FALSE(window->clearAllButton()->isEnabled());
   shot(*window, "window-empty");
 }
@@ -297,7 +297,7 @@ TEST_F(HistoryWindowTest, TheSheetRunsARetranscriptionAndClosingItCancels) {
   EXPECT_EQ(sheet->width(), 520);
   EXPECT_EQ(sheet->textBlocks(), (std::vector<std::pair<std::string, std::string>>{{"元の文", "Meeting notes for Friday"}}));
   EXPECT_EQ(sheet->languagePicker()->currentText(), "英語") << "the settings' language";
-  EXPECT_EQ(sheet->providerPicker()->currentText(), "Apple（このMac）");
+  EXPECT_EQ(sheet->providerPicker()->currentText(), "PocketSphinx（このパソコン）");
   EXPECT_FALSE(sheet->avalonNotice()->isVisibleTo(sheet));
   EXPECT_TRUE(sheet->startButton()->isEnabled());
   EXPECT_FALSE(sheet->statusLabel()->isVisibleTo(sheet));

@@ -22,10 +22,17 @@ std::vector<std::string> rows(const QMenu& menu) {
     if (action->isSeparator()) {
       out.push_back("---");
     } else {
-      out.push_back(action->text().toStdString() + (action->isEnabled() ? "" : " [off]"));
+      out.push_back(action->text().section(QLatin1Char('\t'), 0, 0).toStdString() + (action->isEnabled() ? "" : " [off]"));
     }
   }
   return out;
+}
+
+// The shortcut column as the menu draws it: the text after a tab, else the shortcut's own name.
+std::string shownShortcut(const QAction* action) {
+  const QString text = action->text();
+  if (text.contains(QLatin1Char('\t'))) return text.section(QLatin1Char('\t'), 1).toStdString();
+  return action->shortcut().toString(QKeySequence::NativeText).toStdString();
 }
 
 MenuBarState stateOf(Phase phase, bool ready = true) {
@@ -99,6 +106,10 @@ TEST_F(MenuBarContentTest, itemsTheirStatesAndShortcuts) {
   EXPECT_EQ(actions[2]->shortcut(), QKeySequence(Qt::CTRL | Qt::META | Qt::Key_V));
   EXPECT_EQ(actions[6]->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Comma));
   EXPECT_EQ(actions[9]->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
+  // The Linux keyboard's names, never Qt's "Meta".
+  EXPECT_EQ(shownShortcut(actions[2]), "Ctrl+Super+V");
+  EXPECT_EQ(shownShortcut(actions[6]), "Ctrl+,");
+  EXPECT_EQ(shownShortcut(actions[9]), "Ctrl+Q");
 
   // An error, a transcript to paste again and an enabled updater that cannot check right now.
   MenuBarState state = stateOf(Phase::recording);

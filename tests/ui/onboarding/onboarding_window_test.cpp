@@ -12,6 +12,9 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QTextLayout>
+
+#include <algorithm>
 
 namespace koravo::test {
 namespace {
@@ -77,7 +80,7 @@ TEST_F(OnboardingWindowTest, aNewUserWalksEveryPageToTheFinish) {
   open();
   // Welcome: the main button works whatever is ready.
   EXPECT_EQ(title(), "話すだけで、言葉が届く。");
-  EXPECT_EQ(text("onboarding.subtitle"), "いつものアプリに、声で入力。まずはこのMacの準備をしましょう。");
+  EXPECT_EQ(text("onboarding.subtitle"), "いつものアプリに、声で入力。まずはこのパソコンの準備をしましょう。");
   EXPECT_EQ(text("onboarding.counter"), "ステップ 1 / 5");
   EXPECT_EQ(content().nextButton()->text().toStdString(), "準備を始める");
   EXPECT_TRUE(nextEnabled());
@@ -86,6 +89,10 @@ TEST_F(OnboardingWindowTest, aNewUserWalksEveryPageToTheFinish) {
   EXPECT_TRUE(pageShows("押して話す。離すと入力。"));
   EXPECT_TRUE(pageShows("アプリ名と入力欄の最後の400字を、整形の参考にします。"));
   EXPECT_TRUE(pageShows("履歴で聞き直せます。文字の履歴は1,000件まで残ります。"));
+  // The key cap: the held key's name large, the whole shortcut by the keyboard's names under it.
+  const auto welcome = pageTexts();
+  EXPECT_NE(std::find(welcome.begin(), welcome.end(), "Alt"), welcome.end());
+  EXPECT_NE(std::find(welcome.begin(), welcome.end(), "右Alt"), welcome.end());
   EXPECT_EQ(text("onboarding.outbound"), "なし");
   EXPECT_EQ(content().stepMarker(OnboardingStep::welcome), "1");
   EXPECT_EQ(content().stepAccessibleValue(OnboardingStep::welcome), "現在のステップ");
@@ -116,7 +123,7 @@ TEST_F(OnboardingWindowTest, aNewUserWalksEveryPageToTheFinish) {
   EXPECT_EQ(text("onboarding.trial.result"), "好きなひとことでも大丈夫です");
   EXPECT_EQ(text("onboarding.trial.status"), "ここに、話した言葉が入ります");
   EXPECT_TRUE(pageShows("例えば：It is a lovely day today."));
-  EXPECT_TRUE(pageShows("⌥Rを押したまま、話してください"));
+  EXPECT_TRUE(pageShows("右Altを押したまま、話してください"));
   EXPECT_FALSE(nextEnabled());
   auto* skip = content().findChild<QPushButton*>("onboarding.skip");
   ASSERT_NE(skip, nullptr);
@@ -154,8 +161,8 @@ TEST_F(OnboardingWindowTest, aNewUserWalksEveryPageToTheFinish) {
   EXPECT_EQ(storedStep(), 4);
   EXPECT_EQ(title(), "準備ができました");
   EXPECT_EQ(content().nextButton()->text().toStdString(), "使い始める");
-  EXPECT_TRUE(pageShows("⌥Rを長押し"));
-  EXPECT_EQ(text("onboarding.handsFree"), "⌥R ×2でハンズフリー。直前の入力は「undo that」と話して戻せます。");
+  EXPECT_TRUE(pageShows("右Altを長押し"));
+  EXPECT_EQ(text("onboarding.handsFree"), "右Alt ×2でハンズフリー。直前の入力は「undo that」と話して戻せます。");
   for (OnboardingStep step : {OnboardingStep::welcome, OnboardingStep::preparation, OnboardingStep::trial,
                               OnboardingStep::connections}) {
     EXPECT_TRUE(content().stepChecked(step)) << rawValue(step);
@@ -190,12 +197,44 @@ TEST_F(OnboardingWindowTest, thePagesControlsWriteTheSettingsDirectly) {
   EXPECT_EQ(language->currentData().toString().toStdString(), "en-US");
   ASSERT_EQ(language->count(), 2);
   EXPECT_EQ(language->itemText(0).toStdString(), "日本語");
-  EXPECT_EQ(language->itemText(1).toStdString(), "English");
+  EXPECT_EQ(language->itemText(1).toStdString(), "英語") << "named as the settings name it";
   language->setCurrentIndex(0);
   pump();
   EXPECT_EQ(settings->localeIdentifier(), "ja-JP");
   EXPECT_EQ(permissions->snapshot().speechModelLocale, "ja-JP") << "the status follows the new language";
   EXPECT_EQ(language->currentData().toString().toStdString(), "ja-JP");
+}
+
+// The lines a word-wrapped label shows at its width.
+std::vector<QString> shownLines(const QLabel& label) {
+  std::vector<QString> lines;
+  for (const QString& paragraph : label.text().split(QLatin1Char('\n'))) {
+    QTextLayout layout(paragraph, label.font());
+    layout.setTextOption(QTextOption(Qt::AlignLeft));
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+      line.setLineWidth(label.contentsRect().width());
+      lines.push_back(paragraph.mid(line.textStart(), line.textLength()));
+    }
+    layout.endLayout();
+  }
+  return lines;
+}
+
+TEST_F(OnboardingWindowTest, theSidebarNoteLeavesNoCharacterOnALineOfItsOwn) {
+  open();
+  auto* note = content().findChild<QLabel*>("onboarding.sidebar.note");
+  ASSERT_NE(note, nullptr);
+  const auto lines = shownLines(*note);
+  QString whole;
+  for (const QString& line : lines) {
+    EXPECT_GT(line.size(), 2) << line.toStdString();
+    whole += line;
+  }
+  EXPECT_EQ(whole.toStdString(), "設定は、あとから変更できます");
+  if (lines.size() > 1) {
+    EXPECT_EQ(lines.front().toStdString(), "設定は、") << "broken after its comma";
+  }
 }
 
 TEST_F(OnboardingWindowTest, anUnfinishedGuideResumesAtItsStoredStep) {

@@ -73,7 +73,7 @@ TEST_F(AITabTest, TheStatusLineAndTheAddressWarningFollowEachProviderState) {
       {"openRouter with key", ModelPreference::ownAPI, APIProvider::openRouter, true, false, "",
        "選んだ文・頼みごと・整形する文・返信するメールをOpenRouterに送ります。", false},
       {"incomplete, on-device available", ModelPreference::ownAPI, APIProvider::openAI, false, true, "",
-       "API の設定がそろうまで、Apple Intelligence を使います", false},
+       "API の設定がそろうまで、オンデバイスAI を使います", false},
       {"custom on the loopback server, no key", ModelPreference::ownAPI, APIProvider::custom, false, false, "loopback",
        "選んだ文・頼みごと・整形する文・返信するメールを127.0.0.1に送ります。", false},
       {"custom over plain http elsewhere", ModelPreference::ownAPI, APIProvider::custom, true, false,

@@ -78,13 +78,13 @@ TEST(EditModeTab, TheSwitchStoresAtOnceAndItsFooterFollowsThePushToTalkKey) {
   EXPECT_EQ(f.store->object("editSelectionByVoice"), std::optional<DefaultsValue>(DefaultsValue(false)));
 
   const std::string before = text(child<QLabel>(*tab, "editToggleFooter"));
-  EXPECT_EQ(before, "文字を選択した状態で " + f.shortcuts.assignments().pushToTalk.label + " を押すと、録音中の表示の縁が光る");
+  EXPECT_EQ(before, "文字を選択した状態で 右Alt を押すと、録音中の表示の縁が光る");
   auto assignments = f.shortcuts.assignments();
   assignments.pushToTalk = KeyShortcut::hold(keycode::rightCommand);
   ASSERT_EQ(f.shortcuts.save(assignments), std::nullopt);
   f.settle();
   EXPECT_EQ(text(child<QLabel>(*tab, "editToggleFooter")),
-            "文字を選択した状態で " + assignments.pushToTalk.label + " を押すと、録音中の表示の縁が光る");
+            "文字を選択した状態で 右Super を押すと、録音中の表示の縁が光る");
 }
 
 }  // namespace

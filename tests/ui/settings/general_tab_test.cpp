@@ -42,9 +42,9 @@ TEST_F(GeneralTabTest, sectionsInTheirOrderWithTheirTexts) {
   EXPECT_EQ(child<QGroupBox>(*tab, "operations")->title().toStdString(), "操作");
   EXPECT_EQ(child<QGroupBox>(*tab, "display")->title().toStdString(), "表示と音");
   EXPECT_EQ(child<QGroupBox>(*tab, "privacy")->title().toStdString(), "プライバシー");
-  EXPECT_EQ(textOf(*tab, "operations.talk"), "⌥R を押しているあいだ");
-  EXPECT_EQ(textOf(*tab, "operations.handsFree"), "⌥R ×2");
-  EXPECT_EQ(textOf(*tab, "operations.repaste"), "⌃⌘V");
+  EXPECT_EQ(textOf(*tab, "operations.talk"), "右Alt を押しているあいだ");
+  EXPECT_EQ(textOf(*tab, "operations.handsFree"), "右Alt ×2");
+  EXPECT_EQ(textOf(*tab, "operations.repaste"), "Ctrl+Super+V");
   EXPECT_EQ(textOf(*tab, "operations.discard"), "録音中に Esc");
   EXPECT_EQ(textOf(*tab, "operations.undo"), "「取り消して」と話す");
   EXPECT_EQ(textOf(*tab, "privacy.context.caption"), "アプリ名と入力欄の最後の 400 字を、整形の参考にする");
@@ -128,7 +128,7 @@ TEST_F(GeneralTabTest, theOperationsRowFollowsANewPushToTalkShortcut) {
   ShortcutAssignments next = shortcuts.assignments();
   next.pushToTalk = KeyShortcut::hold(keycode::rightCommand);
   ASSERT_EQ(shortcuts.save(next), std::nullopt);
-  EXPECT_EQ(textOf(*tab, "operations.talk"), "⌘R を押しているあいだ");
+  EXPECT_EQ(textOf(*tab, "operations.talk"), "右Super を押しているあいだ");
 }
 
 TEST_F(GeneralTabTest, choosingADisplayLanguageStoresItAndOffersARelaunchWhenItDiffers) {

@@ -69,8 +69,8 @@ TEST_F(HotkeySettingsTest, rowsShowEachActionWithItsShortcutAndButtons) {
   };
   save(ShortcutAction::linkLaunch, KeyShortcut::chord(keycode::rightOption, keycode::rightShift));
   const Row rows[] = {
-      {"pushToTalk", "音声入力", "⌥R", false},      {"handsFree", "ハンズフリー", "⌥R ×2", false},
-      {"appLaunch", "アプリ操作", "未設定", false},  {"linkLaunch", "リンク呼び出し", "⌥R + ⇧", true},
+      {"pushToTalk", "音声入力", "右Alt", false},      {"handsFree", "ハンズフリー", "右Alt ×2", false},
+      {"appLaunch", "アプリ操作", "未設定", false},  {"linkLaunch", "リンク呼び出し", "右Alt + Shift", true},
       {"webSearch", "Web検索", "未設定", false},
   };
   for (const auto& row : rows) {
@@ -123,7 +123,7 @@ TEST_F(HotkeySettingsTest, resetIsEnabledOnlyAwayFromTheDefaultsAndClearSaves) {
   EXPECT_FALSE(reset->isEnabled());
   save(ShortcutAction::appLaunch, KeyShortcut::doubleTapOf(keycode::leftControl));
   EXPECT_TRUE(reset->isEnabled());
-  EXPECT_EQ(textOf(*section, "hotkey.appLaunch.shortcut"), "⌃L ×2");
+  EXPECT_EQ(textOf(*section, "hotkey.appLaunch.shortcut"), "左Ctrl ×2");
   child<QPushButton>(*section, "hotkey.appLaunch.clear")->click();
   EXPECT_EQ(shortcuts.assignments().appLaunch, std::nullopt);
   EXPECT_FALSE(reset->isEnabled());
@@ -196,7 +196,7 @@ TEST_F(HotkeySettingsTest, aRecordedGestureIsSavedAndClosesTheSheet) {
   EXPECT_EQ(shortcuts.assignments().pushToTalk, KeyShortcut::hold(keycode::leftOption));
   EXPECT_EQ(HotkeyPreferences(*store).assignments().pushToTalk.label, "⌥L");
   EXPECT_FALSE(shortcuts.isRecordingShortcut());
-  EXPECT_EQ(textOf(*section, "hotkey.pushToTalk.shortcut"), "⌥L");
+  EXPECT_EQ(textOf(*section, "hotkey.pushToTalk.shortcut"), "左Alt");
 }
 
 TEST_F(HotkeySettingsTest, aRefusedOrInvalidGestureKeepsTheSheetListening) {
@@ -219,7 +219,7 @@ TEST_F(HotkeySettingsTest, aRefusedOrInvalidGestureKeepsTheSheetListening) {
   key(sheet, keycode::leftControl, true, Qt::Key_Control);
   key(sheet, keycode::leftControl, false, Qt::Key_Control);
   EXPECT_EQ(textOf(*sheet, "sheet.error"),
-            "「リンク呼び出し」の ⌃L と「Web検索」の ⌃L が重なっています。どちらかのキーを変更してください。");
+            "「リンク呼び出し」の 左Ctrl と「Web検索」の 左Ctrl が重なっています。どちらかのキーを変更してください。");
   EXPECT_TRUE(sheet->isVisible());
   EXPECT_EQ(shortcuts.assignments().webSearch, std::nullopt);
   test::saveScreenshot(*sheet, "settings", "sheet-conflict");
@@ -240,9 +240,9 @@ TEST_F(HotkeySettingsTest, aRefusedOrInvalidGestureKeepsTheSheetListening) {
   key(sheet, keycode::rightOption, false, Qt::Key_Alt);
   key(sheet, keycode::rightOption, true, Qt::Key_Alt);
   key(sheet, keycode::rightOption, false, Qt::Key_Alt);
-  // ⌥R ×2 is hands-free's.
+  // 右Alt ×2 is hands-free's.
   EXPECT_EQ(textOf(*sheet, "sheet.error"),
-            "「ハンズフリー」の ⌥R ×2 と「Web検索」の ⌥R ×2 が重なっています。どちらかのキーを変更してください。");
+            "「ハンズフリー」の 右Alt ×2 と「Web検索」の 右Alt ×2 が重なっています。どちらかのキーを変更してください。");
   QCoreApplication::processEvents();
   key(sheet, keycode::leftOption, true, Qt::Key_Alt);
   key(sheet, keycode::leftOption, false, Qt::Key_Alt);

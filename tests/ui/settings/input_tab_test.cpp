@@ -57,9 +57,9 @@ TEST_F(InputTabTest, pickersAndSwitchesWriteTheirSettings) {
   auto* sendKey = child<QComboBox>(*tab, "input.sendKey");
   EXPECT_EQ(items(*mode), (std::vector<std::string>{"すぐ入力", "言語モデルで整える"}));
   EXPECT_EQ(items(*language), (std::vector<std::string>{"日本語", "英語"}));
-  EXPECT_EQ(items(*sendKey), (std::vector<std::string>{"⌘ + Return", "Return"}));
+  EXPECT_EQ(items(*sendKey), (std::vector<std::string>{"Ctrl + Return", "Return"}));
   EXPECT_EQ(items(*child<QComboBox>(*tab, "speechProvider.picker")),
-            (std::vector<std::string>{"Apple（このMac）", "Avalon（Aqua Voice）"}));
+            (std::vector<std::string>{"PocketSphinx（このパソコン）", "Avalon（Aqua Voice）"}));
   EXPECT_EQ(textOf(*tab, "input.sendOnVoiceCommand"), "文末の「送信して」で送信する");
   EXPECT_EQ(textOf(*tab, "input.pressSendKeyAfterInsert"), "入力したあと毎回送信する");
   EXPECT_EQ(mode->currentText().toStdString(), "言語モデルで整える");

@@ -196,7 +196,7 @@ TEST_F(LinksTabTest, VoiceLaunchSettingsFollowTheModelTheShortcutAndTheBusyFlag)
   assignments.linkLaunch = KeyShortcut::hold(keycode::rightCommand);
   ASSERT_EQ(f.shortcuts.save(assignments), std::nullopt);
   settle();
-  EXPECT_EQ(text(child<QLabel>(*tab, "linkLaunchShortcut")), assignments.linkLaunch->label);
+  EXPECT_EQ(text(child<QLabel>(*tab, "linkLaunchShortcut")), "右Super");
 
   f.shortcuts.setBusy(true);
   settle();
