@@ -40,6 +40,7 @@ constexpr std::string_view kUpdate = "UPDATE links SET name = ?, aliases = ?, ur
 constexpr std::string_view kRecordUse =
     "UPDATE links SET use_count = use_count + 1, used_at = datetime('now', 'localtime') WHERE id = ?";
 constexpr std::string_view kDelete = "DELETE FROM links WHERE id = ?";
+constexpr std::string_view kSelectIdOfName = "SELECT id FROM links WHERE name = ?";
 constexpr std::string_view kSelectOne = "SELECT id, name, aliases, url, profile, use_count FROM links WHERE id = ?";
 
 struct StatementDeleter {
@@ -171,22 +172,31 @@ std::vector<LinkStore::Link> LinkStore::query(std::string_view statement,
     if (!name) continue;
     auto urlText = textColumn(s.get(), 3);
     if (!urlText) continue;
-    auto url = WebAddress::parse(*urlText);
-    if (!url) continue;
     auto aliases = textColumn(s.get(), 2);
     auto profile = textColumn(s.get(), 4);
     // Another program may have written bytes that are not text; such a row cannot be shown or
     // sent, and must not take every other link down with it.
-    if (!text::isValidUtf8(*name) || !text::isValidUtf8(aliases.value_or("")) || !text::isValidUtf8(profile.value_or(""))) {
+    if (!text::isValidUtf8(*name) || !text::isValidUtf8(*urlText) || !text::isValidUtf8(aliases.value_or("")) ||
+        !text::isValidUtf8(profile.value_or(""))) {
       debugLog("[Links] UTF-8でない行を飛ばした: id " + std::to_string(sqlite3_column_int64(s.get(), 0)));
       continue;
     }
+    auto url = WebAddress::parse(*urlText);
+    if (!url) continue;
     if (profile && profile->empty()) profile.reset();
     out.push_back(Link{sqlite3_column_int64(s.get(), 0), std::move(*name),
                        splitAliases(aliases.value_or("")), std::move(*url), std::move(profile),
                        sqlite3_column_int(s.get(), 5)});
   }
   return out;
+}
+
+std::optional<std::int64_t> LinkStore::idOfName(std::string_view name) const {
+  Statement s = prepare(db_, kSelectIdOfName);
+  if (!s) return std::nullopt;
+  bind(s.get(), {std::string(name)});
+  if (sqlite3_step(s.get()) != SQLITE_ROW) return std::nullopt;
+  return sqlite3_column_int64(s.get(), 0);
 }
 
 bool LinkStore::execute(std::string_view statement, const std::vector<std::optional<std::string>>& values) {

@@ -98,9 +98,12 @@ class LinkStore {
   template <typename Body>
   std::invoke_result_t<Body&> transaction(Body&& body);
 
-  // The decoded rows of a SELECT of the six columns of kSelectAll; rows without a name or with a URL
-  // that does not parse are left out (they stay in the file).
+  // The decoded rows of a SELECT of the six columns of kSelectAll; rows without a name, with text that is
+  // not UTF-8 (logged) or with a URL that does not parse are left out (they stay in the file).
   std::vector<Link> query(std::string_view statement, const std::vector<std::optional<std::string>>& values = {}) const;
+  // The row that holds exactly this name, also one left out of `links` because it cannot be read; its
+  // name is still taken in the file.
+  std::optional<std::int64_t> idOfName(std::string_view name) const;
   // Binds the values in order (text, or null for an absent value), steps once; true when done.
   bool execute(std::string_view statement, const std::vector<std::optional<std::string>>& values = {});
 

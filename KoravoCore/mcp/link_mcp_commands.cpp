@@ -24,6 +24,8 @@ using Link = LinkStore::Link;
 constexpr const char* kNameRule = "Names and aliases must be 1...200 characters without control characters";
 constexpr const char* kUrlRule = "Supply a name and a valid http/https URL (up to 8192 characters)";
 constexpr const char* kUnavailable = "The link database is unavailable. Close other editors and retry.";
+constexpr const char* kNameExists = "This name already exists. List links and explicitly update its ID.";
+constexpr const char* kTakenByAnother = "A name or alias belongs to another saved link. Choose a distinct name or alias.";
 constexpr std::size_t kMaxUrlCharacters = 8192;
 
 std::string checkedName(const std::string& text) {
@@ -200,13 +202,20 @@ json LinkMCPCommands::addOrUpdate(bool isUpdate, const json& arguments) {
         if (store_.editingID() == std::optional<long long>(target->id)) {
             fail("This link is being edited in Koravo Voice. Finish editing before retrying.");
         }
+        if (const auto holder = store_.idOfName(name); holder && *holder != target->id) {
+            fail(kTakenByAnother);
+        }
     } else {
         const Link* const sameName = snapshot_.firstWithNameKey(nameKey);
         if (sameName) {
             if (sameContent(*sameName, name, url, aliases, profile)) {
                 return json{{"entry", linkObject(*sameName)}, {"revision", current}, {"created", false}};
             }
-            fail("This name already exists. List links and explicitly update its ID.");
+            fail(kNameExists);
+        }
+        // A row that cannot be read is not listed, yet its name is taken in the file.
+        if (store_.idOfName(name)) {
+            fail(kNameExists);
         }
         if (snapshot_.byId().size() >= kMaxLinks) {
             fail("Link catalog is full");
@@ -217,7 +226,7 @@ json LinkMCPCommands::addOrUpdate(bool isUpdate, const json& arguments) {
         const auto* holders = snapshot_.holdersOf(key);
         if (holders && std::any_of(holders->begin(), holders->end(),
                                    [&](std::int64_t holder) { return !isUpdate || holder != target->id; })) {
-            fail("A name or alias belongs to another saved link. Choose a distinct name or alias.");
+            fail(kTakenByAnother);
         }
     }
 

@@ -5,6 +5,9 @@
 #include "KoravoCore/support/bounded_json.h"
 #include "KoravoCore/text/utf8.h"
 
+#include <optional>
+#include <string>
+
 namespace koravo::mcp {
 
 namespace {
@@ -34,6 +37,71 @@ bool isObjectMember(const json& object, const char* key) {
     return found != object.end() && found->is_object();
 }
 
+// Finds the text of the top-level "id" when it is a number that is no 64-bit integer: the parser keeps
+// such a number as a double, which may not write it back as it came (2^64, 1.5e-400, 1E2).
+class IdNumberText final : public nlohmann::json_sax<json> {
+public:
+    std::optional<std::string> text;
+
+    bool null() override { return value(); }
+    bool boolean(bool) override { return value(); }
+    bool number_integer(number_integer_t) override { return value(); }
+    bool number_unsigned(number_unsigned_t) override { return value(); }
+    bool number_float(number_float_t, const string_t& lexeme) override {
+        if (atId_) {
+            text = lexeme;
+        }
+        return value();
+    }
+    bool string(string_t&) override { return value(); }
+    bool binary(binary_t&) override { return value(); }
+    bool start_object(std::size_t) override {
+        atId_ = false;
+        ++depth_;
+        return true;
+    }
+    bool key(string_t& name) override {
+        // The last "id" counts, as in the parsed object.
+        atId_ = depth_ == 1 && name == "id";
+        if (atId_) {
+            text.reset();
+        }
+        return true;
+    }
+    bool end_object() override {
+        --depth_;
+        return true;
+    }
+    bool start_array(std::size_t) override {
+        atId_ = false;
+        ++depth_;
+        return true;
+    }
+    bool end_array() override {
+        --depth_;
+        return true;
+    }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
+
+private:
+    bool value() {
+        atId_ = false;
+        return true;
+    }
+    std::size_t depth_ = 0;
+    bool atId_ = false;
+};
+
+// The id goes back exactly as it came, or not at all.
+bool echoesExactly(const json& id, std::string_view line) {
+    if (!id.is_number_float()) {
+        return true;
+    }
+    IdNumberText sax;
+    json::sax_parse(line, &sax);
+    return sax.text && *sax.text == id.dump();
+}
+
 }  // namespace
 
 McpSession::McpSession(Relay relay) : relay_(std::move(relay)) {}
@@ -59,7 +127,7 @@ std::optional<json> McpSession::handleMessage(std::string_view line) {
         }
         return std::nullopt;
     }
-    if (!id->is_string() && !id->is_number()) {
+    if ((!id->is_string() && !id->is_number()) || !echoesExactly(*id, line)) {
         return errorResponse(-32600, "Invalid request ID", nullptr);
     }
     json params = json::object();

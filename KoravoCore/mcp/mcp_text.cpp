@@ -11,8 +11,6 @@ namespace koravo::mcp {
 
 namespace {
 
-constexpr std::size_t kMaxWordCharacters = 200;
-
 bool hasControlCharacter(std::string_view text) {
     for (const char32_t c : koravo::text::toCodePoints(text)) {
         const auto type = u_charType(static_cast<UChar32>(c));
@@ -68,6 +66,11 @@ std::optional<std::string> checkedWord(std::string_view text) {
         return std::nullopt;
     }
     return word;
+}
+
+bool withinWordLength(std::string_view text) {
+    // Bytes first: counting the characters of a huge text would cost what the limit prevents.
+    return text.size() <= kMaxWordBytes && koravo::text::graphemeCount(text) <= kMaxWordCharacters;
 }
 
 std::string caseWidthFolded(std::string_view text) {

@@ -37,7 +37,10 @@ bool exceedsJsonNesting(std::string_view text, std::size_t limit) {
 }
 
 nlohmann::json parseBoundedJson(std::string_view text, std::size_t limit) {
-  if (exceedsJsonNesting(text, limit)) return nlohmann::json(nlohmann::json::value_t::discarded);
+  // JSON text never holds a raw NUL, not even inside a string.
+  if (text.find('\0') != std::string_view::npos || exceedsJsonNesting(text, limit)) {
+    return nlohmann::json(nlohmann::json::value_t::discarded);
+  }
   return nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
 }
 

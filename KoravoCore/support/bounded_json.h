@@ -17,8 +17,9 @@ inline constexpr std::size_t kMaxJsonNesting = 128;
 // do not count). Linear, no recursion; the text need not be valid JSON.
 bool exceedsJsonNesting(std::string_view text, std::size_t limit = kMaxJsonNesting);
 
-// Parses without exceptions; a syntax error or a document nested deeper than `limit` gives a
-// discarded value (is_discarded()).
+// Parses without exceptions; a syntax error, a NUL byte anywhere (the parser would take it for the end
+// of the text and ignore what follows) or a document nested deeper than `limit` gives a discarded value
+// (is_discarded()).
 nlohmann::json parseBoundedJson(std::string_view text, std::size_t limit = kMaxJsonNesting);
 
 }  // namespace koravo

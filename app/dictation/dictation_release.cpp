@@ -87,7 +87,7 @@ QCoro::Task<std::string> DictationController::transcribeWithAvalon(std::vector<s
                                                                    std::shared_ptr<AvalonUploadAbort> abort) {
   const std::vector<std::uint8_t> wav = wavData(bytesOf(samples), 16000);
   samples.clear();
-  AvalonTranscription client(services_.network, services_.avalonEndpoint);
+  AvalonTranscription client(services_.network, services_.avalonEndpoint, platform_.scheduler());
   QByteArray audio(reinterpret_cast<const char*>(wav.data()), static_cast<qsizetype>(wav.size()));
   auto upload = client.transcribe(std::move(audio), std::move(locale), QString::fromStdString(key), std::move(abort));
   co_return co_await upload;

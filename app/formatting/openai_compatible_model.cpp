@@ -6,11 +6,10 @@
 #include "KoravoCore/llm/model_call_error.h"
 #include "KoravoCore/log/debug_log.h"
 #include "KoravoCore/text/utf8.h"
-#include "app/speech/one_shot_event.h"
+#include "app/support/guarded_reply.h"
 
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QPointer>
 
 #include <map>
 #include <mutex>
@@ -47,21 +46,6 @@ bool isTransportError(QNetworkReply::NetworkError error) {
          error == QNetworkReply::ProtocolUnknownError;
 }
 
-// Ends the exchange however the coroutine leaves: the time-out is dropped and a reply still on the
-// wire is aborted.
-struct InFlight {
-  Scheduler& scheduler;
-  TimerId timer = 0;
-  QPointer<QNetworkReply> reply;
-  ~InFlight() {
-    if (timer != 0) scheduler.cancel(timer);
-    if (!reply) return;
-    QObject::disconnect(reply, nullptr, nullptr, nullptr);
-    if (!reply->isFinished()) reply->abort();
-    reply->deleteLater();
-  }
-};
-
 }  // namespace
 
 OpenAICompatibleModel::OpenAICompatibleModel(APIConfiguration configuration, std::optional<std::string> apiKey,
@@ -72,9 +56,7 @@ OpenAICompatibleModel::OpenAICompatibleModel(APIConfiguration configuration, std
 }
 
 QNetworkRequest OpenAICompatibleModel::makeRequest(const QUrl& url) const {
-  QNetworkRequest request(url);
-  // A redirect would carry the key to an address the user never configured; a 3xx fails instead.
-  request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+  QNetworkRequest request = GuardedReply::withoutRedirects(QNetworkRequest(url));
   request.setRawHeader("Content-Type", "application/json");
   if (apiKey_ && !apiKey_->empty()) request.setRawHeader("Authorization", "Bearer " + QByteArray::fromStdString(*apiKey_));
   if (configuration_.provider == APIProvider::openRouter) request.setRawHeader("X-Title", "Koravo Voice");
@@ -84,31 +66,22 @@ QNetworkRequest OpenAICompatibleModel::makeRequest(const QUrl& url) const {
 QCoro::Task<OpenAICompatibleModel::Exchange> OpenAICompatibleModel::perform(QUrl url, QByteArray body,
                                                                             CancellationToken cancel) {
   if (cancel.isCancelled()) throw CancellationError();
-  const QNetworkRequest request = makeRequest(url);
-  QObject context;
-  OneShotEvent finished(&context);
-  bool timedOut = false;
-  InFlight inFlight{scheduler_, 0, network_.post(request, body)};
-  QObject::connect(inFlight.reply, &QNetworkReply::finished, &context, [&finished] { finished.set(); });
-  inFlight.timer = scheduler_.schedule(kTimeout, [&timedOut, reply = inFlight.reply] {
-    timedOut = true;
-    if (reply) reply->abort();
-  });
+  GuardedReply exchange(network_.post(makeRequest(url), body), scheduler_, kTimeout);
   // The cancel may come from any thread; the abort itself happens on this one.
-  const auto registration = cancel.onCancel([&context, reply = inFlight.reply] {
-    QMetaObject::invokeMethod(&context, [reply] { if (reply) reply->abort(); }, Qt::QueuedConnection);
+  const auto registration = cancel.onCancel([&exchange] {
+    QMetaObject::invokeMethod(&exchange.context(), [&exchange] { exchange.abort(); }, Qt::QueuedConnection);
   });
-  if (inFlight.reply->isFinished()) finished.set();
-  auto done = finished.wait();
+  auto done = exchange.finished();
   co_await done;
 
-  QNetworkReply& reply = *inFlight.reply;
+  const QNetworkReply& reply = exchange.reply();
   if (cancel.isCancelled()) throw CancellationError();
-  if (timedOut || reply.error() == QNetworkReply::TimeoutError) throw ModelCallError::timeout(ModelCallError::kTimeoutSeconds);
+  if (exchange.timedOut() || reply.error() == QNetworkReply::TimeoutError) throw ModelCallError::timeout(ModelCallError::kTimeoutSeconds);
+  if (exchange.tooLarge()) throw ModelCallError(ModelCallError::Code::invalidResponse);
   if (isTransportError(reply.error())) throw ModelCallError(ModelCallError::Code::network);
   const QVariant status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute);
   if (!status.isValid()) throw ModelCallError(ModelCallError::Code::invalidResponse);
-  co_return Exchange{status.toInt(), reply.readAll()};
+  co_return Exchange{status.toInt(), exchange.body()};
 }
 
 QCoro::Task<std::string> OpenAICompatibleModel::send(std::vector<ChatCompletionRequest::Message> messages,

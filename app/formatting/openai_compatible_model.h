@@ -23,7 +23,8 @@ class OpenAICompatibleModel final : public LanguageModelPort {
  public:
   using LogFn = std::function<void(std::string_view)>;
 
-  // Each exchange must end within this time, or it is aborted and fails as a time-out.
+  // Each exchange must end within this time, or it is aborted and fails as a time-out. A reply body past
+  // the cap of outside services is aborted and fails as an invalid response.
   static constexpr Duration kTimeout = std::chrono::seconds(15);
 
   // The key is trimmed; none stays none and sends no Authorization header. The time-out runs on

@@ -2,6 +2,8 @@
 
 #include "KoravoCore/i18n/reason_localizer.h"
 #include "KoravoCore/i18n/strings.h"
+#include "KoravoCore/mcp/dictionary_commands.h"
+#include "KoravoCore/mcp/mcp_text.h"
 #include "KoravoCore/settings/split_aliases.h"
 #include "KoravoCore/text/utf8.h"
 #include "app/shell/tandel_settings.h"
@@ -107,14 +109,25 @@ void DictionaryTabModel::importFromAquaVoice() {
   std::unordered_set<std::string> stored;
   for (const auto& entry : list) stored.insert(entry.term);
   std::size_t added = 0;
+  std::size_t leftOut = 0;
+  // The dictionary's own limits hold here too: the same length and count as every other way in.
   for (const auto& term : terms) {
     if (stored.count(term) != 0) continue;
+    if (!mcp::withinWordLength(term) || list.size() >= DictionaryCommands::kMaxEntries) {
+      ++leftOut;
+      continue;
+    }
     list.push_back({Uuid::random(), term, {}});
     ++added;
   }
-  store(std::move(list));
-  if (added > 0) {
+  if (added > 0) store(std::move(list));
+  if (added > 0 && leftOut > 0) {
+    importResult_ = ReasonLocalizer::fill(localized("%lld 件を追加しました（%lld 件は辞書の上限を超えるため追加しませんでした）"),
+                                          {std::to_string(added), std::to_string(leftOut)});
+  } else if (added > 0) {
     importResult_ = ReasonLocalizer::fill(localized("%lld 件を追加しました"), {std::to_string(added)});
+  } else if (leftOut > 0) {
+    importResult_ = ReasonLocalizer::fill(localized("%lld 件は辞書の上限を超えるため追加しませんでした"), {std::to_string(leftOut)});
   } else {
     importResult_ = localized("すべて登録済みでした");
   }

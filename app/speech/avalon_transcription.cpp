@@ -2,13 +2,12 @@
 
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
-#include <QObject>
-#include <QPointer>
 #include <QUuid>
 
+#include <chrono>
 #include <memory>
 
-#include "app/speech/one_shot_event.h"
+#include "app/support/guarded_reply.h"
 
 #ifndef KORAVO_AVALON_BASE_URL
 #define KORAVO_AVALON_BASE_URL "https://api.aquavoice.com"
@@ -25,8 +24,8 @@ void AvalonUploadAbort::abort() {
   if (reply_ && !reply_->isFinished()) reply_->abort();
 }
 
-AvalonTranscription::AvalonTranscription(QNetworkAccessManager& session, QUrl endpoint)
-    : session_(session), endpoint_(std::move(endpoint)) {}
+AvalonTranscription::AvalonTranscription(QNetworkAccessManager& session, QUrl endpoint, Scheduler& scheduler)
+    : session_(session), endpoint_(std::move(endpoint)), scheduler_(scheduler) {}
 
 QUrl AvalonTranscription::defaultEndpoint() {
   static const QUrl endpoint(QString::fromUtf8(KORAVO_AVALON_BASE_URL) +
@@ -51,29 +50,27 @@ QCoro::Task<std::string> AvalonTranscription::transcribe(QByteArray audio, std::
   body.append(suffix.data(), static_cast<qsizetype>(suffix.size()));
   audio.clear();  // the body holds the only other copy
 
-  QNetworkRequest request(endpoint_);
-  request.setTransferTimeout(avalon::kTimeoutSeconds * 1000);
+  QNetworkRequest request = GuardedReply::withoutRedirects(QNetworkRequest(endpoint_));
   request.setRawHeader("Authorization", "Bearer " + apiKey.toUtf8());
   request.setRawHeader("Content-Type", "multipart/form-data; boundary=" + boundary);
   request.setRawHeader("Idempotency-Key", upperUuid());
 
-  QObject context;
-  OneShotEvent finished(&context);
-  QPointer<QNetworkReply> reply = session_.post(request, body);
-  QObject::connect(reply, &QNetworkReply::finished, &context, [&finished] { finished.set(); });
-  if (abort) abort->reply_ = reply;
-  if (reply->isFinished()) finished.set();
-  auto done = finished.wait();
+  GuardedReply exchange(session_.post(request, body), scheduler_, std::chrono::seconds(avalon::kTimeoutSeconds));
+  if (abort) abort->reply_ = &exchange.reply();
+  auto done = exchange.finished();
   co_await done;
 
-  std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> owned(reply.data(), [](QNetworkReply* r) { r->deleteLater(); });
-  const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+  const QNetworkReply& reply = exchange.reply();
+  if (abort && abort->isAborted()) throw AvalonTransportError(QNetworkReply::OperationCanceledError, "Operation canceled");
+  if (exchange.timedOut()) throw AvalonTransportError(QNetworkReply::TimeoutError, "Network operation timed out");
+  const QVariant status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute);
   if (!status.isValid()) {
-    if (reply->error() == QNetworkReply::NoError) throw AvalonFailure(AvalonFailure::Code::invalidResponse);
-    throw AvalonTransportError(reply->error(), reply->errorString().toStdString());
+    if (reply.error() == QNetworkReply::NoError) throw AvalonFailure(AvalonFailure::Code::invalidResponse);
+    throw AvalonTransportError(reply.error(), reply.errorString().toStdString());
   }
   avalon::checkStatus(status.toInt());
-  const QByteArray answer = reply->readAll();
+  if (exchange.tooLarge()) throw AvalonFailure(AvalonFailure::Code::invalidResponse);
+  const QByteArray& answer = exchange.body();
   const auto text = avalon::decodeText(std::string_view(answer.constData(), static_cast<size_t>(answer.size())));
   if (!text) throw AvalonFailure(AvalonFailure::Code::invalidResponse);
   co_return *text;

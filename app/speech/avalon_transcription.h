@@ -14,12 +14,13 @@
 #include <string>
 
 #include "KoravoCore/speech/avalon_request.h"
+#include "KoravoCore/support/clock.h"
 
 class QNetworkAccessManager;
 
 namespace koravo {
 
-// The upload never got an HTTP answer (no connection, the 220-second time-out, an abort).
+// The upload never got an HTTP answer (no connection, the 220 seconds from its start passed, an abort).
 class AvalonTransportError : public std::runtime_error {
  public:
   AvalonTransportError(QNetworkReply::NetworkError error, const std::string& text)
@@ -45,19 +46,23 @@ class AvalonUploadAbort {
 
 class AvalonTranscription {
  public:
-  AvalonTranscription(QNetworkAccessManager& session, QUrl endpoint);
+  // The upload's 220 seconds run on `scheduler`.
+  AvalonTranscription(QNetworkAccessManager& session, QUrl endpoint, Scheduler& scheduler);
 
   // The service's base URL is a setting of the build (KORAVO_AVALON_BASE_URL); the path is fixed.
   static QUrl defaultEndpoint();
 
   // Fails with AvalonFailure or AvalonTransportError. Nothing is sent when the key or the audio is refused.
-  // An aborted upload fails with AvalonTransportError (OperationCanceledError).
+  // An aborted upload fails with AvalonTransportError (OperationCanceledError), one past its 220 seconds
+  // with TimeoutError. A redirect is not followed (it fails as `http` with its status), and a reply body
+  // past the cap fails as `invalidResponse`.
   QCoro::Task<std::string> transcribe(QByteArray audio, std::string locale, QString apiKey,
                                       std::shared_ptr<AvalonUploadAbort> abort = nullptr) const;
 
  private:
   QNetworkAccessManager& session_;
   QUrl endpoint_;
+  Scheduler& scheduler_;
 };
 
 }  // namespace koravo

@@ -1,13 +1,15 @@
 // An HTTP server on 127.0.0.1 that plays an outside service (the Avalon transcription API, an
 // OpenAI-compatible model): each complete request gets the next scripted reply — a status and body, a
 // body cut short, a connection reset, or no answer at all, so that a client's abort shows as the
-// connection closing before anything was answered. Keeps the raw request bytes. Main thread (Qt event loop).
+// connection closing before anything was answered; or, as a hostile server, headers followed by a body
+// that comes one byte at a time or never ends. Keeps the raw request bytes. Main thread (Qt event loop).
 #pragma once
 
 #include "KoravoCore/llm/json_value.h"
 
 #include <QHostAddress>
 #include <QObject>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -16,8 +18,10 @@
 
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -26,7 +30,10 @@ namespace koravo::test {
 
 class ScriptedHttpServer {
  public:
-  enum class Behaviour { answer, truncate, reset, hold };
+  // drip: the headers and the body's first byte, then one more byte at each drip(), never the end.
+  // flood: the headers without a length, then the body over and over until the client hangs up.
+  // A scripted "Content-Length" header takes the place of the real one.
+  enum class Behaviour { answer, truncate, reset, hold, drip, flood };
   struct Reply {
     Behaviour behaviour = Behaviour::answer;
     int status = 200;
@@ -65,6 +72,16 @@ class ScriptedHttpServer {
   }
   // Requests that arrive from now on are read but never answered.
   void stall() { script({Reply{Behaviour::hold, 0, {}, {}}}); }
+
+  // Sends the next byte of every dripping body that has one left.
+  void drip() {
+    for (auto& [socket, body] : dripping_) {
+      if (socket && !body.isEmpty()) {
+        socket->write(body.left(1));
+        body.remove(0, 1);
+      }
+    }
+  }
 
   // Complete requests (headers and body), answered or not.
   const std::vector<QByteArray>& requests() const { return requests_; }
@@ -126,6 +143,12 @@ class ScriptedHttpServer {
         c.held = true;
         return;
       }
+      // The client is never answered in full: it counts as unanswered until it hangs up.
+      if (reply.behaviour == Behaviour::drip || reply.behaviour == Behaviour::flood) {
+        c.held = true;
+        startEndless(socket, reply);
+        return;
+      }
       c.answered = true;
       --openUnanswered_;
       respond(socket, reply);
@@ -139,6 +162,32 @@ class ScriptedHttpServer {
     return reply;
   }
 
+  static QByteArray head(const Reply& reply, std::optional<qsizetype> length) {
+    QByteArray out = "HTTP/1.1 " + QByteArray::number(reply.status) + " Scripted\r\nContent-Type: application/json\r\n";
+    bool lengthGiven = false;
+    for (const auto& [name, value] : reply.headers) {
+      out += name + ": " + value + "\r\n";
+      lengthGiven = lengthGiven || name.compare("Content-Length", Qt::CaseInsensitive) == 0;
+    }
+    if (length && !lengthGiven) out += "Content-Length: " + QByteArray::number(*length) + "\r\n";
+    return out + "Connection: close\r\n\r\n";
+  }
+
+  void startEndless(QTcpSocket& socket, const Reply& reply) {
+    if (reply.behaviour == Behaviour::drip) {
+      socket.write(head(reply, reply.body.size()) + reply.body.left(1));
+      dripping_.emplace_back(&socket, reply.body.mid(1));
+      return;
+    }
+    socket.write(head(reply, std::nullopt));
+    // Keeps a little in flight, so the server never holds more than a few pieces however fast it fills.
+    const QByteArray piece = reply.body.repeated(std::max<qsizetype>(1, 65536 / std::max<qsizetype>(1, reply.body.size())));
+    QObject::connect(&socket, &QTcpSocket::bytesWritten, &socket, [&socket, piece] {
+      if (socket.bytesToWrite() < 4 * piece.size()) socket.write(piece);
+    });
+    socket.write(piece);
+  }
+
   static void respond(QTcpSocket& socket, const Reply& reply) {
     if (reply.behaviour == Behaviour::reset) {
       const linger abortive{1, 0};
@@ -147,11 +196,7 @@ class ScriptedHttpServer {
       return;
     }
     const qsizetype announced = reply.body.size() + (reply.behaviour == Behaviour::truncate ? 100 : 0);
-    QByteArray response =
-        "HTTP/1.1 " + QByteArray::number(reply.status) + " Scripted\r\nContent-Type: application/json\r\n";
-    for (const auto& [name, value] : reply.headers) response += name + ": " + value + "\r\n";
-    response += "Content-Length: " + QByteArray::number(announced) + "\r\nConnection: close\r\n\r\n" + reply.body;
-    socket.write(response);
+    socket.write(head(reply, announced) + reply.body);
     socket.disconnectFromHost();
   }
 
@@ -159,6 +204,7 @@ class ScriptedHttpServer {
   Reply unscripted_;
   std::deque<Reply> replies_;
   std::vector<QByteArray> requests_;
+  std::vector<std::pair<QPointer<QTcpSocket>, QByteArray>> dripping_;
   int openUnanswered_ = 0;
   int closedUnanswered_ = 0;
 };

@@ -5,6 +5,7 @@
 #include "KoravoCore/links/saved_link_url.h"
 #include "KoravoCore/mcp/dictionary_socket.h"
 #include "KoravoCore/mcp/mcp_json.h"
+#include "tests/KoravoCore/links/captured_debug_log.h"
 #include "tests/support/temp_dir.h"
 
 #include <sqlite3.h>
@@ -268,18 +269,33 @@ TEST_F(LinkMCPCommandsTest, updateKeepsOrClearsTheProfileAndChecksRevisionAndEdi
     EXPECT_EQ(revision(), before);
 }
 
-TEST_F(LinkMCPCommandsTest, aRowThatIsNotUtf8HidesOnlyItself) {
-    add("Docs", "https://example.com/docs");
-    add("Bad", "https://bad.example");
+TEST_F(LinkMCPCommandsTest, aRowThatIsNotUtf8HidesOnlyItselfAndKeepsItsName) {
+    const std::string docs = add("Docs", "https://example.com/docs");
+    const std::string badName = add("Bad", "https://bad.example");
+    const std::string badURL = add("Bad URL", "https://bad-url.example");
     sqlite3* raw = nullptr;
     ASSERT_EQ(sqlite3_open((dir / "links.sqlite").c_str(), &raw), SQLITE_OK);
-    EXPECT_EQ(sqlite3_exec(raw, "UPDATE links SET name = CAST(X'4261FF64' AS TEXT) WHERE name = 'Bad'", nullptr, nullptr, nullptr),
+    EXPECT_EQ(sqlite3_exec(raw,
+                           "UPDATE links SET name = CAST(X'4261FF64' AS TEXT) WHERE name = 'Bad';"
+                           "UPDATE links SET url = CAST(X'68747470733A2F2F782EFF2F' AS TEXT) WHERE name = 'Bad URL'",
+                           nullptr, nullptr, nullptr),
               SQLITE_OK);
     sqlite3_close(raw);
 
+    test::CapturedDebugLog log;
     const json listed = call("list_links", json::object());
     ASSERT_EQ(listed["total"], 1) << listed.dump();
     EXPECT_EQ(listed["entries"][0]["name"], "Docs");
+    for (const auto& id : {badName, badURL}) {
+        EXPECT_GE(log.count("[Links] UTF-8でない行を飛ばした: id " + id), 1) << log.text();
+    }
+
+    const std::string revisionNow = revision();
+    EXPECT_EQ(call("add_link", json{{"name", "Bad URL"}, {"url", "https://n.example"}}),
+              errorReply("This name already exists. List links and explicitly update its ID."));
+    EXPECT_EQ(call("update_link", json{{"id", docs}, {"expectedRevision", revisionNow}, {"name", "Bad URL"},
+                                       {"url", "https://example.com/docs"}, {"aliases", json::array()}}),
+              errorReply("A name or alias belongs to another saved link. Choose a distinct name or alias."));
     EXPECT_EQ(call("add_link", json{{"name", "New"}, {"url", "https://n.example"}})["created"], true);
 }
 

@@ -66,6 +66,46 @@ TEST_F(McpSessionTest, malformedLinesGetTheirErrors) {
     }
 }
 
+// Odd input a hostile or sloppy client may send: what it gets back, as the helper writes it.
+TEST_F(McpSessionTest, oddLinesGetTheirErrorsAndIdsComeBackExactlyAsSent) {
+    using namespace std::string_literals;
+    const std::string ping = R"({"jsonrpc":"2.0","id":1,"method":"ping"})";
+    const std::string invalidID = R"({"error":{"code":-32600,"message":"Invalid request ID"},"id":null,"jsonrpc":"2.0"})";
+    const std::string parseError = R"({"error":{"code":-32700,"message":"Parse error"},"id":null,"jsonrpc":"2.0"})";
+    const auto pingWithID = [](const std::string& id) { return R"({"jsonrpc":"2.0","id":)" + id + R"(,"method":"ping"})"; };
+    const auto pong = [](const std::string& id) { return R"({"id":)" + id + R"(,"jsonrpc":"2.0","result":{}})"; };
+    struct Case {
+        const char* name;
+        std::string line;
+        std::string reply;
+    };
+    const Case cases[] = {
+        {"NUL after the message", ping + "\0"s + R"({"jsonrpc":"2.0","id":2,"method":"ping"})", parseError},
+        {"NUL inside a string", R"({"jsonrpc":"2.0","id":"a)" + "\0"s + R"(b","method":"ping"})", parseError},
+        {"lone NUL", "\0"s, parseError},
+        {"largest unsigned integer", pingWithID("18446744073709551615"), pong("18446744073709551615")},
+        {"smallest integer", pingWithID("-9223372036854775808"), pong("-9223372036854775808")},
+        {"2^64", pingWithID("18446744073709551616"), invalidID},
+        {"below a double's range", pingWithID("1.5e-400"), invalidID},
+        {"beyond a double's range", pingWithID("1e400"), parseError},
+        {"an exponent for an integer", pingWithID("1E2"), invalidID},
+        {"a trailing zero", pingWithID("2.50"), invalidID},
+        {"a fraction written as it is kept", pingWithID("2.5"), pong("2.5")},
+        {"a double written as it is kept", pingWithID("1.8446744073709552e+19"), pong("1.8446744073709552e+19")},
+        {"a later exact id wins", R"({"jsonrpc":"2.0","id":1.5e-400,"method":"ping","id":7})", pong("7")},
+        {"a nested id does not count", R"({"jsonrpc":"2.0","id":3,"method":"ping","params":{"id":1.5e-400}})", pong("3")},
+        {"a line of 1 MiB", pingWithID(R"(")" + std::string(DictionarySocket::kMaxMessageBytes - 40, 'x') + R"(")"),
+         pong(R"(")" + std::string(DictionarySocket::kMaxMessageBytes - 40, 'x') + R"(")")},
+        {"bytes that are not UTF-8", "{\"jsonrpc\":\"2.0\",\"id\":\"\xff\",\"method\":\"ping\"}", parseError},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto reply = send(c.line);
+        ASSERT_TRUE(reply);
+        EXPECT_EQ(compactJSON(*reply), c.reply);
+    }
+}
+
 // Nesting as a hostile client would send it: `depth` arrays inside `params`.
 std::string nestedPing(int id, std::size_t depth) {
     return R"({"jsonrpc":"2.0","id":)" + std::to_string(id) + R"(,"method":"ping","params":{"a":)" +

@@ -36,5 +36,12 @@ TEST(BoundedJson, RefusesDeepDocumentsAndParsesTheRest) {
   EXPECT_EQ(parseBoundedJson(R"({"x":"[[["})"), (nlohmann::json{{"x", "[[["}}));
 }
 
+TEST(BoundedJson, ANulByteAnywhereIsNoJson) {
+  using namespace std::string_literals;
+  for (const std::string& text : {"{}\0{\"a\":1}"s, "{\"a\":\"x\0y\"}"s, "\0"s, "[1]\0"s}) {
+    EXPECT_TRUE(parseBoundedJson(text).is_discarded()) << text.size();
+  }
+}
+
 }  // namespace
 }  // namespace koravo

@@ -1,6 +1,7 @@
 #include "app/formatting/openai_compatible_model.h"
 
 #include "KoravoCore/llm/model_call_error.h"
+#include "app/support/guarded_reply.h"
 #include "tests/app/audio/recorder_fixture.h"
 #include "tests/support/scripted_http_server.h"
 #include "tests/support/manual_scheduler.h"
@@ -195,6 +196,61 @@ TEST_F(OpenAICompatibleModelTest, NoAnswerWithinFifteenSecondsOfInjectedTimeIsAT
   const auto error = failure(std::move(task));
   EXPECT_EQ(error, ModelCallError::timeout(15));
   EXPECT_EQ(error->description(DisplayLanguage::Japanese), "API の返事が 15 秒以内に来ませんでした");
+  EXPECT_TRUE(server.waitForClientClose()) << "the request was left running";
+}
+
+TEST_F(OpenAICompatibleModelTest, ARedirectOfAnyKindIsRefusedAndNothingReachesTheOtherHost) {
+  LoopbackChatServer elsewhere;
+  for (const int status : {301, 302, 303, 307, 308}) {
+    SCOPED_TRACE(status);
+    logLines.clear();
+    server.answer(status, "", {{"Location", elsewhere.url("/v1/chat/completions").toEncoded()}});
+    EXPECT_EQ(failure(client(custom())->respond("i", "p")), ModelCallError(Code::rejected));
+    EXPECT_EQ(logLines, std::vector<std::string>{"[API] 失敗 status=" + std::to_string(status) + " type=- code=-"});
+  }
+  EXPECT_EQ(server.requests().size(), 5U);
+  EXPECT_TRUE(elsewhere.requests().empty()) << "the key or the prompt went to another host";
+}
+
+TEST_F(OpenAICompatibleModelTest, AReplyPastTheCapIsAbortedAsAnInvalidResponse) {
+  const qsizetype cap = GuardedReply::kMaxBodyBytes;
+  const QByteArray content = "\"" + QByteArray(cap, 'a') + "\"";
+  struct Case {
+    const char* name;
+    LoopbackChatServer::Reply reply;
+    bool endless;
+  };
+  const Case cases[] = {
+      {"an answer past the cap", {Behaviour::answer, 200, LoopbackChatServer::answerBody(content), {}}, false},
+      {"an error body past the cap", {Behaviour::answer, 500, QByteArray(cap + 1, ' '), {}}, false},
+      {"600 MB announced", {Behaviour::drip, 200, "{", {{"Content-Length", "600000000"}}}, true},
+      {"a body without a length that never ends", {Behaviour::flood, 200, "[", {}}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int closedBefore = server.closedUnanswered();
+    server.script({c.reply});
+    EXPECT_EQ(failure(client(custom())->respond("i", "p")), ModelCallError(Code::invalidResponse));
+    if (c.endless) {
+      EXPECT_TRUE(QTest::qWaitFor([&] { return server.closedUnanswered() > closedBefore; }, 5000))
+          << "the reply was left running";
+    }
+  }
+}
+
+TEST_F(OpenAICompatibleModelTest, ADrippingAnswerStillEndsFifteenSecondsAfterTheStart) {
+  server.script({{Behaviour::drip, 200, LoopbackChatServer::answerBody(R"("slow")"), {}}});
+  auto model = client(custom());
+  auto task = model->respond("i", "p");
+  ASSERT_TRUE(server.waitForRequests(1));
+  for (int second = 1; second < 15; ++second) {
+    scheduler.advance(std::chrono::seconds(1));
+    server.drip();
+    QCoreApplication::processEvents();
+  }
+  EXPECT_EQ(server.closedUnanswered(), 0);
+  scheduler.advance(std::chrono::seconds(1));
+  EXPECT_EQ(failure(std::move(task)), ModelCallError::timeout(15));
   EXPECT_TRUE(server.waitForClientClose()) << "the request was left running";
 }
 

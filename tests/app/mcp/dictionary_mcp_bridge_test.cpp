@@ -147,6 +147,36 @@ TEST_F(BridgeTest, dispatchFollowsTheSettingsAtHandlingTime) {
     EXPECT_EQ(bridge.handle(deep, bridge.generation()), R"({"error":"MCP is disabled or the request is invalid"})");
 }
 
+// Odd request lines as another program on the socket may send them: none is taken for what it is not.
+TEST_F(BridgeTest, oddRequestLinesAreRefusedAndWriteNothing) {
+    using namespace std::string_literals;
+    settings.set(true, true);
+    const std::string dispatch = R"({"error":"MCP is disabled or the request is invalid"})";
+    const std::string add = R"({"name":"add_dictionary_entry","arguments":{"term":"Added"}})";
+    struct Case {
+        const char* name;
+        std::string line;
+        std::string reply;
+    };
+    const Case cases[] = {
+        {"a second message after a NUL", R"({"name":"list_links","arguments":{}})" + "\0"s + add, dispatch},
+        {"a NUL inside a string", R"({"name":"add_dictionary_entry","arguments":{"term":"Add)" + "\0"s + R"(ed"}})", dispatch},
+        {"bytes that are not UTF-8", R"({"name":"add_dictionary_entry","arguments":{"term":")" + "\xff"s + R"("}})", dispatch},
+        {"an empty line", "", dispatch},
+        {"an escaped NUL", R"({"name":"add_dictionary_entry","arguments":{"term":"A\u0000B"}})",
+         R"({"error":"Words must be 1...200 characters without control characters"})"},
+        {"an offset of 2^64", R"({"name":"list_links","arguments":{"offset":18446744073709551616}})",
+         R"({"error":"Invalid pagination"})"},
+        {"an offset beyond a double's range", R"({"name":"list_links","arguments":{"offset":1e400}})", dispatch},
+        {"a limit of -0.5", R"({"name":"list_dictionary","arguments":{"limit":-0.5}})", R"({"error":"Invalid pagination"})"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(bridge.handle(c.line, bridge.generation()), c.reply);
+    }
+    EXPECT_TRUE(settings.model.dictionary().empty());
+}
+
 TEST_F(BridgeTest, requestsOfAReplacedConfigurationAreRefused) {
     settings.model.setDictionaryMCPEnabled(true);
     bridge.reconfigure();

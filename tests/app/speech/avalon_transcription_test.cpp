@@ -7,7 +7,9 @@
 
 #include <vector>
 
+#include "app/support/guarded_reply.h"
 #include "tests/app/audio/recorder_fixture.h"
+#include "tests/support/manual_scheduler.h"
 #include "tests/support/scripted_http_server.h"
 
 namespace koravo::test {
@@ -16,10 +18,21 @@ namespace {
 class AvalonTranscriptionTest : public testing::Test {
  protected:
   std::string transcribe(QByteArray audio, std::string locale = "ja_JP", QString key = "sk-test") {
-    AvalonTranscription client(network, server.endpoint());
+    AvalonTranscription client(network, server.endpoint(), scheduler);
     return awaitTask(client.transcribe(std::move(audio), std::move(locale), std::move(key)));
   }
+  // The failure a call ends with.
+  template <typename Error>
+  std::optional<Error> failure(QCoro::Task<std::string> task) {
+    try {
+      awaitTask(std::move(task));
+    } catch (const Error& error) {
+      return error;
+    }
+    return std::nullopt;
+  }
 
+  ManualScheduler scheduler;
   QNetworkAccessManager network;
   ScriptedHttpServer server;
   const QByteArray wav = QByteArray("RIFF\x24\0\0\0WAVEfmt ", 16) + QByteArray("\x00\x01\xff\r\n--", 7);
@@ -132,8 +145,78 @@ TEST_F(AvalonTranscriptionTest, languageFollowsTheLocale) {
 TEST_F(AvalonTranscriptionTest, transportFailureIsPassedOn) {
   const QUrl endpoint = server.endpoint();
   server.close();
-  AvalonTranscription client(network, endpoint);
+  AvalonTranscription client(network, endpoint, scheduler);
   EXPECT_THROW(awaitTask(client.transcribe(wav, "ja_JP", "sk-test")), AvalonTransportError);
+}
+
+TEST_F(AvalonTranscriptionTest, aRedirectIsTheCallsFailureAndNothingReachesTheOtherHost) {
+  ScriptedHttpServer elsewhere(R"({"text":"taken"})");
+  for (const int status : {301, 302, 303, 307, 308}) {
+    SCOPED_TRACE(status);
+    server.answer(status, "", {{"Location", elsewhere.endpoint().toEncoded()}});
+    AvalonTranscription client(network, server.endpoint(), scheduler);
+    const auto error = failure<AvalonFailure>(client.transcribe(wav, "ja_JP", "sk-test"));
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->code(), AvalonFailure::Code::http);
+    EXPECT_EQ(error->description(), "Avalonへの接続に失敗しました（HTTP " + std::to_string(status) + "）");
+    EXPECT_EQ(scheduler.pendingCount(), 0U) << "the deadline outlived the call";
+  }
+  EXPECT_EQ(server.requests().size(), 5U);
+  EXPECT_TRUE(elsewhere.requests().empty()) << "the key or the recording went to another host";
+}
+
+TEST_F(AvalonTranscriptionTest, aReplyPastTheCapIsAbortedAndUnreadable) {
+  using Behaviour = ScriptedHttpServer::Behaviour;
+  const qsizetype cap = GuardedReply::kMaxBodyBytes;
+  const QByteArray atCap = R"({"text":")" + QByteArray(cap - 11, 'a') + R"("})";
+  ASSERT_EQ(atCap.size(), cap);
+  server.answer(200, atCap);
+  EXPECT_EQ(transcribe(wav).size(), static_cast<size_t>(cap - 11)) << "a body of exactly the cap is read";
+
+  struct Case {
+    const char* name;
+    ScriptedHttpServer::Reply reply;
+    bool endless;
+  };
+  const Case cases[] = {
+      {"one byte past the cap", {Behaviour::answer, 200, atCap + " ", {}}, false},
+      {"600 MB announced", {Behaviour::drip, 200, R"({"text":")", {{"Content-Length", "600000000"}}}, true},
+      {"a body without a length that never ends", {Behaviour::flood, 200, "a", {}}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int closedBefore = server.closedUnanswered();
+    server.script({c.reply});
+    AvalonTranscription client(network, server.endpoint(), scheduler);
+    const auto error = failure<AvalonFailure>(client.transcribe(wav, "ja_JP", "sk-test"));
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->code(), AvalonFailure::Code::invalidResponse);
+    if (c.endless) {
+      EXPECT_TRUE(QTest::qWaitFor([&] { return server.closedUnanswered() > closedBefore; }, 5000))
+          << "the reply was left running";
+    }
+  }
+}
+
+TEST_F(AvalonTranscriptionTest, theUploadEndsTwoHundredTwentySecondsAfterItsStartHoweverTheServerDrips) {
+  server.script({{ScriptedHttpServer::Behaviour::drip, 200, R"({"text":")" + QByteArray(200, 's') + R"("})", {}}});
+  AvalonTranscription client(network, server.endpoint(), scheduler);
+  auto task = client.transcribe(wav, "ja_JP", "sk-test");
+  ASSERT_TRUE(server.waitForRequests(1));
+  // A byte every five seconds: never silent long enough for a time-out that counts silence.
+  for (int second = 5; second < 220; second += 5) {
+    scheduler.advance(std::chrono::seconds(5));
+    server.drip();
+    QCoreApplication::processEvents();
+  }
+  scheduler.advance(std::chrono::milliseconds(4'999));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(server.closedUnanswered(), 0);
+  scheduler.advance(std::chrono::milliseconds(1));
+  const auto error = failure<AvalonTransportError>(std::move(task));
+  ASSERT_TRUE(error);
+  EXPECT_EQ(error->error(), QNetworkReply::TimeoutError);
+  EXPECT_TRUE(server.waitForClientClose()) << "the upload was left running";
 }
 
 TEST(AvalonEndpoint, defaultEndpointIsHttpsWithTheFixedPath) {

@@ -182,6 +182,34 @@ TEST_F(McpEndToEnd, appThatNeverRepliesTimesTheHelperOut) {
     close(server);
 }
 
+// Odd lines on the real helper's input, with its replies read as the bytes it wrote.
+TEST_F(McpEndToEnd, helperTakesALineWithANulForAFaultAndSendsIdsBackAsWritten) {
+    using namespace std::string_literals;
+    Helper helper(path);
+    const auto ping = [](const std::string& id) { return R"({"jsonrpc":"2.0","id":)" + id + R"(,"method":"ping"})"; };
+    const auto pong = [](const std::string& id) { return R"({"id":)" + id + R"(,"jsonrpc":"2.0","result":{}})" + "\n"s; };
+    const std::string parseError = R"({"error":{"code":-32700,"message":"Parse error"},"id":null,"jsonrpc":"2.0"})" "\n";
+    const std::string invalidID = R"({"error":{"code":-32600,"message":"Invalid request ID"},"id":null,"jsonrpc":"2.0"})" "\n";
+    struct Case {
+        const char* name;
+        std::string line;
+        std::string reply;
+    };
+    const Case cases[] = {
+        {"a second message after a NUL", ping("1") + "\0"s + ping("2"), parseError},
+        {"2^64", ping("18446744073709551616"), invalidID},
+        {"1.5e-400", ping("1.5e-400"), invalidID},
+        {"the largest unsigned integer", ping("18446744073709551615"), pong("18446744073709551615")},
+        {"a fraction", ping("2.5"), pong("2.5")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        helper.write(c.line);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return helper.process().canReadLine(); }, 15000));
+        EXPECT_EQ(helper.process().readLine().toStdString(), c.reply);
+    }
+}
+
 TEST_F(McpEndToEnd, busySlotsAndOversizeLinesAreRefusedWhileTheSessionGoesOn) {
     settings.setDictionaryMCPEnabled(true);
     settle();

@@ -2,6 +2,8 @@
 // stored after adding, selecting, editing aliases, deleting and importing.
 #include "ui/settings/dictionary_tab.h"
 
+#include "KoravoCore/i18n/strings.h"
+#include "KoravoCore/mcp/dictionary_commands.h"
 #include "app/settings/dictionary_tab_model.h"
 
 #include "tests/ui/settings/settings_page_fixture.h"
@@ -199,6 +201,46 @@ TEST_F(DictionaryTabTest, ImportAddsOnlyNewTermsAndSaysWhatHappened) {
     EXPECT_EQ(f.settings.dictionary()[0].aliases, std::vector<std::string>{"こらぼ"});
   }
   test::saveScreenshot(*tab, "settings", "dictionary-imported");
+}
+
+TEST_F(DictionaryTabTest, ImportLeavesOutTermsPastTheLengthLimitsAndSaysHowMany) {
+  const auto file = f.folder / "Aqua Voice/settings.json";
+  std::filesystem::create_directories(file.parent_path());
+  std::string heavy = "b";  // one character of 1,201 bytes
+  for (int i = 0; i < 600; ++i) heavy += "\u0301";
+  const nlohmann::json dictionary = {std::string(201, 'x'), std::string(1001, 'y'), heavy, std::string(200, 'z'), "Fits"};
+  std::ofstream(file, std::ios::binary | std::ios::trunc) << nlohmann::json{{"dictionary", dictionary}}.dump();
+  QTest::mouseClick(child<QPushButton>(*tab, "importAquaVoice"), Qt::LeftButton);
+  test::SettingsPageFixture::settle();
+  EXPECT_EQ(text(child<QLabel>(*tab, "importResult")), "2 件を追加しました（3 件は辞書の上限を超えるため追加しませんでした）");
+  EXPECT_EQ(storedTerms(), (std::vector<std::string>{std::string(200, 'z'), "Fits"}));
+  test::saveScreenshot(*tab, "settings", "dictionary-import-left-out");
+}
+
+// The count cap, on the tab's model alone: ten thousand rows would only slow the view down.
+TEST(DictionaryImport, StopsAtTheDictionarysCountCapAndSaysSoInBothLanguages) {
+  test::SettingsPageFixture f;
+  std::vector<DictionaryEntry> entries;
+  for (std::size_t i = 0; i + 1 < DictionaryCommands::kMaxEntries; ++i) entries.push_back({Uuid::random(), "t" + std::to_string(i), {}});
+  f.settings.setDictionary(entries);
+  std::vector<std::string> imported{"t0", "new", "new2", "new3"};
+  DictionaryTabModel model(f.settings, [&] { return imported; });
+  model.importFromAquaVoice();
+  EXPECT_EQ(model.importResult(), "1 件を追加しました（2 件は辞書の上限を超えるため追加しませんでした）");
+  EXPECT_EQ(f.settings.dictionary().size(), DictionaryCommands::kMaxEntries);
+  EXPECT_EQ(f.settings.dictionary().back().term, "new");
+
+  setCurrentDisplayLanguage(DisplayLanguage::English);
+  model.importFromAquaVoice();
+  EXPECT_EQ(model.importResult(), "Left out 2 terms: over the dictionary's limits");
+  imported = {"new", std::string(1001, 'y')};
+  model.importFromAquaVoice();
+  EXPECT_EQ(model.importResult(), "Left out 1 terms: over the dictionary's limits");
+  f.settings.setDictionary({});
+  imported = {"a", std::string(1001, 'y')};
+  model.importFromAquaVoice();
+  EXPECT_EQ(model.importResult(), "Added 1 terms (1 left out: over the dictionary's limits)");
+  setCurrentDisplayLanguage(DisplayLanguage::Japanese);
 }
 
 }  // namespace

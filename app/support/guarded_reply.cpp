@@ -1,0 +1,58 @@
+#include "app/support/guarded_reply.h"
+
+namespace koravo {
+
+QNetworkRequest GuardedReply::withoutRedirects(QNetworkRequest request) {
+  request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+  return request;
+}
+
+GuardedReply::GuardedReply(QNetworkReply* reply, Scheduler& scheduler, Duration deadline)
+    : scheduler_(scheduler), reply_(reply) {
+  QObject::connect(reply, &QNetworkReply::metaDataChanged, &context_, [this] {
+    const QVariant announced = reply_->header(QNetworkRequest::ContentLengthHeader);
+    if (announced.isValid() && announced.toLongLong() > kMaxBodyBytes) {
+      tooLarge_ = true;
+      abort();
+    }
+  });
+  QObject::connect(reply, &QNetworkReply::readyRead, &context_, [this] { take(); });
+  QObject::connect(reply, &QNetworkReply::finished, &context_, [this] {
+    take();
+    finished_.set();
+  });
+  deadline_ = scheduler_.schedule(deadline, [this] {
+    deadline_ = 0;
+    timedOut_ = true;
+    abort();
+  });
+  if (reply->isFinished()) {
+    take();
+    finished_.set();
+  }
+}
+
+GuardedReply::~GuardedReply() {
+  if (deadline_ != 0) scheduler_.cancel(deadline_);
+  if (!reply_) return;
+  QObject::disconnect(reply_, nullptr, &context_, nullptr);
+  if (!reply_->isFinished()) reply_->abort();
+  reply_->deleteLater();
+}
+
+void GuardedReply::abort() {
+  if (reply_ && !reply_->isFinished()) reply_->abort();
+}
+
+// Read as it comes, so nothing past the cap waits in the reply's own buffer.
+void GuardedReply::take() {
+  if (tooLarge_ || !reply_) return;
+  body_ += reply_->readAll();
+  if (body_.size() > kMaxBodyBytes) {
+    tooLarge_ = true;
+    body_.clear();
+    abort();
+  }
+}
+
+}  // namespace koravo

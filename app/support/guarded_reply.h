@@ -1,0 +1,59 @@
+// One exchange with an outside service, guarded against a broken or hostile server: the body is taken in
+// as it arrives and the exchange is aborted as soon as it passes the reply cap, when its deadline (counted
+// from the start, not from the last byte) passes, or when the guard goes away unfinished. Main thread.
+#pragma once
+
+#include "KoravoCore/support/clock.h"
+#include "app/speech/one_shot_event.h"
+
+#include <QByteArray>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QObject>
+#include <QPointer>
+
+namespace koravo {
+
+class GuardedReply {
+ public:
+  // No reply body of an outside service is taken in past this.
+  static constexpr qint64 kMaxBodyBytes = 16 * 1024 * 1024;
+
+  // The request with redirects refused: a 3xx comes back as the answer, so the key and the upload never
+  // travel to a host the user did not configure.
+  static QNetworkRequest withoutRedirects(QNetworkRequest request);
+
+  // Takes charge of `reply`, just started on this thread, and starts its deadline on `scheduler`.
+  GuardedReply(QNetworkReply* reply, Scheduler& scheduler, Duration deadline);
+  ~GuardedReply();
+  GuardedReply(const GuardedReply&) = delete;
+  GuardedReply& operator=(const GuardedReply&) = delete;
+
+  // Keep the awaiter in a named variable before co_await; it resumes once the exchange ended, however.
+  OneShotEvent::Awaiter finished() const { return finished_.wait(); }
+
+  QNetworkReply& reply() const { return *reply_; }
+  // Lets another thread ask for an abort through this thread's event loop.
+  QObject& context() { return context_; }
+  void abort();
+
+  bool timedOut() const { return timedOut_; }
+  // The body passed the cap, by its announced length or by the bytes that came; the exchange was aborted.
+  bool tooLarge() const { return tooLarge_; }
+  // Everything that came, once finished (meaningless when tooLarge()).
+  const QByteArray& body() const { return body_; }
+
+ private:
+  void take();
+
+  QObject context_;
+  OneShotEvent finished_{&context_};
+  Scheduler& scheduler_;
+  QPointer<QNetworkReply> reply_;
+  TimerId deadline_ = 0;
+  QByteArray body_;
+  bool timedOut_ = false;
+  bool tooLarge_ = false;
+};
+
+}  // namespace koravo
