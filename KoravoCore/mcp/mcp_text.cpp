@@ -12,6 +12,9 @@ namespace koravo::mcp {
 namespace {
 
 constexpr std::size_t kMaxWordCharacters = 200;
+// Combining marks make a user-perceived character any number of bytes long; stored text is bounded
+// in bytes too, and that bound is checked first so an oversized text is never broken into clusters.
+constexpr std::size_t kMaxWordBytes = 1000;
 
 bool hasControlCharacter(std::string_view text) {
     for (const char32_t c : koravo::text::toCodePoints(text)) {
@@ -63,6 +66,9 @@ icu::UnicodeString widthFolded(const icu::UnicodeString& text) {
 
 std::optional<std::string> checkedWord(std::string_view text) {
     std::string word = koravo::text::trimmed(text);
+    if (word.size() > kMaxWordBytes) {
+        return std::nullopt;
+    }
     const std::size_t count = koravo::text::graphemeCount(word);
     if (count == 0 || count > kMaxWordCharacters || hasControlCharacter(word)) {
         return std::nullopt;
