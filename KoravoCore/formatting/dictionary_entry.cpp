@@ -27,17 +27,49 @@ std::optional<DictionaryEntry> DictionaryEntry::fromJson(const nlohmann::json& j
   return entry;
 }
 
+namespace {
+
+// Written key by key in declaration order, so the stored bytes read like the type. Throws on text
+// that is not UTF-8, which has no JSON form.
+std::string encodedEntry(const DictionaryEntry& entry) {
+  return nlohmann::ordered_json{{"id", entry.id.toString()}, {"term", entry.term}, {"aliases", entry.aliases}}.dump();
+}
+
+}  // namespace
+
 std::optional<std::string> encodeDictionaryEntries(const std::vector<DictionaryEntry>& entries) {
-  // Written key by key in declaration order, so the stored bytes read like the type.
-  nlohmann::ordered_json array = nlohmann::ordered_json::array();
-  for (const auto& entry : entries) {
-    array.push_back(nlohmann::ordered_json{{"id", entry.id.toString()}, {"term", entry.term}, {"aliases", entry.aliases}});
-  }
+  return DictionaryEncoder().encode(entries);
+}
+
+std::optional<std::string> DictionaryEncoder::encode(const std::vector<DictionaryEntry>& entries) {
+  // The compact array form: "[" + the entries joined by "," + "]".
+  std::string out;
+  out.reserve(lastSize_ + 256);
+  out += '[';
   try {
-    return array.dump();
+    for (const auto& entry : entries) {
+      auto found = encoded_.find(entry.id);
+      if (found == encoded_.end() || !(found->second.entry == entry)) {
+        Encoded fresh{entry, encodedEntry(entry)};
+        found = encoded_.insert_or_assign(entry.id, std::move(fresh)).first;
+      }
+      if (out.size() > 1) out += ',';
+      out += found->second.text;
+    }
   } catch (const nlohmann::json::exception&) {
     return std::nullopt;  // text that is not UTF-8 has no JSON form
   }
+  out += ']';
+  lastSize_ = out.size();
+  // Entries that left the list are forgotten once they outnumber the ones in it.
+  if (encoded_.size() > 2 * entries.size() + 64) {
+    std::unordered_map<Uuid, Encoded> kept;
+    for (const auto& entry : entries) {
+      if (auto found = encoded_.find(entry.id); found != encoded_.end()) kept.insert(encoded_.extract(found));
+    }
+    encoded_ = std::move(kept);
+  }
+  return out;
 }
 
 std::optional<std::vector<DictionaryEntry>> decodeDictionaryEntries(std::string_view bytes) {

@@ -4,9 +4,11 @@
 
 #include "KoravoCore/support/uuid.h"
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include <nlohmann/json_fwd.hpp>
@@ -29,6 +31,21 @@ struct DictionaryEntry {
 // The stored form of a whole dictionary: a JSON array of entries, as UTF-8 bytes; none when a text is
 // not valid UTF-8.
 std::optional<std::string> encodeDictionaryEntries(const std::vector<DictionaryEntry>& entries);
+// The same stored form, made again after each change of a long-lived list: an entry that is unchanged
+// since the last call is not encoded again.
+class DictionaryEncoder {
+ public:
+  std::optional<std::string> encode(const std::vector<DictionaryEntry>& entries);
+
+ private:
+  struct Encoded {
+    DictionaryEntry entry;
+    std::string text;
+  };
+  std::unordered_map<Uuid, Encoded> encoded_;
+  std::size_t lastSize_ = 0;
+};
+
 // None when the bytes are not such an array or any one entry cannot be decoded.
 std::optional<std::vector<DictionaryEntry>> decodeDictionaryEntries(std::string_view bytes);
 

@@ -108,11 +108,10 @@ bool narrowReceiveTimeout(int fd, std::chrono::steady_clock::time_point deadline
 }
 
 std::string receiveLineUntil(int fd, std::optional<std::chrono::steady_clock::time_point> deadline) {
-    std::string held;
+    LineBuffer buffer;
     std::array<char, 4096> chunk{};
-    std::size_t searched = 0;
     for (;;) {
-        if (held.size() > kMaxMessageBytes) {
+        if (buffer.isOverLimit()) {
             throw Failure(std::string(text::exceedsLimit));
         }
         ssize_t count = 0;
@@ -125,23 +124,29 @@ std::string receiveLineUntil(int fd, std::optional<std::chrono::steady_clock::ti
         if (count <= 0) {
             throw Failure(std::string(text::closedOrTimedOut));
         }
-        held.append(chunk.data(), static_cast<std::size_t>(count));
-        // Only the new bytes can hold the first newline; the earlier ones were searched.
-        const auto found = firstNewline(std::span<const char>(held).subspan(searched));
-        if (!found) {
-            searched = held.size();
-            continue;
+        if (buffer.append(std::span<const char>(chunk.data(), static_cast<std::size_t>(count)))) {
+            return buffer.take();
         }
-        const std::size_t length = searched + *found;
-        if (length > kMaxMessageBytes) {
-            throw Failure(std::string(text::exceedsLimit));
-        }
-        held.resize(length);
-        return held;
     }
 }
 
 }  // namespace
+
+bool LineBuffer::append(std::span<const char> bytes) {
+    held_.append(bytes.data(), bytes.size());
+    // Only the new bytes can hold the first newline; the earlier ones were searched.
+    const auto found = firstNewline(std::span<const char>(held_).subspan(searched_));
+    if (!found) {
+        searched_ = held_.size();
+        return false;
+    }
+    const std::size_t length = searched_ + *found;
+    if (length > kMaxMessageBytes) {
+        throw Failure(std::string(text::exceedsLimit));
+    }
+    held_.resize(length);
+    return true;
+}
 
 std::string receiveLine(int fd) { return receiveLineUntil(fd, std::nullopt); }
 

@@ -65,6 +65,24 @@ void sendLine(std::string_view message, int fd);
 
 std::optional<std::size_t> firstNewline(std::span<const char> bytes);
 
+// One message gathered from pieces as they arrive, by receiveLine's rules; for readers that cannot
+// block on the descriptor.
+class LineBuffer {
+public:
+    // Takes the bytes of one read; true once the newline has arrived (later bytes are dropped).
+    // Throws "Message exceeds size limit" when the message is too long.
+    bool append(std::span<const char> bytes);
+    // More bytes held than a message may have, with no newline: no further read is allowed.
+    bool isOverLimit() const { return held_.size() > kMaxMessageBytes; }
+    bool isEmpty() const { return held_.empty(); }
+    // The message without its newline, once append returned true.
+    std::string take() { return std::move(held_); }
+
+private:
+    std::string held_;
+    std::size_t searched_ = 0;
+};
+
 // Applies the protocol's options: receive and send time-outs (none when `timeout` is
 // zero, as for the listening socket) and close-on-exec. Broken pipes never raise a signal
 // because every write passes MSG_NOSIGNAL.

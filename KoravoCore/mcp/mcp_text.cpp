@@ -61,6 +61,9 @@ icu::UnicodeString widthFolded(const icu::UnicodeString& text) {
 
 std::optional<std::string> checkedWord(std::string_view text) {
     std::string word = koravo::text::trimmed(text);
+    if (word.size() > kMaxWordBytes) {
+        return std::nullopt;
+    }
     const std::size_t count = koravo::text::graphemeCount(word);
     if (count == 0 || count > kMaxWordCharacters || hasControlCharacter(word)) {
         return std::nullopt;

@@ -18,7 +18,7 @@ inline constexpr std::size_t kMaxWordBytes = 1'000;
 bool withinWordLength(std::string_view text);
 
 // The text trimmed of white space and line breaks, when it then holds 1 to 200 user-perceived
-// characters and no control or format character; nothing otherwise.
+// characters in at most 1,000 bytes of UTF-8 and no control or format character; nothing otherwise.
 std::optional<std::string> checkedWord(std::string_view text);
 
 // Case-folded, with full-width and half-width forms made equal; no locale.

@@ -2,6 +2,7 @@
 #include "KoravoCore/support/atomic_file.h"
 #include "KoravoCore/support/bounded_json.h"
 #include "KoravoCore/support/private_folders.h"
+#include "KoravoCore/support/serial_queue.h"
 
 #include "KoravoCore/log/debug_log.h"
 #include "KoravoCore/settings/app_folders.h"
@@ -14,6 +15,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -22,6 +24,8 @@
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <utility>
+#include <vector>
 
 namespace koravo {
 namespace {
@@ -67,6 +71,22 @@ bool isStorable(const DefaultsValue& value) {
     }
   }
   return true;
+}
+
+// The member's text as the document's two-space indented form writes it. Data, the bulk of the
+// document, is written directly: base64 never needs escaping.
+std::string memberText(const std::string& key, const DefaultsValue& value) {
+  if (const auto* data = value.asData()) {
+    const std::string encoded = base64Encode(*data);
+    std::string text = "  " + nlohmann::json(key).dump() + ": {\n    \"data\": \"";
+    text.reserve(text.size() + encoded.size() + 6);
+    text += encoded;
+    text += "\"\n  }";
+    return text;
+  }
+  const std::string object = nlohmann::json{{key, value.toJson()}}.dump(2);
+  // "{\n" + member + "\n}"
+  return object.substr(2, object.size() - 4);
 }
 
 }  // namespace
@@ -129,6 +149,8 @@ std::shared_ptr<DefaultsStore> DefaultsStore::forDomain(std::string_view domain,
 DefaultsStore::DefaultsStore(std::string domain, std::filesystem::path file)
     : domain_(std::move(domain)), file_(std::move(file)) {}
 
+DefaultsStore::~DefaultsStore() { writer_.reset(); }
+
 void DefaultsStore::load() {
   // A write cut short (the process killed) leaves its temporary copy; nothing else will.
   AtomicFile::removeLeftovers(file_);
@@ -165,6 +187,7 @@ void DefaultsStore::load() {
       }
     }
   }
+  for (const auto& entry : values_) changedKeys_.insert(entry.first);
   if (!complete) {
     // The first save would drop what could not be decoded: keep the file as it was beside it.
     if (auto aside = keepFileAside(file_, /*move=*/false)) {
@@ -176,25 +199,69 @@ void DefaultsStore::load() {
   }
 }
 
-bool DefaultsStore::saveLocked() {
-  if (protectFile_) {
-    debugLog("[Settings] 読めなかった設定ファイルを守るため保存しなかった: " + file_.string());
-    return false;
+bool DefaultsStore::writeChanges() {
+  std::lock_guard writing(writeMutex_);
+  std::vector<std::pair<std::string, std::optional<DefaultsValue>>> changed;
+  std::uint64_t covered = 0;
+  bool protect = false;
+  {
+    std::lock_guard lock(mutex_);
+    writeQueued_ = false;
+    // Another write already took every change.
+    if (written_ == changes_ && changedKeys_.empty()) return true;
+    covered = changes_;
+    protect = protectFile_;
+    for (const auto& key : changedKeys_) {
+      const auto it = values_.find(key);
+      changed.emplace_back(key, it == values_.end() ? std::nullopt : std::optional(it->second));
+    }
+    changedKeys_.clear();
   }
-  nlohmann::json document = nlohmann::json::object();
-  for (const auto& [key, value] : values_) document[key] = value.toJson();
-  const std::string bytes = document.dump(2) + "\n";
+  const auto finish = [&](bool saved) {
+    {
+      std::lock_guard lock(mutex_);
+      written_ = std::max(written_, covered);
+    }
+    writtenChanged_.notify_all();
+    return saved;
+  };
+  for (auto& [key, value] : changed) {
+    if (value) {
+      memberTexts_[key] = memberText(key, *value);
+    } else {
+      memberTexts_.erase(key);
+    }
+  }
+  if (protect) {
+    debugLog("[Settings] 読めなかった設定ファイルを守るため保存しなかった: " + file_.string());
+    return finish(false);
+  }
+  // The same bytes as the whole document written with a two-space indent.
+  std::string bytes;
+  if (memberTexts_.empty()) {
+    bytes = "{}\n";
+  } else {
+    std::size_t size = 4;
+    for (const auto& entry : memberTexts_) size += entry.second.size() + 2;
+    bytes.reserve(size);
+    bytes = "{\n";
+    for (auto it = memberTexts_.begin(); it != memberTexts_.end(); ++it) {
+      if (it != memberTexts_.begin()) bytes += ",\n";
+      bytes += it->second;
+    }
+    bytes += "\n}\n";
+  }
 
   const auto folder = file_.parent_path();
   if (!makePrivateFolders(folder)) {
     debugLog("[Settings] 設定フォルダを作れなかった: " + folder.string() + ": " + std::strerror(errno));
-    return false;
+    return finish(false);
   }
   if (const auto error = AtomicFile::write(file_, bytes)) {
     debugLog("[Settings] 設定を保存できなかった: " + file_.string() + ": " + error.message());
-    return false;
+    return finish(false);
   }
-  return true;
+  return finish(true);
 }
 
 std::optional<DefaultsValue> DefaultsStore::object(std::string_view key) const {
@@ -279,27 +346,69 @@ std::optional<DefaultsValue::Dictionary> DefaultsStore::dictionaryValue(std::str
   return std::nullopt;
 }
 
-bool DefaultsStore::set(std::string_view key, DefaultsValue value) {
-  if (!text::isValidUtf8(key) || !isStorable(value)) {
+bool DefaultsStore::changeLocked(std::string_view key, std::optional<DefaultsValue> value) {
+  if (value && (!text::isValidUtf8(key) || !isStorable(*value))) {
     debugLog("[Settings] UTF-8 でない文字列は保存できない: " + std::string(text::isValidUtf8(key) ? key : "?"));
     return false;
   }
-  std::lock_guard lock(mutex_);
   auto it = values_.find(key);
-  if (it == values_.end()) {
-    values_.emplace(std::string(key), std::move(value));
+  if (!value) {
+    if (it == values_.end()) return false;
+    values_.erase(it);
+  } else if (it == values_.end()) {
+    values_.emplace(std::string(key), std::move(*value));
   } else {
-    it->second = std::move(value);
+    it->second = std::move(*value);
   }
-  return saveLocked();
+  changedKeys_.emplace(key);
+  ++changes_;
+  return true;
+}
+
+bool DefaultsStore::set(std::string_view key, DefaultsValue value) {
+  {
+    std::lock_guard lock(mutex_);
+    if (!changeLocked(key, std::move(value))) return false;
+  }
+  return writeChanges();
 }
 
 bool DefaultsStore::remove(std::string_view key) {
+  {
+    std::lock_guard lock(mutex_);
+    if (!changeLocked(key, std::nullopt)) return true;
+  }
+  return writeChanges();
+}
+
+bool DefaultsStore::setInBackground(std::string_view key, DefaultsValue value) {
   std::lock_guard lock(mutex_);
-  auto it = values_.find(key);
-  if (it == values_.end()) return true;
-  values_.erase(it);
-  return saveLocked();
+  if (!changeLocked(key, std::move(value))) return false;
+  if (!writeQueued_) {
+    writeQueued_ = true;
+    if (!writer_) writer_ = std::make_unique<SerialQueue>("settings writer " + domain_);
+    writer_->async([this] { writeChanges(); });
+  }
+  return true;
+}
+
+void DefaultsStore::whenSaved(std::function<void()> done) {
+  std::unique_lock lock(mutex_);
+  if (written_ == changes_) {
+    lock.unlock();
+    done();
+    return;
+  }
+  // A write that takes every change so far is queued on the writer, or runs on a thread that set a
+  // value; either way it finishes without this job.
+  if (!writer_) writer_ = std::make_unique<SerialQueue>("settings writer " + domain_);
+  writer_->async([this, target = changes_, done = std::move(done)] {
+    {
+      std::unique_lock wait(mutex_);
+      writtenChanged_.wait(wait, [&] { return written_ >= target; });
+    }
+    done();
+  });
 }
 
 }  // namespace koravo

@@ -1,18 +1,25 @@
 // The typed defaults store: one JSON document per domain under the defaults folder. Values keep their
-// type; every change is written at once, atomically (temp file + rename). Safe to use from any thread.
+// type; every change is written atomically (temp file + fsync + rename), at once or on the store's
+// writer thread. Safe to use from any thread.
 #pragma once
 
 #include "KoravoCore/settings/defaults_value.h"
 
+#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 
 namespace koravo {
+
+class SerialQueue;
 
 class DefaultsStore {
  public:
@@ -56,13 +63,26 @@ class DefaultsStore {
   bool set(std::string_view key, DefaultsValue value);
   bool remove(std::string_view key);
 
+  // Changes the value at once, as set does, but writes the domain on the store's writer thread, so
+  // the caller never waits for the disk; several changes in a row are written together. False only
+  // for text that is not UTF-8 (refused, not kept); a failed write is logged.
+  bool setInBackground(std::string_view key, DefaultsValue value);
+  // Runs `done` once every change made before the call has been written (or its write has failed):
+  // at once on the calling thread when nothing is waiting, else on the writer thread.
+  void whenSaved(std::function<void()> done);
+
+  // Writes what is pending before the store goes.
+  ~DefaultsStore();
   DefaultsStore(const DefaultsStore&) = delete;
   DefaultsStore& operator=(const DefaultsStore&) = delete;
 
  private:
   DefaultsStore(std::string domain, std::filesystem::path file);
   void load();
-  bool saveLocked();
+  // Records a change of `key`; false when the value cannot be stored. Needs `mutex_`.
+  bool changeLocked(std::string_view key, std::optional<DefaultsValue> value);
+  // Writes every change made so far; false when the file could not be written.
+  bool writeChanges();
 
   const std::string domain_;
   const std::filesystem::path file_;
@@ -71,6 +91,19 @@ class DefaultsStore {
   // Set when the file on disk could not be read and could not be moved aside: then it is never
   // replaced, so nothing the user stored is lost to a write.
   bool protectFile_ = false;
+  // Keys changed since the last write took its copy, the count of changes, and how many of them the
+  // finished writes covered. Guarded by `mutex_`.
+  std::set<std::string, std::less<>> changedKeys_;
+  std::uint64_t changes_ = 0;
+  std::uint64_t written_ = 0;
+  bool writeQueued_ = false;
+  std::condition_variable writtenChanged_;
+  // One write at a time; it guards `memberTexts_`, each key's text in the document, so a write only
+  // encodes the values that changed.
+  std::mutex writeMutex_;
+  std::map<std::string, std::string, std::less<>> memberTexts_;
+  // Made on the first background write; destroyed first, so pending writes still find the store.
+  std::unique_ptr<SerialQueue> writer_;
 };
 
 // Keeps a copy of `path` beside it as "<name>.unreadable", or ".unreadable.2", ... (never replacing an

@@ -21,27 +21,26 @@ int base64Index(char c) {
 }  // namespace
 
 std::string base64Encode(const DefaultsValue::Data& data) {
-  std::string out;
-  out.reserve((data.size() + 2) / 3 * 4);
+  // Written in place: the dictionary's data runs to megabytes and is encoded on every write.
+  std::string out((data.size() + 2) / 3 * 4, '=');
+  char* o = out.data();
   std::size_t i = 0;
   for (; i + 2 < data.size(); i += 3) {
     const std::uint32_t n = (data[i] << 16) | (data[i + 1] << 8) | data[i + 2];
-    out += kBase64Alphabet[(n >> 18) & 63];
-    out += kBase64Alphabet[(n >> 12) & 63];
-    out += kBase64Alphabet[(n >> 6) & 63];
-    out += kBase64Alphabet[n & 63];
+    *o++ = kBase64Alphabet[(n >> 18) & 63];
+    *o++ = kBase64Alphabet[(n >> 12) & 63];
+    *o++ = kBase64Alphabet[(n >> 6) & 63];
+    *o++ = kBase64Alphabet[n & 63];
   }
   if (i + 1 == data.size()) {
     const std::uint32_t n = data[i] << 16;
-    out += kBase64Alphabet[(n >> 18) & 63];
-    out += kBase64Alphabet[(n >> 12) & 63];
-    out += "==";
+    *o++ = kBase64Alphabet[(n >> 18) & 63];
+    *o++ = kBase64Alphabet[(n >> 12) & 63];
   } else if (i + 2 == data.size()) {
     const std::uint32_t n = (data[i] << 16) | (data[i + 1] << 8);
-    out += kBase64Alphabet[(n >> 18) & 63];
-    out += kBase64Alphabet[(n >> 12) & 63];
-    out += kBase64Alphabet[(n >> 6) & 63];
-    out += '=';
+    *o++ = kBase64Alphabet[(n >> 18) & 63];
+    *o++ = kBase64Alphabet[(n >> 12) & 63];
+    *o++ = kBase64Alphabet[(n >> 6) & 63];
   }
   return out;
 }

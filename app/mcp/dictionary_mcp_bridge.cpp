@@ -36,7 +36,13 @@ DictionaryMCPBridge::Settings DictionaryMCPBridge::settingsOf(TandelSettings& se
         [model](const std::vector<DictionaryEntry>& entries) {
             if (model) {
                 model->setDictionary(entries);
-                model->saveJSON(model->dictionary(), "dictionary");
+            }
+        },
+        [model](std::function<void()> done) {
+            if (model) {
+                model->whenSaved(std::move(done));
+            } else {
+                done();
             }
         },
         [model] { return model ? model->dictionaryEditingID() : std::nullopt; },
@@ -63,12 +69,12 @@ DictionaryMCPBridge& DictionaryMCPBridge::shared() {
 }
 
 DictionaryMCPBridge::DictionaryMCPBridge(Settings settings, std::string path, std::function<LinkStore&()> linkStore,
-                                         std::chrono::milliseconds socketTimeout, QObject* parent)
+                                         const Clock& clock, QObject* parent)
     : QObject(parent),
       settings_(std::move(settings)),
       path_(std::move(path)),
       linkStore_(std::move(linkStore)),
-      socketTimeout_(socketTimeout) {}
+      clock_(clock) {}
 
 DictionaryMCPBridge::~DictionaryMCPBridge() { stop(); }
 
@@ -124,12 +130,22 @@ void DictionaryMCPBridge::reconfigure() {
     if (!settings_.dictionaryMCPEnabled() && !settings_.linkMCPEnabled()) {
         return;
     }
-    auto listener = std::make_unique<DictionarySocketListener>(path_, socketTimeout_);
+    auto listener = std::make_unique<DictionarySocketListener>(path_, clock_);
     QPointer<DictionaryMCPBridge> self(this);
     const Uuid generation = generation_;
     auto handler = [self, generation](std::string request, DictionarySocketListener::Reply reply) {
         onMainThread([self, generation, request = std::move(request), reply = std::move(reply)] {
-            reply(self ? self->handle(request, generation) : std::string("{\"error\":\"") + kDispatchError + "\"}");
+            if (!self) {
+                reply(std::string("{\"error\":\"") + kDispatchError + "\"}");
+                return;
+            }
+            std::string bytes = self->handle(request, generation);
+            // The reply waits for the write it reports, so an answered change survives a crash.
+            if (self->settings_.whenStored) {
+                self->settings_.whenStored([reply, bytes = std::move(bytes)] { reply(bytes); });
+            } else {
+                reply(std::move(bytes));
+            }
         });
     };
     auto onFatal = [self, generation] {

@@ -5,7 +5,6 @@
 #include <QObject>
 #include <QPointer>
 
-#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -32,6 +31,8 @@ public:
         std::function<std::vector<DictionaryEntry>()> dictionary;
         // Sets the model's dictionary and stores it.
         std::function<void(const std::vector<DictionaryEntry>&)> storeDictionary;
+        // Runs the function once what was stored so far is on disk, on any thread.
+        std::function<void(std::function<void()>)> whenStored;
         std::function<std::optional<Uuid>()> dictionaryEditingID;
         // Calls `changed` after every change of either MCP setting; returns the cancel function.
         std::function<std::function<void()>(std::function<void()> changed)> observeMCPSettings;
@@ -49,8 +50,9 @@ public:
         "MCPを開始できませんでした。接続をオフにしてから、もう一度オンにしてください。";
 
     // `linkStore` is asked for the store on the first link request.
+    // `clock` times the socket's deadlines.
     DictionaryMCPBridge(Settings settings, std::string path, std::function<LinkStore&()> linkStore,
-                        std::chrono::milliseconds socketTimeout = DictionarySocket::kTimeout, QObject* parent = nullptr);
+                        const Clock& clock = systemClock(), QObject* parent = nullptr);
     ~DictionaryMCPBridge() override;
 
     // Begins following the settings; a second call while following does nothing.
@@ -82,7 +84,7 @@ private:
     Settings settings_;
     std::string path_;
     std::function<LinkStore&()> linkStore_;
-    std::chrono::milliseconds socketTimeout_;
+    const Clock& clock_;
     std::optional<std::string> error_;
     std::unique_ptr<DictionarySocketListener> listener_;
     std::function<void()> subscription_;

@@ -1,11 +1,20 @@
 #include "app/mcp/dictionary_socket_listener.h"
 
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
-#include <future>
+#include <cstdint>
+#include <map>
 #include <mutex>
+#include <optional>
 #include <system_error>
+#include <thread>
+#include <utility>
+#include <vector>
 
+#include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -71,36 +80,349 @@ bool isResourceShortage(int error) {
 
 }  // namespace
 
+
+// What the serving thread shares with the listener object and with the reply functions, which may
+// outlive both.
 struct DictionarySocketListener::Shared {
     Handler handler;
     std::function<void()> onFatal;
-    std::chrono::milliseconds timeout;
-    std::atomic<int> freeSlots{kSlots};
-    std::atomic<bool> stopped{false};
-    // Guards the listening descriptor between stop() and the accept loop: once the loop has
-    // closed it, the number may already name another file, so stop() must not shut it down.
-    std::mutex descriptorMutex;
+    // Wakes the serving thread for a reply, a stop or a moved clock.
+    int wake = -1;
+
+    std::mutex mutex;
+    bool stopped = false;
+    // The listener's clock, or the system's once the listener is gone: connections it leaves behind
+    // must not outlive an injected clock.
+    const Clock* clock = nullptr;
+    // Replies by connection; none closes the connection unanswered.
+    std::vector<std::pair<std::uint64_t, std::optional<std::string>>> replies;
+    // Once the serving thread has closed the listening descriptor, the number may already name
+    // another file, so stop() must not shut it down.
     bool descriptorClosed = false;
 
-    bool takeSlot() {
-        int free = freeSlots.load();
-        while (free > 0) {
-            if (freeSlots.compare_exchange_weak(free, free - 1)) {
-                return true;
-            }
+    ~Shared() {
+        if (wake >= 0) {
+            close(wake);
         }
-        return false;
     }
-    void returnSlot() { freeSlots.fetch_add(1); }
+    void poke() const {
+        const std::uint64_t one = 1;
+        [[maybe_unused]] const ssize_t written = write(wake, &one, sizeof one);
+    }
+    TimePoint now() {
+        std::lock_guard lock(mutex);
+        return clock->now();
+    }
+    void post(std::uint64_t id, std::optional<std::string> reply) {
+        {
+            std::lock_guard lock(mutex);
+            replies.emplace_back(id, std::move(reply));
+        }
+        poke();
+    }
 };
 
-DictionarySocketListener::DictionarySocketListener(std::string path, std::chrono::milliseconds timeout)
-    : path_(std::move(path)), timeout_(timeout) {}
+namespace {
+
+// The reply function's state: the first answer counts, and a reply dropped unanswered still ends
+// its connection instead of leaving it to its deadline.
+template <typename Shared>
+class PendingReply {
+public:
+    PendingReply(std::weak_ptr<Shared> shared, std::uint64_t id) : shared_(std::move(shared)), id_(id) {}
+    ~PendingReply() { answer(std::nullopt); }
+    PendingReply(const PendingReply&) = delete;
+    PendingReply& operator=(const PendingReply&) = delete;
+
+    void answer(std::optional<std::string> bytes) {
+        if (answered_.exchange(true)) {
+            return;
+        }
+        if (auto shared = shared_.lock()) {
+            shared->post(id_, std::move(bytes));
+        }
+    }
+
+private:
+    std::weak_ptr<Shared> shared_;
+    std::uint64_t id_;
+    std::atomic<bool> answered_{false};
+};
+
+}  // namespace
+
+// The serving thread: accepts, reads each request, hands it to the handler, writes each reply,
+// all without blocking, and closes every connection whose deadline has passed.
+class DictionarySocketListener::Server {
+public:
+    Server(std::shared_ptr<Shared> shared, int listening) : shared_(std::move(shared)), listening_(listening) {}
+
+    void run() {
+        for (;;) {
+            takeReplies();
+            if (listening_ >= 0 && isStopped()) {
+                closeListening();
+            }
+            const TimePoint now = shared_->now();
+            expire(now);
+            if (listening_ < 0 && connections_.empty()) {
+                return;
+            }
+            waitAndServe(now);
+        }
+    }
+
+private:
+    enum class Stage { reading, handling, writing };
+
+    struct Connection {
+        int fd = -1;
+        TimePoint acceptedAt;
+        TimePoint deadline;
+        Stage stage = Stage::reading;
+        DictionarySocket::LineBuffer request;
+        std::string reply;
+        std::size_t sent = 0;
+    };
+
+    bool isStopped() {
+        std::lock_guard lock(shared_->mutex);
+        return shared_->stopped;
+    }
+
+    void closeListening() {
+        std::lock_guard lock(shared_->mutex);
+        close(listening_);
+        listening_ = -1;
+        shared_->descriptorClosed = true;
+    }
+
+    void drop(std::map<std::uint64_t, Connection>::iterator connection) {
+        close(connection->second.fd);
+        connections_.erase(connection);
+    }
+
+    void takeReplies() {
+        std::vector<std::pair<std::uint64_t, std::optional<std::string>>> replies;
+        {
+            std::lock_guard lock(shared_->mutex);
+            replies.swap(shared_->replies);
+        }
+        for (auto& [id, bytes] : replies) {
+            const auto connection = connections_.find(id);
+            if (connection == connections_.end() || connection->second.stage != Stage::handling) {
+                continue;  // it hung up or ran out of time meanwhile
+            }
+            if (!bytes || bytes->size() > DictionarySocket::kMaxMessageBytes) {
+                drop(connection);
+                continue;
+            }
+            Connection& c = connection->second;
+            c.reply = std::move(*bytes);
+            c.reply.push_back('\n');
+            c.stage = Stage::writing;
+            write(connection);
+        }
+    }
+
+    void expire(TimePoint now) {
+        for (auto it = connections_.begin(); it != connections_.end();) {
+            const auto next = std::next(it);
+            if (it->second.deadline <= now) {
+                drop(it);
+            }
+            it = next;
+        }
+    }
+
+    void waitAndServe(TimePoint now) {
+        std::vector<pollfd> watched;
+        std::vector<std::uint64_t> ids;
+        watched.push_back({shared_->wake, POLLIN, 0});
+        const bool accepting = listening_ >= 0 && std::chrono::steady_clock::now() >= acceptPausedUntil_;
+        if (accepting) {
+            watched.push_back({listening_, POLLIN, 0});
+        }
+        const std::size_t firstConnection = watched.size();
+        TimePoint earliest = TimePoint::max();
+        for (const auto& [id, c] : connections_) {
+            // A connection waiting for its reply is still watched, so a peer that hangs up frees its slot.
+            const short events = c.stage == Stage::reading ? POLLIN : c.stage == Stage::writing ? POLLOUT : 0;
+            watched.push_back({c.fd, events, 0});
+            ids.push_back(id);
+            earliest = std::min(earliest, c.deadline);
+        }
+        int timeout = -1;
+        if (earliest != TimePoint::max()) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(earliest - now).count();
+            timeout = static_cast<int>(std::clamp<long long>(left, 0, 60'000));
+        }
+        if (listening_ >= 0 && !accepting) {
+            timeout = timeout < 0 ? kAcceptPause : std::min(timeout, kAcceptPause);
+        }
+        if (poll(watched.data(), watched.size(), timeout) <= 0) {
+            return;
+        }
+        if (watched[0].revents != 0) {
+            std::uint64_t count = 0;
+            [[maybe_unused]] const ssize_t read = ::read(shared_->wake, &count, sizeof count);
+        }
+        for (std::size_t i = firstConnection; i < watched.size(); ++i) {
+            if (watched[i].revents == 0) {
+                continue;
+            }
+            const auto connection = connections_.find(ids[i - firstConnection]);
+            if (connection == connections_.end()) {
+                continue;
+            }
+            switch (connection->second.stage) {
+            case Stage::reading:
+                read(connection);
+                break;
+            case Stage::handling:
+                drop(connection);  // the peer hung up or failed
+                break;
+            case Stage::writing:
+                write(connection);
+                break;
+            }
+        }
+        if (accepting && watched[1].revents != 0) {
+            accept(shared_->now(), (watched[1].revents & (POLLHUP | POLLERR)) != 0);
+        }
+    }
+
+    // `hungUp`: the listening socket was shut down, by stop or behind the listener's back.
+    void accept(TimePoint now, bool hungUp) {
+        const uid_t self = geteuid();
+        for (;;) {
+            const int fd = accept4(listening_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+            if (fd < 0) {
+                const int error = errno;
+                if (isStopped()) {
+                    return;
+                }
+                if ((error == EAGAIN || error == EWOULDBLOCK) && !hungUp) {
+                    return;
+                }
+                if (isTransient(error) && !hungUp) {
+                    if (isResourceShortage(error)) {
+                        // Give closing connections a moment to free descriptors instead of spinning.
+                        acceptPausedUntil_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(kAcceptPause);
+                        return;
+                    }
+                    continue;
+                }
+                if (shared_->onFatal) {
+                    shared_->onFatal();
+                }
+                closeListening();
+                return;
+            }
+            ucred peer{};
+            socklen_t length = sizeof(peer);
+            if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0 || peer.uid != self || !makeRoom()) {
+                close(fd);
+                continue;
+            }
+            DictionarySocket::applySocketOptions(fd);
+            const std::uint64_t id = nextID_++;
+            Connection& c = connections_[id];
+            c.fd = fd;
+            c.acceptedAt = now;
+            c.deadline = now + std::min<Duration>(kFirstByteDeadline, kExchangeDeadline);
+        }
+    }
+
+    // A free slot, if need be taken from the oldest peer that has not yet sent its whole request:
+    // a good client sends it at once, so only a stalling peer can be that old.
+    bool makeRoom() {
+        if (connections_.size() < static_cast<std::size_t>(kSlots)) {
+            return true;
+        }
+        const auto stalling = std::find_if(connections_.begin(), connections_.end(),
+                                           [](const auto& entry) { return entry.second.stage == Stage::reading; });
+        if (stalling == connections_.end()) {
+            return false;
+        }
+        drop(stalling);
+        return true;
+    }
+
+    void read(std::map<std::uint64_t, Connection>::iterator connection) {
+        Connection& c = connection->second;
+        std::array<char, 4096> chunk{};
+        for (;;) {
+            if (c.request.isOverLimit()) {
+                drop(connection);
+                return;
+            }
+            const ssize_t count = recv(c.fd, chunk.data(), chunk.size(), 0);
+            if (count < 0 && errno == EINTR) {
+                continue;
+            }
+            if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+                return;
+            }
+            if (count <= 0) {
+                drop(connection);
+                return;
+            }
+            if (c.request.isEmpty()) {
+                c.deadline = c.acceptedAt + kExchangeDeadline;
+            }
+            bool complete = false;
+            try {
+                complete = c.request.append(std::span<const char>(chunk.data(), static_cast<std::size_t>(count)));
+            } catch (const Failure&) {
+                drop(connection);
+                return;
+            }
+            if (complete) {
+                c.stage = Stage::handling;
+                auto pending = std::make_shared<PendingReply<Shared>>(shared_, connection->first);
+                shared_->handler(c.request.take(), [pending](std::string bytes) { pending->answer(std::move(bytes)); });
+                return;
+            }
+        }
+    }
+
+    void write(std::map<std::uint64_t, Connection>::iterator connection) {
+        Connection& c = connection->second;
+        while (c.sent < c.reply.size()) {
+            const ssize_t count = send(c.fd, c.reply.data() + c.sent, c.reply.size() - c.sent, MSG_NOSIGNAL);
+            if (count < 0 && errno == EINTR) {
+                continue;
+            }
+            if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+                return;
+            }
+            if (count <= 0) {
+                break;
+            }
+            c.sent += static_cast<std::size_t>(count);
+        }
+        drop(connection);
+    }
+
+    static constexpr int kAcceptPause = 50;
+
+    std::shared_ptr<Shared> shared_;
+    int listening_;
+    // In accept order, so the first is the oldest.
+    std::map<std::uint64_t, Connection> connections_;
+    std::uint64_t nextID_ = 1;
+    std::chrono::steady_clock::time_point acceptPausedUntil_;
+};
+
+DictionarySocketListener::DictionarySocketListener(std::string path, const Clock& clock)
+    : path_(std::move(path)), clock_(clock) {}
 
 DictionarySocketListener::~DictionarySocketListener() {
     stop();
-    if (acceptLoop_.joinable()) {
-        acceptLoop_.join();
+    if (shared_) {
+        std::lock_guard lock(shared_->mutex);
+        shared_->clock = &systemClock();
     }
 }
 
@@ -130,7 +452,8 @@ void DictionarySocketListener::start(Handler handler, std::function<void()> onFa
         }
     }
 
-    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    // Non-blocking, so the serving thread never waits in accept and can watch every connection.
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0) {
         throw Failure("Could not create socket");
     }
@@ -143,9 +466,14 @@ void DictionarySocketListener::start(Handler handler, std::function<void()> onFa
         close(fd);
         throw;
     }
+    const int wake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     // The folder is 0700 and ours, so the socket file is unreachable by others from the
     // moment bind creates it until it is narrowed to 0600.
-    if (bind(fd, address.get(), address.length) != 0 || chmod(path_.c_str(), 0600) != 0 || listen(fd, kSlots) != 0) {
+    if (wake < 0 || bind(fd, address.get(), address.length) != 0 || chmod(path_.c_str(), 0600) != 0 ||
+        listen(fd, kSlots) != 0) {
+        if (wake >= 0) {
+            close(wake);
+        }
         close(fd);
         throw Failure("Could not listen for MCP");
     }
@@ -154,94 +482,33 @@ void DictionarySocketListener::start(Handler handler, std::function<void()> onFa
     shared_ = std::make_shared<Shared>();
     shared_->handler = std::move(handler);
     shared_->onFatal = std::move(onFatal);
-    shared_->timeout = timeout_;
-    acceptLoop_ = std::thread([fd, shared = shared_] {
-        const uid_t self = geteuid();
-        for (;;) {
-            const int connection = accept4(fd, nullptr, nullptr, SOCK_CLOEXEC);
-            if (connection < 0) {
-                const int error = errno;
-                if (shared->stopped.load()) {
-                    break;
-                }
-                if (isTransient(error)) {
-                    if (isResourceShortage(error)) {
-                        // Give closing connections a moment to free descriptors instead of spinning.
-                        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-                    }
-                    continue;
-                }
-                if (shared->onFatal) {
-                    shared->onFatal();
-                }
-                break;
-            }
-            ucred peer{};
-            socklen_t length = sizeof(peer);
-            if (getsockopt(connection, SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0 || peer.uid != self) {
-                close(connection);
-                continue;
-            }
-            if (!shared->takeSlot()) {
-                close(connection);
-                continue;
-            }
-            DictionarySocket::applySocketOptions(connection, shared->timeout);
-            std::thread(serve, shared, connection).detach();
-        }
-        std::lock_guard lock(shared->descriptorMutex);
-        close(fd);
-        shared->descriptorClosed = true;
-    });
+    shared_->clock = &clock_;
+    shared_->wake = wake;
+    // Detached: connections accepted before a stop still get their replies after the listener is gone.
+    std::thread([server = std::make_shared<Server>(shared_, fd)] { server->run(); }).detach();
 }
 
 void DictionarySocketListener::stop() {
     if (listener_ < 0) {
         return;
     }
-    shared_->stopped.store(true);
     {
-        std::lock_guard lock(shared_->descriptorMutex);
+        std::lock_guard lock(shared_->mutex);
+        shared_->stopped = true;
         if (!shared_->descriptorClosed) {
+            // Refuses new connections at once, before the serving thread gets round to closing it.
             shutdown(listener_, SHUT_RDWR);
         }
     }
+    shared_->poke();
     listener_ = -1;
     unlink(path_.c_str());
 }
 
-void DictionarySocketListener::serve(std::shared_ptr<Shared> shared, int connection) {
-    std::string request;
-    try {
-        // One deadline for the whole line: per-read time-outs alone let a client that trickles a
-        // byte now and then keep its slot for ever, and eight of them would lock everyone out.
-        request = DictionarySocket::receiveLine(connection, shared->timeout);
-    } catch (const Failure&) {
-        shared->returnSlot();
-        close(connection);
-        return;
+void DictionarySocketListener::recheckDeadlines() {
+    if (shared_) {
+        shared_->poke();
     }
-    auto promise = std::make_shared<std::promise<std::string>>();
-    auto reply = promise->get_future();
-    // Only the reply function holds the promise, so a handler that drops it unanswered
-    // breaks the promise and the connection ends instead of waiting for ever.
-    shared->handler(std::move(request), [promise = std::move(promise)](std::string bytes) {
-        try {
-            promise->set_value(std::move(bytes));
-        } catch (const std::future_error&) {
-            // A second call has nothing left to answer.
-        }
-    });
-    try {
-        const std::string bytes = reply.get();
-        DictionarySocket::sendLine(bytes, connection);
-    } catch (const std::exception&) {
-        // The handler dropped the request, or the peer went away; either way the connection ends.
-    }
-    // The slot is free before the peer can see the connection end, so a client that saw its
-    // reply may connect again at once.
-    shared->returnSlot();
-    close(connection);
 }
 
 }  // namespace koravo

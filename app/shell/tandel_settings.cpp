@@ -31,44 +31,48 @@ APIConfiguration TandelSettings::languageModelConfiguration() const { return kor
 std::vector<VocabularyTerm> TandelSettings::vocabularyTerms() const { return koravo::vocabularyTerms(values_.dictionary); }
 
 void TandelSettings::saveJSON(const std::vector<DictionaryEntry>& dictionary, std::string_view key) {
-  koravo::saveJSON(defaults_, dictionary, key);
+  if (auto bytes = dictionaryEncoder_.encode(dictionary)) defaults_.setInBackground(key, DefaultsValue::data(*bytes));
 }
 
-void TandelSettings::saveJSON(const APIModels& models, std::string_view key) { koravo::saveJSON(defaults_, models, key); }
+void TandelSettings::saveJSON(const APIModels& models, std::string_view key) {
+  if (auto bytes = encodeAPIModels(models)) defaults_.setInBackground(key, DefaultsValue::data(*bytes));
+}
+
+void TandelSettings::whenSaved(std::function<void()> done) { defaults_.whenSaved(std::move(done)); }
 
 void TandelSettings::setSpeechProvider(SpeechProvider value) {
   publish(values_.speechProvider, value, &TandelSettings::speechProviderWillChange);
-  defaults_.set(keys::speechProvider, rawValue(values_.speechProvider));
+  defaults_.setInBackground(keys::speechProvider, rawValue(values_.speechProvider));
 }
 
 void TandelSettings::setMode(TranscriptionMode value) {
   publish(values_.mode, value, &TandelSettings::modeWillChange);
-  defaults_.set(keys::transcriptionMode, rawValue(values_.mode));
+  defaults_.setInBackground(keys::transcriptionMode, rawValue(values_.mode));
 }
 
 void TandelSettings::setLocaleIdentifier(const std::string& value) {
   publish(values_.localeIdentifier, value, &TandelSettings::localeIdentifierWillChange);
-  defaults_.set(keys::localeIdentifier, values_.localeIdentifier);
+  defaults_.setInBackground(keys::localeIdentifier, values_.localeIdentifier);
 }
 
 void TandelSettings::setDictionaryMCPEnabled(bool value) {
   publish(values_.dictionaryMCPEnabled, value, &TandelSettings::dictionaryMCPEnabledWillChange);
-  defaults_.set(keys::dictionaryMCPEnabled, values_.dictionaryMCPEnabled);
+  defaults_.setInBackground(keys::dictionaryMCPEnabled, values_.dictionaryMCPEnabled);
 }
 
 void TandelSettings::setLinkMCPEnabled(bool value) {
   publish(values_.linkMCPEnabled, value, &TandelSettings::linkMCPEnabledWillChange);
-  defaults_.set(keys::linkMCPEnabled, values_.linkMCPEnabled);
+  defaults_.setInBackground(keys::linkMCPEnabled, values_.linkMCPEnabled);
 }
 
 void TandelSettings::setLinkVoiceAction(LinkVoiceAction value) {
   publish(values_.linkVoiceAction, value, &TandelSettings::linkVoiceActionWillChange);
-  defaults_.set(keys::linkVoiceAction, rawValue(values_.linkVoiceAction));
+  defaults_.setInBackground(keys::linkVoiceAction, rawValue(values_.linkVoiceAction));
 }
 
 void TandelSettings::setBrowserVoiceLinksEnabled(bool value) {
   publish(values_.browserVoiceLinksEnabled, value, &TandelSettings::browserVoiceLinksEnabledWillChange);
-  defaults_.set(keys::browserVoiceLinksEnabled, values_.browserVoiceLinksEnabled);
+  defaults_.setInBackground(keys::browserVoiceLinksEnabled, values_.browserVoiceLinksEnabled);
 }
 
 void TandelSettings::setDictionary(const std::vector<DictionaryEntry>& value) {
@@ -86,73 +90,73 @@ void TandelSettings::setWorkspaceVocabulary(const std::vector<VocabularyTerm>& v
 
 void TandelSettings::setPressSendKeyAfterInsert(bool value) {
   publish(values_.pressSendKeyAfterInsert, value, &TandelSettings::pressSendKeyAfterInsertWillChange);
-  defaults_.set(keys::pressSendKeyAfterInsert, values_.pressSendKeyAfterInsert);
+  defaults_.setInBackground(keys::pressSendKeyAfterInsert, values_.pressSendKeyAfterInsert);
 }
 
 void TandelSettings::setSendOnVoiceCommand(bool value) {
   publish(values_.sendOnVoiceCommand, value, &TandelSettings::sendOnVoiceCommandWillChange);
-  defaults_.set(keys::sendOnVoiceCommand, values_.sendOnVoiceCommand);
+  defaults_.setInBackground(keys::sendOnVoiceCommand, values_.sendOnVoiceCommand);
 }
 
 void TandelSettings::setEditSelectionByVoice(bool value) {
   publish(values_.editSelectionByVoice, value, &TandelSettings::editSelectionByVoiceWillChange);
-  defaults_.set(keys::editSelectionByVoice, values_.editSelectionByVoice);
+  defaults_.setInBackground(keys::editSelectionByVoice, values_.editSelectionByVoice);
 }
 
 void TandelSettings::setSendKey(SendKey value) {
   publish(values_.sendKey, value, &TandelSettings::sendKeyWillChange);
-  defaults_.set(keys::sendKey, rawValue(values_.sendKey));
+  defaults_.setInBackground(keys::sendKey, rawValue(values_.sendKey));
 }
 
 void TandelSettings::setPlaySounds(bool value) {
   publish(values_.playSounds, value, &TandelSettings::playSoundsWillChange);
-  defaults_.set(keys::playSounds, values_.playSounds);
+  defaults_.setInBackground(keys::playSounds, values_.playSounds);
 }
 
 void TandelSettings::setDuckAudioWhileRecording(bool value) {
   publish(values_.duckAudioWhileRecording, value, &TandelSettings::duckAudioWhileRecordingWillChange);
-  defaults_.set(keys::duckAudioWhileRecording, values_.duckAudioWhileRecording);
+  defaults_.setInBackground(keys::duckAudioWhileRecording, values_.duckAudioWhileRecording);
 }
 
 void TandelSettings::setUseScreenContext(bool value) {
   publish(values_.useScreenContext, value, &TandelSettings::useScreenContextWillChange);
-  defaults_.set(keys::useScreenContext, values_.useScreenContext);
+  defaults_.setInBackground(keys::useScreenContext, values_.useScreenContext);
 }
 
 void TandelSettings::setKeepHistoryAudio(bool value) {
   publish(values_.keepHistoryAudio, value, &TandelSettings::keepHistoryAudioWillChange);
-  defaults_.set(keys::keepHistoryAudio, values_.keepHistoryAudio);
+  defaults_.setInBackground(keys::keepHistoryAudio, values_.keepHistoryAudio);
 }
 
 void TandelSettings::setShowRecordingHUD(bool value) {
   publish(values_.showRecordingHUD, value, &TandelSettings::showRecordingHUDWillChange);
-  defaults_.set(keys::showRecordingHUD, values_.showRecordingHUD);
+  defaults_.setInBackground(keys::showRecordingHUD, values_.showRecordingHUD);
 }
 
 void TandelSettings::setLaunchAtLogin(bool value) {
   publish(values_.launchAtLogin, value, &TandelSettings::launchAtLoginWillChange);
-  defaults_.set(keys::launchAtLogin, values_.launchAtLogin);
+  defaults_.setInBackground(keys::launchAtLogin, values_.launchAtLogin);
   if (applyLoginItem_) applyLoginItem_(values_.launchAtLogin && isProductionBundle());
 }
 
 void TandelSettings::setDetailedLogging(bool value) {
   publish(values_.detailedLogging, value, &TandelSettings::detailedLoggingWillChange);
-  defaults_.set(keys::detailedLogging, values_.detailedLogging);
+  defaults_.setInBackground(keys::detailedLogging, values_.detailedLogging);
 }
 
 void TandelSettings::setMailSignature(const std::string& value) {
   publish(values_.mailSignature, value, &TandelSettings::mailSignatureWillChange);
-  defaults_.set(keys::mailSignature, values_.mailSignature);
+  defaults_.setInBackground(keys::mailSignature, values_.mailSignature);
 }
 
 void TandelSettings::setModelPreference(ModelPreference value) {
   publish(values_.modelPreference, value, &TandelSettings::modelPreferenceWillChange);
-  defaults_.set(keys::modelPreference, rawValue(values_.modelPreference));
+  defaults_.setInBackground(keys::modelPreference, rawValue(values_.modelPreference));
 }
 
 void TandelSettings::setApiProvider(APIProvider value) {
   publish(values_.apiProvider, value, &TandelSettings::apiProviderWillChange);
-  defaults_.set(keys::apiProvider, rawValue(values_.apiProvider));
+  defaults_.setInBackground(keys::apiProvider, rawValue(values_.apiProvider));
 }
 
 void TandelSettings::setApiModels(const APIModels& value) {
@@ -162,7 +166,7 @@ void TandelSettings::setApiModels(const APIModels& value) {
 
 void TandelSettings::setCustomBaseURL(const std::string& value) {
   publish(values_.customBaseURL, value, &TandelSettings::customBaseURLWillChange);
-  defaults_.set(keys::customBaseURL, values_.customBaseURL);
+  defaults_.setInBackground(keys::customBaseURL, values_.customBaseURL);
 }
 
 }  // namespace koravo

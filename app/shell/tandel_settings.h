@@ -1,6 +1,7 @@
 // The one observable settings model of the application: every preference that outlives the process is
-// a property backed by one key of the defaults store and written back on every assignment. Observers are
-// told through the `...WillChange` signals (and `willChange`) before each change. Main thread only.
+// a property backed by one key of the defaults store and written back on every assignment, on the
+// store's writer thread so the main thread never waits for the disk. Observers are told through the
+// `...WillChange` signals (and `willChange`) before each change. Main thread only.
 #pragma once
 
 #include "KoravoCore/settings/defaults_store.h"
@@ -96,6 +97,9 @@ class TandelSettings : public QObject {
   // Stores the value's JSON form as data under `key`; a value without JSON form is not stored.
   void saveJSON(const std::vector<DictionaryEntry>& dictionary, std::string_view key);
   void saveJSON(const APIModels& models, std::string_view key);
+  // Runs `done` once every change made so far is on disk: at once when nothing is waiting, else on the
+  // store's writer thread.
+  void whenSaved(std::function<void()> done);
 
   // What leaves the machine under these settings: the speech upload and the language-model route
   // (over the application's secret store and the on-device model), in the display language.
@@ -148,6 +152,7 @@ class TandelSettings : public QObject {
 
   DefaultsStore& defaults_;
   SettingsValues values_;
+  DictionaryEncoder dictionaryEncoder_;
   Workspace workspace_;
   std::optional<Uuid> dictionaryEditingID_;
   std::function<void(bool)> applyLoginItem_;

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <functional>
+
 namespace koravo {
 namespace {
 
@@ -46,6 +48,46 @@ TEST(DictionaryEntry, EncodedListWritesAllThreeKeysAndRoundTrips) {
   EXPECT_NE(bytes->find(R"("aliases":[]})"), std::string::npos);
   EXPECT_EQ(decodeDictionaryEntries(*bytes), entries);
   EXPECT_EQ(encodeDictionaryEntries({}), "[]");
+}
+
+// The stored form written in one go, as the store has always had it.
+std::string wholeList(const std::vector<DictionaryEntry>& entries) {
+  nlohmann::ordered_json array = nlohmann::ordered_json::array();
+  for (const auto& e : entries) array.push_back({{"id", e.id.toString()}, {"term", e.term}, {"aliases", e.aliases}});
+  return array.dump();
+}
+
+TEST(DictionaryEncoder, EveryChangeOfALongLivedListGivesTheBytesOfTheWholeList) {
+  std::vector<DictionaryEntry> list;
+  for (int i = 0; i < 100; ++i) list.push_back({Uuid::random(), "term" + std::to_string(i), {"alias"}});
+  const Uuid twin = list[3].id;
+  struct Step {
+    const char* name;
+    std::function<void()> change;
+  };
+  const Step steps[] = {
+      {"first encoding", [] {}},
+      {"append", [&] { list.push_back({Uuid::random(), "new", {}}); }},
+      {"edit a term", [&] { list[5].term = "edited"; }},
+      {"edit aliases only", [&] { list[6].aliases.push_back("さらに"); }},
+      {"remove", [&] { list.erase(list.begin() + 7); }},
+      {"reorder", [&] { std::swap(list[0], list[50]); }},
+      {"two entries with one id", [&] { list.push_back({twin, "twin", {"other"}}); }},
+      {"empty", [&] { list.clear(); }},
+      {"refill", [&] {
+         for (int i = 0; i < 300; ++i) list.push_back({Uuid::random(), "t" + std::to_string(i), {}});
+       }},
+  };
+  DictionaryEncoder encoder;
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.name);
+    step.change();
+    EXPECT_EQ(encoder.encode(list), wholeList(list));
+  }
+  list.push_back({Uuid::random(), std::string("\xff"), {}});
+  EXPECT_EQ(encoder.encode(list), std::nullopt);
+  list.pop_back();
+  EXPECT_EQ(encoder.encode(list), wholeList(list));
 }
 
 TEST(DictionaryEntry, OneBadEntryFailsTheWholeList) {

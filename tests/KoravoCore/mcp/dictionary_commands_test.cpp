@@ -5,6 +5,7 @@
 #include "KoravoCore/mcp/mcp_json.h"
 #include "KoravoCore/settings/defaults_store.h"
 #include "KoravoCore/settings/settings_values.h"
+#include "tests/support/repeated_text.h"
 #include "tests/support/temp_dir.h"
 
 namespace koravo {
@@ -202,8 +203,10 @@ TEST_F(DictionaryCommandsTest, addMatchesExistingTermsBlindToCaseAndWidth) {
 
 TEST_F(DictionaryCommandsTest, refusesBadWordsAndAliasesBeforeLookingAnythingUp) {
     const std::string words = "Words must be 1...200 characters without control characters";
+    // Few user-perceived characters, many bytes: each thumb is 8 bytes, each accent 2.
     std::string thumbs;
-    for (int i = 0; i < 200; ++i) thumbs += "👍🏽";
+    for (int i = 0; i < 124; ++i) thumbs += "👍🏽";
+    const std::string accented = "b0" + test::repeated("\u0301", 450'000);
     json thirtyOne = json::array();
     for (int i = 0; i < 31; ++i) thirtyOne.push_back("same");
     struct Case {
@@ -217,13 +220,16 @@ TEST_F(DictionaryCommandsTest, refusesBadWordsAndAliasesBeforeLookingAnythingUp)
         {json{{"term", "   "}}, words},
         {json{{"term", "\u3000\n"}}, words},
         {json{{"term", std::string(201, 'a')}}, words},
-        {json{{"term", thumbs + "a"}}, words},
+        {json{{"term", thumbs + "aaaaaaaaa"}}, words},
+        {json{{"term", accented}}, words},
+        {json{{"term", "e" + test::repeated("\u0301", 500)}}, words},
         {json{{"term", "bell\u0007"}}, words},
         {json{{"term", "zero\u200bwidth"}}, words},
         {json{{"term", "ok"}, {"aliases", "one"}}, "aliases must be a string array"},
         {json{{"term", "ok"}, {"aliases", {"one", 2}}}, "aliases must be a string array"},
         {json{{"term", "ok"}, {"aliases", thirtyOne}}, "At most 30 aliases"},
         {json{{"term", "ok"}, {"aliases", {"fine", " "}}}, words},
+        {json{{"term", "ok"}, {"aliases", {"fine", accented}}}, words},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arguments.dump());
@@ -233,13 +239,15 @@ TEST_F(DictionaryCommandsTest, refusesBadWordsAndAliasesBeforeLookingAnythingUp)
 }
 
 TEST_F(DictionaryCommandsTest, acceptsTheLongestWordsAndThirtyAliases) {
+    // 125 characters of 8 bytes: the byte limit exactly.
     std::string thumbs;
-    for (int i = 0; i < 200; ++i) thumbs += "👍🏽";
+    for (int i = 0; i < 125; ++i) thumbs += "👍🏽";
     json thirty = json::array();
     for (int i = 0; i < 30; ++i) thirty.push_back(i % 2 == 0 ? "even" : "odd");
     EXPECT_EQ(call("add_dictionary_entry", json{{"term", thumbs}, {"aliases", thirty}})["created"], true);
     EXPECT_EQ(stored().back().aliases, (std::vector<std::string>{"even", "odd"}));
     EXPECT_EQ(call("add_dictionary_entry", json{{"term", std::string(200, 'a')}})["created"], true);
+    EXPECT_EQ(call("add_dictionary_entry", json{{"term", test::repeated("語", 200)}})["created"], true);
 }
 
 TEST_F(DictionaryCommandsTest, fullDictionaryRefusesOnlyNewTerms) {

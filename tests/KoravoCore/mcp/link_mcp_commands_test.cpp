@@ -6,6 +6,7 @@
 #include "KoravoCore/mcp/dictionary_socket.h"
 #include "KoravoCore/mcp/mcp_json.h"
 #include "tests/KoravoCore/links/captured_debug_log.h"
+#include "tests/support/repeated_text.h"
 #include "tests/support/temp_dir.h"
 
 #include <sqlite3.h>
@@ -185,6 +186,8 @@ TEST_F(LinkMCPCommandsTest, addRefusesInvalidAndConflictingLinks) {
         {json{{"name", "A"}, {"url", "https://a.example"}, {"id", "1"}}, url},
         {json{{"name", "  "}, {"url", "https://a.example"}}, names},
         {json{{"name", "A\u0001"}, {"url", "https://a.example"}}, names},
+        {json{{"name", "b0" + test::repeated("\u0301", 450'000)}, {"url", "https://a.example"}}, names},
+        {json{{"name", "A"}, {"url", "https://a.example"}, {"aliases", {"e" + test::repeated("\u0301", 500)}}}, names},
         {json{{"name", "!!"}, {"url", "https://a.example"}}, "Names must contain a letter or digit"},
         {json{{"name", "A"}, {"url", "https://a.example"}, {"aliases", "b"}}, "aliases must be a string array"},
         {json{{"name", "A"}, {"url", "https://a.example"}, {"aliases", tooManyAliases}}, "At most 30 aliases"},

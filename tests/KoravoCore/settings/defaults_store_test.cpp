@@ -6,8 +6,13 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <sys/wait.h>
+#include <signal.h>
+#include <unistd.h>
+
 #include <cmath>
 #include <fstream>
+#include <future>
 #include <random>
 #include <sstream>
 #include <thread>
@@ -228,6 +233,105 @@ TEST_F(DefaultsStoreTest, ConcurrentWritersLoseNothing) {
   for (auto& thread : threads) thread.join();
   store.reset();
   EXPECT_EQ(open()->values().size(), 100u);
+}
+
+// What a write must put on disk: the whole domain as one document with a two-space indent.
+std::string wholeDocument(const DefaultsStore& store) {
+  nlohmann::json document = nlohmann::json::object();
+  for (const auto& [key, value] : store.values()) document[key] = value.toJson();
+  return document.dump(2) + "\n";
+}
+
+void waitUntilSaved(DefaultsStore& store) {
+  std::promise<void> saved;
+  store.whenSaved([&saved] { saved.set_value(); });
+  saved.get_future().wait();
+}
+
+TEST_F(DefaultsStoreTest, WritesInTheBackgroundAreSeenAtOnceAndWrittenAsTheWholeDocument) {
+  auto store = open();
+  const std::string escaped = "quote \" slash / tab \t 日本語 \x7f";
+  struct Step {
+    const char* name;
+    std::function<void()> change;
+  };
+  const Step steps[] = {
+      {"background data", [&] { store->setInBackground("dictionary", DefaultsValue::data(std::string(100'000, 'x'))); }},
+      {"background text", [&] { store->setInBackground("a \"key\"", escaped); }},
+      {"sync after background", [&] { store->set("int", 7); }},
+      {"background nested", [&] {
+         store->setInBackground("nested", DefaultsValue::Dictionary{{"d", DefaultsValue::data("\x01\x02")}, {"r", 0.1}});
+       }},
+      {"empty data", [&] { store->setInBackground("dictionary", DefaultsValue::data("")); }},
+      {"remove", [&] { store->remove("int"); }},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.name);
+    step.change();
+    waitUntilSaved(*store);
+    EXPECT_EQ(readFile(file()), wholeDocument(*store));
+  }
+  EXPECT_EQ(store->stringValue("a \"key\""), escaped);
+
+  // Many changes in a row: each is readable at once, and the file ends with the last of them.
+  for (int i = 0; i < 200; ++i) store->setInBackground("counter", i);
+  EXPECT_EQ(store->integerValue("counter"), 199);
+  waitUntilSaved(*store);
+  EXPECT_EQ(readFile(file()), wholeDocument(*store));
+
+  // Nothing pending: the function runs at once, on the caller's thread.
+  bool ran = false;
+  store->whenSaved([&ran] { ran = true; });
+  EXPECT_TRUE(ran);
+  EXPECT_FALSE(store->setInBackground("bad", std::string("\xff")));
+  EXPECT_FALSE(store->contains("bad"));
+}
+
+TEST_F(DefaultsStoreTest, AStoreThatGoesWritesWhatWasPending) {
+  {
+    auto store = open();
+    for (int i = 0; i < 50; ++i) store->setInBackground("k" + std::to_string(i), i);
+  }
+  EXPECT_EQ(open()->values().size(), 50u);
+}
+
+TEST_F(DefaultsStoreTest, AnAcknowledgedWriteSurvivesAKillInTheMiddleOfLaterWrites) {
+  int acknowledged[2];
+  ASSERT_EQ(::pipe(acknowledged), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::close(acknowledged[0]);
+    auto store = DefaultsStore::forDomain("killed", dir.path() / "config");
+    const std::string bulk(1'000'000, 'b');
+    store->setInBackground("bulk", DefaultsValue::data(bulk));
+    store->setInBackground("acknowledged", "yes");
+    store->whenSaved([&] {
+      const char byte = 'a';
+      (void)::write(acknowledged[1], &byte, 1);
+    });
+    // Keeps rewriting the file until it is killed, most likely in the middle of a write.
+    for (std::int64_t i = 0;; ++i) {
+      store->set("later", i);
+      if (i == 2) {
+        const char byte = 'l';
+        (void)::write(acknowledged[1], &byte, 1);
+      }
+    }
+  }
+  ::close(acknowledged[1]);
+  char bytes[2] = {};
+  ASSERT_EQ(::read(acknowledged[0], &bytes[0], 1), 1);
+  ASSERT_EQ(::read(acknowledged[0], &bytes[1], 1), 1);
+  ::close(acknowledged[0]);
+  ASSERT_EQ(::kill(child, SIGKILL), 0);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status));
+
+  auto reloaded = open("killed");
+  EXPECT_EQ(reloaded->stringValue("acknowledged"), "yes");
+  EXPECT_EQ(reloaded->dataValue("bulk").value_or(DefaultsValue::Data{}).size(), 1'000'000u);
 }
 
 TEST_F(DefaultsStoreTest, MangledDocumentsLoadWithoutHarmAndWhatLoadsRoundTrips) {

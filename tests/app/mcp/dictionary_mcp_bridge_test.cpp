@@ -13,6 +13,7 @@
 #include "KoravoCore/mcp/app_client.h"
 #include "KoravoCore/settings/defaults_store.h"
 #include "app/shell/tandel_settings.h"
+#include "tests/support/file_contents.h"
 #include "tests/support/temp_dir.h"
 
 namespace koravo {
@@ -65,7 +66,7 @@ protected:
     std::string path = (dir / "mcp" / "dictionary.sock").string();
     RealSettings settings{dir.path() / "config"};
     LinkStore store{dir / "links.sqlite"};
-    DictionaryMCPBridge bridge{settings.access(), path, [this]() -> LinkStore& { return store; }, 500ms};
+    DictionaryMCPBridge bridge{settings.access(), path, [this]() -> LinkStore& { return store; }};
 
     json handle(const json& request) { return json::parse(bridge.handle(request.dump(), bridge.generation())); }
     // Runs one tool call through the real socket while the main loop serves it.
@@ -111,6 +112,11 @@ TEST_F(BridgeTest, startOpensTheSocketWhenASettingIsAlreadyOnAndFollowsOnce) {
     ASSERT_EQ(settings.model.dictionary().size(), 1u);
     EXPECT_EQ(settings.model.dictionary()[0].term, "Kubernetes");
     EXPECT_EQ(settings.storedDictionary(), settings.model.dictionary());
+    // The reply waited for the write: the file on disk already holds the new entry.
+    const json onDisk = json::parse(test::readFile(settings.store->filePath()));
+    const auto bytes = base64Decode(onDisk["dictionary"]["data"].get<std::string>());
+    ASSERT_TRUE(bytes);
+    EXPECT_EQ(decodeDictionaryEntries(std::string(bytes->begin(), bytes->end())), settings.model.dictionary());
 }
 
 TEST_F(BridgeTest, dispatchFollowsTheSettingsAtHandlingTime) {

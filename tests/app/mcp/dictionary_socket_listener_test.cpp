@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <condition_variable>
 #include <cstring>
@@ -19,6 +20,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "tests/support/manual_scheduler.h"
 #include "tests/support/temp_dir.h"
 
 namespace koravo {
@@ -202,7 +204,7 @@ TEST_F(ListenerTest, startingTwiceBindsOnce) {
     close(client);
 }
 
-TEST_F(ListenerTest, ninthConnectionIsClosedUntilASlotFrees) {
+TEST_F(ListenerTest, aConnectionBeyondTheSlotsIsClosedWhileEverySlotAwaitsItsReply) {
     DictionarySocketListener listener(path);
     listener.start(requests.handler());
     std::vector<int> clients;
@@ -212,76 +214,149 @@ TEST_F(ListenerTest, ninthConnectionIsClosedUntilASlotFrees) {
         ds::sendLine("r" + std::to_string(i), clients.back());
         replies.push_back(requests.next().second);
     }
-    const int ninth = connectTo(path);
-    ASSERT_GE(ninth, 0);
-    EXPECT_TRUE(peerClosed(ninth));
-    close(ninth);
+    const int extra = connectTo(path);
+    ASSERT_GE(extra, 0);
+    EXPECT_TRUE(peerClosed(extra));
+    close(extra);
 
     replies[0]("first");
     EXPECT_EQ(ds::receiveLine(clients[0]), "first");
     EXPECT_TRUE(peerClosed(clients[0]));
-    const int tenth = connectTo(path);
-    ds::sendLine("r9", tenth);
+    const int next = connectTo(path);
+    ds::sendLine("again", next);
     auto [request, reply] = requests.next();
-    EXPECT_EQ(request, "r9");
+    EXPECT_EQ(request, "again");
     reply("served");
-    EXPECT_EQ(ds::receiveLine(tenth), "served");
-    close(tenth);
+    EXPECT_EQ(ds::receiveLine(next), "served");
+    close(next);
     for (std::size_t i = 1; i < replies.size(); ++i) replies[i]("late");
     for (const int fd : clients) close(fd);
 }
 
-TEST_F(ListenerTest, silentAndAbandonedConnectionsGiveTheirSlotsBack) {
-    DictionarySocketListener listener(path, 100ms);
-    listener.start([](std::string request, DictionarySocketListener::Reply reply) {
-        // Dropping the reply unanswered must still end the connection.
-        if (request != "drop") reply("ok:" + request);
-    });
-    std::vector<int> clients;
-    for (int i = 0; i < DictionarySocketListener::kSlots; ++i) {
-        clients.push_back(connectTo(path));
-        if (i % 2 == 0) ds::sendLine("drop", clients.back());
+// Listener tests in virtual time: the deadlines run on a manual clock, and a probe's round trip
+// shows that the serving thread has taken in everything sent before it.
+class DeadlineTest : public ListenerTest {
+protected:
+    void SetUp() override {
+        listener.start([this](std::string request, DictionarySocketListener::Reply reply) {
+            if (request == "drop") return;
+            reply(request == "page" ? page : "ok:" + request);
+        });
     }
-    for (const int fd : clients) {
-        EXPECT_TRUE(peerClosed(fd));
-        close(fd);
+    void settle() {
+        const int probe = connectTo(path);
+        ds::sendLine("probe", probe);
+        EXPECT_EQ(ds::receiveLine(probe), "ok:probe");
+        close(probe);
     }
-    const int client = connectTo(path);
-    ds::sendLine("after", client);
-    EXPECT_EQ(ds::receiveLine(client), "ok:after");
-    close(client);
+    void advance(Duration by) {
+        clock.advance(by);
+        listener.recheckDeadlines();
+    }
+    // Reads what the listener sends until it ends the connection: an end of stream, or a reset
+    // when bytes it was sent were left unread; not the client's own time-out.
+    std::size_t readUntilClosed(int fd) {
+        std::size_t total = 0;
+        std::array<char, 65536> chunk{};
+        for (;;) {
+            const ssize_t got = recv(fd, chunk.data(), chunk.size(), 0);
+            if (got > 0) {
+                total += static_cast<std::size_t>(got);
+                continue;
+            }
+            EXPECT_TRUE(got == 0 || errno == ECONNRESET) << std::strerror(errno);
+            return total;
+        }
+    }
+
+    test::ManualScheduler clock;
+    DictionarySocketListener listener{path, clock};
+    const std::string page = std::string(900'000, 'p');
+};
+
+TEST_F(DeadlineTest, aPeerThatSendsNothingHasTheShortestDeadline) {
+    const int early = connectTo(path);
+    const int late = connectTo(path);
+    settle();
+    advance(DictionarySocketListener::kFirstByteDeadline - 1ms);
+    ds::sendLine("just in time", early);
+    EXPECT_EQ(ds::receiveLine(early), "ok:just in time");
+    advance(1ms);
+    EXPECT_EQ(readUntilClosed(late), 0u);
+    close(early);
+    close(late);
 }
 
-TEST_F(ListenerTest, clientsThatTrickleTheirRequestCannotHoldTheSlots) {
-    DictionarySocketListener listener(path, 300ms);
-    listener.start([](std::string request, DictionarySocketListener::Reply reply) { reply("ok:" + request); });
-    std::vector<int> tricklers;
+TEST_F(DeadlineTest, oneDeadlineCoversReadingAndWritingWhateverThePeerTrickles) {
+    const auto deadline = DictionarySocketListener::kExchangeDeadline;
+    // A trickler keeps sending, but the deadline counts from the accept, not from its last byte.
+    const int finishing = connectTo(path);
+    const int trickling = connectTo(path);
+    for (const int fd : {finishing, trickling}) send(fd, "x", 1, MSG_NOSIGNAL);
+    settle();
+    for (int i = 0; i < 4; ++i) {
+        advance(deadline / 5);
+        for (const int fd : {finishing, trickling}) send(fd, "x", 1, MSG_NOSIGNAL);
+    }
+    advance(deadline / 5 - 1ms);
+    ds::sendLine("", finishing);
+    EXPECT_EQ(ds::receiveLine(finishing), "ok:xxxxx");
+    advance(1ms);
+    EXPECT_EQ(readUntilClosed(trickling), 0u);
+
+    // A slow reader of the largest reply is cut off at the same deadline, part of the page unread.
+    const int reading = connectTo(path);
+    const int stalling = connectTo(path);
+    for (const int fd : {reading, stalling}) ds::sendLine("page", fd);
+    char byte;
+    for (const int fd : {reading, stalling}) ASSERT_EQ(recv(fd, &byte, 1, MSG_PEEK), 1);
+    advance(deadline - 1ms);
+    EXPECT_EQ(readUntilClosed(reading), page.size() + 1);
+    advance(1ms);
+    EXPECT_LT(readUntilClosed(stalling), page.size() + 1);
+    for (const int fd : {finishing, trickling, reading, stalling}) close(fd);
+}
+
+TEST_F(DeadlineTest, theOldestStallingPeerMakesRoomForANewClient) {
+    // Every slot taken by peers short of their request, the oldest with part of one.
+    std::vector<int> stalling;
     for (int i = 0; i < DictionarySocketListener::kSlots; ++i) {
-        tricklers.push_back(connectTo(path, 5s));
-        ASSERT_GE(tricklers.back(), 0);
+        stalling.push_back(connectTo(path));
+        if (i == 0) send(stalling.back(), "x", 1, MSG_NOSIGNAL);
     }
-    // Each sends one byte every 100 ms, well inside the per-read time-out, and never a newline.
-    std::atomic<bool> done{false};
-    std::thread trickle([&] {
-        while (!done.load()) {
-            for (const int fd : tricklers) send(fd, "x", 1, MSG_NOSIGNAL);
-            std::this_thread::sleep_for(100ms);
-        }
-    });
-    for (const int fd : tricklers) {
-        // Closed by the listener: an end of stream, or a reset when our last bytes were left unread;
-        // not the client's own 5-second time-out.
-        char byte;
-        const ssize_t got = recv(fd, &byte, 1, 0);
-        EXPECT_TRUE(got == 0 || (got < 0 && errno == ECONNRESET)) << got << " " << std::strerror(errno);
+    for (std::size_t i = 0; i < 2; ++i) {
+        const int client = connectTo(path);
+        ds::sendLine("mine", client);
+        EXPECT_EQ(ds::receiveLine(client), "ok:mine");
+        close(client);
+        EXPECT_EQ(readUntilClosed(stalling[i]), 0u);
+        stalling.push_back(connectTo(path));  // every slot taken again
     }
-    const int client = connectTo(path, 5s);
-    ds::sendLine("after", client);
-    EXPECT_EQ(ds::receiveLine(client), "ok:after");
-    close(client);
-    done.store(true);
-    trickle.join();
-    for (const int fd : tricklers) close(fd);
+    for (const int fd : stalling) close(fd);
+}
+
+TEST_F(DeadlineTest, aDroppedReplyOrAHungUpPeerFreesTheSlotAtOnce) {
+    const int dropped = connectTo(path);
+    ds::sendLine("drop", dropped);
+    EXPECT_EQ(readUntilClosed(dropped), 0u);
+    close(dropped);
+
+    // A peer that hangs up while its request is handled: the late reply finds nobody and harms nothing.
+    PendingRequests pending;
+    DictionarySocketListener other((dir / "o" / "s.sock").string(), clock);
+    other.start(pending.handler());
+    const int leaving = connectTo(other.path());
+    ds::sendLine("bye", leaving);
+    auto [request, reply] = pending.next();
+    close(leaving);
+    reply("too late");
+    const int staying = connectTo(other.path());
+    ds::sendLine("hello", staying);
+    auto [second, secondReply] = pending.next();
+    EXPECT_EQ(second, "hello");
+    secondReply("hi");
+    EXPECT_EQ(ds::receiveLine(staying), "hi");
+    close(staying);
 }
 
 TEST_F(ListenerTest, stopRemovesTheFileButAnswersRequestsInFlight) {

@@ -4,7 +4,6 @@
 
 #include <QCoreApplication>
 #include <QProcess>
-#include <QTest>
 
 #include <filesystem>
 #include <fstream>
@@ -210,30 +209,22 @@ TEST_F(McpEndToEnd, helperTakesALineWithANulForAFaultAndSendsIdsBackAsWritten) {
     }
 }
 
-TEST_F(McpEndToEnd, busySlotsAndOversizeLinesAreRefusedWhileTheSessionGoesOn) {
+TEST_F(McpEndToEnd, idlePeersAndOversizeLinesNeitherBlockNorBreakTheSession) {
     settings.setDictionaryMCPEnabled(true);
     settle();
     Helper helper(path);
     helper.handshake();
 
-    // Eight connections that say nothing hold every slot: the helper's call is dropped unanswered.
+    // Eight connections that say nothing leave room for the helper's call.
     std::vector<int> idle;
     for (int i = 0; i < 8; ++i) {
         idle.push_back(socket(AF_UNIX, SOCK_STREAM, 0));
         const ds::Address address = ds::address(path);
         ASSERT_EQ(connect(idle.back(), address.get(), address.length), 0);
     }
-    // The backlog is first come, first served: the helper's connection is the ninth.
-    auto [busy, busyIsError] = helper.call("list_dictionary", json::object());
-    EXPECT_TRUE(busyIsError);
-    EXPECT_TRUE(busy == json("Connection closed or timed out") || busy == json("Could not send response")) << busy;
+    auto [served, servedIsError] = helper.call("list_dictionary", json::object());
+    EXPECT_FALSE(servedIsError) << served;
     for (const int fd : idle) close(fd);
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] {
-            auto [text, isError] = helper.call("list_dictionary", json::object());
-            return !isError;
-        },
-        10000));
 
     // A request line over 1 MiB straight to the socket: closed without a reply.
     const int raw = socket(AF_UNIX, SOCK_STREAM, 0);

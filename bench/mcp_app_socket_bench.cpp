@@ -1,0 +1,225 @@
+// MCP tool calls as an assistant makes them: the real koravo-mcp helper, over its standard input and
+// output, to the running koravo-voice application in a private home; 100, 1,000 and 10,000 dictionary
+// entries and saved links. Time per iteration is one tools/call round trip, the add's durable write
+// included. tools/list, which the helper answers alone, is the floor of the helper's own path.
+// Beside them: what a settings write costs the calling (main) thread, and one atomic write with its
+// fsync on this machine. Needs a session bus (run under scripts/test-env); pin with taskset.
+#include <benchmark/benchmark.h>
+
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "KoravoCore/links/link_store.h"
+#include "KoravoCore/links/web_address.h"
+#include "KoravoCore/settings/app_defaults.h"
+#include "KoravoCore/settings/app_folders.h"
+#include "KoravoCore/settings/build_variant.h"
+#include "KoravoCore/settings/settings_keys.h"
+#include "KoravoCore/settings/settings_values.h"
+#include "KoravoCore/support/atomic_file.h"
+#include "app/shell/tandel_settings.h"
+
+extern char** environ;
+
+namespace {
+
+using json = nlohmann::json;
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+std::vector<koravo::DictionaryEntry> makeEntries(std::size_t count) {
+    std::vector<koravo::DictionaryEntry> entries;
+    for (std::size_t i = 0; i < count; ++i) {
+        entries.push_back({koravo::Uuid::random(), "term" + std::to_string(i), {"alias" + std::to_string(i)}});
+    }
+    return entries;
+}
+
+pid_t spawn(const std::vector<std::string>& arguments, int in = -1, int out = -1) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (in >= 0) posix_spawn_file_actions_adddup2(&actions, in, STDIN_FILENO);
+    if (out >= 0) posix_spawn_file_actions_adddup2(&actions, out, STDOUT_FILENO);
+    std::vector<char*> argv;
+    for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    const int error = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (error != 0) throw std::runtime_error("cannot start " + arguments[0]);
+    return pid;
+}
+
+// The application with `count` entries and links, and the helper connected to it.
+class RunningApp {
+public:
+    explicit RunningApp(std::size_t count) {
+        char pattern[] = "/tmp/kvbenchXXXXXX";
+        home_ = mkdtemp(pattern);
+        setenv("HOME", home_.c_str(), 1);
+        setenv("XDG_DATA_HOME", (home_ / ".local/share").c_str(), 1);
+        setenv("XDG_STATE_HOME", (home_ / ".local/state").c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (home_ / ".config").c_str(), 1);
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        {
+            auto defaults = koravo::DefaultsStore::forDomain(koravo::appDefaultsDomain(koravo::bundleIdentifier()),
+                                                             koravo::defaultsDirectory());
+            koravo::saveJSON(*defaults, makeEntries(count), koravo::settings_keys::dictionary);
+            defaults->set(koravo::settings_keys::dictionaryMCPEnabled, true);
+            defaults->set(koravo::settings_keys::linkMCPEnabled, true);
+            defaults->set(koravo::settings_keys::onboardingCompleted, true);
+            koravo::LinkStore links(koravo::appSupportDirectory() / "links.sqlite");
+            links.transaction([&] {
+                for (std::size_t i = 0; i < count; ++i) {
+                    links.insert("link" + std::to_string(i), {"alias" + std::to_string(i)},
+                                 *koravo::WebAddress::parse("https://example.com/" + std::to_string(i)), std::nullopt);
+                }
+                return 0;
+            });
+        }
+        socket_ = (koravo::appSupportDirectory() / "mcp" / "dictionary.sock").string();
+        app_ = spawn({KORAVO_VOICE_PATH});
+        for (int i = 0; i < 600 && !fs::exists(socket_); ++i) std::this_thread::sleep_for(50ms);
+        if (!fs::exists(socket_)) throw std::runtime_error("the application opened no socket");
+
+        int toHelper[2];
+        int fromHelper[2];
+        if (pipe(toHelper) != 0 || pipe(fromHelper) != 0) throw std::runtime_error("pipe");
+        helper_ = spawn({KORAVO_MCP_PATH, "--socket", socket_}, toHelper[0], fromHelper[1]);
+        close(toHelper[0]);
+        close(fromHelper[1]);
+        in_ = toHelper[1];
+        out_ = fromHelper[0];
+        request("initialize", {{"protocolVersion", "2025-06-18"}, {"clientInfo", {{"name", "bench"}}}, {"capabilities", json::object()}});
+        writeLine(R"({"jsonrpc":"2.0","method":"notifications/initialized"})");
+    }
+    ~RunningApp() {
+        close(in_);
+        close(out_);
+        for (const pid_t pid : {helper_, app_}) {
+            kill(pid, SIGTERM);
+            waitpid(pid, nullptr, 0);
+        }
+        fs::remove_all(home_);
+    }
+
+    json request(const std::string& method, json params) {
+        writeLine(json{{"jsonrpc", "2.0"}, {"id", ++id_}, {"method", method}, {"params", std::move(params)}}.dump());
+        return json::parse(readLine());
+    }
+    // The tool's own reply object.
+    json call(const std::string& tool, json arguments) {
+        const json reply = request("tools/call", {{"name", tool}, {"arguments", std::move(arguments)}});
+        return json::parse(reply["result"]["content"][0]["text"].get<std::string>());
+    }
+
+private:
+    void writeLine(const std::string& line) {
+        const std::string bytes = line + "\n";
+        if (write(in_, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) throw std::runtime_error("write");
+    }
+    std::string readLine() {
+        for (;;) {
+            if (const auto newline = buffer_.find('\n'); newline != std::string::npos) {
+                std::string line = buffer_.substr(0, newline);
+                buffer_.erase(0, newline + 1);
+                return line;
+            }
+            char chunk[65536];
+            const ssize_t got = read(out_, chunk, sizeof chunk);
+            if (got <= 0) throw std::runtime_error("the helper ended");
+            buffer_.append(chunk, static_cast<std::size_t>(got));
+        }
+    }
+
+    fs::path home_;
+    std::string socket_;
+    pid_t app_ = -1;
+    pid_t helper_ = -1;
+    int in_ = -1;
+    int out_ = -1;
+    int id_ = 0;
+    std::string buffer_;
+};
+
+void BM_ToolsList(benchmark::State& state) {
+    RunningApp app(100);
+    for (auto _ : state) benchmark::DoNotOptimize(app.request("tools/list", json::object()));
+}
+BENCHMARK(BM_ToolsList)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ListDictionary(benchmark::State& state) {
+    RunningApp app(static_cast<std::size_t>(state.range(0)));
+    for (auto _ : state) {
+        if (!app.call("list_dictionary", json::object()).contains("entries")) state.SkipWithError("list failed");
+    }
+}
+BENCHMARK(BM_ListDictionary)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ListLinks(benchmark::State& state) {
+    RunningApp app(static_cast<std::size_t>(state.range(0)));
+    for (auto _ : state) {
+        if (!app.call("list_links", json::object()).contains("entries")) state.SkipWithError("list failed");
+    }
+}
+BENCHMARK(BM_ListLinks)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Each add is a new term, so the dictionary grows by the iterations (fixed at 50) up to the size named.
+constexpr int kAdds = 50;
+
+void BM_AddDictionaryEntry(benchmark::State& state) {
+    RunningApp app(static_cast<std::size_t>(state.range(0)) - kAdds);
+    int next = 0;
+    for (auto _ : state) {
+        if (!app.call("add_dictionary_entry", {{"term", "新しい語" + std::to_string(next++)}}).value("created", false)) {
+            state.SkipWithError("add failed");
+        }
+    }
+}
+BENCHMARK(BM_AddDictionaryEntry)->Arg(100)->Arg(1000)->Arg(10000)->Iterations(kAdds)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// What storing the dictionary costs the thread that sets it: the application's main thread.
+void BM_SetDictionaryOnTheCallingThread(benchmark::State& state) {
+    char pattern[] = "/tmp/kvbenchXXXXXX";
+    const fs::path folder = mkdtemp(pattern);
+    {
+        auto defaults = koravo::DefaultsStore::forDomain("bench.settings", folder);
+        koravo::TandelSettings settings(*defaults);
+        auto entries = makeEntries(static_cast<std::size_t>(state.range(0)));
+        settings.setDictionary(entries);
+        int next = 0;
+        for (auto _ : state) {
+            entries.back().aliases = {"changed" + std::to_string(next++)};
+            settings.setDictionary(entries);
+        }
+    }
+    fs::remove_all(folder);
+}
+BENCHMARK(BM_SetDictionaryOnTheCallingThread)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// One atomic replace of a file (temp file, write, fsync, rename): the floor of a durable write.
+void BM_AtomicWriteWithFsync(benchmark::State& state) {
+    char pattern[] = "/tmp/kvbenchXXXXXX";
+    const fs::path folder = mkdtemp(pattern);
+    const std::string bytes(static_cast<std::size_t>(state.range(0)), 'x');
+    for (auto _ : state) {
+        if (koravo::AtomicFile::write(folder / "file.json", bytes)) state.SkipWithError("write failed");
+    }
+    fs::remove_all(folder);
+}
+BENCHMARK(BM_AtomicWriteWithFsync)->Arg(1000)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
