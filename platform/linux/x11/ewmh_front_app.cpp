@@ -123,6 +123,22 @@ std::optional<FrontApp> EwmhFrontApp::frontmost() {
   return app;
 }
 
+std::optional<ScreenRect> EwmhFrontApp::frame(std::uint64_t window) {
+  std::lock_guard lock(mutex_);
+  if (!connectLocked() || window == 0) return std::nullopt;
+  Display* d = display_;
+  const auto w = static_cast<Window>(window);
+  XWindowAttributes attributes{};
+  // Our error handler drops BadWindow for a window that closed meanwhile: the call then fails.
+  if (XGetWindowAttributes(d, w, &attributes) == 0) return std::nullopt;
+  int x = 0;
+  int y = 0;
+  Window child = 0;
+  if (XTranslateCoordinates(d, w, DefaultRootWindow(d), 0, 0, &x, &y, &child) == 0) return std::nullopt;
+  return ScreenRect{static_cast<double>(x), static_cast<double>(y), static_cast<double>(attributes.width),
+                    static_cast<double>(attributes.height)};
+}
+
 bool EwmhFrontApp::isRunning(pid_t pid) {
   if (pid <= 0) return false;
   return ::kill(pid, 0) == 0 || errno == EPERM;

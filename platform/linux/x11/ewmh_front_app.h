@@ -3,6 +3,7 @@
 // request. Holds its own X connection; safe from any thread.
 #pragma once
 
+#include "KoravoCore/launch/browser_tab.h"
 #include "platform/ports/front_app_port.h"
 
 #include <mutex>
@@ -24,6 +25,9 @@ class EwmhFrontApp final : public FrontAppPort {
 
   // Whether a display is reachable and a window manager publishes the active window.
   bool available();
+
+  // Where the window is on the screen, without the window manager's frame; none when it is gone.
+  std::optional<ScreenRect> frame(std::uint64_t window);
 
  private:
   bool connectLocked();
