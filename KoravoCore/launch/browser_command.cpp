@@ -39,18 +39,33 @@ bool namesFamily(const Family& family, const std::string& name) {
          std::any_of(family.entryIDs.begin(), family.entryIDs.end(), [&](std::string_view id) { return lowered(id) == name; });
 }
 
-// "chromium (/tmp/profile)" -> "chromium": the instance name Chromium gives a window of its own profile.
-std::string withoutProfileFolder(const std::string& instance) {
+// "chromium (/tmp/profile)" -> "chromium" and "/tmp/profile": the instance name Chromium gives the
+// windows of a user data folder other than its default one.
+std::pair<std::string, std::optional<std::string>> splitInstance(const std::string& instance) {
   const auto open = instance.find(" (");
-  if (open == std::string::npos || instance.back() != ')') return instance;
-  return instance.substr(0, open);
+  if (open == std::string::npos || instance.back() != ')') return {instance, std::nullopt};
+  return {instance.substr(0, open), instance.substr(open + 2, instance.size() - open - 3)};
+}
+
+// Chrome writes its arguments over as one process title, separated by spaces.
+std::vector<std::string> titleWords(const std::vector<std::string>& commandLine) {
+  if (commandLine.size() != 1 || commandLine.front().find(' ') == std::string::npos) return commandLine;
+  std::vector<std::string> words;
+  std::size_t start = 0;
+  const std::string& title = commandLine.front();
+  while (start <= title.size()) {
+    const std::size_t end = std::min(title.find(' ', start), title.size());
+    if (end > start) words.push_back(title.substr(start, end - start));
+    start = end + 1;
+  }
+  return words;
 }
 
 }  // namespace
 
 const Family* familyOf(const std::optional<std::string>& desktopEntry, std::string_view windowClass) {
   if (desktopEntry) {
-    const std::string name = withoutProfileFolder(lowered(*desktopEntry));
+    const std::string name = splitInstance(lowered(*desktopEntry)).first;
     for (const Family& f : families()) {
       if (namesFamily(f, name)) return &f;
     }
@@ -75,8 +90,13 @@ std::vector<std::string> entryIDs(const Family& family, const std::optional<std:
   return ids;
 }
 
-std::vector<std::string> profileArguments(const Family& family, const std::vector<std::string>& commandLine) {
+std::vector<std::string> profileArguments(const Family& family, const std::optional<std::string>& windowInstance,
+                                          const std::vector<std::string>& given) {
   const bool chrome = family.bundleID == BrowserTabOpener::kChrome;
+  if (chrome && windowInstance) {
+    if (auto folder = splitInstance(*windowInstance).second) return {"--user-data-dir=" + *folder};
+  }
+  const std::vector<std::string> commandLine = chrome ? titleWords(given) : given;
   // Chrome reads "--name=value" and "--name value"; Firefox takes one or two dashes and a separate value.
   const std::vector<std::string_view> options =
       chrome ? std::vector<std::string_view>{"--user-data-dir"}

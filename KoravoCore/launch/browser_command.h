@@ -26,9 +26,11 @@ const Family* familyOf(const std::optional<std::string>& desktopEntry, std::stri
 // The desktop-entry ids to look for, the window's own first when it names one of the family's.
 std::vector<std::string> entryIDs(const Family& family, const std::optional<std::string>& desktopEntry);
 
-// The options of the running browser's command line that choose its profile: Chrome's user data
-// folder, Firefox's profile folder or name.
-std::vector<std::string> profileArguments(const Family& family, const std::vector<std::string>& commandLine);
+// The options that choose the running browser's profile: Chrome's user data folder, which Chrome names in
+// its windows' WM_CLASS instance (its process title hides where its arguments begin and end), else as
+// its command line has it; Firefox's profile folder or name from its command line.
+std::vector<std::string> profileArguments(const Family& family, const std::optional<std::string>& windowInstance,
+                                          const std::vector<std::string>& commandLine);
 
 // The entry's Exec line with the address for %u or %U, the profile just before it. Refused as
 // `empty` when the Exec line takes no address.

@@ -90,7 +90,7 @@ ProcessRequest DesktopBrowser::tabCommand(const BrowserTabOpener::Target& target
   if (const std::string* icon = entry->get("Icon")) context.icon = *icon;
   context.location = entryFile->string();
   auto args = BrowserCommand::arguments(*exec, context, url,
-                                        BrowserCommand::profileArguments(*family, commandLineOf(target.pid)));
+                                        BrowserCommand::profileArguments(*family, target.desktopEntry, commandLineOf(target.pid)));
   if (const auto* refusal = std::get_if<DesktopExec::Refusal>(&args)) {
     unavailable(entryFile->string() + ": " + std::string(DesktopExec::describe(*refusal)));
   }
@@ -103,6 +103,8 @@ ProcessRequest DesktopBrowser::tabCommand(const BrowserTabOpener::Target& target
     request.arguments.front() = *found;
   }
   request.timeout = kCommandLimit;
+  // The main thread waits: a command that overstays is not given long to go.
+  request.killGrace = std::chrono::milliseconds(500);
   return request;
 }
 
@@ -110,7 +112,9 @@ void DesktopBrowser::openTab(const BrowserTabOpener::Target& target, const std::
   const ProcessRequest request = tabCommand(target, url);
   const ProcessResult result = processes_.run(request);
   if (result.startError) unavailable(request.arguments.front() + " did not start: errno " + std::to_string(*result.startError));
-  if (result.timedOut) unavailable(request.arguments.front() + " did not finish in time");
+  if (result.timedOut) {
+    unavailable(request.arguments.front() + " did not finish in time: " + result.standardError.substr(0, 400));
+  }
   // A running browser takes the address and the command exits at once, with success.
   if (!result.succeeded()) {
     unavailable(request.arguments.front() + " failed" +

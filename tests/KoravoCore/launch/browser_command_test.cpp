@@ -34,37 +34,41 @@ TEST(BrowserCommandLine, TheEntrysExecLineGetsTheAddressAndTheRunningProfile) {
     const char* name;
     std::string_view windowClass;
     const char* exec;
-    Args running;  // the running browser's command line
+    std::optional<std::string> instance;  // the window's WM_CLASS instance
+    Args running;                         // the running browser's command line
     std::variant<Args, Refusal> expected;
   };
   const Case cases[] = {
-      {"Debian's Chromium", "Chromium", "/usr/bin/chromium %U", {"/usr/lib/chromium/chromium", "--no-first-run"},
+      {"Debian's Chromium", "Chromium", "/usr/bin/chromium %U", "chromium", {"/usr/lib/chromium/chromium", "--no-first-run"},
        Args{"/usr/bin/chromium", kURL}},
-      {"Chromium on a private profile folder", "Chromium", "/usr/bin/chromium %U",
-       {"/usr/lib/chromium/chromium", "--user-data-dir=/tmp/p q", "--no-sandbox", "about:blank"},
+      {"Chromium on a profile folder of its own, named by its window", "Chromium", "/usr/bin/chromium %U",
+       "chromium (/tmp/p q)", {"/usr/lib/chromium/chromium --no-sandbox --user-data-dir=/tmp/p q"},
        Args{"/usr/bin/chromium", "--user-data-dir=/tmp/p q", kURL}},
-      {"the folder as a separate argument", "Google-chrome", "/usr/bin/google-chrome-stable %U",
+      {"the folder in Chrome's process title", "Google-chrome", "/usr/bin/google-chrome-stable %U", "google-chrome",
+       {"/opt/google/chrome/chrome --user-data-dir=/tmp/p --no-sandbox"},
+       Args{"/usr/bin/google-chrome-stable", "--user-data-dir=/tmp/p", kURL}},
+      {"the folder as a separate argument", "Google-chrome", "/usr/bin/google-chrome-stable %U", std::nullopt,
        {"/opt/google/chrome/chrome", "--user-data-dir", "/tmp/p"},
        Args{"/usr/bin/google-chrome-stable", "--user-data-dir", "/tmp/p", kURL}},
-      {"an address that only looks like the option", "Chromium", "chromium %U",
+      {"an address that only looks like the option", "Chromium", "chromium %U", std::nullopt,
        {"chromium", "https://x/--user-data-dir=/tmp/evil"}, Args{"chromium", kURL}},
-      {"nothing after the end of the options", "Chromium", "chromium %U", {"chromium", "--", "--user-data-dir=/x"},
-       Args{"chromium", kURL}},
-      {"Firefox ESR", "firefox-esr", "/usr/lib/firefox-esr/firefox-esr %u", {"/usr/lib/firefox-esr/firefox-esr"},
-       Args{"/usr/lib/firefox-esr/firefox-esr", kURL}},
-      {"Firefox on a profile folder", "firefox", "firefox %u", {"firefox", "-profile", "/tmp/ff", "-no-remote"},
-       Args{"firefox", "-profile", "/tmp/ff", kURL}},
-      {"Firefox on a named profile", "firefox", "env MOZ_X=1 firefox --name=x %u", {"firefox", "--P", "work"},
+      {"nothing after the end of the options", "Chromium", "chromium %U", std::nullopt,
+       {"chromium", "--", "--user-data-dir=/x"}, Args{"chromium", kURL}},
+      {"Firefox ESR", "firefox-esr", "/usr/lib/firefox-esr/firefox-esr %u", "Navigator",
+       {"/usr/lib/firefox-esr/firefox-esr"}, Args{"/usr/lib/firefox-esr/firefox-esr", kURL}},
+      {"Firefox on a profile folder", "firefox", "firefox %u", "Navigator (/tmp/not-a-profile)",
+       {"firefox", "-profile", "/tmp/ff", "-no-remote"}, Args{"firefox", "-profile", "/tmp/ff", kURL}},
+      {"Firefox on a named profile", "firefox", "env MOZ_X=1 firefox --name=x %u", std::nullopt, {"firefox", "--P", "work"},
        Args{"env", "MOZ_X=1", "firefox", "--name=x", "--P", "work", kURL}},
-      {"an entry that takes no address", "Chromium", "chromium --new-window", {"chromium"}, Refusal::empty},
-      {"an entry that takes files only", "Chromium", "chromium %F", {"chromium"}, Refusal::empty},
-      {"an entry only a shell could read", "Chromium", "chromium %U; rm -rf ~", {"chromium"},
+      {"an entry that takes no address", "Chromium", "chromium --new-window", std::nullopt, {"chromium"}, Refusal::empty},
+      {"an entry that takes files only", "Chromium", "chromium %F", std::nullopt, {"chromium"}, Refusal::empty},
+      {"an entry only a shell could read", "Chromium", "chromium %U; rm -rf ~", std::nullopt, {"chromium"},
        Refusal::reservedCharacter},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const Family& f = family(c.windowClass);
-    EXPECT_EQ(arguments(c.exec, DesktopExec::Context{}, kURL, profileArguments(f, c.running)), c.expected);
+    EXPECT_EQ(arguments(c.exec, DesktopExec::Context{}, kURL, profileArguments(f, c.instance, c.running)), c.expected);
   }
 }
 
