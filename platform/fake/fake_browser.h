@@ -10,6 +10,16 @@
 
 namespace koravo::fake {
 
+// The failure a call to the opener or a browser throws; none when it returns.
+inline std::optional<BrowserTabOpener::Failure> failureOf(const std::function<void()>& call) {
+  try {
+    call();
+  } catch (const BrowserTabOpener::FailureError& e) {
+    return e.failure();
+  }
+  return std::nullopt;
+}
+
 class FakeElement final : public BrowserTabOpener::Element {
  public:
   std::vector<std::string> labelTexts;

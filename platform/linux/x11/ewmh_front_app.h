@@ -7,6 +7,7 @@
 #include "platform/ports/front_app_port.h"
 
 #include <mutex>
+#include <vector>
 
 typedef struct _XDisplay Display;
 
@@ -28,9 +29,12 @@ class EwmhFrontApp final : public FrontAppPort {
 
   // Where the window is on the screen, without the window manager's frame; none when it is gone.
   std::optional<ScreenRect> frame(std::uint64_t window);
+  // The windows the window manager lists for the process, in its order.
+  std::vector<std::uint64_t> windowsOf(pid_t pid);
 
  private:
   bool connectLocked();
+  std::vector<std::uint64_t> windowsOfLocked(pid_t pid);
 
   std::mutex mutex_;
   Display* display_ = nullptr;

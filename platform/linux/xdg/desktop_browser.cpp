@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <memory>
 
 namespace koravo {
 
@@ -125,14 +126,12 @@ void DesktopBrowser::openTab(const BrowserTabOpener::Target& target, const std::
 
 std::optional<ScreenRect> DesktopBrowser::newTabButton(const BrowserTabOpener::Target& target,
                                                        const ScreenRect& windowFrame) {
-  std::optional<ScreenRect> found;
   const pid_t pid = target.pid;
-  // The answer is written only by a search that finished in time.
+  // A search abandoned at its time-out still writes its answer later: it owns where it writes.
   auto answer = std::make_shared<std::optional<ScreenRect>>();
   const bool done = accessibility_([answer, pid, windowFrame] { *answer = atspiNewTabButton(pid, windowFrame); },
                                    kSearchLimit);
-  if (done) found = *answer;
-  return found;
+  return done ? *answer : std::nullopt;
 }
 
 std::optional<ScreenRect> DesktopBrowser::mainScreen() {

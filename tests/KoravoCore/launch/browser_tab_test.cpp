@@ -10,17 +10,9 @@ namespace {
 
 using fake::FakeBrowser;
 using fake::FakeElement;
+using fake::failureOf;
 
 const WebAddress kURL = *WebAddress::parse("https://example.com/a?q=1");
-
-std::optional<Failure> failureOf(const std::function<void()>& fn) {
-  try {
-    fn();
-  } catch (const FailureError& e) {
-    return e.failure();
-  }
-  return std::nullopt;
-}
 
 FakeBrowser frontBrowser(std::string windowClass, std::optional<std::string> desktopEntry = std::nullopt) {
   FakeBrowser b;

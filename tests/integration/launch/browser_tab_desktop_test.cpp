@@ -32,8 +32,6 @@
 
 #include "tests/support/xtest_keys.h"  // after Qt: Xlib's macros clash with Qt's names
 
-#include <X11/Xatom.h>
-
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -192,39 +190,20 @@ class Chromium {
   int port_ = 0;
 };
 
-// The windows the window manager lists for a process.
-int windowsOf(Display* display, qint64 pid) {
-  const Atom clientList = XInternAtom(display, "_NET_CLIENT_LIST", False);
-  const Atom wmPid = XInternAtom(display, "_NET_WM_PID", False);
-  const auto cardinals = [&](Window w, Atom property, Atom type) {
-    Atom actual = None;
-    int format = 0;
-    unsigned long count = 0;
-    unsigned long after = 0;
-    unsigned char* data = nullptr;
-    std::vector<unsigned long> out;
-    if (XGetWindowProperty(display, w, property, 0, 4096, False, type, &actual, &format, &count, &after, &data) ==
-            Success &&
-        data != nullptr) {
-      if (format == 32) out.assign(reinterpret_cast<unsigned long*>(data), reinterpret_cast<unsigned long*>(data) + count);
-      XFree(data);
-    }
-    return out;
-  };
-  int n = 0;
-  for (unsigned long w : cardinals(DefaultRootWindow(display), clientList, XA_WINDOW)) {
-    const auto p = cardinals(w, wmPid, XA_CARDINAL);
-    if (!p.empty() && static_cast<qint64>(p.front()) == pid) ++n;
-  }
-  return n;
-}
-
 class BrowserTabDesktop : public ::testing::Test {
  protected:
   void TearDown() override {
     // A session's end is complete once its HUD has gone: the pending hide is not left behind.
     if (controller) pumpUntil([&] { return controller->state() == State::idle && !controller->hudVisible(); }, 10s);
     controller.reset();
+  }
+
+  // The desktop, Chromium in front and the application ready (or the test skipped).
+  void start() {
+    ASSERT_NO_FATAL_FAILURE(requireDesktop());
+    if (IsSkipped()) return;
+    ASSERT_NO_FATAL_FAILURE(startBrowser());
+    ASSERT_NO_FATAL_FAILURE(startApplication());
   }
 
   void requireDesktop() {
@@ -258,7 +237,7 @@ class BrowserTabDesktop : public ::testing::Test {
         << "Chromium did not come to the front with its page";
     browserPid = desktop.front().frontmost()->pid;
     ASSERT_TRUE(pumpUntil([&] { return chromium.tabs() == std::vector<std::string>{pages.url("first")}; }, 10s));
-    ASSERT_EQ(windowsOf(keys.display(), browserPid), 1);
+    ASSERT_EQ(desktop.front().windowsOf(browserPid).size(), 1U);
   }
 
   void startApplication() {
@@ -278,7 +257,7 @@ class BrowserTabDesktop : public ::testing::Test {
       flight.show(start, end);
       panelShown = panelShown || flight.panel() != nullptr;
       // The screen a third of the way through the flight, browser and trail together.
-      QTimer::singleShot(180, [this] {
+      QTimer::singleShot(180, &flight, [this] {
         if (flight.panel() == nullptr || !flight.panel()->isVisible()) return;
         flightSeenAt = flight.panel()->progress();
         fs::create_directories(artifactDirectory() / "launch");
@@ -317,7 +296,7 @@ class BrowserTabDesktop : public ::testing::Test {
     EXPECT_TRUE(pumpUntil([&] { return pages.saw("/state/saved/visible") && pages.saw("/state/first/hidden"); }, 15s))
         << "the new tab did not become the active one";
     EXPECT_EQ(chromium.tabs(), (std::vector<std::string>{pages.url("saved"), pages.url("first")}));
-    EXPECT_EQ(windowsOf(keys.display(), browserPid), 1) << "the link opened in another window";
+    EXPECT_EQ(desktop.front().windowsOf(browserPid).size(), 1U) << "the link opened in another window";
     EXPECT_EQ(controller->hudOutcome(), HUDOutcome::of(HUDOutcome::Kind::opened)) << controller->lastError().value_or("");
   }
 
@@ -327,7 +306,7 @@ class BrowserTabDesktop : public ::testing::Test {
   ScopedEnv env;
   PageServer pages;
   Chromium chromium{folder / "chromium"};
-  qint64 browserPid = 0;
+  pid_t browserPid = 0;
   BrowserDesktopPlatform platform;
   std::unique_ptr<DictationServices> services;
   LinkStore links{folder / "links.sqlite"};
@@ -340,9 +319,8 @@ class BrowserTabDesktop : public ::testing::Test {
 
 TEST_F(BrowserTabDesktop, ASavedLinkSaidOnTheLinkKeyOpensAsTheActiveTabOfTheWindowInFront) {
   if (ranInXcbChild()) return;
-  ASSERT_NO_FATAL_FAILURE(requireDesktop());
-  ASSERT_NO_FATAL_FAILURE(startBrowser());
-  ASSERT_NO_FATAL_FAILURE(startApplication());
+  ASSERT_NO_FATAL_FAILURE(start());
+  if (IsSkipped()) return;
 
   ASSERT_NO_FATAL_FAILURE(say(keycode::rightControl, "Koravo Docs"));
   ASSERT_NO_FATAL_FAILURE(expectSavedPageInFront());
@@ -366,9 +344,8 @@ TEST_F(BrowserTabDesktop, ASavedLinkSaidOnTheLinkKeyOpensAsTheActiveTabOfTheWind
 
 TEST_F(BrowserTabDesktop, AnotherWindowInFrontAtTheReleaseLeavesTheBrowserAlone) {
   if (ranInXcbChild()) return;
-  ASSERT_NO_FATAL_FAILURE(requireDesktop());
-  ASSERT_NO_FATAL_FAILURE(startBrowser());
-  ASSERT_NO_FATAL_FAILURE(startApplication());
+  ASSERT_NO_FATAL_FAILURE(start());
+  if (IsSkipped()) return;
 
   QWidget other;
   other.setWindowTitle(QStringLiteral("another window"));
@@ -394,9 +371,8 @@ TEST_F(BrowserTabDesktop, AnotherWindowInFrontAtTheReleaseLeavesTheBrowserAlone)
 
 TEST_F(BrowserTabDesktop, ASavedLinksNameInPlainDictationOpensItInsteadOfBeingTyped) {
   if (ranInXcbChild()) return;
-  ASSERT_NO_FATAL_FAILURE(requireDesktop());
-  ASSERT_NO_FATAL_FAILURE(startBrowser());
-  ASSERT_NO_FATAL_FAILURE(startApplication());
+  ASSERT_NO_FATAL_FAILURE(start());
+  if (IsSkipped()) return;
   services->settings.setBrowserVoiceLinksEnabled(true);
 
   ASSERT_NO_FATAL_FAILURE(say(keycode::rightOption, "Koravo Docs"));

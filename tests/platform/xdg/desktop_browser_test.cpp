@@ -2,6 +2,7 @@
 // with which arguments and limit, and what it makes of the command's end.
 #include "platform/linux/xdg/desktop_browser.h"
 
+#include "platform/fake/fake_browser.h"
 #include "platform/fake/fake_front_app.h"
 #include "platform/fake/fake_process_runner.h"
 #include "tests/support/file_contents.h"
@@ -17,20 +18,11 @@ namespace {
 
 namespace fs = std::filesystem;
 using BrowserTabOpener::Failure;
-using BrowserTabOpener::FailureError;
+using fake::failureOf;
 using BrowserTabOpener::Target;
 using Args = std::vector<std::string>;
 
 const std::string kURL = "http://127.0.0.1:8080/page";
-
-std::optional<Failure> failureOf(const std::function<void()>& fn) {
-  try {
-    fn();
-  } catch (const FailureError& e) {
-    return e.failure();
-  }
-  return std::nullopt;
-}
 
 class DesktopBrowserTest : public ::testing::Test {
  protected:
