@@ -1,6 +1,7 @@
 #include "KoravoCore/launch/browser_tab.h"
 
 #include "KoravoCore/i18n/strings.h"
+#include "KoravoCore/launch/browser_command.h"
 #include "KoravoCore/launch/voice_launch.h"
 #include "KoravoCore/links/launch_matching.h"
 #include "KoravoCore/links/saved_link_url.h"
@@ -15,7 +16,7 @@ constexpr int kSearchBudget = 160;
 constexpr double kButtonBand = 90;
 constexpr double kFallbackDrop = 22;
 
-bool isBrowser(std::string_view id) { return id == kChrome || id == kSafari; }
+bool isBrowser(std::string_view id) { return id == kChrome || id == kFirefox; }
 
 bool isNewTabLabel(const std::string& label) {
   static const std::array<std::string, 4> names = {"newtab", "newtabbutton", "新しいタブ", "新規タブ"};
@@ -43,11 +44,10 @@ std::optional<ScreenRect> findButton(const Element& element, int depth, int& bud
   return std::nullopt;
 }
 
+// The window the user had in front is still the active window, in the same process.
 void checkSameWindow(const Target& target, Browser& browser) {
-  const auto front = browser.frontmostApplication();
-  if (!front || front->first != target.pid) throw FailureError(Failure::changed);
-  const auto window = browser.focusedWindow(target.pid);
-  if (!window || *window != target.window) throw FailureError(Failure::changed);
+  const auto front = browser.frontWindow();
+  if (!front || front->pid != target.pid || front->window != target.window) throw FailureError(Failure::changed);
 }
 
 }  // namespace
@@ -63,11 +63,11 @@ std::string description(Failure failure) {
 }
 
 std::optional<Target> frontmostTarget(Browser& browser) {
-  const auto front = browser.frontmostApplication();
-  if (!front || !isBrowser(front->second)) return std::nullopt;
-  const auto window = browser.focusedWindow(front->first);
-  if (!window) return std::nullopt;
-  return Target{front->first, front->second, *window};
+  const auto front = browser.frontWindow();
+  if (!front || front->window == 0) return std::nullopt;
+  const BrowserCommand::Family* family = BrowserCommand::familyOf(front->desktopEntry, front->windowClass);
+  if (family == nullptr) return std::nullopt;
+  return Target{front->pid, std::string(family->bundleID), front->window, front->desktopEntry, front->windowClass};
 }
 
 std::optional<ScreenPoint> openInNewTab(const WebAddress& url, const Target& target, Browser& browser) {
@@ -75,28 +75,28 @@ std::optional<ScreenPoint> openInNewTab(const WebAddress& url, const Target& tar
     throw VoiceLaunchController::LaunchFailure(VoiceLaunchController::Failure::invalidURL);
   }
   if (!isBrowser(target.bundleID)) throw FailureError(Failure::changed);
-  const bool chrome = target.bundleID == kChrome;
   checkSameWindow(target, browser);
-  if (!browser.reportsFrontmost(target.pid)) throw FailureError(Failure::changed);
-  const std::int64_t windowID = browser.firstWindowID(target.pid);
+  const std::optional<ScreenRect> frame = browser.windowFrame(target.window);
   checkSameWindow(target, browser);
   // The address as given, not its normalized form, is what the browser receives.
-  browser.createTab(target.pid, chrome, windowID, url.absoluteString());
-  browser.activateNewTab(target.pid, chrome, windowID);
-  const auto window = browser.windowElement(target);
-  if (!window) return std::nullopt;
-  return newTabPoint(*window, browser.mainScreen());
+  browser.openTab(target, url.absoluteString());
+  if (!frame) return std::nullopt;
+  return newTabPoint(*frame, browser.newTabButton(target, *frame), browser.mainScreen());
 }
 
-std::optional<ScreenPoint> newTabPoint(const Element& window, const std::optional<ScreenRect>& screen) {
-  const auto frame = window.frame();
-  if (!frame || !screen) return std::nullopt;
+std::optional<ScreenRect> findNewTabButton(const Element& window, const ScreenRect& windowFrame) {
   int budget = kSearchBudget;
+  return findButton(window, 0, budget, windowFrame);
+}
+
+std::optional<ScreenPoint> newTabPoint(const ScreenRect& windowFrame, const std::optional<ScreenRect>& button,
+                                       const std::optional<ScreenRect>& screen) {
+  if (!screen) return std::nullopt;
   ScreenPoint p;
-  if (const auto button = findButton(window, 0, budget, *frame)) {
+  if (button) {
     p = {button->x + button->width / 2, button->y + button->height / 2};
   } else {
-    p = {frame->x + frame->width / 2, frame->y + kFallbackDrop};
+    p = {windowFrame.x + windowFrame.width / 2, windowFrame.y + kFallbackDrop};
   }
   // Screen coordinates have their origin at the bottom left of the main display.
   p.y = screen->y + screen->height - p.y;

@@ -1,6 +1,6 @@
 // Opening a voice-launched address in a new tab of the browser window that was in front when recording
-// began: the checks that the same window is still in front, the order of the browser requests, and where
-// the new tab appeared (the end of the link flight). The browser is reached through the Browser interface.
+// began: which windows count as a browser's, the checks that the same window is still in front, and where
+// the new tab appeared (the end of the link flight). The desktop is reached through the Browser interface.
 #pragma once
 
 #include "KoravoCore/links/web_address.h"
@@ -33,8 +33,9 @@ struct ScreenRect {
 
 namespace BrowserTabOpener {
 
+// Google Chrome or Chromium, and Firefox in the place of the other scriptable browser.
 inline constexpr std::string_view kChrome = "com.google.Chrome";
-inline constexpr std::string_view kSafari = "com.apple.Safari";
+inline constexpr std::string_view kFirefox = "org.mozilla.firefox";
 
 enum class Failure { changed, permission, unavailable };
 std::string description(Failure failure);
@@ -48,11 +49,23 @@ class FailureError : public std::runtime_error {
   Failure failure_;
 };
 
+// The window in front as the window system names it.
+struct FrontWindow {
+  pid_t pid = 0;
+  std::optional<std::string> desktopEntry;  // the window's desktop-entry id, else its WM_CLASS instance
+  std::string windowClass;                  // WM_CLASS class, may be empty
+  std::uint64_t window = 0;
+  bool operator==(const FrontWindow&) const = default;
+};
+
 // The browser window in front at the start of recording.
 struct Target {
   pid_t pid = 0;
-  std::string bundleID;
+  std::string bundleID;  // kChrome or kFirefox
   std::uint64_t window = 0;
+  // How the window named itself, which tells the browser's own desktop entry.
+  std::optional<std::string> desktopEntry;
+  std::string windowClass;
   bool operator==(const Target&) const = default;
 };
 
@@ -70,33 +83,33 @@ class Element {
 class Browser {
  public:
   virtual ~Browser() = default;
-  // The application in front: its process and identifier.
-  virtual std::optional<std::pair<pid_t, std::string>> frontmostApplication() = 0;
-  virtual std::optional<std::uint64_t> focusedWindow(pid_t pid) = 0;
-  // The application's own report that it is in front.
-  virtual bool reportsFrontmost(pid_t pid) = 0;
-  // The id of the application's first window.
-  virtual std::int64_t firstWindowID(pid_t pid) = 0;
-  // A new tab at the end of the window, holding the address.
-  virtual void createTab(pid_t pid, bool chrome, std::int64_t windowID, const std::string& url) = 0;
-  // Makes the tab just created the window's active one.
-  virtual void activateNewTab(pid_t pid, bool chrome, std::int64_t windowID) = 0;
-  virtual std::unique_ptr<Element> windowElement(const Target& target) = 0;
+  virtual std::optional<FrontWindow> frontWindow() = 0;
+  // The window's frame as the window system has it; none when it cannot be read.
+  virtual std::optional<ScreenRect> windowFrame(std::uint64_t window) = 0;
+  // Hands the address to the running browser of the target, which opens it as the new, active tab of its
+  // last focused window. Throws unavailable when the browser did not take it.
+  virtual void openTab(const Target& target, const std::string& url) = 0;
+  // The frame of the window's new-tab button, searched as findNewTabButton does; none when not found.
+  virtual std::optional<ScreenRect> newTabButton(const Target& target, const ScreenRect& windowFrame) = 0;
   // The main display in the same coordinates, with its height; none without a screen.
   virtual std::optional<ScreenRect> mainScreen() = 0;
 };
 
-// The front browser window when the front application is Chrome or Safari.
+// The front window when it belongs to Chrome, Chromium or Firefox.
 std::optional<Target> frontmostTarget(Browser& browser);
 
 // Throws FailureError, or the launch failure invalidURL for an address that is no saved-link address.
 // Returns the screen point (origin bottom left) where the new tab's button is, when it can be measured.
 std::optional<ScreenPoint> openInNewTab(const WebAddress& url, const Target& target, Browser& browser);
 
-// The centre of the new-tab button found within the top 90 points of the window (depth 6, 160 elements
-// at most), else 22 points below the window's top edge; in screen coordinates with the origin at the
-// bottom left. None when the window or the screen cannot be measured.
-std::optional<ScreenPoint> newTabPoint(const Element& window, const std::optional<ScreenRect>& screen);
+// The frame of the new-tab button within the top 90 points of the window: depth first, depth 6 and 160
+// elements at most.
+std::optional<ScreenRect> findNewTabButton(const Element& window, const ScreenRect& windowFrame);
+
+// The centre of the button, else 22 points below the window's top edge at its horizontal centre; in
+// screen coordinates with the origin at the bottom left. None without a screen.
+std::optional<ScreenPoint> newTabPoint(const ScreenRect& windowFrame, const std::optional<ScreenRect>& button,
+                                       const std::optional<ScreenRect>& screen);
 
 }  // namespace BrowserTabOpener
 }  // namespace koravo

@@ -85,7 +85,8 @@ std::variant<std::vector<Token>, Refusal> tokenize(std::string_view exec) {
 
 }  // namespace
 
-std::variant<std::vector<std::string>, Refusal> arguments(std::string_view exec, const Context& context) {
+std::variant<std::vector<std::string>, Refusal> arguments(std::string_view exec, const Context& context,
+                                                          const std::vector<std::string>& urls) {
   auto tokenized = tokenize(exec);
   if (auto* refusal = std::get_if<Refusal>(&tokenized)) return *refusal;
   const auto& tokens = std::get<std::vector<Token>>(tokenized);
@@ -105,6 +106,12 @@ std::variant<std::vector<std::string>, Refusal> arguments(std::string_view exec,
         case 'f': case 'u': case 'F': case 'U':
           if (++fileCodes > 1) return Refusal::severalFileCodes;
           if ((p.code == 'F' || p.code == 'U') && token.size() != 1) return Refusal::fieldCodeNotAlone;
+          if (p.code == 'u' && !urls.empty()) {
+            arg += urls.front();
+            onlyDroppedCodes = false;
+          } else if (p.code == 'U') {
+            out.insert(out.end(), urls.begin(), urls.end());
+          }
           break;  // no files: expands to nothing
         case 'd': case 'D': case 'n': case 'N': case 'v': case 'm':
           break;  // deprecated: removed

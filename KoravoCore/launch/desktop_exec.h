@@ -24,7 +24,7 @@ enum class Refusal {
   severalFileCodes,           // more than one of %f %u %F %U
 };
 
-// What the field codes expand to. Voice launch passes no files, so %f %F %u %U always drop out.
+// What the field codes expand to. No files are ever passed, so %f and %F drop out.
 struct Context {
   std::string name;                  // %c: the entry's Name in the user's language
   std::optional<std::string> icon;   // %i: "--icon" and this, when present and not empty
@@ -37,7 +37,9 @@ struct Command {
   bool operator==(const Command&) const = default;
 };
 
-std::variant<std::vector<std::string>, Refusal> arguments(std::string_view exec, const Context& context);
+// `urls` are the addresses for %u (the first) and %U (all); an application started by voice gets none.
+std::variant<std::vector<std::string>, Refusal> arguments(std::string_view exec, const Context& context,
+                                                          const std::vector<std::string>& urls = {});
 
 // The command of the desktop entry file, names in the given locale.
 std::variant<Command, Refusal> command(const std::filesystem::path& entry, std::string_view locale);

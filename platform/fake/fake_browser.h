@@ -10,6 +10,16 @@
 
 namespace koravo::fake {
 
+// The failure a call to the opener or a browser throws; none when it returns.
+inline std::optional<BrowserTabOpener::Failure> failureOf(const std::function<void()>& call) {
+  try {
+    call();
+  } catch (const BrowserTabOpener::FailureError& e) {
+    return e.failure();
+  }
+  return std::nullopt;
+}
+
 class FakeElement final : public BrowserTabOpener::Element {
  public:
   std::vector<std::string> labelTexts;
@@ -27,36 +37,33 @@ class FakeElement final : public BrowserTabOpener::Element {
 
 class FakeBrowser final : public BrowserTabOpener::Browser {
  public:
-  std::optional<std::pair<pid_t, std::string>> front;
-  std::optional<std::uint64_t> window;
-  bool frontmostFlag = true;
-  std::optional<BrowserTabOpener::Failure> failCreate;
-  // Runs after the window id was read: lets a test switch windows between the two checks.
-  std::function<void()> afterWindowID;
-  std::function<std::unique_ptr<BrowserTabOpener::Element>()> makeWindow;
+  std::optional<BrowserTabOpener::FrontWindow> front;
+  std::optional<ScreenRect> frame = ScreenRect{100, 50, 800, 600};
+  std::optional<BrowserTabOpener::Failure> failOpen;
+  // Runs after the window's frame was read: lets a test switch windows between the two checks.
+  std::function<void()> afterFrame;
+  std::optional<ScreenRect> button;
   std::optional<ScreenRect> screen = ScreenRect{0, 0, 1440, 900};
   std::vector<std::string> requests;
 
-  std::optional<std::pair<pid_t, std::string>> frontmostApplication() override { return front; }
-  std::optional<std::uint64_t> focusedWindow(pid_t pid) override {
-    if (!front || front->first != pid) return std::nullopt;
-    return window;
+  // A window of `windowClass` in front.
+  void putInFront(pid_t pid, std::uint64_t window, std::string windowClass = "Chromium") {
+    front = BrowserTabOpener::FrontWindow{pid, std::nullopt, std::move(windowClass), window};
   }
-  bool reportsFrontmost(pid_t) override { return frontmostFlag; }
-  std::int64_t firstWindowID(pid_t) override {
-    requests.push_back("window id");
-    if (afterWindowID) afterWindowID();
-    return 42;
+
+  std::optional<BrowserTabOpener::FrontWindow> frontWindow() override { return front; }
+  std::optional<ScreenRect> windowFrame(std::uint64_t) override {
+    requests.push_back("window frame");
+    if (afterFrame) afterFrame();
+    return frame;
   }
-  void createTab(pid_t, bool chrome, std::int64_t windowID, const std::string& url) override {
-    requests.push_back(std::string(chrome ? "chrome" : "safari") + " new tab in " + std::to_string(windowID) + ": " + url);
-    if (failCreate) throw BrowserTabOpener::FailureError(*failCreate);
+  void openTab(const BrowserTabOpener::Target& target, const std::string& url) override {
+    requests.push_back(target.bundleID + " new tab: " + url);
+    if (failOpen) throw BrowserTabOpener::FailureError(*failOpen);
   }
-  void activateNewTab(pid_t, bool chrome, std::int64_t windowID) override {
-    requests.push_back(std::string(chrome ? "chrome" : "safari") + " activate in " + std::to_string(windowID));
-  }
-  std::unique_ptr<BrowserTabOpener::Element> windowElement(const BrowserTabOpener::Target&) override {
-    return makeWindow ? makeWindow() : nullptr;
+  std::optional<ScreenRect> newTabButton(const BrowserTabOpener::Target&, const ScreenRect&) override {
+    requests.push_back("new tab button");
+    return button;
   }
   std::optional<ScreenRect> mainScreen() override { return screen; }
 };

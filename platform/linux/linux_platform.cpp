@@ -43,12 +43,15 @@ LinuxPlatform::LinuxPlatform()
       runningInstances_(std::make_unique<DBusRunningInstances>()),
       sessionEvents_(std::make_unique<LogindSessionEvents>()),
       workspace_(std::make_unique<XdgWorkspace>()),
-      browser_(std::make_unique<DesktopBrowser>(*frontApp_)),
+      processRunner_(std::make_unique<PosixProcessRunner>()),
+      browser_(std::make_unique<DesktopBrowser>(
+          *frontApp_,
+          [front = static_cast<EwmhFrontApp*>(frontApp_.get())](std::uint64_t window) { return front->frame(window); },
+          *processRunner_)),
       softwareUpdater_(std::make_unique<DisabledSoftwareUpdater>()),
       outputVolume_(std::make_unique<PulseOutputVolume>()),
       metricReports_(std::make_unique<StandInMetricReports>()),
       keyGrabber_(std::make_unique<X11KeyGrabber>()),
-      processRunner_(std::make_unique<PosixProcessRunner>()),
       desktopCompositing_(std::make_unique<X11DesktopCompositing>()),
       accessibilitySwitch_(std::make_unique<AtspiBusSwitch>()) {}
 

@@ -63,12 +63,12 @@ class LinuxPlatform final : public Platform {
   std::unique_ptr<RunningInstances> runningInstances_;
   std::unique_ptr<SessionEvents> sessionEvents_;
   std::unique_ptr<WorkspacePort> workspace_;
+  std::unique_ptr<ProcessRunner> processRunner_;  // before the browser, which runs its commands
   std::unique_ptr<BrowserTabOpener::Browser> browser_;
   std::unique_ptr<SoftwareUpdater> softwareUpdater_;
   std::unique_ptr<OutputVolume> outputVolume_;
   std::unique_ptr<MetricReports> metricReports_;
   std::unique_ptr<KeyGrabber> keyGrabber_;
-  std::unique_ptr<ProcessRunner> processRunner_;
   std::unique_ptr<DesktopCompositing> desktopCompositing_;
   std::unique_ptr<AccessibilitySwitch> accessibilitySwitch_;
 };

@@ -54,7 +54,7 @@ LinksTab::LinksTab(LinkStore& store, TandelSettings& settings, HotkeyPreferences
   }
   pickerRow->addRow(q(localized("声で呼び出したとき")), actionPicker_);
   top.layout->addLayout(pickerRow);
-  browserToggle_ = new QCheckBox(q(localized("Chrome・Safariでは通常の音声入力でも呼び出す")), top.box);
+  browserToggle_ = new QCheckBox(q(localized("Chrome/Chromium・Firefoxでは通常の音声入力でも呼び出す")), top.box);
   browserToggle_->setObjectName("browserVoiceLinks");
   top.layout->addWidget(browserToggle_);
   auto* captions = new QVBoxLayout();
@@ -292,7 +292,7 @@ void LinksTab::refresh() {
   actionPicker_->setEnabled(!shortcuts_.isBusy());
   browserToggle_->setEnabled(!shortcuts_.isBusy());
   actionCaption_->setText(q(localized(action == LinkVoiceAction::open
-                                          ? "Chrome・Safariでは新規タブに開き、それ以外では既定のブラウザを使います。"
+                                          ? "Chrome/Chromium・Firefoxでは新規タブに開き、それ以外では既定のブラウザを使います。"
                                           : "録音を始めた入力欄にURLを入力します。Enterは押しません。")));
   const auto& linkShortcut = shortcuts_.assignments().linkLaunch;
   shortcutValue_->setText(linkShortcut ? q(shortcutDisplayLabel(*linkShortcut)) : q(localized("未設定")));

@@ -123,6 +123,36 @@ std::optional<FrontApp> EwmhFrontApp::frontmost() {
   return app;
 }
 
+std::optional<ScreenRect> EwmhFrontApp::frame(std::uint64_t window) {
+  std::lock_guard lock(mutex_);
+  if (!connectLocked() || window == 0) return std::nullopt;
+  Display* d = display_;
+  const auto w = static_cast<Window>(window);
+  XWindowAttributes attributes{};
+  // Our error handler drops BadWindow for a window that closed meanwhile: the call then fails.
+  if (XGetWindowAttributes(d, w, &attributes) == 0) return std::nullopt;
+  int x = 0;
+  int y = 0;
+  Window child = 0;
+  if (XTranslateCoordinates(d, w, DefaultRootWindow(d), 0, 0, &x, &y, &child) == 0) return std::nullopt;
+  return ScreenRect{static_cast<double>(x), static_cast<double>(y), static_cast<double>(attributes.width),
+                    static_cast<double>(attributes.height)};
+}
+
+std::vector<std::uint64_t> EwmhFrontApp::windowsOf(pid_t pid) {
+  std::lock_guard lock(mutex_);
+  if (!connectLocked()) return {};
+  return windowsOfLocked(pid);
+}
+
+std::vector<std::uint64_t> EwmhFrontApp::windowsOfLocked(pid_t pid) {
+  std::vector<std::uint64_t> out;
+  for (unsigned long w : cardinals(display_, DefaultRootWindow(display_), atom(display_, "_NET_CLIENT_LIST"), XA_WINDOW)) {
+    if (windowPid(display_, w) == pid) out.push_back(w);
+  }
+  return out;
+}
+
 bool EwmhFrontApp::isRunning(pid_t pid) {
   if (pid <= 0) return false;
   return ::kill(pid, 0) == 0 || errno == EPERM;
@@ -137,13 +167,8 @@ void EwmhFrontApp::activate(const FrontApp& app) {
   Window target = 0;
   if (app.window != 0 && windowPid(d, static_cast<Window>(app.window)) == app.pid) {
     target = static_cast<Window>(app.window);
-  } else {
-    for (unsigned long w : cardinals(d, root, atom(d, "_NET_CLIENT_LIST"), XA_WINDOW)) {
-      if (windowPid(d, w) == app.pid) {
-        target = w;
-        break;
-      }
-    }
+  } else if (const auto windows = windowsOfLocked(app.pid); !windows.empty()) {
+    target = static_cast<Window>(windows.front());
   }
   if (target == 0) return;
   XEvent event{};

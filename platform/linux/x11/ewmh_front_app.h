@@ -3,9 +3,11 @@
 // request. Holds its own X connection; safe from any thread.
 #pragma once
 
+#include "KoravoCore/launch/browser_tab.h"
 #include "platform/ports/front_app_port.h"
 
 #include <mutex>
+#include <vector>
 
 typedef struct _XDisplay Display;
 
@@ -25,8 +27,14 @@ class EwmhFrontApp final : public FrontAppPort {
   // Whether a display is reachable and a window manager publishes the active window.
   bool available();
 
+  // Where the window is on the screen, without the window manager's frame; none when it is gone.
+  std::optional<ScreenRect> frame(std::uint64_t window);
+  // The windows the window manager lists for the process, in its order.
+  std::vector<std::uint64_t> windowsOf(pid_t pid);
+
  private:
   bool connectLocked();
+  std::vector<std::uint64_t> windowsOfLocked(pid_t pid);
 
   std::mutex mutex_;
   Display* display_ = nullptr;

@@ -1,28 +1,47 @@
-// The browser-tab route on this desktop: the front application is known (EWMH), but it is named by its
-// desktop-entry id, never by the identifiers of the two scriptable browsers, and no browser takes scripted
-// tab requests here. So no window is ever remembered and every address opens in the default browser.
+// The browser-tab route on this desktop: the front window (EWMH) tells the browser by its desktop entry
+// or WM_CLASS; an address goes to the running browser by starting the browser's own desktop entry with
+// it (no shell), which the running instance opens as a new, active tab of its last focused window; the
+// new-tab button is searched on the window's accessibility tree.
 #pragma once
 
 #include "KoravoCore/launch/browser_tab.h"
 #include "platform/ports/front_app_port.h"
+#include "platform/ports/process_runner.h"
+
+#include <chrono>
+#include <functional>
 
 namespace koravo {
 
 class DesktopBrowser final : public BrowserTabOpener::Browser {
  public:
-  explicit DesktopBrowser(FrontAppPort& front) : front_(front) {}
+  // Runs `work` where the accessibility bus may be called, waiting at most `limit`; false when it did
+  // not finish in time (its answer is then not used).
+  using AccessibilityRunner = std::function<bool(const std::function<void()>& work, std::chrono::milliseconds limit)>;
+  using WindowFrames = std::function<std::optional<ScreenRect>(std::uint64_t window)>;
 
-  std::optional<std::pair<pid_t, std::string>> frontmostApplication() override;
-  std::optional<std::uint64_t> focusedWindow(pid_t pid) override;
-  bool reportsFrontmost(pid_t pid) override;
-  std::int64_t firstWindowID(pid_t pid) override;
-  void createTab(pid_t pid, bool chrome, std::int64_t windowID, const std::string& url) override;
-  void activateNewTab(pid_t pid, bool chrome, std::int64_t windowID) override;
-  std::unique_ptr<BrowserTabOpener::Element> windowElement(const BrowserTabOpener::Target& target) override;
+  static constexpr std::chrono::milliseconds kCommandLimit{5000};
+  static constexpr std::chrono::milliseconds kSearchLimit{2000};
+
+  DesktopBrowser(FrontAppPort& front, WindowFrames frames, ProcessRunner& processes,
+                 AccessibilityRunner accessibility = runAtOnce);
+
+  std::optional<BrowserTabOpener::FrontWindow> frontWindow() override;
+  std::optional<ScreenRect> windowFrame(std::uint64_t window) override;
+  void openTab(const BrowserTabOpener::Target& target, const std::string& url) override;
+  std::optional<ScreenRect> newTabButton(const BrowserTabOpener::Target& target, const ScreenRect& windowFrame) override;
   std::optional<ScreenRect> mainScreen() override;
+
+  // The request openTab makes; throws unavailable when no desktop entry of the browser can take the address.
+  ProcessRequest tabCommand(const BrowserTabOpener::Target& target, const std::string& url);
+
+  static bool runAtOnce(const std::function<void()>& work, std::chrono::milliseconds limit);
 
  private:
   FrontAppPort& front_;
+  WindowFrames frames_;
+  ProcessRunner& processes_;
+  AccessibilityRunner accessibility_;
 };
 
 }  // namespace koravo

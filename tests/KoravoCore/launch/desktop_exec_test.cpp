@@ -67,6 +67,16 @@ TEST(DesktopExecArguments, SplitsQuotesAndExpandsOrDropsFieldCodes) {
   }
 }
 
+TEST(DesktopExecArguments, AddressCodesTakeTheAddressesGiven) {
+  const Args urls{"https://a.example/", "https://b.example/"};
+  EXPECT_EQ(DesktopExec::arguments("viewer %u --flag", kContext, urls), (std::variant<Args, Refusal>{Args{"viewer", "https://a.example/", "--flag"}}));
+  EXPECT_EQ(DesktopExec::arguments("viewer --open=%u", kContext, urls), (std::variant<Args, Refusal>{Args{"viewer", "--open=https://a.example/"}}));
+  EXPECT_EQ(DesktopExec::arguments("viewer %U", kContext, urls),
+            (std::variant<Args, Refusal>{Args{"viewer", "https://a.example/", "https://b.example/"}}));
+  // Files are never passed, whatever addresses there are.
+  EXPECT_EQ(DesktopExec::arguments("viewer %F", kContext, urls), (std::variant<Args, Refusal>{Args{"viewer"}}));
+}
+
 TEST(DesktopExecArguments, IconCodeDropsOutWithoutAnIcon) {
   EXPECT_EQ(arguments("app %i", Context{"App", std::nullopt, "/x.desktop"}), (std::variant<Args, Refusal>(Args{"app"})));
   EXPECT_EQ(arguments("app %i", Context{"App", "", "/x.desktop"}), (std::variant<Args, Refusal>(Args{"app"})));

@@ -294,8 +294,7 @@ TEST_F(DictationLaunchTest, ASearchTakesItsWordsFromTheTimedPiecesAndPauses) {
 
 TEST_F(DictationLaunchTest, ABrowserInFrontAtThePressGetsTheLinkInANewTab) {
   save("GitHub", "https://github.com/");
-  platform.browsers.front = std::pair<pid_t, std::string>(5151, std::string(BrowserTabOpener::kChrome));
-  platform.browsers.window = 9;
+  platform.browsers.putInFront(5151, 9, "Chromium");
   struct Case {
     const char* name;
     bool autoLinks;
@@ -315,13 +314,14 @@ TEST_F(DictationLaunchTest, ABrowserInFrontAtThePressGetsTheLinkInANewTab) {
     field->value = "";
     settings->setBrowserVoiceLinksEnabled(c.autoLinks);
     say(c.mode, "GitHub");
-    EXPECT_EQ(controller->browserTarget(), (BrowserTabOpener::Target{5151, std::string(BrowserTabOpener::kChrome), 9}));
+    EXPECT_EQ(controller->browserTarget(),
+              (BrowserTabOpener::Target{5151, std::string(BrowserTabOpener::kChrome), 9, std::nullopt, "Chromium"}));
     ASSERT_TRUE(settle());
     EXPECT_EQ(controller->browserTarget(), std::nullopt);
     EXPECT_TRUE(platform.desktop.openedURLs.empty());
     if (c.opensTab) {
       EXPECT_EQ(platform.browsers.requests,
-                (std::vector<std::string>{"window id", "chrome new tab in 42: https://github.com/", "chrome activate in 42"}));
+                (std::vector<std::string>{"window frame", "com.google.Chrome new tab: https://github.com/", "new tab button"}));
       ASSERT_EQ(flights.size(), 1U);
       EXPECT_EQ(flights[0].start, (ScreenPoint{720, 138}));
       EXPECT_TRUE(field->value->empty());

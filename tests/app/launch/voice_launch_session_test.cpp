@@ -312,21 +312,22 @@ TEST_F(VoiceLaunchRoad, ASearchOpensTheResultsPage) {
 }
 
 TEST_F(VoiceLaunchRoad, ARememberedBrowserWindowGetsANewTabAndTheFlight) {
-  browser_.front = std::make_pair(pid_t{77}, std::string(BrowserTabOpener::kSafari));
-  browser_.window = 9;
+  browser_.putInFront(77, 9, "firefox-esr");
   VoiceLaunchSession::Request request;
   request.browserTarget = BrowserTabOpener::frontmostTarget(browser_);
   ASSERT_TRUE(request.browserTarget);
   run(VoiceLaunchMode::search, "天気", request);
   EXPECT_TRUE(workspace_.openedURLs.empty());
-  EXPECT_EQ(browser_.requests.back(), "safari activate in 42");
+  EXPECT_EQ(browser_.requests.at(1),
+            "org.mozilla.firefox new tab: https://www.google.com/search?q=%E5%A4%A9%E6%B0%97");
   ASSERT_EQ(host_.flights.size(), 1U);
   EXPECT_EQ(host_.flights[0].first, (ScreenPoint{720, 120}));
+  EXPECT_EQ(host_.flights[0].second, (ScreenPoint{500, 900 - 72}));  // below the top edge: no button found
   EXPECT_EQ(host_.outcomes, (std::vector<Outcome>{{Ending::opened, {}}}));
 
   // The user moved to another window before the launch: no tab, the opener's text.
   host_.outcomes.clear();
-  browser_.window = 10;
+  browser_.front->window = 10;
   run(VoiceLaunchMode::search, "天気", request);
   EXPECT_EQ(host_.outcomes,
             (std::vector<Outcome>{{Ending::failed, "ブラウザのウィンドウが変わったため、リンクを開きませんでした"}}));

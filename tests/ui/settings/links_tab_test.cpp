@@ -185,7 +185,7 @@ TEST_F(LinksTabTest, VoiceLaunchSettingsFollowTheModelTheShortcutAndTheBusyFlag)
   auto* picker = child<QComboBox>(*tab, "voiceActionPicker");
   EXPECT_EQ(text(child<QLabel>(*tab, "linkLaunchShortcut")), "未設定");
   EXPECT_EQ(text(child<QLabel>(*tab, "voiceActionCaption")),
-            "Chrome・Safariでは新規タブに開き、それ以外では既定のブラウザを使います。");
+            "Chrome/Chromium・Firefoxでは新規タブに開き、それ以外では既定のブラウザを使います。");
   picker->setCurrentIndex(1);
   emit picker->activated(1);
   settle();
@@ -202,6 +202,26 @@ TEST_F(LinksTabTest, VoiceLaunchSettingsFollowTheModelTheShortcutAndTheBusyFlag)
   settle();
   EXPECT_FALSE(picker->isEnabled());
   EXPECT_FALSE(child<QCheckBox>(*tab, "browserVoiceLinks")->isEnabled());
+}
+
+TEST_F(LinksTabTest, TheBrowserSwitchNamesTheBrowsersItDrivesAndIsStored) {
+  auto* toggle = child<QCheckBox>(*tab, "browserVoiceLinks");
+  EXPECT_EQ(toggle->text().toStdString(), "Chrome/Chromium・Firefoxでは通常の音声入力でも呼び出す");
+  EXPECT_TRUE(toggle->isChecked());
+  QTest::mouseClick(toggle, Qt::LeftButton, {}, QPoint(8, toggle->height() / 2));
+  settle();
+  EXPECT_FALSE(f.store->boolValue("links.browserVoiceEnabled"));
+  EXPECT_FALSE(toggle->isChecked());
+  test::saveScreenshot(*tab, "settings", "links-browser-switch-off");
+
+  setCurrentDisplayLanguage(DisplayLanguage::English);
+  auto english = f.show<LinksTab>(SettingsTab::links);
+  EXPECT_EQ(child<QCheckBox>(*english, "browserVoiceLinks")->text().toStdString(),
+            "In Chrome/Chromium and Firefox, also call links from normal dictation");
+  EXPECT_EQ(text(child<QLabel>(*english, "voiceActionCaption")),
+            "Opens in a new tab in Chrome/Chromium and Firefox, and in the default browser elsewhere.");
+  test::saveScreenshot(*english, "settings", "links-browser-switch-english");
+  setCurrentDisplayLanguage(DisplayLanguage::Japanese);
 }
 
 TEST_F(LinksTabTest, TheMCPSheetSwitchesLinkToolsAndClosesWithEscape) {

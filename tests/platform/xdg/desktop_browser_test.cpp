@@ -1,0 +1,125 @@
+// The desktop's browser-tab backend over scripted windows and processes: which desktop entry it starts,
+// with which arguments and limit, and what it makes of the command's end.
+#include "platform/linux/xdg/desktop_browser.h"
+
+#include "platform/fake/fake_browser.h"
+#include "platform/fake/fake_front_app.h"
+#include "platform/fake/fake_process_runner.h"
+#include "tests/support/file_contents.h"
+#include "tests/support/scoped_env.h"
+#include "tests/support/temp_dir.h"
+
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+namespace koravo {
+namespace {
+
+namespace fs = std::filesystem;
+using BrowserTabOpener::Failure;
+using fake::failureOf;
+using BrowserTabOpener::Target;
+using Args = std::vector<std::string>;
+
+const std::string kURL = "http://127.0.0.1:8080/page";
+
+class DesktopBrowserTest : public ::testing::Test {
+ protected:
+  DesktopBrowserTest() {
+    env_.set("XDG_DATA_HOME", (dir_ / "user").string());
+    env_.set("XDG_DATA_DIRS", (dir_ / "system").string());
+    env_.set("PATH", "/opt/bin");
+    test::writeFile(dir_ / "system" / "applications" / "chromium.desktop",
+                    "[Desktop Entry]\nType=Application\nName=Chromium\nExec=/usr/bin/chromium %U\n");
+    test::writeFile(dir_ / "system" / "applications" / "firefox-esr.desktop",
+                    "[Desktop Entry]\nType=Application\nName=Firefox ESR\nExec=firefox-esr %u\n");
+    processes_.onPath["firefox-esr"] = "/opt/bin/firefox-esr";
+  }
+
+  Target target(std::string windowClass, pid_t pid = 4242) {
+    return Target{pid, "", 7, std::nullopt, std::move(windowClass)};
+  }
+
+  test::TempDir dir_{"kvbrowser"};
+  test::ScopedEnv env_;
+  fake::FakeFrontApp front_;
+  fake::FakeProcessRunner processes_;
+  DesktopBrowser browser_{front_, [](std::uint64_t) { return std::optional<ScreenRect>{}; }, processes_};
+};
+
+TEST_F(DesktopBrowserTest, StartsTheBrowsersOwnDesktopEntryWithTheAddress) {
+  EXPECT_EQ(browser_.tabCommand(target("Chromium"), kURL).arguments, (Args{"/usr/bin/chromium", kURL}));
+  EXPECT_EQ(browser_.tabCommand(target("firefox-esr"), kURL).arguments, (Args{"/opt/bin/firefox-esr", kURL}));
+  EXPECT_EQ(browser_.tabCommand(target("Chromium"), kURL).timeout, std::chrono::seconds(5));
+
+  // The user's own entry wins over the system's.
+  test::writeFile(dir_ / "user" / "applications" / "chromium.desktop",
+                  "[Desktop Entry]\nType=Application\nName=Chromium\nExec=/usr/bin/chromium --no-sandbox %U\n");
+  EXPECT_EQ(browser_.tabCommand(target("Chromium"), kURL).arguments, (Args{"/usr/bin/chromium", "--no-sandbox", kURL}));
+
+  // A browser without an entry, or whose program is not on the search path, is not started.
+  EXPECT_EQ(failureOf([&] { browser_.openTab(target("Google-chrome"), kURL); }), Failure::unavailable);
+  processes_.onPath.clear();
+  EXPECT_EQ(failureOf([&] { browser_.openTab(target("firefox-esr"), kURL); }), Failure::unavailable);
+  EXPECT_TRUE(processes_.requests.empty());
+}
+
+TEST_F(DesktopBrowserTest, TheRunningBrowsersProfileGoesAlong) {
+  // A process whose command line names a profile folder, as a browser started on one would.
+  QProcess running;
+  running.start("/bin/sh", {"-c", "exec sleep 30", "sh", "--user-data-dir=/tmp/kv profile"});
+  ASSERT_TRUE(running.waitForStarted());
+  const Args args = browser_.tabCommand(target("Chromium", static_cast<pid_t>(running.processId())), kURL).arguments;
+  running.kill();
+  running.waitForFinished();
+  EXPECT_EQ(args, (Args{"/usr/bin/chromium", "--user-data-dir=/tmp/kv profile", kURL}));
+}
+
+TEST_F(DesktopBrowserTest, OnlyACommandThatFinishedWellCountsAsOpened) {
+  struct Case {
+    const char* name;
+    ProcessResult result;
+    std::optional<Failure> failure;
+  };
+  ProcessResult ok;
+  ok.exitStatus = 0;
+  ProcessResult failed;
+  failed.exitStatus = 1;
+  failed.standardError = "Running as root without --no-sandbox is not supported.";
+  ProcessResult late;
+  late.timedOut = true;
+  late.signal = 15;
+  ProcessResult missing;
+  missing.startError = ENOENT;
+  ProcessResult killed;
+  killed.signal = 9;
+  const Case cases[] = {
+      {"handed over", ok, std::nullopt},
+      {"the browser refused", failed, Failure::unavailable},
+      {"no answer within 5 s", late, Failure::unavailable},
+      {"the program is gone", missing, Failure::unavailable},
+      {"ended by a signal", killed, Failure::unavailable},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    processes_.requests.clear();
+    processes_.respond = [&](const ProcessRequest&) { return c.result; };
+    EXPECT_EQ(failureOf([&] { browser_.openTab(target("Chromium"), kURL); }), c.failure);
+    ASSERT_EQ(processes_.requests.size(), 1U);
+    EXPECT_EQ(processes_.requests[0].arguments, (Args{"/usr/bin/chromium", kURL}));
+  }
+}
+
+TEST_F(DesktopBrowserTest, ASearchThatDoesNotFinishInTimeFindsNoButton) {
+  std::chrono::milliseconds given{0};
+  DesktopBrowser late(front_, {}, processes_, [&](const std::function<void()>&, std::chrono::milliseconds limit) {
+    given = limit;
+    return false;
+  });
+  EXPECT_EQ(late.newTabButton(target("Chromium"), ScreenRect{0, 0, 800, 600}), std::nullopt);
+  EXPECT_EQ(given, DesktopBrowser::kSearchLimit);
+}
+
+}  // namespace
+}  // namespace koravo
