@@ -1,5 +1,7 @@
 #include "platform/linux/atspi/atspi_new_tab_button.h"
 
+#include "platform/linux/atspi/atspi_thread.h"
+
 #include "platform/linux/atspi/atspi_handles.h"
 
 #include <cmath>
@@ -109,7 +111,7 @@ std::optional<ScreenRect> findNewTabButton(AtspiAccessible* window, const Screen
 }
 
 std::optional<ScreenRect> atspiNewTabButton(pid_t pid, const ScreenRect& windowFrame) {
-  if (atspi_init() > 1) return std::nullopt;  // 1: initialised already
+  if (!AtspiThread::shared().busReady()) return std::nullopt;
   const Ref<AtspiAccessible> window = windowOf(pid, windowFrame);
   return findNewTabButton(window.get(), windowFrame);
 }

@@ -1,5 +1,7 @@
 #include "platform/linux/xdg/desktop_browser.h"
 
+#include "platform/linux/atspi/atspi_thread.h"
+
 #include "KoravoCore/launch/browser_command.h"
 #include "KoravoCore/launch/desktop_entry.h"
 #include "KoravoCore/links/app_launcher.h"
@@ -62,9 +64,15 @@ DesktopBrowser::DesktopBrowser(FrontAppPort& front, WindowFrames frames, Process
                                AccessibilityRunner accessibility)
     : front_(front), frames_(std::move(frames)), processes_(processes), accessibility_(std::move(accessibility)) {}
 
-bool DesktopBrowser::runAtOnce(const std::function<void()>& work, std::chrono::milliseconds) {
-  work();
-  return true;
+bool DesktopBrowser::onAccessibilityThread(const std::function<void()>& work, std::chrono::milliseconds limit) {
+  return AtspiThread::shared()
+      .call(
+          [work] {
+            work();
+            return true;
+          },
+          limit)
+      .value_or(false);
 }
 
 std::optional<BrowserTabOpener::FrontWindow> DesktopBrowser::frontWindow() {

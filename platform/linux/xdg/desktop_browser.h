@@ -24,7 +24,7 @@ class DesktopBrowser final : public BrowserTabOpener::Browser {
   static constexpr std::chrono::milliseconds kSearchLimit{2000};
 
   DesktopBrowser(FrontAppPort& front, WindowFrames frames, ProcessRunner& processes,
-                 AccessibilityRunner accessibility = runAtOnce);
+                 AccessibilityRunner accessibility = onAccessibilityThread);
 
   std::optional<BrowserTabOpener::FrontWindow> frontWindow() override;
   std::optional<ScreenRect> windowFrame(std::uint64_t window) override;
@@ -35,7 +35,8 @@ class DesktopBrowser final : public BrowserTabOpener::Browser {
   // The request openTab makes; throws unavailable when no desktop entry of the browser can take the address.
   ProcessRequest tabCommand(const BrowserTabOpener::Target& target, const std::string& url);
 
-  static bool runAtOnce(const std::function<void()>& work, std::chrono::milliseconds limit);
+  // Runs the search on the accessibility thread, waiting at most `limit`.
+  static bool onAccessibilityThread(const std::function<void()>& work, std::chrono::milliseconds limit);
 
  private:
   FrontAppPort& front_;
