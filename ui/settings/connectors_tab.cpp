@@ -29,7 +29,7 @@ ConnectorsTab::ConnectorsTab(ConnectorRegistry& registry, TandelSettings& settin
       [this](const std::string& rowID, const std::string& value) { select(rowID, value); }, registry.defaults(),
       ConnectorsForm::MeetingSetup{}, this);
   layout->addWidget(form_);
-  connect(&registry_, &ConnectorRegistry::changed, this, &ConnectorsTab::reload);
+  connect(&registry_, &ConnectorRegistry::changed, this, [this] { reload_.request(); });
 }
 
 std::vector<ConnectorRow> ConnectorsTab::rows() const {
@@ -51,20 +51,7 @@ void ConnectorsTab::select(const std::string& rowID, const std::string& value) {
 void ConnectorsTab::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   // The connectors' availability may have changed while the tab was hidden.
-  reload();
-}
-
-void ConnectorsTab::reload() {
-  // The rows are rebuilt after the picker that made the choice has finished its own signal.
-  if (reloadQueued_) return;
-  reloadQueued_ = true;
-  QMetaObject::invokeMethod(
-      this,
-      [this] {
-        reloadQueued_ = false;
-        form_->setRows(rows());
-      },
-      Qt::QueuedConnection);
+  reload_.request();
 }
 
 }  // namespace koravo

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "ui/settings/connectors_form.h"
+#include "ui/settings/deferred_refresh.h"
 
 #include <QWidget>
 
@@ -28,11 +29,11 @@ class ConnectorsTab : public QWidget {
 
  private:
   void select(const std::string& rowID, const std::string& value);
-  void reload();
 
   ConnectorRegistry& registry_;
   ConnectorsForm* form_ = nullptr;
-  bool reloadQueued_ = false;
+  // The rows are rebuilt after the picker that made the choice has finished its own signal.
+  DeferredRefresh reload_{this, [this] { form_->setRows(rows()); }};
 };
 
 }  // namespace koravo
