@@ -1,6 +1,7 @@
 // Entry of the Koravo Voice application: the start-up steps that must come before anything reads the
 // settings, the desktop's backends made once, and the application composed over them.
 #include "KoravoCore/settings/build_variant.h"
+#include "app/agent/google_meeting_service.h"
 #include "app/shell/display_language_settings.h"
 #include "app/shell/legacy_migration.h"
 #include "app/shell/relaunch_handoff.h"
@@ -25,6 +26,8 @@ int main(int argc, char* argv[]) {
   QApplication::setQuitOnLastWindowClosed(false);
 
   LinuxPlatform platform;
+  // The shared meeting helper lives for the whole process, over the bundle's process runner.
+  GoogleMeetingService::setUpShared(*platform.processRunner(), GoogleMeetingService::installedPaths());
   Application application(platform, platform.softwareUpdater(), platform.metricReports(), ApplicationStores::shared());
   // A signal ends the application as its own quit does, so the shut-down runs.
   TerminationSignals signalQuit([](int) { QCoreApplication::quit(); });
