@@ -6,16 +6,17 @@
 //   taskset -c 2 build-bench/bench/release_to_paste_bench --benchmark_repetitions=5
 #include "KoravoCore/audio/audio_buffer.h"
 #include "KoravoCore/log/debug_log.h"
-#include "KoravoCore/text/hunspell_english_word_checker.h"
 #include "KoravoCore/text/utf8.h"
 #include "app/audio/audio_recorder.h"
 #include "app/dictation/dictation_controller.h"
+#include "app/permissions/permission_status.h"
 #include "bench/dictionary_of_200_terms.h"
 #include "platform/fake/fake_platform.h"
-#include "tests/support/dictation_services.h"
 #include "tests/support/manual_scheduler.h"
+#include "tests/support/private_stores.h"
 
 #include <QCoreApplication>
+#include <QNetworkAccessManager>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -93,8 +94,7 @@ class StampedPlatform final : public Platform {
 class Session {
  public:
   explicit Session(const std::string& locale) {
-    DebugLog::shared().setFolder(std::filesystem::path(folder_.path().toStdString()) / "logs");
-    services_ = std::make_unique<test::DictationServices>(
+    services_ = std::make_unique<test::PrivateStores>(
         platform_, std::filesystem::path(folder_.path().toStdString()), "bench.release" + locale);
     TandelSettings& settings = services_->settings;
     settings.setLocaleIdentifier(locale);
@@ -110,17 +110,16 @@ class Session {
     fake_.front.setFront(FrontApp{4242, std::string("org.example.Editor"), "Editor", 7});
     fake_.front.setRunning(4242, true);
     fake_.fields.addField(4242);
-    // Nothing is logged on the measured road.
-    DictationController::Services services =
-        services_->forController(QUrl("http://127.0.0.1:9/v1/audio/transcriptions"));
+    permissions_ = makePermissionStatus(platform_, services_->stores(), {});
+    // The application's services; nothing is logged on the measured road.
+    DictationController::Services services = dictationServices(
+        services_->stores(), *permissions_, network_, QUrl("http://127.0.0.1:9/v1/audio/transcriptions"), {});
     services.log = {};
     services.detailedLogging = [] { return false; };
-    services.spellCheckWord = [](std::string_view word) {
-      return InstantFormatter::isEnglishWord(word, text::HunspellEnglishWordChecker::shared());
-    };
+    services.hotkeyLogging = {};
     controller_ = std::make_unique<DictationController>(platform_, std::move(services));
-    services_->permissions.refresh(locale);
-    pumpUntil([&] { return services_->permissions.snapshot().speechModel.has_value(); });
+    permissions_->refresh(locale);
+    pumpUntil([&] { return permissions_->snapshot().speechModel.has_value(); });
     controller_->start();
     if (!controller_->isReady()) {
       std::cerr << "the controller never became ready for " << locale << "\n";
@@ -181,7 +180,9 @@ class Session {
   test::ManualScheduler scheduler_;
   fake::FakePlatform fake_{scheduler_};
   StampedPlatform platform_{fake_};
-  std::unique_ptr<test::DictationServices> services_;
+  std::unique_ptr<test::PrivateStores> services_;
+  std::unique_ptr<PermissionStatus> permissions_;
+  QNetworkAccessManager network_;
   std::unique_ptr<DictationController> controller_;
 };
 

@@ -1,4 +1,5 @@
 #include "KoravoCore/log/debug_log.h"
+#include "KoravoCore/log/log_sink.h"
 #include "KoravoCore/support/posix_io.h"
 
 #include "KoravoCore/settings/app_defaults.h"
@@ -145,6 +146,10 @@ void DebugLog::rotateLocked() {
 
 void debugLog(std::string_view message, std::source_location location) {
   DebugLog::shared().log(message, location.file_name(), location.line());
+}
+
+LogSink debugLogSink() {
+  return [](std::string_view line, std::source_location where) { debugLog(line, where); };
 }
 
 }  // namespace koravo

@@ -34,7 +34,7 @@ std::vector<float> floatsOf(const std::vector<std::byte>& bytes) {
 }  // namespace
 
 AudioRecorder::LogSink AudioRecorder::debugLogSink() {
-  return [](const std::string& line) { debugLog(line); };
+  return koravo::debugLogSink();
 }
 
 std::shared_ptr<AudioRecorder> AudioRecorder::create(std::shared_ptr<AudioCaptureWorker> worker,
@@ -49,7 +49,7 @@ AudioRecorder::AudioRecorder(std::shared_ptr<AudioCaptureWorker> worker, AudioHa
     : worker_(std::move(worker)),
       hardware_(hardware),
       scheduler_(scheduler),
-      log_(log ? std::move(log) : [](const std::string&) {}),
+      log_(std::move(log)),
       options_(std::move(options)) {}
 
 AudioRecorder::~AudioRecorder() {

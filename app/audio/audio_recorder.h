@@ -20,6 +20,7 @@
 #include "KoravoCore/audio/audio_format.h"
 #include "KoravoCore/audio/capture_error.h"
 #include "KoravoCore/audio/mic_device.h"
+#include "KoravoCore/log/log_sink.h"
 #include "KoravoCore/support/clock.h"
 #include "app/audio/audio_capture_worker.h"
 #include "app/audio/capture_session.h"
@@ -44,7 +45,7 @@ class AudioRecorder : public std::enable_shared_from_this<AudioRecorder> {
   };
 
   // Where "[AR]" lines go; an empty sink drops them (tests), the application passes debugLogSink().
-  using LogSink = std::function<void(const std::string&)>;
+  using LogSink = koravo::LogSink;
   static LogSink debugLogSink();
   using SystemAudioFactory = std::function<std::shared_ptr<SystemAudioCapture>()>;
 

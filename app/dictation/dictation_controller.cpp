@@ -120,10 +120,12 @@ DictationController::DictationController(Platform& platform, Services services, 
   paste_ = std::make_unique<PasteService>(platform.frontApp(), platform.accessibleText(), platform.pasteKeyboard(),
                                           platform.pasteClipboard(), platform.scheduler());
   // The "[API]" lines of the model calls go where the session's own lines go.
-  transcriptFormatter_ = std::make_unique<TranscriptFormatter>(formatter_, platform.scheduler(), SystemLogSink(),
-                                                               [this](std::string_view line) { log(std::string(line)); });
+  // Each line keeps the place that wrote it.
+  const auto forward = [this](std::string_view line, std::source_location where) { log(std::string(line), where); };
+  transcriptFormatter_ =
+      std::make_unique<TranscriptFormatter>(formatter_, platform.scheduler(), SystemLogSink(), forward);
   makeLaunchPicker();
-  ducker_ = std::make_unique<VolumeDucker>(platform.outputVolume(), [this](const std::string& line) { log(line); });
+  ducker_ = std::make_unique<VolumeDucker>(platform.outputVolume(), forward);
 }
 
 DictationController::~DictationController() {
@@ -165,8 +167,8 @@ void DictationController::setState(State state) {
   }
 }
 
-void DictationController::log(const std::string& line) {
-  if (services_.log) services_.log(line);
+void DictationController::log(const std::string& line, std::source_location where) {
+  services_.log(line, where);
 }
 
 std::string DictationController::redact(std::string_view text) const {

@@ -18,6 +18,7 @@
 #include "KoravoCore/launch/browser_tab.h"
 #include "KoravoCore/links/app_launcher.h"
 #include "KoravoCore/links/link_voice_action.h"
+#include "KoravoCore/log/log_sink.h"
 #include "KoravoCore/shortcuts/hotkey_controller.h"
 #include "KoravoCore/shortcuts/shortcut_assignments.h"
 #include "KoravoCore/shortcuts/voice_launch_mode.h"
@@ -108,7 +109,7 @@ class DictationController final : public QObject {
     QNetworkAccessManager& network;
     QUrl avalonEndpoint;
     // Where "[DC]" lines (and the recorder's and recognizer's own) go; empty drops them.
-    std::function<void(const std::string&)> log;
+    LogSink log;
     // Whether dictated text may appear in log lines.
     std::function<bool()> detailedLogging;
     HotkeyController::Logging hotkeyLogging;
@@ -255,7 +256,7 @@ class DictationController final : public QObject {
     field = std::move(value);
     emit changed();
   }
-  void log(const std::string& line);
+  void log(const std::string& line, std::source_location where = std::source_location::current());
   std::string redact(std::string_view text) const;
   bool isDictationReady() const;
   bool speechModelMatchesLocale() const;

@@ -185,8 +185,8 @@ QCoro::Task<void> DictationController::runVoiceLaunch(std::string text, std::vec
       platform_.scheduler(),
       platform_.soundCues(),
       [&settings] { return settings.playSounds(); },
-      [self](const std::string& line) {
-        if (self) self->log(line);
+      [self](std::string_view line, std::source_location where) {
+        if (self) self->log(std::string(line), where);
       }};
 
   VoiceLaunchSession::Request request;

@@ -48,4 +48,18 @@ std::string modelReadinessMessage() {
   return modelReadinessMessage(TandelSettings::shared(), OnDeviceModel::readiness(), currentDisplayLanguage());
 }
 
+PermissionStatus::LanguagePart languagePart(const TandelSettings& settings, SecretStore& store, bool onDeviceAvailable,
+                                            AppleIntelligenceReadiness onDeviceReadiness, DisplayLanguage language) {
+  const ModelRoute route = currentModelRoute(settings, store, onDeviceAvailable);
+  switch (route.kind) {
+    case ModelRoute::Kind::api:
+      return {LanguageState::api(settings.languageModelConfiguration().destinationName(language)), std::nullopt};
+    case ModelRoute::Kind::onDevice:
+      return {LanguageState{LanguageState::Kind::appleIntelligence, {}}, std::nullopt};
+    case ModelRoute::Kind::unavailable:
+      break;
+  }
+  return {LanguageState{}, modelReadinessMessage(settings, onDeviceReadiness, language)};
+}
+
 }  // namespace koravo

@@ -6,6 +6,7 @@
 #include "KoravoCore/llm/apple_intelligence_readiness.h"
 #include "KoravoCore/llm/model_routing.h"
 #include "KoravoCore/secrets/secret_store.h"
+#include "app/permissions/permission_status.h"
 
 #include <optional>
 #include <string>
@@ -32,5 +33,10 @@ std::string modelReadinessMessage(const TandelSettings& settings, AppleIntellige
                                   DisplayLanguage language);
 // Over the shared settings and the shared on-device model, in the language of this run.
 std::string modelReadinessMessage();
+
+// Where text for the language model goes under the route, and what is missing when no model can be used:
+// the language part of the permission status.
+PermissionStatus::LanguagePart languagePart(const TandelSettings& settings, SecretStore& store, bool onDeviceAvailable,
+                                            AppleIntelligenceReadiness onDeviceReadiness, DisplayLanguage language);
 
 }  // namespace koravo

@@ -52,7 +52,7 @@ OpenAICompatibleModel::OpenAICompatibleModel(APIConfiguration configuration, std
                                              Scheduler& scheduler, LogFn log)
     : configuration_(std::move(configuration)), scheduler_(scheduler), log_(std::move(log)) {
   if (apiKey) apiKey_ = text::trimmed(*apiKey);
-  if (!log_) log_ = [](std::string_view line) { debugLog(line); };
+  if (!log_) log_ = debugLogSink();
 }
 
 QNetworkRequest OpenAICompatibleModel::makeRequest(const QUrl& url) const {

@@ -5,6 +5,7 @@
 
 #include "KoravoCore/llm/api_configuration.h"
 #include "KoravoCore/llm/chat_completion_request.h"
+#include "KoravoCore/log/log_sink.h"
 #include "KoravoCore/support/clock.h"
 #include "app/formatting/language_model_port.h"
 
@@ -21,7 +22,7 @@ namespace koravo {
 
 class OpenAICompatibleModel final : public LanguageModelPort {
  public:
-  using LogFn = std::function<void(std::string_view)>;
+  using LogFn = LogSink;
 
   // Each exchange must end within this time, or it is aborted and fails as a time-out. A reply body past
   // the cap of outside services is aborted and fails as an invalid response.

@@ -244,8 +244,8 @@ void VoiceLaunchSession::play(SoundCue cue) {
   if (services_.playSounds && services_.playSounds()) services_.sounds.play(cue);
 }
 
-void VoiceLaunchSession::log(const std::string& line) {
-  if (services_.log) services_.log(line);
+void VoiceLaunchSession::log(const std::string& line, std::source_location where) {
+  services_.log(line, where);
 }
 
 }  // namespace koravo

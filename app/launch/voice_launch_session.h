@@ -12,6 +12,7 @@
 #include "KoravoCore/launch/browser_tab.h"
 #include "KoravoCore/launch/voice_launch.h"
 #include "KoravoCore/links/link_voice_action.h"
+#include "KoravoCore/log/log_sink.h"
 #include "KoravoCore/shortcuts/voice_launch_mode.h"
 #include "KoravoCore/support/cancellation_token.h"
 #include "KoravoCore/support/uuid.h"
@@ -74,7 +75,7 @@ class VoiceLaunchSession {
     Scheduler& scheduler;
     SoundCuePlayer& sounds;
     std::function<bool()> playSounds;
-    std::function<void(const std::string&)> log;
+    LogSink log;
   };
 
   // What the press of the session decided.
@@ -112,7 +113,7 @@ class VoiceLaunchSession {
   void fail(const std::string& heard, const std::string& message);
   void cancelled(const std::string& heard);
   void play(SoundCue cue);
-  void log(const std::string& line);
+  void log(const std::string& line, std::source_location where = std::source_location::current());
 
   Services services_;
   Host& host_;

@@ -3,6 +3,7 @@
 // dictation controller decides when. Main thread only.
 #pragma once
 
+#include "KoravoCore/log/log_sink.h"
 #include "app/formatting/system_log.h"
 #include "platform/ports/output_volume.h"
 
@@ -14,7 +15,7 @@ namespace koravo {
 
 class VolumeDucker {
  public:
-  using LogFn = std::function<void(const std::string&)>;
+  using LogFn = LogSink;
 
   static constexpr float kDuckFactor = 0.2F;
   // A muted or nearly silent output is left alone.

@@ -39,7 +39,7 @@ std::string TranscriptionError::description(DisplayLanguage language) const {
 }
 
 TranscriptionService::LogSink TranscriptionService::debugLogSink() {
-  return [](const std::string& line) { debugLog(line); };
+  return koravo::debugLogSink();
 }
 
 std::shared_ptr<TranscriptionService> TranscriptionService::create(std::string locale, bool batchOnly,
@@ -54,7 +54,7 @@ TranscriptionService::TranscriptionService(std::string locale, bool batchOnly, S
     : locale_(std::move(locale)),
       batchOnly_(batchOnly),
       scheduler_(scheduler),
-      log_(log ? std::move(log) : [](const std::string&) {}),
+      log_(std::move(log)),
       context_(std::make_unique<QObject>()),
       analyzer_(engine.makeSession(locale_)) {}
 

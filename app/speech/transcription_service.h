@@ -18,6 +18,7 @@
 #include "KoravoCore/i18n/strings.h"
 #include "KoravoCore/links/search_pause_detector.h"
 #include "KoravoCore/links/web_search.h"
+#include "KoravoCore/log/log_sink.h"
 #include "KoravoCore/support/clock.h"
 #include "app/speech/one_shot_event.h"
 #include "platform/ports/speech_engine.h"
@@ -39,7 +40,7 @@ class TranscriptionError : public std::exception {
 class TranscriptionService : public std::enable_shared_from_this<TranscriptionService> {
  public:
   // Where "[TS]" lines go; an empty sink drops them (tests), the application passes debugLogSink().
-  using LogSink = std::function<void(const std::string&)>;
+  using LogSink = koravo::LogSink;
   static LogSink debugLogSink();
 
   // Create on the main thread; the scheduler's callbacks must run there too.

@@ -63,9 +63,7 @@ void AITab::rebuildForm() {
   // The model field and the key buttons act for the provider shown when the tab last drew.
   actions.setModel = [this](const std::string& model) { model_.writeModel(drawnProvider_, model); };
   actions.setCustomBaseURL = [&settings](const std::string& url) { settings.setCustomBaseURL(url); };
-  actions.onOpenSystemSettings = [this] {
-    if (openOnDeviceSettings_) openOnDeviceSettings_();
-  };
+  actions.onOpenSystemSettings = openOnDeviceSettings_;
   actions.onRefresh = [this] { readiness_.refreshLanguage(); refresh(); };
   actions.onSaveKey = [this](const std::string& key) {
     auto error = model_.saveKey(key, drawnProvider_);

@@ -32,17 +32,18 @@ AppleReadinessView::AppleReadinessView(AppleIntelligenceReadiness state, std::fu
   buttons_ = new QWidget(this);
   auto* buttonRow = new QHBoxLayout(buttons_);
   buttonRow->setContentsMargins(0, 0, 0, 0);
-  auto* open = new QPushButton(q(localized("システム設定を開く")), buttons_);
-  open->setObjectName("openSystemSettings");
+  // A desktop without a settings page for the model gets no button that would do nothing.
+  if (openSettings) {
+    auto* open = new QPushButton(q(localized("システム設定を開く")), buttons_);
+    open->setObjectName("openSystemSettings");
+    buttonRow->addWidget(open);
+    connect(open, &QPushButton::clicked, this, std::move(openSettings));
+  }
   auto* again = new QPushButton(q(localized("再確認")), buttons_);
   again->setObjectName("recheck");
-  buttonRow->addWidget(open);
   buttonRow->addWidget(again);
   buttonRow->addStretch();
   layout->addWidget(buttons_);
-  connect(open, &QPushButton::clicked, this, [openSettings = std::move(openSettings)] {
-    if (openSettings) openSettings();
-  });
   connect(again, &QPushButton::clicked, this, [refresh = std::move(refresh)] {
     if (refresh) refresh();
   });

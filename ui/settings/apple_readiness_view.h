@@ -1,5 +1,5 @@
 // One state of the on-device language model: its title with an icon, its explanation, and unless the
-// model is ready, the buttons that open its system settings and check again.
+// model is ready, the buttons that open its system settings (when there is a way to) and check again.
 #pragma once
 
 #include "KoravoCore/llm/apple_intelligence_readiness.h"

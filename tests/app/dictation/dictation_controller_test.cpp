@@ -176,7 +176,7 @@ TEST_F(DictationControllerTest, CaptureStartFailuresRetryOnceForRetryableKinds) 
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    services->logs.clear();
+    services->clearLog();
     platform.cues.played.clear();
     history->clear();
     c.breakHardware(platform.audio);

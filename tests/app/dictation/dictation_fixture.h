@@ -1,7 +1,8 @@
 #pragma once
-// A dictation controller over the fake platform in virtual time: the real recorder, recognizer and paste
-// service run on fake audio, a scripted speech engine and a scripted desktop. The helpers drive it as the
-// hotkey controller would and wait only for the worker threads, never for the controller's own timers.
+// A dictation controller over the fake platform in virtual time, handed what the application hands it:
+// the real recorder, recognizer and paste service run on fake audio, a scripted speech engine and a
+// scripted desktop; voice launch's views are stand-ins. The helpers drive it as the hotkey controller
+// would and wait only for the worker threads, never for the controller's own timers.
 
 #include "KoravoCore/links/link_store.h"
 #include "KoravoCore/log/debug_log.h"
@@ -10,11 +11,12 @@
 #include "platform/fake/fake_platform.h"
 #include "tests/app/audio/recorder_fixture.h"
 #include "tests/app/launch/launch_test_support.h"
-#include "tests/support/dictation_services.h"
+#include "tests/support/private_stores.h"
 #include "tests/support/manual_scheduler.h"
 #include "tests/support/temp_dir.h"
 
 #include <QCoreApplication>
+#include <QNetworkAccessManager>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -34,23 +36,23 @@ using namespace std::chrono_literals;
 class DictationFixture : public testing::Test {
  public:
   void SetUp() override {
-    previousLogFolder = DebugLog::shared().folder();
-    DebugLog::shared().setFolder(dir.path() / "logs");
-    services =
-        std::make_unique<DictationServices>(platform, dir.path(), "dictation.test" + std::to_string(++storeCount));
+    services = std::make_unique<PrivateStores>(platform, dir.path(), "dictation.test" + std::to_string(++storeCount));
     store = services->store;
     settings = &services->settings;
     preferences = &services->preferences;
-    history = &services->history;
-    permissions = &services->permissions;
+    history = &services->history.store();
     secrets = &services->secrets;
+    links = &services->links;
+    permissionStatus = makePermissionStatus(platform, services->stores(), {});
+    permissions = permissionStatus.get();
     settings->setLocaleIdentifier("en-US");
+    // Dictated text appears in the log lines the tests read.
+    settings->setDetailedLogging(true);
     // Every session ends its results when finalized, so finishing never waits for the 0.6 s grace.
     platform.speech.scriptSessions([](ScriptedSpeechSession& session) { session.endOnFinalize = true; });
     platform.front.setFront(FrontApp{4242, std::string("org.example.Editor"), "Editor", 7});
     platform.front.setRunning(4242, true);
     field = platform.fields.addField(4242);
-    links = std::make_unique<LinkStore>(dir.path() / "links.sqlite");
     makeController();
   }
 
@@ -62,25 +64,24 @@ class DictationFixture : public testing::Test {
     pump();
     scheduler.advance(10s);
     pump();
-    DebugLog::shared().setFolder(previousLogFolder);
   }
 
   void makeController() {
-    DictationController::Services given = services->forController(avalonEndpoint);
-    given.launch.links = links.get();
-    given.launch.installedApps = [this] { return apps; };
-    given.launch.linkModel = [this] { return linkModel; };
-    given.launch.makePickerPanel = [this] {
+    DictationController::LaunchServices launch;
+    launch.installedApps = [this] { return apps; };
+    launch.linkModel = [this] { return linkModel; };
+    launch.makePickerPanel = [this] {
       auto panel = std::make_unique<RecordingPanel>();
       pickerPanel = panel.get();
       return panel;
     };
-    given.launch.flightStart = [] { return std::optional(ScreenPoint{720, 138}); };
-    given.launch.showFlight = [this](std::optional<ScreenPoint> start, std::optional<ScreenPoint> end) {
+    launch.flightStart = [] { return std::optional(ScreenPoint{720, 138}); };
+    launch.showFlight = [this](std::optional<ScreenPoint> start, std::optional<ScreenPoint> end) {
       flights.push_back({start, end});
     };
-    given.launch.dismissFlight = [this] { ++flightDismissals; };
-    controller = std::make_unique<DictationController>(platform, std::move(given));
+    launch.dismissFlight = [this] { ++flightDismissals; };
+    controller = std::make_unique<DictationController>(
+        platform, dictationServices(services->stores(), *permissions, network, avalonEndpoint, std::move(launch)));
     QObject::connect(controller.get(), &DictationController::stateChanged,
                      [this](State state) { states.push_back(state); });
   }
@@ -197,9 +198,10 @@ class DictationFixture : public testing::Test {
   ManualScheduler scheduler;
   fake::FakePlatform platform{scheduler};
   TempDir dir;
-  std::filesystem::path previousLogFolder;
   static inline int storeCount = 0;
-  std::unique_ptr<DictationServices> services;
+  std::unique_ptr<PrivateStores> services;
+  std::unique_ptr<PermissionStatus> permissionStatus;
+  QNetworkAccessManager network;
   // Short names for the services the tests read and change (owned by `services`).
   std::shared_ptr<DefaultsStore> store;
   TandelSettings* settings = nullptr;
@@ -211,7 +213,7 @@ class DictationFixture : public testing::Test {
   std::shared_ptr<fake::FakeAccessibleText::Field> field;
   QUrl avalonEndpoint{"http://127.0.0.1:9/v1/audio/transcriptions"};
   // Voice launch: saved links, installed applications, the link model, the picker's panel and flights.
-  std::unique_ptr<LinkStore> links;
+  LinkStore* links = nullptr;
   std::vector<AppLauncher::App> apps;
   std::shared_ptr<LanguageModelPort> linkModel;
   RecordingPanel* pickerPanel = nullptr;

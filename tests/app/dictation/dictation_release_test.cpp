@@ -88,7 +88,7 @@ TEST_F(DictationReleaseTest, PlainDeliveryFormatsTypesSendsAndRecordsEachCase) {
     settings->setSendKey(SendKey::commandReturn);
     settings->setMode(TranscriptionMode::fast);
     history->clear();
-    services->logs.clear();
+    services->clearLog();
     platform.poster.posted.clear();
     platform.cues.played.clear();
     field->value = "";

@@ -16,7 +16,7 @@ class RetranscriptionBesideDictation : public DictationFixture {
     DictationFixture::SetUp();
     makeReady();
     retranscription = std::make_unique<HistoryRetranscription>(
-        HistoryRetranscription::Services{platform.speechEngine(), scheduler, *secrets, services->network,
+        HistoryRetranscription::Services{platform.speechEngine(), scheduler, *secrets, network,
                                          avalonEndpoint},
         services->access);
     HistoryEntry spoken = entryAt(scheduler.wallNow(), "saved words");

@@ -1,4 +1,4 @@
-// The end-to-end dictation fixture: the application's services built over the desktop's own backends
+// The end-to-end dictation fixture: the application composed over the desktop's own backends
 // (LinuxPlatform) in a private folder, and the user on the headless desktop: XTest on the hotkey,
 // flite's voice in the microphone, Qt windows of other processes read back over AT-SPI, and a loopback
 // server in place of the Avalon service. Each test runs itself again on xcb (the clipboard and the
@@ -12,10 +12,11 @@
 #include "platform/linux/pocketsphinx/pocket_sphinx_engine.h"
 #include "tests/integration/paste/paste_window.h"
 #include "tests/integration/speech/spoken_sentences.h"
+#include "koravo-voice/application.h"
 #include "tests/support/atspi_field_text.h"
-#include "tests/support/dictation_services.h"
 #include "tests/support/headless_desktop.h"
 #include "tests/support/pipe_source.h"
+#include "tests/support/private_stores.h"
 #include "tests/support/require_service.h"
 #include "tests/support/scripted_http_server.h"
 #include "tests/support/temp_dir.h"
@@ -26,6 +27,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -40,22 +42,27 @@ using namespace std::chrono_literals;
 // Said clearly enough by flite and recognised well enough by PocketSphinx.
 inline constexpr const char* kSentence = "She is reading a book in the garden.";
 
-// What the application makes at start-up, over the desktop's own backends; its files in `folder`.
-struct Application {
-  Application(const std::filesystem::path& folder, const QUrl& avalonEndpoint)
-      : services(platform, folder, "com.brenwick.koravovoice.e2e"),
-        links(folder / "links.sqlite"),
-        controller(platform, controllerServices(avalonEndpoint)) {}
-
-  // Saved links in the private folder; everything else of voice launch as the application has it.
-  DictationController::Services controllerServices(const QUrl& avalonEndpoint) {
-    DictationController::Services given = services.forController(avalonEndpoint);
-    given.launch.links = &links;
+// The application as the executable composes it, over the desktop's own backends; its files in
+// `folder`, uploads to `avalonEndpoint`.
+struct DesktopApplication {
+  static ApplicationOverrides overrides(const QUrl& avalonEndpoint) {
+    ApplicationOverrides given;
+    given.avalonEndpoint = avalonEndpoint;
     return given;
   }
+  DesktopApplication(const std::filesystem::path& folder, const QUrl& avalonEndpoint)
+      : services(platform, folder, "com.brenwick.koravovoice.e2e"),
+        composed(platform, platform.softwareUpdater(), platform.metricReports(), services.stores(),
+                 overrides(avalonEndpoint)),
+        controller(composed.controller()),
+        permissions(composed.permissions()) {}
 
+  bool logged(const std::string& fragment) const {
+    const std::vector<std::string> logs = services.logLines();
+    return std::any_of(logs.begin(), logs.end(), [&](const std::string& l) { return l.find(fragment) != std::string::npos; });
+  }
   // The last error and the last lines of the debug log, for a failing assertion.
-  std::string lastError() {
+  std::string lastError() const {
     const std::vector<std::string> logs = services.logLines();
     std::string out = "last error: " + controller.lastError().value_or("none") + "; log:";
     for (size_t i = logs.size() > 30 ? logs.size() - 30 : 0; i < logs.size(); ++i) out += "\n  " + logs[i];
@@ -63,9 +70,10 @@ struct Application {
   }
 
   LinuxPlatform platform;
-  DictationServices services;
-  LinkStore links;
-  DictationController controller;
+  PrivateStores services;
+  Application composed;
+  DictationController& controller;
+  PermissionStatus& permissions;
 };
 
 class DictationEndToEnd : public testing::Test {
@@ -91,13 +99,15 @@ class DictationEndToEnd : public testing::Test {
   // The application starts and becomes ready to dictate in `locale` with `provider`.
   void startApplication(const std::string& locale = "en-US", SpeechProvider provider = SpeechProvider::apple) {
     ASSERT_NO_FATAL_FAILURE(prepareSpeech(kSentence));
-    app = std::make_unique<Application>(folder.path(), server.endpoint());
+    app = std::make_unique<DesktopApplication>(folder.path(), server.endpoint());
     app->services.settings.setLocaleIdentifier(locale);
     app->services.settings.setSpeechProvider(provider);
     app->services.settings.setKeepHistoryAudio(true);
     app->services.settings.setPlaySounds(false);
-    app->services.permissions.refresh(locale);
-    ASSERT_TRUE(pumpUntil([&] { return app->services.permissions.snapshot().speechModel.has_value(); }, 10s));
+    // What was heard shows in the debug log a failing assertion prints.
+    app->services.settings.setDetailedLogging(true);
+    app->permissions.refresh(locale);
+    ASSERT_TRUE(pumpUntil([&] { return app->permissions.snapshot().speechModel.has_value(); }, 10s));
     app->controller.start();
     ASSERT_TRUE(app->controller.isReady()) << app->lastError();
     // Shortcuts are ignored for a moment after they are bound, as for a user who just started the app.
@@ -183,7 +193,7 @@ class DictationEndToEnd : public testing::Test {
   PipeSourcePlayer player;
   TempDir folder{"kve2e"};
   ScriptedHttpServer server;
-  std::unique_ptr<Application> app;
+  std::unique_ptr<DesktopApplication> app;
   std::map<std::string, std::vector<int16_t>> speech;
   size_t spokenSamples = 0;
 };

@@ -20,18 +20,10 @@ using namespace std::chrono_literals;
 
 class OnboardingTrial : public DictationEndToEnd {
  protected:
-  void TearDown() override {
-    guide.reset();
-    DictationEndToEnd::TearDown();
-  }
-
-  // The guide opens on its trial page in front of `target` and takes the key presses.
+  // The application's guide opens on its trial page in front of `target` and takes the key presses.
   void openGuideOnTrial() {
     app->services.store->set(settings_keys::onboardingStep, DefaultsValue(std::int64_t{2}));
-    DictationServices& services = app->services;
-    guide = std::make_unique<OnboardingWindow>(OnboardingWindow::Services{
-        services.settings, services.preferences, services.permissions, *services.store, [] { return std::string(); },
-        [] {}, {}});
+    guide = &app->composed.onboarding();
     guide->show(app->controller);
     ASSERT_NE(guide->session(), nullptr);
     ASSERT_EQ(guide->session()->progress().step, OnboardingStep::trial);
@@ -44,7 +36,7 @@ class OnboardingTrial : public DictationEndToEnd {
     return label ? label->text().toStdString() : "<no result label>";
   }
 
-  std::unique_ptr<OnboardingWindow> guide;
+  OnboardingWindow* guide = nullptr;
 };
 
 TEST_F(OnboardingTrial, SpokenWordsReachTheTrialPageAndNoOtherWindow) {
@@ -96,11 +88,7 @@ TEST_F(OnboardingTrial, ClosingTheGuideDuringATrialDiscardsTheRecording) {
   EXPECT_FALSE(app->controller.onboardingCapture);
   EXPECT_EQ(fieldText(target), "") << "the discarded words were typed";
   EXPECT_TRUE(savedHistory().empty()) << "the discarded trial was kept";
-  {
-    const std::vector<std::string> logs = app->services.logLines();
-    EXPECT_NE(std::find(logs.begin(), logs.end(), "[DC] Esc で録音を捨てた"), logs.end())
-        << "the recording was not discarded";
-  }
+  EXPECT_TRUE(app->logged("[DC] Esc で録音を捨てた")) << "the recording was not discarded";
 
   // Reopened, the guide starts a new trial with nothing in it.
   guide->show(app->controller);

@@ -1,4 +1,5 @@
-// A dictation session on the real desktop backends under the headless environment: an XTest hold of
+// A dictation session of the composed application on the real desktop backends under the headless
+// environment: an XTest hold of
 // right Alt (the push-to-talk key) starts a PulseAudio capture of the pipe source and a PocketSphinx
 // session; speech played into the pipe gives partial text; releasing the key ends the session. The
 // controller's own timers run in virtual time; the test waits only for X, the sound server and the
@@ -6,14 +7,17 @@
 #include "KoravoCore/history/history_store.h"
 #include "KoravoCore/log/debug_log.h"
 #include "app/dictation/dictation_controller.h"
+#include "koravo-voice/application.h"
 #include "platform/linux/linux_platform.h"
 #include "platform/linux/pocketsphinx/pocket_sphinx_engine.h"
 #include "platform/linux/x11/x11_key_monitor.h"
 #include "platform/linux/x11/x11_keyboard_map.h"
+#include "platform/fake/fake_metric_reports.h"
+#include "platform/fake/fake_software_updater.h"
 #include "tests/integration/speech/spoken_sentences.h"
-#include "tests/support/dictation_services.h"
 #include "tests/support/event_pump.h"
 #include "tests/support/manual_scheduler.h"
+#include "tests/support/private_stores.h"
 #include "tests/support/require_service.h"
 #include "tests/support/temp_dir.h"
 
@@ -138,19 +142,22 @@ TEST(DictationSessionIntegration, HoldingRightAltRecordsAndRecognisesThePipeSour
   ASSERT_TRUE(speech.has_value());
 
   TempDir dir;
-  const auto previousLogFolder = DebugLog::shared().folder();
-  DebugLog::shared().setFolder(dir.path() / "logs");
   {
     SessionPlatform platform;
-    DictationServices services(platform, dir.path(), "dictation.session.test");
+    PrivateStores services(platform, dir.path(), "dictation.session.test");
     services.settings.setLocaleIdentifier("en-US");
     services.settings.setPlaySounds(false);
-    PermissionStatus& permissions = services.permissions;
+    fake::FakeSoftwareUpdater updater;
+    fake::FakeMetricReports reports;
+    ApplicationOverrides overrides;
+    overrides.avalonEndpoint = QUrl("http://127.0.0.1:9/");
+    Application application(platform, updater, reports, services.stores(), overrides);
+    PermissionStatus& permissions = application.permissions();
     permissions.refresh("en-US");
     ASSERT_TRUE(waitUntil([&] { return permissions.snapshot().speechModel.has_value(); }));
     requireService(permissions.snapshot().accessibility, "the AT-SPI bus (scripts/test-env)");
     ASSERT_TRUE(permissions.snapshot().isReady());
-    DictationController controller(platform, services.forController(QUrl("http://127.0.0.1:9/")));
+    DictationController& controller = application.controller();
     std::vector<std::string> partials;
     QObject::connect(&controller, &DictationController::changed, [&] {
       if (!controller.partialText().empty() &&
@@ -199,7 +206,7 @@ TEST(DictationSessionIntegration, HoldingRightAltRecordsAndRecognisesThePipeSour
     }));
     EXPECT_FALSE(controller.hasRecognitionToken());
     EXPECT_EQ(services.access.owner(), std::nullopt);
-    const HistoryStore& history = services.history;
+    const HistoryStore& history = services.history.store();
     ASSERT_FALSE(history.entries().empty());
     EXPECT_GE(saidIn(history.entries().front().heard), 3) << "heard: " << history.entries().front().heard;
     EXPECT_FALSE(partials.empty());
@@ -210,7 +217,6 @@ TEST(DictationSessionIntegration, HoldingRightAltRecordsAndRecognisesThePipeSour
     waitUntil([] { return false; }, 100ms);
   }
   XCloseDisplay(display);
-  DebugLog::shared().setFolder(previousLogFolder);
 }
 
 }  // namespace

@@ -1,20 +1,26 @@
-// The shortcut recorder on the headless desktop: real XTest key strokes reach the recording sheet's
-// window and become shortcuts, while the same strokes reach the dictation controller's global hotkeys
-// through the desktop-wide monitor, which must stay quiet while the sheet records and for half a
-// second (virtual time) after it closes. Each test runs itself again on xcb.
+// The shortcut recorder of the composed application's settings window on the headless desktop: real
+// XTest key strokes reach the recording sheet's window and become shortcuts, while the same strokes
+// reach the dictation controller's global hotkeys through the desktop-wide monitor, which must stay
+// quiet while the sheet records and for half a second (virtual time) after it closes. Each test runs
+// itself again on xcb.
 #include "KoravoCore/log/debug_log.h"
 #include "KoravoCore/secrets/in_memory_secret_store.h"
 #include "app/dictation/dictation_controller.h"
+#include "koravo-voice/application.h"
+#include "platform/fake/fake_metric_reports.h"
 #include "platform/fake/fake_platform.h"
+#include "platform/fake/fake_software_updater.h"
 #include "platform/linux/x11/x11_key_monitor.h"
 #include "platform/linux/x11/x11_native_key_codes.h"
-#include "tests/support/dictation_services.h"
 #include "tests/support/event_pump.h"
 #include "tests/support/headless_desktop.h"
 #include "tests/support/manual_scheduler.h"
+#include "tests/support/private_stores.h"
 #include "tests/support/require_service.h"
 #include "tests/support/temp_dir.h"
+#include "ui/settings/general_tab.h"
 #include "ui/settings/hotkey_settings.h"
+#include "ui/settings/settings_window.h"
 #include "ui/settings/shortcut_recording_sheet.h"
 
 #include <QApplication>
@@ -94,43 +100,40 @@ class ShortcutRecordingDesktopTest : public testing::Test {
     requireService(xkeys.available(), "X display with XKB names (run under scripts/test-env)");
     requireService(desktop.hasWindowManager(), "window manager on the test display");
     requireService(nativeCodes.available(), "X keymap for the window's key events");
-    previousLogFolder = DebugLog::shared().folder();
-    DebugLog::shared().setFolder(dir.path() / "logs");
-    services = std::make_unique<test::DictationServices>(platform, dir.path(), "com.brenwick.koravovoice.recorder");
+    services = std::make_unique<test::PrivateStores>(platform, dir.path(), "com.brenwick.koravovoice.recorder");
     services->settings.setLocaleIdentifier("en-US");
     platform.fake.front.setFront(FrontApp{4242, std::string("org.example.Editor"), "Editor", 7});
     platform.fake.front.setRunning(4242, true);
     platform.fake.fields.addField(4242);
-    controller = std::make_unique<DictationController>(
-        platform, services->forController(QUrl(QStringLiteral("http://127.0.0.1:9/"))));
-    QObject::connect(controller.get(), &DictationController::stateChanged,
-                     [this](State state) { states.push_back(state); });
-    services->permissions.refresh(services->settings.localeIdentifier());
-    ASSERT_TRUE(test::pumpUntil([&] { return services->permissions.snapshot().speechModel.has_value(); }, 5s));
+    ApplicationOverrides overrides;
+    overrides.avalonEndpoint = QUrl(QStringLiteral("http://127.0.0.1:9/"));
+    application = std::make_unique<Application>(platform, updater, reports, services->stores(), overrides);
+    controller = &application->controller();
+    QObject::connect(controller, &DictationController::stateChanged, [this](State state) { states.push_back(state); });
+    application->permissions().refresh(services->settings.localeIdentifier());
+    ASSERT_TRUE(
+        test::pumpUntil([&] { return application->permissions().snapshot().speechModel.has_value(); }, 5s));
     controller->start();
     ASSERT_TRUE(controller->isReady());
     // Starting ignores the hotkeys for a moment, as closing the sheet does.
     scheduler.advance(1s);
     ASSERT_TRUE(controller->hotkeys().isMonitoring());
 
-    section = std::make_unique<HotkeySettings>(services->preferences, scheduler, nativeCodes.lookup());
-    section->setWindowTitle(QStringLiteral("hotkeys"));
-    section->resize(560, section->sizeHint().height());
-    section->show();
-    section->raise();
-    section->activateWindow();
+    // The hotkey editor of the settings window's general tab.
+    SettingsWindow& window = application->openSettings(SettingsTab::general);
+    section = &window.generalTab().hotkeys();
+    window.raise();
+    window.activateWindow();
     ASSERT_TRUE(test::pumpUntil([&] { return section->isActiveWindow(); }, 10s));
   }
 
   void TearDown() override {
-    section.reset();
-    if (controller) {
+    if (application) {
       controller->stop();
-      controller.reset();
+      application.reset();
       for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
       scheduler.advance(10s);
       for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
-      DebugLog::shared().setFolder(previousLogFolder);
     }
   }
 
@@ -164,11 +167,13 @@ class ShortcutRecordingDesktopTest : public testing::Test {
   X11NativeKeyCodes nativeCodes;
   test::ManualScheduler scheduler;
   DesktopKeysPlatform platform{scheduler};
-  std::filesystem::path previousLogFolder;
-  std::unique_ptr<test::DictationServices> services;
-  std::unique_ptr<DictationController> controller;
+  fake::FakeSoftwareUpdater updater;
+  fake::FakeMetricReports reports;
+  std::unique_ptr<test::PrivateStores> services;
+  std::unique_ptr<Application> application;
+  DictationController* controller = nullptr;
   std::vector<State> states;
-  std::unique_ptr<HotkeySettings> section;
+  HotkeySettings* section = nullptr;
 };
 
 TEST_F(ShortcutRecordingDesktopTest, eachGestureKindIsRecordedFromRealKeys) {

@@ -126,6 +126,16 @@ TEST_F(AITabTest, TheOnDeviceSectionShowsTheStateAndItsButtonsUnlessReady) {
   }
 }
 
+TEST_F(AITabTest, WithoutASettingsPageForTheModelOnlyTheRecheckButtonIsShown) {
+  f.systemSettingsPage = false;
+  f.onDevice = AppleIntelligenceReadiness::unsupported;
+  open();
+  EXPECT_TRUE(visible("readinessSection"));
+  EXPECT_EQ(form().findChild<QPushButton*>("openSystemSettings"), nullptr);
+  EXPECT_TRUE(visible("recheck"));
+  test::saveScreenshot(*tab, "settings", "ai-on-device-no-settings-page");
+}
+
 TEST_F(AITabTest, AKeyIsSavedTrimmedAndTheFormStartsAfreshAfterSaveAndDelete) {
   f.settings.setModelPreference(ModelPreference::ownAPI);
   open();

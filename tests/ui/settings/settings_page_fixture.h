@@ -63,7 +63,7 @@ struct SettingsPageFixture {
         [this](SettingsTab tab) { openedTabs.push_back(tab); },
         [this] { return onDeviceAvailable; },
         [this] { return onDevice; },
-        [this] { ++systemSettingsOpened; },
+        systemSettingsPage ? std::function<void()>([this] { ++systemSettingsOpened; }) : std::function<void()>(),
         [this] { return std::optional<std::filesystem::path>(folder.path()); },
         "/opt/Koravo Voice/koravo-mcp",
         [this](const QString& text) { clipboard.push_back(text.toStdString()); },
@@ -106,6 +106,8 @@ struct SettingsPageFixture {
   std::vector<SettingsTab> openedTabs;
   bool onDeviceAvailable = false;
   AppleIntelligenceReadiness onDevice = AppleIntelligenceReadiness::unsupported;
+  // Whether the desktop has a settings page for the on-device model ("システム設定を開く").
+  bool systemSettingsPage = true;
   int systemSettingsOpened = 0;
   std::vector<std::string> clipboard;
 };
