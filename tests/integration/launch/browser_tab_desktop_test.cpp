@@ -8,7 +8,7 @@
 #include "app/dictation/dictation_controller.h"
 #include "platform/fake/scripted_speech_engine.h"
 #include "platform/linux/linux_platform.h"
-#include "tests/support/dictation_services.h"
+#include "tests/support/private_stores.h"
 #include "tests/support/headless_desktop.h"
 #include "tests/support/pipe_source.h"
 #include "tests/support/require_service.h"
@@ -241,14 +241,16 @@ class BrowserTabDesktop : public ::testing::Test {
   }
 
   void startApplication() {
-    services = std::make_unique<DictationServices>(platform, folder.path(), "com.brenwick.koravovoice.browsertab");
+    services = std::make_unique<PrivateStores>(platform, folder.path(), "com.brenwick.koravovoice.browsertab");
     services->settings.setLocaleIdentifier("en-US");
     services->settings.setPlaySounds(false);
-    services->permissions.refresh("en-US");
-    ASSERT_TRUE(pumpUntil([&] { return services->permissions.snapshot().speechModel.has_value(); }, 10s));
+    permissions = makePermissionStatus(platform, services->stores(), {});
+    permissions->refresh("en-US");
+    ASSERT_TRUE(pumpUntil([&] { return permissions->snapshot().speechModel.has_value(); }, 10s));
     ASSERT_TRUE(links.save("Koravo Docs", *SavedLinkURL::normalize(pages.url("saved")), std::nullopt));
 
-    DictationController::Services given = services->forController(QUrl("http://127.0.0.1:9/"));
+    DictationController::Services given =
+        dictationServices(services->stores(), *permissions, network, QUrl("http://127.0.0.1:9/"), {});
     given.launch.links = &links;
     // The HUD's place on the screen: the flight starts above it.
     given.launch.flightStart = [] { return std::optional<ScreenPoint>(ScreenPoint{640, 120}); };
@@ -308,7 +310,9 @@ class BrowserTabDesktop : public ::testing::Test {
   Chromium chromium{folder / "chromium"};
   pid_t browserPid = 0;
   BrowserDesktopPlatform platform;
-  std::unique_ptr<DictationServices> services;
+  std::unique_ptr<PrivateStores> services;
+  std::unique_ptr<PermissionStatus> permissions;
+  QNetworkAccessManager network;
   LinkStore links{folder / "links.sqlite"};
   LinkFlight flight{platform.scheduler(), platform.desktopCompositing()};
   std::vector<std::pair<std::optional<ScreenPoint>, std::optional<ScreenPoint>>> flights;
