@@ -2,7 +2,9 @@
 // collaborators the composition hands its services show in what the user sees.
 #include "koravo-voice/application.h"
 
+#include "KoravoCore/settings/settings_keys.h"
 #include "app/permissions/permission_status.h"
+#include "app/shell/app_delegate.h"
 #include "app/shell/settings_tab_opener.h"
 #include "platform/fake/fake_metric_reports.h"
 #include "platform/fake/fake_platform.h"
@@ -106,6 +108,20 @@ TEST_F(ComposedApplicationTest, TheAITabOffersNoSystemSettingsButtonForTheOnDevi
   EXPECT_TRUE(recheck->isVisible());
   EXPECT_EQ(ai->findChild<QPushButton*>(QStringLiteral("openSystemSettings")), nullptr);
   saveScreenshot(window, "application", "ai-on-device");
+}
+
+// After the guide, each start is the moment this desktop's trust prompt comes: the composition hands the
+// delegate the accessibility switch, and the permission row shows the bus on with the restart note.
+TEST_F(ComposedApplicationTest, EachStartAfterTheGuideSwitchesTheAccessibilityBusOn) {
+  stores.store->set(settings_keys::onboardingCompleted, DefaultsValue(true));
+  platform.accessibility.trusted = false;
+  platform.a11ySwitch.onTurnOn = [this] { platform.accessibility.trusted = true; };
+  compose();
+  app->delegate().applicationDidFinishLaunching();
+  settle();
+  EXPECT_EQ(platform.a11ySwitch.turnOns, 1);
+  EXPECT_TRUE(app->permissions().snapshot().accessibility);
+  EXPECT_TRUE(app->permissions().snapshot().accessibilityTurnedOnHere);
 }
 
 }  // namespace
