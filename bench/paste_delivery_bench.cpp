@@ -3,6 +3,7 @@
 // (the accessibility road includes its 0.03 s check, the keys road its 3 ms per character). Needs an X11 desktop with the
 // AT-SPI bus:  scripts/test-env build/bench/paste_delivery_bench
 #include "app/insertion/paste_service.h"
+#include "platform/linux/atspi/atspi_bus_switch.h"
 #include "platform/linux/atspi/atspi_text_field_access.h"
 #include "platform/linux/clipboard/qt_paste_clipboard.h"
 #include "platform/linux/x11/ewmh_front_app.h"
@@ -81,7 +82,7 @@ struct Desk {
       windowManager.start(QStandardPaths::findExecutable(QStringLiteral("openbox")), {QStringLiteral("--sm-disable")});
       pumpUntil([this] { return front->available(); }, std::chrono::seconds(10));
     }
-    AtspiTextFieldAccess::enableAccessibilityBus();
+    AtspiBusSwitch().turnOn();
     ax = std::make_unique<AtspiTextFieldAccess>();
     poster = std::make_unique<X11KeyPoster>();
     keyboard = std::make_unique<XTestPasteKeyboard>(*poster);

@@ -2,6 +2,7 @@
 // when none runs, the AT-SPI bus switched on, and the front window as the window manager reports it.
 #pragma once
 
+#include "platform/linux/atspi/atspi_bus_switch.h"
 #include "platform/linux/atspi/atspi_text_field_access.h"
 #include "platform/linux/x11/ewmh_front_app.h"
 #include "tests/support/event_pump.h"
@@ -62,7 +63,7 @@ class HeadlessDesktop {
         pumpUntil([this] { return front_.available(); }, std::chrono::seconds(10));
       }
     }
-    AtspiTextFieldAccess::enableAccessibilityBus();
+    AtspiBusSwitch().turnOn();
   }
   ~HeadlessDesktop() {
     if (windowManager_.state() != QProcess::NotRunning) {

@@ -1,9 +1,6 @@
 #include "platform/linux/atspi/atspi_accessibility_reader.h"
 
-#include <QDBusConnection>
-#include <QDBusMessage>
-#include <QDBusVariant>
-
+#include "platform/linux/atspi/atspi_bus_switch.h"
 #include "platform/linux/atspi/atspi_focus_search.h"
 #include "platform/linux/atspi/atspi_handles.h"
 #include "platform/linux/atspi/atspi_text_offsets.h"
@@ -112,15 +109,7 @@ FocusedTextField readField(AtspiAccessible* element, const std::string& toolkit)
 
 AtspiAccessibilityReader::AtspiAccessibilityReader(std::chrono::milliseconds timeout) : timeout_(timeout) {}
 
-bool AtspiAccessibilityReader::isTrusted() {
-  QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
-                                                     QStringLiteral("org.freedesktop.DBus.Properties"),
-                                                     QStringLiteral("Get"));
-  call << QStringLiteral("org.a11y.Status") << QStringLiteral("IsEnabled");
-  const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, static_cast<int>(timeout_.count()));
-  if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return false;
-  return qvariant_cast<QDBusVariant>(reply.arguments().constFirst()).variant().toBool();
-}
+bool AtspiAccessibilityReader::isTrusted() { return accessibilityBusEnabled(timeout_).value_or(false); }
 
 std::optional<AccessibleApplication> AtspiAccessibilityReader::frontApplication() {
   auto& bus = AtspiThread::shared();

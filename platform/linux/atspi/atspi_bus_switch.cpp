@@ -16,19 +16,11 @@ namespace {
 Q_LOGGING_CATEGORY(lcAccessibilitySwitch, "koravo.permissions")
 
 // The session bus answers at once; a launcher that does not is taken as refusing.
-constexpr int kCallTimeoutMs = 2000;
+constexpr std::chrono::milliseconds kCallTimeout{2000};
 
 QDBusMessage statusCall(const QString& method) {
   return QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
                                         QStringLiteral("org.freedesktop.DBus.Properties"), method);
-}
-
-std::optional<bool> isEnabled() {
-  QDBusMessage call = statusCall(QStringLiteral("Get"));
-  call << QStringLiteral("org.a11y.Status") << QStringLiteral("IsEnabled");
-  const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, kCallTimeoutMs);
-  if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return std::nullopt;
-  return qvariant_cast<QDBusVariant>(reply.arguments().constFirst()).variant().toBool();
 }
 
 // GNOME's own switch, so the desktop's settings show what was done; absent elsewhere.
@@ -48,18 +40,27 @@ void setToolkitAccessibilityKey() {
 
 }  // namespace
 
+std::optional<bool> accessibilityBusEnabled(std::chrono::milliseconds timeout) {
+  QDBusMessage call = statusCall(QStringLiteral("Get"));
+  call << QStringLiteral("org.a11y.Status") << QStringLiteral("IsEnabled");
+  const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, static_cast<int>(timeout.count()));
+  if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return std::nullopt;
+  return qvariant_cast<QDBusVariant>(reply.arguments().constFirst()).variant().toBool();
+}
+
 bool AtspiBusSwitch::turnOn() {
-  if (isEnabled().value_or(false)) return true;
+  if (accessibilityBusEnabled(kCallTimeout).value_or(false)) return true;
   QDBusMessage call = statusCall(QStringLiteral("Set"));
   call << QStringLiteral("org.a11y.Status") << QStringLiteral("IsEnabled") << QVariant::fromValue(QDBusVariant(true));
-  const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, kCallTimeoutMs);
+  const QDBusMessage reply =
+      QDBusConnection::sessionBus().call(call, QDBus::Block, static_cast<int>(kCallTimeout.count()));
   if (reply.type() != QDBusMessage::ReplyMessage) {
     qCWarning(lcAccessibilitySwitch, "the accessibility bus could not be switched on: %s",
               qPrintable(reply.errorMessage()));
     return false;
   }
   setToolkitAccessibilityKey();
-  const bool on = isEnabled().value_or(false);
+  const bool on = accessibilityBusEnabled(kCallTimeout).value_or(false);
   if (on) turnedOnHere_ = true;
   return on;
 }

@@ -5,7 +5,13 @@
 
 #include "platform/ports/accessibility_switch.h"
 
+#include <chrono>
+#include <optional>
+
 namespace koravo {
+
+// The switch's state on the session bus; none when the bus launcher did not answer within `timeout`.
+std::optional<bool> accessibilityBusEnabled(std::chrono::milliseconds timeout);
 
 class AtspiBusSwitch final : public AccessibilitySwitch {
  public:

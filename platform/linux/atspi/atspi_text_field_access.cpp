@@ -6,10 +6,6 @@
 #include "platform/linux/atspi/atspi_text_offsets.h"
 #include "platform/linux/atspi/atspi_thread.h"
 
-#include <QDBusConnection>
-#include <QDBusInterface>
-#include <QDBusReply>
-#include <QDBusVariant>
 #include <QLoggingCategory>
 
 #include <atspi/atspi.h>
@@ -262,15 +258,6 @@ std::shared_ptr<AtspiElement> own(const AccessibleTextPort::ElementPtr& e) {
 }  // namespace
 
 AtspiTextFieldAccess::AtspiTextFieldAccess() : memory_(std::make_shared<FocusMemory>()) {}
-
-bool AtspiTextFieldAccess::enableAccessibilityBus() {
-  QDBusInterface props(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
-                       QStringLiteral("org.freedesktop.DBus.Properties"), QDBusConnection::sessionBus());
-  if (!props.isValid()) return false;
-  QDBusReply<void> reply = props.call(QStringLiteral("Set"), QStringLiteral("org.a11y.Status"),
-                                      QStringLiteral("IsEnabled"), QVariant::fromValue(QDBusVariant(true)));
-  return reply.isValid();
-}
 
 bool AtspiTextFieldAccess::isTrusted() {
   AtspiAccessibilityReader reader(kMessagingTimeout);

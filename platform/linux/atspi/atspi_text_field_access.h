@@ -26,9 +26,6 @@ class AtspiTextFieldAccess final : public AccessibleTextPort {
   ErrorCode setSelectedRange(const ElementPtr& element, Range range) override;
   bool isSameElement(const ElementPtr& a, const ElementPtr& b) override;
 
-  // Turns the accessibility bus on for the session (what a user does in the desktop's settings).
-  static bool enableAccessibilityBus();
-
   // The element the last search found, touched only on the accessibility thread.
   struct FocusMemory {
     pid_t pid = 0;

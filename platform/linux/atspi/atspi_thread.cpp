@@ -6,6 +6,7 @@
 #include <glib.h>
 
 #include <atomic>
+#include <thread>
 
 namespace {
 
@@ -43,38 +44,31 @@ void dropJob(gpointer data) { delete static_cast<std::function<void()>*>(data); 
 
 }  // namespace
 
-struct AtspiThread::Loop {
-  GMainContext* context = nullptr;
-};
-
 AtspiThread& AtspiThread::shared() {
   // Never destroyed: work abandoned by its caller may still be running there when the process ends.
   static AtspiThread* thread = new AtspiThread();
   return *thread;
 }
 
-AtspiThread::AtspiThread() : loop_(std::make_shared<Loop>()) {
-  loop_->context = g_main_context_new();
-  accessibilityContext.store(loop_->context);
-  std::thread([this, loop = loop_] {
-    threadId_.store(std::this_thread::get_id());
-    g_main_context_push_thread_default(loop->context);
+AtspiThread::AtspiThread() : context_(g_main_context_new()) {
+  accessibilityContext.store(context_);
+  std::thread([this] {
+    g_main_context_push_thread_default(context_);
     const int init = atspi_init();  // 1: someone in this process was first
     if (init == 0 || init == 1) {
       // libatspi dispatches its connections from this context from now on, never the GUI thread's.
-      atspi_set_main_context(loop->context);
+      atspi_set_main_context(context_);
       atspi_set_timeout(kBusRequestTimeoutMs, kBusRequestTimeoutMs);
       busReady_.store(true);
     }
-    GMainLoop* mainLoop = g_main_loop_new(loop->context, FALSE);
+    GMainLoop* mainLoop = g_main_loop_new(context_, FALSE);
     g_main_loop_run(mainLoop);
   }).detach();
 }
 
-bool AtspiThread::submit(std::function<void()> work) {
+void AtspiThread::submit(std::function<void()> work) {
   auto* job = new std::function<void()>(std::move(work));
-  g_main_context_invoke_full(loop_->context, G_PRIORITY_DEFAULT, runJob, job, dropJob);
-  return true;
+  g_main_context_invoke_full(context_, G_PRIORITY_DEFAULT, runJob, job, dropJob);
 }
 
 void AtspiThread::post(std::function<void()> work) { submit(std::move(work)); }

@@ -12,9 +12,10 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <thread>
 #include <type_traits>
 #include <utility>
+
+typedef struct _GMainContext GMainContext;
 
 namespace koravo {
 
@@ -39,7 +40,7 @@ class AtspiThread {
     };
     if (isStuck()) return std::nullopt;
     auto answer = std::make_shared<Answer>();
-    const bool posted = submit([this, answer, work = std::forward<F>(work)]() mutable {
+    submit([this, answer, work = std::forward<F>(work)]() mutable {
       std::optional<R> value(work());
       std::lock_guard lock(answer->mutex);
       answer->value = std::move(value);
@@ -47,7 +48,6 @@ class AtspiThread {
       if (answer->abandoned) stuck_.fetch_sub(1);
       answer->done.notify_all();
     });
-    if (!posted) return std::nullopt;
     std::unique_lock lock(answer->mutex);
     if (!answer->done.wait_for(lock, limit, [&] { return answer->finished; })) {
       answer->abandoned = true;
@@ -62,8 +62,6 @@ class AtspiThread {
 
   // Whether libatspi reached the accessibility bus; asked by the work, on the accessibility thread.
   bool busReady() const { return busReady_.load(); }
-  // Whether the calling thread is the accessibility thread.
-  bool isCurrent() const { return std::this_thread::get_id() == threadId_.load(); }
   // Whether a request that did not answer in time is still running there.
   bool isStuck() const { return stuck_.load() > 0; }
 
@@ -74,12 +72,10 @@ class AtspiThread {
   AtspiThread();
   ~AtspiThread() = default;
 
-  // Queues the work; false when the thread could not be started.
-  bool submit(std::function<void()> work);
+  void submit(std::function<void()> work);
 
-  struct Loop;
-  std::shared_ptr<Loop> loop_;
-  std::atomic<std::thread::id> threadId_{};
+  // The accessibility thread's own context: libatspi's connections and the queued work run there.
+  GMainContext* context_;
   std::atomic<int> stuck_{0};
   std::atomic<bool> busReady_{false};
 };
