@@ -1,3 +1,13 @@
+# A test build links the project's own libraries as shared objects: copied into each of the fifty-odd test
+# programs under the sanitizers, they took some 15 GB and filled a build machine's disk. The application as
+# run and packaged (no tests) stays one self-contained program.
+option(KORAVO_SHARED_LIBS "Build the project's own libraries as shared objects" ${KORAVO_BUILD_TESTS})
+if(KORAVO_SHARED_LIBS AND NOT KORAVO_FUZZ)
+  set(KORAVO_LIBRARY_TYPE SHARED)
+else()
+  set(KORAVO_LIBRARY_TYPE STATIC)
+endif()
+
 # Compiler flags shared by every target of the project.
 add_library(koravo_options INTERFACE)
 target_compile_options(koravo_options INTERFACE -Wall -Wextra)
