@@ -12,6 +12,7 @@
 #include "app/permissions/permission_status.h"
 #include "bench/dictionary_of_200_terms.h"
 #include "platform/fake/fake_platform.h"
+#include "platform/fake/forwarding_platform.h"
 #include "tests/support/manual_scheduler.h"
 #include "tests/support/private_stores.h"
 
@@ -63,26 +64,13 @@ class StampedFrontApp final : public FrontAppPort {
   FrontAppPort& inner_;
 };
 
-class StampedPlatform final : public Platform {
+class StampedPlatform final : public fake::ForwardingPlatform {
  public:
   explicit StampedPlatform(fake::FakePlatform& inner) : inner_(inner), front(inner.front) {}
-  Scheduler& scheduler() override { return inner_.scheduler(); }
-  KeyMonitor& keyMonitor() override { return inner_.keyMonitor(); }
-  KeyPoster& keyPoster() override { return inner_.keyPoster(); }
   FrontAppPort& frontApp() override { return front; }
-  AccessibilityReader& accessibilityReader() override { return inner_.accessibilityReader(); }
-  AccessibleTextPort& accessibleText() override { return inner_.accessibleText(); }
-  PasteKeyboardPort& pasteKeyboard() override { return inner_.pasteKeyboard(); }
-  PasteClipboardPort& pasteClipboard() override { return inner_.pasteClipboard(); }
-  AudioHardware& audioHardware() override { return inner_.audioHardware(); }
-  SpeechEngine& speechEngine() override { return inner_.speechEngine(); }
-  KeychainPort& keychain() override { return inner_.keychain(); }
-  SoundCuePlayer& soundCues() override { return inner_.soundCues(); }
-  WorkspacePort& workspace() override { return inner_.workspace(); }
-  BrowserTabOpener::Browser& browser() override { return inner_.browser(); }
-  std::unique_ptr<SystemAudioSource> makeSystemAudioSource() override { return inner_.makeSystemAudioSource(); }
-  RunningInstances& runningInstances() override { return inner_.runningInstances(); }
-  SessionEvents& sessionEvents() override { return inner_.sessionEvents(); }
+
+ protected:
+  Platform& inner() override { return inner_; }
 
  private:
   fake::FakePlatform& inner_;

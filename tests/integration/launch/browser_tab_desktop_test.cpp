@@ -6,6 +6,7 @@
 #include "KoravoCore/links/link_store.h"
 #include "KoravoCore/links/saved_link_url.h"
 #include "app/dictation/dictation_controller.h"
+#include "platform/fake/forwarding_platform.h"
 #include "platform/fake/scripted_speech_engine.h"
 #include "platform/linux/linux_platform.h"
 #include "tests/support/private_stores.h"
@@ -46,33 +47,20 @@ using namespace std::chrono_literals;
 using State = DictationController::State;
 
 // The desktop's own backends, with a recogniser that says what the test scripts.
-class BrowserDesktopPlatform final : public Platform {
+class BrowserDesktopPlatform final : public fake::ForwardingPlatform {
  public:
   BrowserDesktopPlatform() {
     speech_.scriptSessions([](ScriptedSpeechSession& session) { session.endOnFinalize = true; });
   }
 
-  Scheduler& scheduler() override { return linux_.scheduler(); }
-  KeyMonitor& keyMonitor() override { return linux_.keyMonitor(); }
-  KeyPoster& keyPoster() override { return linux_.keyPoster(); }
-  FrontAppPort& frontApp() override { return linux_.frontApp(); }
-  AccessibilityReader& accessibilityReader() override { return linux_.accessibilityReader(); }
-  AccessibleTextPort& accessibleText() override { return linux_.accessibleText(); }
-  PasteKeyboardPort& pasteKeyboard() override { return linux_.pasteKeyboard(); }
-  PasteClipboardPort& pasteClipboard() override { return linux_.pasteClipboard(); }
-  AudioHardware& audioHardware() override { return linux_.audioHardware(); }
   SpeechEngine& speechEngine() override { return speech_; }
-  KeychainPort& keychain() override { return linux_.keychain(); }
-  SoundCuePlayer& soundCues() override { return linux_.soundCues(); }
-  WorkspacePort& workspace() override { return linux_.workspace(); }
-  BrowserTabOpener::Browser& browser() override { return linux_.browser(); }
-  std::unique_ptr<SystemAudioSource> makeSystemAudioSource() override { return linux_.makeSystemAudioSource(); }
-  RunningInstances& runningInstances() override { return linux_.runningInstances(); }
-  SessionEvents& sessionEvents() override { return linux_.sessionEvents(); }
   ProcessRunner* processRunner() override { return linux_.processRunner(); }
   DesktopCompositing& desktopCompositing() override { return linux_.desktopCompositing(); }
 
   ScriptedSpeechEngine& speech() { return speech_; }
+
+ protected:
+  Platform& inner() override { return linux_; }
 
  private:
   LinuxPlatform linux_;

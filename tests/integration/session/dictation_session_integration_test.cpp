@@ -8,6 +8,7 @@
 #include "KoravoCore/log/debug_log.h"
 #include "app/dictation/dictation_controller.h"
 #include "koravo-voice/application.h"
+#include "platform/fake/forwarding_platform.h"
 #include "platform/linux/linux_platform.h"
 #include "platform/linux/pocketsphinx/pocket_sphinx_engine.h"
 #include "platform/linux/x11/x11_key_monitor.h"
@@ -48,29 +49,17 @@ using State = DictationController::State;
 
 // The desktop's own backends, with the controller's time in the test's hands: the key monitor stamps
 // its events on that same virtual timeline.
-class SessionPlatform final : public Platform {
+class SessionPlatform final : public fake::ForwardingPlatform {
  public:
   SessionPlatform() : keys_(scheduler_) {}
 
   Scheduler& scheduler() override { return scheduler_; }
   KeyMonitor& keyMonitor() override { return keys_; }
-  KeyPoster& keyPoster() override { return linux_.keyPoster(); }
-  FrontAppPort& frontApp() override { return linux_.frontApp(); }
-  AccessibilityReader& accessibilityReader() override { return linux_.accessibilityReader(); }
-  AccessibleTextPort& accessibleText() override { return linux_.accessibleText(); }
-  PasteKeyboardPort& pasteKeyboard() override { return linux_.pasteKeyboard(); }
-  PasteClipboardPort& pasteClipboard() override { return linux_.pasteClipboard(); }
-  AudioHardware& audioHardware() override { return linux_.audioHardware(); }
-  SpeechEngine& speechEngine() override { return linux_.speechEngine(); }
-  KeychainPort& keychain() override { return linux_.keychain(); }
-  SoundCuePlayer& soundCues() override { return linux_.soundCues(); }
-  WorkspacePort& workspace() override { return linux_.workspace(); }
-  BrowserTabOpener::Browser& browser() override { return linux_.browser(); }
-  std::unique_ptr<SystemAudioSource> makeSystemAudioSource() override { return linux_.makeSystemAudioSource(); }
-  RunningInstances& runningInstances() override { return linux_.runningInstances(); }
-  SessionEvents& sessionEvents() override { return linux_.sessionEvents(); }
 
   ManualScheduler& clock() { return scheduler_; }
+
+ protected:
+  Platform& inner() override { return linux_; }
 
  private:
   ManualScheduler scheduler_;

@@ -9,6 +9,7 @@
 #include "koravo-voice/application.h"
 #include "platform/fake/fake_metric_reports.h"
 #include "platform/fake/fake_platform.h"
+#include "platform/fake/forwarding_platform.h"
 #include "platform/fake/fake_software_updater.h"
 #include "platform/linux/x11/x11_key_monitor.h"
 #include "platform/linux/x11/x11_native_key_codes.h"
@@ -64,30 +65,17 @@ class CountingKeyMonitor final : public KeyMonitor {
 };
 
 // The fake desktop in virtual time, except that the global hotkeys hear the real X server.
-class DesktopKeysPlatform final : public Platform {
+class DesktopKeysPlatform final : public fake::ForwardingPlatform {
  public:
   explicit DesktopKeysPlatform(test::ManualScheduler& scheduler) : fake(scheduler), x11(scheduler), keys(x11) {}
-  Scheduler& scheduler() override { return fake.scheduler(); }
   KeyMonitor& keyMonitor() override { return keys; }
-  KeyPoster& keyPoster() override { return fake.keyPoster(); }
-  FrontAppPort& frontApp() override { return fake.frontApp(); }
-  AccessibilityReader& accessibilityReader() override { return fake.accessibilityReader(); }
-  AccessibleTextPort& accessibleText() override { return fake.accessibleText(); }
-  PasteKeyboardPort& pasteKeyboard() override { return fake.pasteKeyboard(); }
-  PasteClipboardPort& pasteClipboard() override { return fake.pasteClipboard(); }
-  AudioHardware& audioHardware() override { return fake.audioHardware(); }
-  SpeechEngine& speechEngine() override { return fake.speechEngine(); }
-  KeychainPort& keychain() override { return fake.keychain(); }
-  SoundCuePlayer& soundCues() override { return fake.soundCues(); }
-  WorkspacePort& workspace() override { return fake.workspace(); }
-  BrowserTabOpener::Browser& browser() override { return fake.browser(); }
-  std::unique_ptr<SystemAudioSource> makeSystemAudioSource() override { return fake.makeSystemAudioSource(); }
-  RunningInstances& runningInstances() override { return fake.runningInstances(); }
-  SessionEvents& sessionEvents() override { return fake.sessionEvents(); }
 
   fake::FakePlatform fake;
   X11KeyMonitor x11;
   CountingKeyMonitor keys;
+
+ protected:
+  Platform& inner() override { return fake; }
 };
 
 class ShortcutRecordingDesktopTest : public testing::Test {
