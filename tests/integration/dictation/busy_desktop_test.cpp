@@ -19,6 +19,11 @@ using namespace std::chrono_literals;
 
 class BusyDesktop : public DictationEndToEnd {
  protected:
+  pid_t frontPid() {
+    const auto app = desktop.front().frontmost();
+    return app ? app->pid : 0;
+  }
+
   // Holds the key over the sentence; the text that arrived in `target` by the end.
   std::string dictateInto(PasteWindow& target) {
     const std::string before = target.text();
@@ -62,13 +67,18 @@ TEST_F(BusyDesktop, WindowsThatComeAndGoNeverStopTheApplicationNorItsDictation) 
     // Every third goes away again at once, while its bridge is still announcing itself.
     if (i % 3 == 0) {
       MainThreadHeartbeat::Pause closing(heartbeat);
+      const pid_t closed = others.back()->pid();
       others.pop_back();
+      // The window manager hands the focus on when it sees the window go; a raise sent before that
+      // would lose to its hand-over.
+      ASSERT_TRUE(pumpUntil([&] { return !desktop.inFront(closed); }, 15s)) << "the closed window stayed in front";
     }
     if (i % 5 == 0) {
       // As a pager or task bar does: the window manager may refuse a window that raises itself.
       desktop.front().activate(*targetWindow);
       target.command("RAISE");
-      ASSERT_TRUE(pumpUntil([&] { return desktop.inFront(target.pid()); }, 15s)) << "the target never came back";
+      ASSERT_TRUE(pumpUntil([&] { return desktop.inFront(target.pid()); }, 15s))
+          << "the target never came back; in front: " << frontPid();
       // GTK selects an entry's text when it takes the focus back; the user clicks at its end, or the
       // next words would be an instruction to edit that selection.
       const auto end = static_cast<long>(target.text().size());
