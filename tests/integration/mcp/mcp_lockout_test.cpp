@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -113,16 +114,17 @@ TEST_F(McpLockout, eightMisbehavingPeersNeverKeepTheAssistantWaiting) {
              }
              --peers.engaged;
          }},
-        {"slow readers of the largest page",
+        {"readers that stop after the first byte of the largest page",
          [&pageRequest](int fd, Peers& peers) {
              if (send(fd, pageRequest.data(), pageRequest.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(pageRequest.size())) return;
              char byte;
-             // Engaged once the page is on its way; then a byte now and then.
+             // Engaged once the page is on its way; then nothing more is read until the app hangs up.
              while (!peers.stop.load() && recv(fd, &byte, 1, 0) < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
              }
              ++peers.engaged;
-             while (!peers.stop.load() && stillOpen(fd, &byte)) {
-                 std::this_thread::sleep_for(100ms);
+             pollfd hangUp{fd, POLLRDHUP, 0};
+             while (!peers.stop.load() && poll(&hangUp, 1, 50) >= 0 &&
+                    (hangUp.revents & (POLLRDHUP | POLLHUP | POLLERR)) == 0) {
              }
              --peers.engaged;
          }},
