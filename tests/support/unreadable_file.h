@@ -4,7 +4,10 @@
 
 #include "tests/support/file_contents.h"
 
+#include <fcntl.h>
+#include <linux/capability.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -12,6 +15,31 @@
 #include <string>
 
 namespace koravo::test {
+
+// While it lives, the calling thread meets the permission bits even as root: it gives up the
+// capabilities that override them (effective only, so they can be taken back) until the end of the scope.
+class PermissionBitsHold {
+ public:
+  PermissionBitsHold() {
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    if (::syscall(SYS_capget, &header, saved_) != 0) return;
+    __user_cap_data_struct reduced[2] = {saved_[0], saved_[1]};
+    for (const int cap : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER}) {
+      reduced[cap / 32].effective &= ~(1U << (cap % 32));
+    }
+    changed_ = ::syscall(SYS_capset, &header, reduced) == 0;
+  }
+  ~PermissionBitsHold() {
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    if (changed_) ::syscall(SYS_capset, &header, saved_);
+  }
+  PermissionBitsHold(const PermissionBitsHold&) = delete;
+  PermissionBitsHold& operator=(const PermissionBitsHold&) = delete;
+
+ private:
+  __user_cap_data_struct saved_[2]{};
+  bool changed_ = false;
+};
 
 enum class Unreadable { directory, fifo, noPermission, danglingLink, garbage };
 
@@ -43,12 +71,17 @@ inline std::optional<std::string> plantUnreadable(const std::filesystem::path& p
     case Unreadable::fifo:
       if (::mkfifo(path.c_str(), 0600) != 0) return "mkfifo failed";
       break;
-    case Unreadable::noPermission:
-      // Root reads whatever the permission bits say.
-      if (::geteuid() == 0) return "root ignores read permission";
+    case Unreadable::noPermission: {
       writeFile(path, "{}");
       fs::permissions(path, fs::perms::none);
+      // Root reads whatever the bits say, unless a PermissionBitsHold is in force.
+      const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK);
+      if (fd >= 0) {
+        ::close(fd);
+        return "the permission bits do not hold here";
+      }
       break;
+    }
     case Unreadable::danglingLink:
       fs::create_symlink(path.parent_path() / "nowhere" / "gone.json", path);
       break;

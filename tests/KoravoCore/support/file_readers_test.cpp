@@ -50,6 +50,7 @@ TEST(UnreadableFiles, TheHistoryListIsKeptAsideBeforeTheFirstSave) {
   for (const auto& c : kUnreadableCases) {
     SCOPED_TRACE(c.name);
     test::TempDir dir{"rh"};
+    test::PermissionBitsHold bits;
     const fs::path folder = dir / "history";
     if (const auto skip = test::plantUnreadable(folder / "entries.json", c.kind)) {
       std::cout << "skipped " << c.name << ": " << *skip << "\n";
@@ -77,6 +78,7 @@ TEST(UnreadableFiles, TheSettingsAreKeptAsideAndTheStoreStillSaves) {
   for (const auto& c : kUnreadableCases) {
     SCOPED_TRACE(c.name);
     test::TempDir dir{"rs"};
+    test::PermissionBitsHold bits;
     const std::string domain = "unreadable.test" + std::to_string(++domains);
     const fs::path file = dir / (domain + ".json");
     if (const auto skip = test::plantUnreadable(file, c.kind)) {
@@ -154,6 +156,7 @@ TEST(UnreadableFiles, ReadOnlyReadersGiveNothingAndLeaveTheFileAlone) {
       if (reader.garbageIsReadable && c.kind == Unreadable::garbage) continue;
       SCOPED_TRACE(std::string(reader.name) + " as " + c.name);
       test::TempDir dir{"rr"};
+      test::PermissionBitsHold bits;
       const fs::path file = dir.path() / reader.relativePath;
       if (const auto skip = test::plantUnreadable(file, c.kind)) {
         std::cout << "skipped " << c.name << ": " << *skip << "\n";

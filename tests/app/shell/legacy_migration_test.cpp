@@ -90,6 +90,7 @@ TEST_F(LegacyMigrationTest, anUnreadableFormerSettingsFileOffersNothingAndStaysI
     SCOPED_TRACE(bad.name);
     test::TempDir otherHome;
     test::ScopedEnv otherEnv;
+    test::PermissionBitsHold bits;
     otherEnv.useHome(otherHome.path());
     const fs::path former = otherHome / "config" / "koravo-voice" / "com.brenwick.tandel.json";
     if (const auto skip = test::plantUnreadable(former, bad.kind)) {

@@ -99,6 +99,8 @@ TEST_F(UnreadableFilesAtStartTest, StartsKeepsTheBadFileAsideAndLosesNothingElse
     for (const UnreadableCase& bad : kUnreadableCases) {
       SCOPED_TRACE(std::string(row.name) + " as " + bad.name);
       TempDir dir{"kvbad"};
+      // The application's reads at start run on this thread.
+      PermissionBitsHold bits;
       ScopedEnv env;
       env.useHome(dir / "home");
       const std::string domain = "unreadable.start" + std::to_string(++domains);
