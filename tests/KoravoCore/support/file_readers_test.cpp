@@ -67,6 +67,7 @@ TEST(UnreadableFiles, TheHistoryListIsKeptAsideBeforeTheFirstSave) {
     const auto aside = filesStartingWith(folder, "entries.unreadable-");
     ASSERT_EQ(aside.size(), 1u);
     EXPECT_TRUE(test::holdsPlanted(aside[0], c.kind));
+    EXPECT_EQ(log.count("[History] unreadable history kept aside as " + aside[0].filename().string()), 1);
     HistoryStore reloaded(folder, clock);
     ASSERT_EQ(reloaded.entries().size(), 1u);
     EXPECT_EQ(reloaded.entries()[0].text, "new");
@@ -91,6 +92,11 @@ TEST(UnreadableFiles, TheSettingsAreKeptAsideAndTheStoreStillSaves) {
       ASSERT_NE(store, nullptr);
       EXPECT_TRUE(store->values().empty());
       EXPECT_TRUE(test::holdsPlanted(fs::path(file) += ".unreadable", c.kind));
+      // Garbage is copied aside, since the store may still hold part of it; what cannot be opened is moved.
+      const std::string logged = c.kind == Unreadable::garbage
+                                     ? "[Settings] 設定ファイルの一部を読めなかった。元のファイルを残した: "
+                                     : "[Settings] 設定ファイルを読めなかったので退避した: ";
+      EXPECT_EQ(log.count(logged + file.string() + ".unreadable"), 1) << log.text();
       EXPECT_TRUE(store->set("new", 1));
     }
     EXPECT_TRUE(test::holdsPlanted(fs::path(file) += ".unreadable", c.kind));
