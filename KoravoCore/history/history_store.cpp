@@ -85,7 +85,7 @@ void HistoryStore::load() {
   if (!read.ok()) {
     // Present but unreadable: it must not be replaced by the next save either.
     unreadableListOnDisk_ = true;
-    logFailure("failed to read history", describe(read.error));
+    logFailure("failed to read history", read.reason());
     return;
   }
   std::string reason;

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <system_error>
 
 namespace koravo {
 namespace {
@@ -42,6 +43,12 @@ std::string_view describe(FileReadError error) {
     case FileReadError::cannotRead: return "the file cannot be read";
   }
   return "the file cannot be read";
+}
+
+std::string FileContents::reason() const {
+  std::string text(describe(error));
+  if (systemError != 0) text += " (" + std::error_code(systemError, std::generic_category()).message() + ")";
+  return text;
 }
 
 namespace {

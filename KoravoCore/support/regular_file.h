@@ -35,8 +35,8 @@ struct FileContents {
   int systemError = 0;
 
   bool ok() const { return error == FileReadError::none; }
-  // Something stands at the path that could not be read: the case where stored data must be kept.
-  bool presentButUnreadable() const { return error != FileReadError::none && error != FileReadError::missing; }
+  // The error's reason with the system's words for it, for a log line or an error's text.
+  std::string reason() const;
 };
 
 // The whole content of the regular file at `path` (links followed), at most `maxBytes` long.

@@ -116,7 +116,7 @@ QCoro::Task<std::string> HistoryRetranscription::transcribeWithAvalon(std::files
   const std::string key = services_.secrets.read(kAvalonAccount).value_or(std::string());
   const FileContents content = readRegularFile(file, avalon::kMaxAudioBytes);
   if (content.error == FileReadError::tooLarge) throw AvalonFailure(AvalonFailure::Code::tooLarge);
-  if (!content.ok()) throw AudioFileError(std::string(koravo::describe(content.error)) + ": " + file.filename().string());
+  if (!content.ok()) throw AudioFileError(content.reason() + ": " + file.filename().string());
   QByteArray bytes(content.bytes.data(), static_cast<qsizetype>(content.bytes.size()));
 
   // A cancel aborts the upload on the wire rather than leaving it running with its answer ignored.

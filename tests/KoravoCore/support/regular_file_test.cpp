@@ -22,11 +22,13 @@ TEST(RegularFile, WhateverStandsInTheFilesPlaceIsAnErrorValueNeverAWait) {
     const char* name;
     Unreadable kind;
     FileReadError error;
+    const char* reason;
   };
   const Case cases[] = {
-      {"folder", Unreadable::directory, FileReadError::notRegularFile},
-      {"FIFO", Unreadable::fifo, FileReadError::notRegularFile},
-      {"dangling link", Unreadable::danglingLink, FileReadError::cannotOpen},
+      {"folder", Unreadable::directory, FileReadError::notRegularFile, "not a regular file"},
+      {"FIFO", Unreadable::fifo, FileReadError::notRegularFile, "not a regular file"},
+      {"dangling link", Unreadable::danglingLink, FileReadError::cannotOpen,
+       "the file cannot be opened (No such file or directory)"},
   };
   for (const Case& c : cases) {
     test::TempDir dir{"rf"};
@@ -35,9 +37,9 @@ TEST(RegularFile, WhateverStandsInTheFilesPlaceIsAnErrorValueNeverAWait) {
     ASSERT_FALSE(test::plantUnreadable(path, c.kind));
     const FileContents read = readRegularFile(path);
     EXPECT_EQ(read.error, c.error);
-    EXPECT_TRUE(read.presentButUnreadable());
     EXPECT_TRUE(read.bytes.empty());
     EXPECT_EQ(checkRegularFile(path), c.error);
+    EXPECT_EQ(read.reason(), c.reason);
     EXPECT_TRUE(test::holdsPlanted(path, c.kind)) << "reading changes nothing";
   }
 }
@@ -50,7 +52,7 @@ TEST(RegularFile, AFileItMayNotOpenIsPresentButUnreadable) {
   fs::permissions(path, fs::perms::none);
   const int status = test::runUnprivileged([&] {
     const FileContents read = readRegularFile(path);
-    if (read.error != FileReadError::cannotOpen || !read.presentButUnreadable()) return 1;
+    if (read.error != FileReadError::cannotOpen) return 1;
     if (checkRegularFile(path) != FileReadError::cannotOpen) return 2;
     return 0;
   });
@@ -77,7 +79,6 @@ TEST(RegularFile, NothingAtThePathIsMissingRatherThanUnreadable) {
     SCOPED_TRACE(path.string());
     const FileContents read = readRegularFile(path);
     EXPECT_EQ(read.error, FileReadError::missing);
-    EXPECT_FALSE(read.presentButUnreadable());
     EXPECT_EQ(checkRegularFile(path), FileReadError::missing);
   }
 }
