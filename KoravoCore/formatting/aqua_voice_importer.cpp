@@ -5,7 +5,6 @@
 
 #include <nlohmann/json.hpp>
 
-
 namespace koravo::AquaVoiceImporter {
 namespace {
 

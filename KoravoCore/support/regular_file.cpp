@@ -31,28 +31,6 @@ class FileDescriptor {
   int fd_;
 };
 
-}  // namespace
-
-std::string_view describe(FileReadError error) {
-  switch (error) {
-    case FileReadError::none: return "read";
-    case FileReadError::missing: return "the file does not exist";
-    case FileReadError::cannotOpen: return "the file cannot be opened";
-    case FileReadError::notRegularFile: return "not a regular file";
-    case FileReadError::tooLarge: return "the file is too large";
-    case FileReadError::cannotRead: return "the file cannot be read";
-  }
-  return "the file cannot be read";
-}
-
-std::string FileContents::reason() const {
-  std::string text(describe(error));
-  if (systemError != 0) text += " (" + std::error_code(systemError, std::generic_category()).message() + ")";
-  return text;
-}
-
-namespace {
-
 // The open descriptor of the regular file at `path`, or the reason there is none (in `error`).
 int openRegularFile(const std::filesystem::path& path, FileContents& error, struct stat& status) {
   int fd = -1;
@@ -85,6 +63,24 @@ int openRegularFile(const std::filesystem::path& path, FileContents& error, stru
 }
 
 }  // namespace
+
+std::string_view describe(FileReadError error) {
+  switch (error) {
+    case FileReadError::none: return "read";
+    case FileReadError::missing: return "the file does not exist";
+    case FileReadError::cannotOpen: return "the file cannot be opened";
+    case FileReadError::notRegularFile: return "not a regular file";
+    case FileReadError::tooLarge: return "the file is too large";
+    case FileReadError::cannotRead: return "the file cannot be read";
+  }
+  return "the file cannot be read";
+}
+
+std::string FileContents::reason() const {
+  std::string text(describe(error));
+  if (systemError != 0) text += " (" + std::error_code(systemError, std::generic_category()).message() + ")";
+  return text;
+}
 
 FileReadError checkRegularFile(const std::filesystem::path& path) {
   FileContents error;
