@@ -1,6 +1,7 @@
 #include "KoravoCore/agent/people_directory.h"
 
 #include "KoravoCore/log/debug_log.h"
+#include "KoravoCore/support/regular_file.h"
 #include "KoravoCore/text/fixed_pattern.h"
 #include "KoravoCore/text/romaji_reading.h"
 #include "KoravoCore/text/unicode_string_support.h"
@@ -10,10 +11,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <limits>
 #include <set>
-#include <sstream>
 #include <system_error>
 
 namespace koravo {
@@ -158,24 +157,18 @@ PeopleDirectory::Person PeopleDirectory::Person::make(std::string name, std::vec
 }
 
 std::optional<PeopleDirectory::Person> PeopleDirectory::Person::fromMarkdownFile(const std::filesystem::path& file) {
-  std::error_code ec;
-  const auto size = std::filesystem::file_size(file, ec);
-  if (ec) {
+  const FileContents read = readRegularFile(file, PersonNotes::kMaxNoteBytes);
+  if (read.error == FileReadError::tooLarge) {
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(file, ec);
+    debugLog("person note skipped, too large (" + std::to_string(ec ? 0 : size) + " bytes): " + file.filename().string());
+    return std::nullopt;
+  }
+  if (!read.ok()) {
     debugLog("person note skipped, unreadable: " + file.filename().string());
     return std::nullopt;
   }
-  if (size > PersonNotes::kMaxNoteBytes) {
-    debugLog("person note skipped, too large (" + std::to_string(size) + " bytes): " + file.filename().string());
-    return std::nullopt;
-  }
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream buffer;
-  buffer << in.rdbuf();
-  if (!in.good() && !in.eof()) {
-    debugLog("person note skipped, unreadable: " + file.filename().string());
-    return std::nullopt;
-  }
-  const std::string content = buffer.str();
+  const std::string& content = read.bytes;
   if (!text::isValidUtf8(content)) {
     debugLog("person note skipped, not UTF-8: " + file.filename().string());
     return std::nullopt;

@@ -1,7 +1,7 @@
 #include "KoravoCore/audio/wav_file.h"
 
-#include <fstream>
-#include <iterator>
+#include "KoravoCore/support/regular_file.h"
+
 #include <optional>
 
 namespace koravo {
@@ -67,11 +67,9 @@ WavAudio parseWav(std::span<const std::uint8_t> file) {
 }
 
 WavAudio readWavFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw AudioFileError("the file cannot be opened: " + path.filename().string());
-  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) throw AudioFileError("the file cannot be read: " + path.filename().string());
-  return parseWav(bytes);
+  const FileContents content = readRegularFile(path);
+  if (!content.ok()) throw AudioFileError(content.reason() + ": " + path.filename().string());
+  return parseWav(std::span(reinterpret_cast<const std::uint8_t*>(content.bytes.data()), content.bytes.size()));
 }
 
 }  // namespace koravo

@@ -1,26 +1,17 @@
 #include "KoravoCore/formatting/aqua_voice_importer.h"
 
+#include "KoravoCore/support/regular_file.h"
 #include "KoravoCore/text/utf8.h"
 
 #include <nlohmann/json.hpp>
-
-#include <fstream>
-#include <iterator>
-#include <system_error>
 
 namespace koravo::AquaVoiceImporter {
 namespace {
 
 std::optional<std::string> readSmallFile(const std::filesystem::path& file) {
-  std::error_code error;
-  if (!std::filesystem::is_regular_file(file, error)) return std::nullopt;
-  const auto size = std::filesystem::file_size(file, error);
-  if (error || size > kMaxFileBytes) return std::nullopt;
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return std::nullopt;
-  return bytes;
+  FileContents content = readRegularFile(file, kMaxFileBytes);
+  if (!content.ok()) return std::nullopt;
+  return std::move(content.bytes);
 }
 
 }  // namespace

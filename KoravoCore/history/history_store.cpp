@@ -2,6 +2,7 @@
 
 #include "KoravoCore/support/atomic_file.h"
 #include "KoravoCore/support/private_folders.h"
+#include "KoravoCore/support/regular_file.h"
 #include "KoravoCore/history/wav_data.h"
 #include "KoravoCore/log/debug_log.h"
 #include "KoravoCore/settings/app_defaults.h"
@@ -10,8 +11,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
-#include <fstream>
-#include <iterator>
 #include <system_error>
 
 namespace koravo {
@@ -38,9 +37,10 @@ std::string keptAsideName(WallTime now, int attempt) {
   return name.append(".json");
 }
 
-bool isReadableFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return in.good();
+// A dangling link or anything else standing at the path counts: it is not the store's to replace.
+bool isPresent(const fs::path& path) {
+  std::error_code ec;
+  return fs::exists(fs::symlink_status(path, ec));
 }
 
 }  // namespace
@@ -80,18 +80,16 @@ void HistoryStore::load() {
     const auto id = Uuid::fromString(std::string(name.substr(0, name.size() - 4)));
     return id && name == id->toString() + ".wav";
   });
-  std::error_code ec;
-  if (!fs::exists(file, ec)) return;
-  std::ifstream in(file, std::ios::binary);
-  if (!in) {
+  const FileContents read = readRegularFile(file);
+  if (read.error == FileReadError::missing) return;
+  if (!read.ok()) {
     // Present but unreadable: it must not be replaced by the next save either.
     unreadableListOnDisk_ = true;
-    logFailure("failed to read history", "the file cannot be opened");
+    logFailure("failed to read history", read.reason());
     return;
   }
-  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   std::string reason;
-  auto decoded = decodeHistoryEntries(bytes, &reason);
+  auto decoded = decodeHistoryEntries(read.bytes, &reason);
   if (!decoded) {
     unreadableListOnDisk_ = true;
     logFailure("failed to read history", reason);
@@ -103,8 +101,7 @@ void HistoryStore::load() {
 
 bool HistoryStore::keepUnreadableListAside() {
   const fs::path file = directory_ / kListFileName;
-  std::error_code ec;
-  if (!fs::exists(file, ec)) {
+  if (!isPresent(file)) {
     unreadableListOnDisk_ = false;
     return true;
   }
@@ -112,8 +109,9 @@ bool HistoryStore::keepUnreadableListAside() {
   fs::path aside;
   for (int attempt = 1;; ++attempt) {
     aside = directory_ / keptAsideName(now, attempt);
-    if (!fs::exists(aside, ec)) break;
+    if (!isPresent(aside)) break;
   }
+  std::error_code ec;
   fs::rename(file, aside, ec);
   if (ec) {
     logFailure("failed to save history", "the unreadable history could not be kept aside: " + ec.message());
@@ -187,7 +185,7 @@ fs::path HistoryStore::audioURL(const Uuid& id, WallTime now) const {
   if (it == entries_.end()) throw AudioUnavailable(AudioUnavailable::Kind::missing);
   if (!(it->date > now - kAudioRetention)) throw AudioUnavailable(AudioUnavailable::Kind::expired);
   const fs::path path = audioPath(id);
-  if (!it->hasAudio || !isReadableFile(path)) throw AudioUnavailable(AudioUnavailable::Kind::missing);
+  if (!it->hasAudio || checkRegularFile(path) != FileReadError::none) throw AudioUnavailable(AudioUnavailable::Kind::missing);
   return path;
 }
 

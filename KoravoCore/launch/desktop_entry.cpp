@@ -1,6 +1,8 @@
 #include "KoravoCore/launch/desktop_entry.h"
 
-#include <fstream>
+#include "KoravoCore/support/regular_file.h"
+
+#include <sstream>
 #include <vector>
 
 namespace koravo {
@@ -30,8 +32,9 @@ std::string unescape(std::string_view v) {
 }  // namespace
 
 std::optional<DesktopEntry> DesktopEntry::read(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return std::nullopt;
+  const FileContents content = readRegularFile(file);
+  if (!content.ok()) return std::nullopt;
+  std::istringstream in(content.bytes);
   DesktopEntry entry;
   bool inMainGroup = false;
   bool sawMainGroup = false;

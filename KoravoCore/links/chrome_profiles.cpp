@@ -2,12 +2,11 @@
 
 #include "KoravoCore/log/debug_log.h"
 #include "KoravoCore/settings/app_folders.h"
+#include "KoravoCore/support/regular_file.h"
 
 #include <nlohmann/json.hpp>
 
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <optional>
 
 namespace koravo::ChromeProfiles {
@@ -21,10 +20,9 @@ std::string stringMember(const Json& object, const char* key) {
 }
 
 std::optional<Json> readInfoCache(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return std::nullopt;
-  const std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  Json root = Json::parse(content, nullptr, false);
+  const FileContents content = readRegularFile(file);
+  if (!content.ok()) return std::nullopt;
+  Json root = Json::parse(content.bytes, nullptr, false);
   if (root.is_discarded() || !root.is_object()) return std::nullopt;
   auto profile = root.find("profile");
   if (profile == root.end() || !profile->is_object()) return std::nullopt;

@@ -2,6 +2,7 @@
 #include "KoravoCore/support/atomic_file.h"
 #include "KoravoCore/support/bounded_json.h"
 #include "KoravoCore/support/private_folders.h"
+#include "KoravoCore/support/regular_file.h"
 #include "KoravoCore/support/serial_queue.h"
 
 #include "KoravoCore/log/debug_log.h"
@@ -19,9 +20,9 @@
 #include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <map>
 #include <sstream>
 #include <utility>
@@ -101,6 +102,10 @@ std::optional<std::filesystem::path> keepFileAside(const std::filesystem::path& 
       // link + unlink so an existing copy is never replaced, even by a racing writer.
       if (::link(path.c_str(), aside.c_str()) != 0) {
         if (errno == EEXIST) continue;
+        // A folder cannot be linked: it is renamed, still never over an existing name.
+        if (errno != EPERM) return std::nullopt;
+        if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0) return aside;
+        if (errno == EEXIST) continue;
         return std::nullopt;
       }
       ::unlink(path.c_str());
@@ -154,17 +159,9 @@ DefaultsStore::~DefaultsStore() { writer_.reset(); }
 void DefaultsStore::load() {
   // A write cut short (the process killed) leaves its temporary copy; nothing else will.
   AtomicFile::removeLeftovers(file_);
-  std::error_code error;
-  if (!std::filesystem::exists(file_, error)) return;
-
-  std::ifstream in(file_, std::ios::binary);
-  std::string text;
-  if (in) {
-    std::ostringstream buffer;
-    buffer << in.rdbuf();
-    text = buffer.str();
-  }
-  if (!in) {
+  const FileContents read = readRegularFile(file_);
+  if (read.error == FileReadError::missing) return;
+  if (!read.ok()) {
     // Could not read it: move it out of the way, or never write over it.
     if (auto aside = keepFileAside(file_, /*move=*/true)) {
       debugLog("[Settings] 設定ファイルを読めなかったので退避した: " + aside->string());
@@ -174,6 +171,7 @@ void DefaultsStore::load() {
     }
     return;
   }
+  const std::string& text = read.bytes;
 
   // Too deep a document is as unreadable as a broken one: decoding it would overflow the stack.
   auto json = parseBoundedJson(text);

@@ -4,6 +4,7 @@
 #include "KoravoCore/history/history_store.h"
 #include "KoravoCore/secrets/secret_store.h"
 #include "KoravoCore/speech/avalon_request.h"
+#include "KoravoCore/support/regular_file.h"
 #include "app/history/file_transcription_service.h"
 #include "app/history/speech_recognition_access.h"
 #include "app/speech/avalon_transcription.h"
@@ -11,8 +12,6 @@
 
 #include <QPointer>
 
-#include <fstream>
-#include <iterator>
 
 namespace koravo {
 
@@ -115,14 +114,10 @@ QCoro::Task<void> HistoryRetranscription::run(Uuid id, HistoryStore* store, std:
 QCoro::Task<std::string> HistoryRetranscription::transcribeWithAvalon(std::filesystem::path file, std::string locale,
                                                                       CancellationToken cancellation) {
   const std::string key = services_.secrets.read(kAvalonAccount).value_or(std::string());
-  const std::uintmax_t size = std::filesystem::file_size(file);  // throws filesystem_error
-  if (size > avalon::kMaxAudioBytes) throw AvalonFailure(AvalonFailure::Code::tooLarge);
-  std::ifstream in(file, std::ios::binary);
-  if (!in) throw AudioFileError("the file cannot be opened: " + file.filename().string());
-  QByteArray bytes;
-  bytes.resize(static_cast<qsizetype>(size));
-  in.read(bytes.data(), static_cast<std::streamsize>(size));
-  if (in.gcount() != static_cast<std::streamsize>(size)) throw AudioFileError("the file cannot be read: " + file.filename().string());
+  const FileContents content = readRegularFile(file, avalon::kMaxAudioBytes);
+  if (content.error == FileReadError::tooLarge) throw AvalonFailure(AvalonFailure::Code::tooLarge);
+  if (!content.ok()) throw AudioFileError(content.reason() + ": " + file.filename().string());
+  QByteArray bytes(content.bytes.data(), static_cast<qsizetype>(content.bytes.size()));
 
   // A cancel aborts the upload on the wire rather than leaving it running with its answer ignored.
   auto abort = std::make_shared<AvalonUploadAbort>();

@@ -6,13 +6,12 @@
 #include "KoravoCore/settings/build_variant.h"
 #include "KoravoCore/settings/defaults_store.h"
 #include "KoravoCore/support/bounded_json.h"
+#include "KoravoCore/support/regular_file.h"
 #include "app/shell/keychain_secret_store.h"
 #include "platform/linux/keychain/qt_keychain_backend.h"
 
 #include <nlohmann/json.hpp>
 
-#include <fstream>
-#include <sstream>
 
 namespace koravo {
 
@@ -31,14 +30,11 @@ DefaultsValue::Dictionary DomainPreferences::values() {
     return store ? store->values() : DefaultsValue::Dictionary{};
   }
   // The former product's file is only read: a broken or unreadable one simply offers nothing.
-  std::ifstream in(directory_ / (domain_ + ".json"), std::ios::binary);
-  if (!in) return {};
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (!in && !in.eof()) return {};
+  const FileContents text = readRegularFile(directory_ / (domain_ + ".json"));
+  if (!text.ok()) return {};
   DefaultsValue::Dictionary values;
   try {
-    const auto json = parseBoundedJson(text.str());
+    const auto json = parseBoundedJson(text.bytes);
     if (!json.is_object()) return {};
     for (const auto& [key, stored] : json.items()) {
       if (auto value = DefaultsValue::fromJson(stored)) values.emplace(key, std::move(*value));

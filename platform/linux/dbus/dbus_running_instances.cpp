@@ -1,11 +1,11 @@
 #include "platform/linux/dbus/dbus_running_instances.h"
 
 #include "KoravoCore/settings/build_variant.h"
+#include "KoravoCore/support/regular_file.h"
 
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 
-#include <fstream>
 #include <sstream>
 #include <unistd.h>
 
@@ -30,7 +30,7 @@ class ApplicationObject : public QObject {
 };
 
 std::optional<long long> bootTimeSeconds() {
-  std::ifstream stat("/proc/stat");
+  std::istringstream stat(readRegularFile("/proc/stat").bytes);
   std::string key;
   long long value = 0;
   while (stat >> key) {
@@ -52,7 +52,7 @@ DBusRunningInstances::~DBusRunningInstances() {
 }
 
 std::optional<WallTime> DBusRunningInstances::processStartTime(pid_t pid) {
-  std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
+  std::istringstream file(readRegularFile("/proc/" + std::to_string(pid) + "/stat").bytes);
   std::string line;
   if (!std::getline(file, line)) return std::nullopt;
   // The command name may hold spaces and parentheses; the fields after its last ')' are plain.

@@ -5,6 +5,7 @@
 #include "KoravoCore/launch/browser_command.h"
 #include "KoravoCore/launch/desktop_entry.h"
 #include "KoravoCore/links/app_launcher.h"
+#include "KoravoCore/support/regular_file.h"
 #include "platform/linux/atspi/atspi_new_tab_button.h"
 
 #include <QGuiApplication>
@@ -12,8 +13,6 @@
 #include <QScreen>
 
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <memory>
 
 namespace koravo {
@@ -33,8 +32,8 @@ using BrowserTabOpener::FailureError;
 
 // The running browser's arguments, from /proc.
 std::vector<std::string> commandLineOf(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/cmdline", std::ios::binary);
-  const std::string raw((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // A process that is gone by now has no arguments.
+  const std::string raw = readRegularFile("/proc/" + std::to_string(pid) + "/cmdline").bytes;
   std::vector<std::string> args;
   std::size_t start = 0;
   for (std::size_t i = 0; i < raw.size(); ++i) {

@@ -11,6 +11,7 @@
 #include "tests/support/file_contents.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/unreadable_file.h"
 
 #include <gtest/gtest.h>
 
@@ -18,6 +19,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <iostream>
 
 namespace koravo {
 namespace {
@@ -81,6 +83,24 @@ TEST_F(LegacyMigrationTest, aBrokenFormerSettingsFileOffersNothingAndStaysUntouc
   EXPECT_EQ(runLegacyMigration(keychain).preferencesCopied, 0);
   EXPECT_EQ(readFile(config() / "com.brenwick.tandel.json"), "{not json");
   EXPECT_EQ(std::distance(fs::directory_iterator(config()), {}), 1);
+}
+
+TEST_F(LegacyMigrationTest, anUnreadableFormerSettingsFileOffersNothingAndStaysInPlace) {
+  for (const auto& bad : test::kUnreadableCases) {
+    SCOPED_TRACE(bad.name);
+    test::TempDir otherHome;
+    test::ScopedEnv otherEnv;
+    test::PermissionBitsHold bits;
+    otherEnv.useHome(otherHome.path());
+    const fs::path former = otherHome / "config" / "koravo-voice" / "com.brenwick.tandel.json";
+    if (const auto skip = test::plantUnreadable(former, bad.kind)) {
+      std::cout << "skipped " << bad.name << ": " << *skip << "\n";
+      continue;
+    }
+    EXPECT_TRUE(DomainPreferences("com.brenwick.tandel", former.parent_path(), false).values().empty());
+    EXPECT_EQ(runLegacyMigration(keychain).preferencesCopied, 0);
+    EXPECT_TRUE(test::holdsPlanted(former, bad.kind));
+  }
 }
 
 // The process's trigger runs once, before the first of its users makes anything; each case runs in a
