@@ -93,7 +93,7 @@ DictationController::Services dictationServices(const ApplicationStores& stores,
                                                 QNetworkAccessManager& network, QUrl avalonEndpoint,
                                                 DictationController::LaunchServices launch) {
   TandelSettings& settings = stores.settings;
-  if (launch.links == nullptr) launch.links = &stores.links();
+  if (!launch.links) launch.links = stores.links;
   HotkeyController::Logging hotkeyLogging = HotkeyService::appLogging();
   hotkeyLogging.detailed = [&settings] { return settings.detailedLogging(); };
   return DictationController::Services{stores.settings,

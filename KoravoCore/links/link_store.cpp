@@ -8,7 +8,12 @@
 #include "KoravoCore/text/utf8.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 #include <sqlite3.h>
 
@@ -106,28 +111,160 @@ bool acceptable(std::string_view name, const WebAddress& url) {
   return !text::trimmed(name).empty() && SavedLinkURL::normalize(url.absoluteString()).has_value();
 }
 
+enum class Health { ours, locked, notOurs, unusable };
+
+Health healthOf(int result) {
+  switch (result & 0xff) {
+    case SQLITE_OK:
+      return Health::ours;
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+      return Health::locked;
+    // The disk, the permissions or the memory failed, not the file's content: it may read fine later.
+    case SQLITE_IOERR:
+    case SQLITE_CANTOPEN:
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+    case SQLITE_FULL:
+    case SQLITE_NOMEM:
+    case SQLITE_INTERRUPT:
+    case SQLITE_NOLFS:
+    case SQLITE_AUTH:
+    case SQLITE_PROTOCOL:
+      return Health::unusable;
+    default:
+      return Health::notOurs;
+  }
+}
+
+// Whether the store can work on this database: the schema is in place, every statement of the store
+// prepares against it, and its pages read back sound.
+Health check(sqlite3* db) {
+  // An existing table of another shape shows in the statements below.
+  if (const int result = sqlite3_exec(db, kSchema, nullptr, nullptr, nullptr); result != SQLITE_OK) {
+    return healthOf(result);
+  }
+  for (const std::string_view sql : {LinkStore::kSelectAll, kSave, kInsert, kUpdate, kRecordUse, kDelete}) {
+    sqlite3_stmt* s = nullptr;
+    const int result = sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &s, nullptr);
+    sqlite3_finalize(s);
+    if (result != SQLITE_OK) return healthOf(result);
+  }
+  Statement s = prepare(db, "PRAGMA quick_check");
+  if (!s) return healthOf(sqlite3_errcode(db));
+  const int result = sqlite3_step(s.get());
+  if (result != SQLITE_ROW) return result == SQLITE_DONE ? Health::ours : healthOf(result);
+  const auto verdict = textColumn(s.get(), 0);
+  return verdict == "ok" ? Health::ours : Health::notOurs;
+}
+
+// A folder, a pipe or a device where the database goes is no database; opening a pipe would block.
+bool isOtherThanAFile(const std::filesystem::path& location) {
+  struct stat status {};
+  return ::stat(location.c_str(), &status) == 0 && !S_ISREG(status.st_mode);
+}
+
+// Renames without ever replacing what is at `to`.
+bool renameNoReplace(const std::filesystem::path& from, const std::filesystem::path& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (errno != EINVAL && errno != ENOSYS) return false;
+  // A file system without the flag.
+  std::error_code error;
+  if (std::filesystem::exists(std::filesystem::symlink_status(to, error))) {
+    errno = EEXIST;
+    return false;
+  }
+  return ::rename(from.c_str(), to.c_str()) == 0;
+}
+
 }  // namespace
 
-LinkStore::LinkStore(const std::filesystem::path& location, std::chrono::milliseconds busyTimeout) {
+LinkStore::LinkStore(const std::filesystem::path& location, std::chrono::milliseconds busyTimeout)
+    : location_(location), busyTimeout_(busyTimeout) {
   if (location.has_parent_path()) makePrivateFolders(location.parent_path());
-  // SQLite would create the file with the umask's mode (often world-readable) and gives its journal
-  // the database's mode, so an empty database file is made private first.
-  if (!location.empty() && location != ":memory:") {
-    const int created = ::open(location.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (created >= 0) ::close(created);
-  }
+  open();
+  readLinks();
+}
 
-  sqlite3* db = nullptr;
-  if (sqlite3_open_v2(location.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
-    debugLog("[Links] 開けない: " + location.string());
+void LinkStore::open() {
+  const bool onDisk = !location_.empty() && location_ != ":memory:";
+  if (onDisk && isOtherThanAFile(location_) && !moveAside()) return;
+  // Twice at most: a database that is not ours is moved aside once and a new one started.
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    // SQLite would create the file with the umask's mode (often world-readable) and gives its journal
+    // the database's mode, so an empty database file is made private first.
+    if (onDisk) {
+      const int created = ::open(location_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+      if (created >= 0) ::close(created);
+    }
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(location_.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+      debugLog("[Links] 開けない: " + location_.string());
+      sqlite3_close(db);
+      return;
+    }
+    sqlite3_busy_timeout(db, static_cast<int>(busyTimeout_.count()));
+    const Health health = check(db);
+    if (health != Health::notOurs || !onDisk) {
+      db_ = db;
+      checked_ = health != Health::locked;
+      return;
+    }
     sqlite3_close(db);
-    return;
+    if (attempt > 0) {
+      debugLog("[Links] 開けない: " + location_.string());
+      return;
+    }
+    if (!moveAside()) return;
   }
-  db_ = db;
-  sqlite3_busy_timeout(db_, static_cast<int>(busyTimeout.count()));
-  // An existing table of another shape makes later statements fail on their own.
-  sqlite3_exec(db_, kSchema, nullptr, nullptr, nullptr);
-  reload();
+}
+
+bool LinkStore::moveAside() {
+  std::optional<std::filesystem::path> aside;
+  for (int n = 1; n < 1000 && !aside; ++n) {
+    auto candidate = location_;
+    candidate += n == 1 ? std::string(".unreadable") : ".unreadable." + std::to_string(n);
+    if (renameNoReplace(location_, candidate)) {
+      aside = candidate;
+    } else if (errno != EEXIST) {
+      break;
+    }
+  }
+  if (!aside) {
+    debugLog("[Links] 読めないデータベースを退避できない: " + location_.string() + ": " + std::strerror(errno));
+    return false;
+  }
+  // A journal left beside the new database would be played back into it.
+  for (const char* suffix : {"-journal", "-wal", "-shm"}) {
+    auto companion = location_;
+    companion += suffix;
+    std::error_code error;
+    if (!std::filesystem::exists(std::filesystem::symlink_status(companion, error))) continue;
+    auto moved = *aside;
+    moved += suffix;
+    if (!renameNoReplace(companion, moved)) {
+      debugLog("[Links] 読めないデータベースのジャーナルを退避できない: " + companion.string());
+      return false;
+    }
+  }
+  debugLog("[Links] 読めないデータベースを退避して新しく始めた: " + aside->string());
+  setAside_ = std::move(aside);
+  return true;
+}
+
+bool LinkStore::ensureChecked() {
+  if (checked_ || db_ == nullptr) return true;
+  const Health health = check(db_);
+  if (health == Health::locked) return false;
+  checked_ = true;
+  if (health == Health::notOurs) {
+    sqlite3_close(db_);
+    db_ = nullptr;
+    if (moveAside()) open();
+  }
+  // What was read while it was locked is nothing.
+  readLinks();
+  return true;
 }
 
 LinkStore::~LinkStore() { sqlite3_close(db_); }
@@ -143,6 +280,11 @@ LinkStore& LinkStore::shared() {
 }
 
 void LinkStore::reload() {
+  ensureChecked();
+  readLinks();
+}
+
+void LinkStore::readLinks() {
   otherWritersAtRead_ = contentStamp().otherWriters;
   links_ = query(kSelectAll);
   launchIndexCurrent_ = false;
@@ -251,7 +393,7 @@ bool LinkStore::remove(std::int64_t id) {
 }
 
 void LinkStore::beginTransaction() {
-  if (transactionActive_ || !execute("BEGIN IMMEDIATE")) throw TransactionFailure();
+  if (transactionActive_ || !ensureChecked() || !execute("BEGIN IMMEDIATE")) throw TransactionFailure();
   transactionActive_ = true;
   changesAtBegin_ = sqlite3_total_changes64(db_);
   insertedInTransaction_.clear();

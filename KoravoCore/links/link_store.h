@@ -16,6 +16,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 struct sqlite3;
@@ -49,7 +50,10 @@ class LinkStore {
   static constexpr std::chrono::milliseconds kBusyTimeout{1000};
 
   // Opens (creating folder and file when missing) and loads the links. Never fails: an unopenable file
-  // is logged and leaves a store that reads nothing and refuses every write.
+  // is logged and leaves a store that reads nothing and refuses every write. A file that is no database
+  // of this store (not SQLite, damaged pages, another schema, a folder, a pipe) is moved aside, logged,
+  // and a new empty database is started; one locked by another connection is left as it is and checked
+  // again on the next reload or transaction.
   explicit LinkStore(const std::filesystem::path& location, std::chrono::milliseconds busyTimeout = kBusyTimeout);
   // The one store of the application, over defaultPath(), opened on first use. The legacy storage
   // migration of the application shell must have run before.
@@ -61,6 +65,9 @@ class LinkStore {
   LinkStore& operator=(const LinkStore&) = delete;
 
   bool isOpen() const { return db_ != nullptr; }
+  // Where an unreadable database was moved before a new one was started; handed out once, for the links
+  // tab to tell the user.
+  std::optional<std::filesystem::path> takeSetAsideNotice() { return std::exchange(setAside_, std::nullopt); }
   bool transactionActive() const { return transactionActive_; }
 
   // Every saved link in the order of kSelectAll; replaced by a reload after each write outside a
@@ -119,11 +126,22 @@ class LinkStore {
   ContentStamp contentStamp() const;
 
  private:
+  // Opens the database at location_, moving an unreadable one aside first.
+  void open();
+  // Checks a database that was locked when it was opened; false while it still is.
+  bool ensureChecked();
+  bool moveAside();
+  void readLinks();
   void beginTransaction();
   bool commitTransaction();
   void rollbackTransaction();
 
+  std::filesystem::path location_;
+  std::chrono::milliseconds busyTimeout_;
   sqlite3* db_ = nullptr;
+  // False while the open database could not be checked because another connection locked it.
+  bool checked_ = true;
+  std::optional<std::filesystem::path> setAside_;
   bool transactionActive_ = false;
   // This connection's change count when the transaction began: one that wrote nothing needs no reload.
   std::int64_t changesAtBegin_ = 0;

@@ -219,6 +219,7 @@ bool DefaultsStore::writeChanges() {
     {
       std::lock_guard lock(mutex_);
       written_ = std::max(written_, covered);
+      if (saved) savedThrough_ = std::max(savedThrough_, covered);
     }
     writtenChanged_.notify_all();
     return saved;
@@ -390,22 +391,25 @@ bool DefaultsStore::setInBackground(std::string_view key, DefaultsValue value) {
   return true;
 }
 
-void DefaultsStore::whenSaved(std::function<void()> done) {
+void DefaultsStore::whenSaved(std::function<void(bool saved)> done) {
   std::unique_lock lock(mutex_);
   if (written_ == changes_) {
+    const bool saved = savedThrough_ >= changes_;
     lock.unlock();
-    done();
+    done(saved);
     return;
   }
   // A write that takes every change so far is queued on the writer, or runs on a thread that set a
   // value; either way it finishes without this job.
   if (!writer_) writer_ = std::make_unique<SerialQueue>("settings writer " + domain_);
   writer_->async([this, target = changes_, done = std::move(done)] {
+    bool saved = false;
     {
       std::unique_lock wait(mutex_);
       writtenChanged_.wait(wait, [&] { return written_ >= target; });
+      saved = savedThrough_ >= target;
     }
-    done();
+    done(saved);
   });
 }
 

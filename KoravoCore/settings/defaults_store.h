@@ -67,9 +67,10 @@ class DefaultsStore {
   // the caller never waits for the disk; several changes in a row are written together. False only
   // for text that is not UTF-8 (refused, not kept); a failed write is logged.
   bool setInBackground(std::string_view key, DefaultsValue value);
-  // Runs `done` once every change made before the call has been written (or its write has failed):
-  // at once on the calling thread when nothing is waiting, else on the writer thread.
-  void whenSaved(std::function<void()> done);
+  // Runs `done` once every change made before the call has been written or its write has failed, with
+  // whether all of them are on disk: at once on the calling thread when nothing is waiting, else on the
+  // writer thread.
+  void whenSaved(std::function<void(bool saved)> done);
 
   // Writes what is pending before the store goes.
   ~DefaultsStore();
@@ -96,6 +97,8 @@ class DefaultsStore {
   std::set<std::string, std::less<>> changedKeys_;
   std::uint64_t changes_ = 0;
   std::uint64_t written_ = 0;
+  // Every write puts the whole document down, so one that succeeded holds all the changes it covered.
+  std::uint64_t savedThrough_ = 0;
   bool writeQueued_ = false;
   std::condition_variable writtenChanged_;
   // One write at a time; it guards `memberTexts_`, each key's text in the document, so a write only

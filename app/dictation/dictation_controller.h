@@ -86,7 +86,8 @@ class DictationController final : public QObject {
   // What voice launch reaches beyond the platform bundle. The views live in ui/, so the application
   // hands in how to make and drive them.
   struct LaunchServices {
-    LinkStore* links = nullptr;  // absent: the shared store
+    // Asked on the first use, so building the controller opens no database; absent: the shared store.
+    std::function<LinkStore&()> links;
     std::function<std::vector<AppLauncher::App>()> installedApps;  // absent: the applications folders
     VoiceLaunchController::ModelFactory linkModel;                  // absent: the current model route
     // The candidate picker's floating panel, made once with the controller; absent: a panel that shows

@@ -138,7 +138,7 @@ void DictationController::captureLaunchTargets(VoiceLaunchMode mode) {
 }
 
 LinkStore& DictationController::links() {
-  return services_.launch.links ? *services_.launch.links : LinkStore::shared();
+  return services_.launch.links ? services_.launch.links() : LinkStore::shared();
 }
 
 bool DictationController::matchesSavedLinkExactly(const std::string& trimmed) {

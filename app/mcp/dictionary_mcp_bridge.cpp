@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 
 #include <csignal>
+#include <utility>
 
 #include "KoravoCore/mcp/mcp_json.h"
 #include "KoravoCore/settings/build_variant.h"
@@ -38,11 +39,11 @@ DictionaryMCPBridge::Settings DictionaryMCPBridge::settingsOf(TandelSettings& se
                 model->setDictionary(entries);
             }
         },
-        [model](std::function<void()> done) {
+        [model](std::function<void(bool)> done) {
             if (model) {
                 model->whenSaved(std::move(done));
             } else {
-                done();
+                done(false);
             }
         },
         [model] { return model ? model->dictionaryEditingID() : std::nullopt; },
@@ -139,13 +140,9 @@ void DictionaryMCPBridge::reconfigure() {
                 reply(std::string("{\"error\":\"") + kDispatchError + "\"}");
                 return;
             }
+            self->lastChange_.reset();
             std::string bytes = self->handle(request, generation);
-            // The reply waits for the write it reports, so an answered change survives a crash.
-            if (self->settings_.whenStored) {
-                self->settings_.whenStored([reply, bytes = std::move(bytes)] { reply(bytes); });
-            } else {
-                reply(std::move(bytes));
-            }
+            self->replyWhenStored(std::move(bytes), std::exchange(self->lastChange_, std::nullopt), reply);
         });
     };
     auto onFatal = [self, generation] {
@@ -163,6 +160,34 @@ void DictionaryMCPBridge::reconfigure() {
     } catch (const std::exception&) {
         setError(kStartFailureText);
     }
+}
+
+void DictionaryMCPBridge::replyWhenStored(std::string bytes, std::optional<DictionaryChange> change,
+                                          DictionarySocketListener::Reply reply) {
+    // The reply waits for the write it reports, so an answered change survives a crash.
+    if (!settings_.whenStored) {
+        reply(std::move(bytes));
+        return;
+    }
+    QPointer<DictionaryMCPBridge> self(this);
+    settings_.whenStored([self, change = std::move(change), reply = std::move(reply),
+                          bytes = std::move(bytes)](bool saved) mutable {
+        if (saved || !change) {
+            reply(std::move(bytes));
+            return;
+        }
+        // The model must not keep what the disk does not hold.
+        onMainThread([self, change = std::move(*change), reply = std::move(reply)] {
+            if (self) {
+                auto current = self->settings_.dictionary();
+                auto undone = DictionaryCommands::withChangeUndone(change.before, change.after, current);
+                if (undone != current) {
+                    self->settings_.storeDictionary(undone);
+                }
+            }
+            reply(mcp::compactJSON(json{{"error", DictionaryCommands::kNotSavedText}}));
+        });
+    });
 }
 
 std::string DictionaryMCPBridge::handle(const std::string& request, const Uuid& generation) {
@@ -189,8 +214,12 @@ std::string DictionaryMCPBridge::handle(const std::string& request, const Uuid& 
 
 DictionaryCommands& DictionaryMCPBridge::dictionaryCommands() {
     if (!commands_) {
-        commands_ = std::make_unique<DictionaryCommands>(DictionaryCommands::Access{
-            settings_.dictionary, settings_.storeDictionary, settings_.dictionaryEditingID});
+        auto write = [this](const std::vector<DictionaryEntry>& entries) {
+            lastChange_ = DictionaryChange{settings_.dictionary(), entries};
+            settings_.storeDictionary(entries);
+        };
+        commands_ = std::make_unique<DictionaryCommands>(
+            DictionaryCommands::Access{settings_.dictionary, std::move(write), settings_.dictionaryEditingID});
     }
     return *commands_;
 }

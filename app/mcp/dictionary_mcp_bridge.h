@@ -31,8 +31,9 @@ public:
         std::function<std::vector<DictionaryEntry>()> dictionary;
         // Sets the model's dictionary and stores it.
         std::function<void(const std::vector<DictionaryEntry>&)> storeDictionary;
-        // Runs the function once what was stored so far is on disk, on any thread.
-        std::function<void(std::function<void()>)> whenStored;
+        // Runs the function once what was stored so far was written, with whether it is all on disk; on
+        // any thread.
+        std::function<void(std::function<void(bool saved)>)> whenStored;
         std::function<std::optional<Uuid>()> dictionaryEditingID;
         // Calls `changed` after every change of either MCP setting; returns the cancel function.
         std::function<std::function<void()>(std::function<void()> changed)> observeMCPSettings;
@@ -76,7 +77,17 @@ signals:
     void errorChanged();
 
 private:
+    // The dictionary before and after the write of one command.
+    struct DictionaryChange {
+        std::vector<DictionaryEntry> before;
+        std::vector<DictionaryEntry> after;
+    };
+
     void setError(std::optional<std::string> error);
+    // Sends the reply once the command's write is on disk; a write that failed is taken back and
+    // answered as a failure.
+    void replyWhenStored(std::string bytes, std::optional<DictionaryChange> change,
+                         DictionarySocketListener::Reply reply);
     void dropListener();
     DictionaryCommands& dictionaryCommands();
     LinkMCPCommands& linkCommands();
@@ -90,6 +101,8 @@ private:
     std::function<void()> subscription_;
     Uuid generation_ = Uuid::random();
     std::unique_ptr<DictionaryCommands> commands_;
+    // What the command being handled wrote, if anything.
+    std::optional<DictionaryChange> lastChange_;
     std::unique_ptr<LinkMCPCommands> linkCommands_;
 };
 

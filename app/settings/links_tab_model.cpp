@@ -33,9 +33,21 @@ void LinksTabModel::appear() {
   if (!store_.transactionActive()) store_.reload();
   const auto* link = selectedLink();
   draft_ = link ? Draft::of(*link) : Draft{};
+  takeSetAsideNotice();
 }
 
-void LinksTabModel::disappear() { store_.setEditingID(std::nullopt); }
+void LinksTabModel::disappear() {
+  store_.setEditingID(std::nullopt);
+  setAsideNotice_.reset();
+}
+
+void LinksTabModel::takeSetAsideNotice() {
+  if (const auto aside = store_.takeSetAsideNotice()) {
+    setAsideNotice_ = ReasonLocalizer::fill(
+        localized("リンクのデータベースを読めなかったため、元のファイルを「%@」に移して新しく始めました。"),
+        {aside->string()});
+  }
+}
 
 void LinksTabModel::setSelection(std::optional<std::int64_t> id) {
   if (id == selection_) return;
@@ -53,6 +65,7 @@ void LinksTabModel::editDraft(Draft draft) {
 }
 
 void LinksTabModel::linksChanged(const std::vector<LinkStore::Link>& previous) {
+  takeSetAsideNotice();
   const auto* before = findLink(previous, selection_);
   if (before == nullptr || draft_ != Draft::of(*before)) return;
   const auto* now = selectedLink();

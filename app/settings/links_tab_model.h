@@ -34,6 +34,9 @@ class LinksTabModel {
   const std::optional<std::int64_t>& selection() const { return selection_; }
   const Draft& draft() const { return draft_; }
   const std::optional<std::string>& message() const { return message_; }
+  // Tells where an unreadable link database was moved, from when the tab first appears after the move
+  // until it goes.
+  const std::optional<std::string>& setAsideNotice() const { return setAsideNotice_; }
   std::string newName;
   std::string newURL;
 
@@ -63,12 +66,14 @@ class LinksTabModel {
 
  private:
   std::string duplicateMessage(const std::string& name) const;
+  void takeSetAsideNotice();
 
   LinkStore& store_;
   Opener open_;
   std::optional<std::int64_t> selection_;
   Draft draft_;
   std::optional<std::string> message_;
+  std::optional<std::string> setAsideNotice_;
 };
 
 }  // namespace koravo

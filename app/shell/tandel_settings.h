@@ -97,9 +97,9 @@ class TandelSettings : public QObject {
   // Stores the value's JSON form as data under `key`; a value without JSON form is not stored.
   void saveJSON(const std::vector<DictionaryEntry>& dictionary, std::string_view key);
   void saveJSON(const APIModels& models, std::string_view key);
-  // Runs `done` once every change made so far is on disk: at once when nothing is waiting, else on the
-  // store's writer thread.
-  void whenSaved(std::function<void()> done);
+  // Runs `done` once every change made so far was written, with whether all of them are on disk: at once
+  // when nothing is waiting, else on the store's writer thread.
+  void whenSaved(std::function<void(bool saved)> done);
 
   // What leaves the machine under these settings: the speech upload and the language-model route
   // (over the application's secret store and the on-device model), in the display language.

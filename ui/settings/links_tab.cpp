@@ -84,6 +84,13 @@ LinksTab::LinksTab(LinkStore& store, TandelSettings& settings, HotkeyPreferences
   top.layout->addLayout(mcpRow);
   layout->addWidget(top.box);
 
+  setAsideLabel_ = page::label({}, page::Size::callout, page::Tone::red, this, "linkSetAsideNotice");
+  setAsideLabel_->setWordWrap(true);
+  setAsideLabel_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  setAsideLabel_->setContentsMargins(12, 8, 12, 8);
+  setAsideLabel_->setVisible(false);
+  layout->addWidget(setAsideLabel_);
+
   // The saved links.
   listStack_ = new QStackedWidget(this);
   list_ = new QListWidget(listStack_);
@@ -328,6 +335,9 @@ void LinksTab::refresh() {
   if (newNameField_->text().toStdString() != model_.newName) newNameField_->setText(q(model_.newName));
   if (newURLField_->text().toStdString() != model_.newURL) newURLField_->setText(q(model_.newURL));
   addButton_->setEnabled(model_.canAdd());
+  const auto& notice = model_.setAsideNotice();
+  setAsideLabel_->setText(notice ? q(*notice) : QString());
+  setAsideLabel_->setVisible(notice.has_value());
   const auto& message = model_.message();
   messageLabel_->setText(message ? q(*message) : QString());
   messageLabel_->setVisible(message.has_value());

@@ -61,6 +61,7 @@ class LinksTab : public QWidget {
   QLabel* actionCaption_ = nullptr;
   QLabel* shortcutValue_ = nullptr;
   QLabel* mcpOnLabel_ = nullptr;
+  QLabel* setAsideLabel_ = nullptr;
   QStackedWidget* listStack_ = nullptr;
   QListWidget* list_ = nullptr;
   QGroupBox* editForm_ = nullptr;

@@ -12,6 +12,7 @@
 #include <sqlite3.h>
 
 #include <fstream>
+#include <iterator>
 
 namespace koravo {
 namespace {
@@ -349,6 +350,25 @@ TEST_F(LinkStoreTest, UnopenableFileGivesAnEmptyStoreThatRefusesWrites) {
   EXPECT_FALSE(store.remove(1));
   EXPECT_TRUE(store.query(LinkStore::kSelectAll).empty());
   EXPECT_THROW(store.transaction([] {}), LinkStore::TransactionFailure);
+}
+
+// Each unreadable database gets a name of its own beside the new one; none replaces an earlier one.
+TEST_F(LinkStoreTest, AnUnreadableDatabaseIsMovedAsideWithoutReplacingAnEarlierOne) {
+  std::filesystem::create_directories(file().parent_path());
+  const std::string texts[] = {"first damage", "second damage"};
+  for (const auto& damage : texts) {
+    std::ofstream(file(), std::ios::binary | std::ios::trunc) << damage;
+    LinkStore store(file());
+    EXPECT_TRUE(store.isOpen());
+    EXPECT_TRUE(store.save("A", url("https://a.example.com"), std::nullopt));
+  }
+  const auto read = [](const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  EXPECT_EQ(read(std::filesystem::path(file()) += ".unreadable"), "first damage");
+  EXPECT_EQ(read(std::filesystem::path(file()) += ".unreadable.2"), "second damage");
+  EXPECT_EQ(LinkStore(file()).links().size(), 1u);
 }
 
 TEST(LinkStoreDefaultPath, LivesInTheApplicationSupportFolder) {

@@ -10,6 +10,12 @@
 #include "tests/support/temp_dir.h"
 
 #include <sqlite3.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
 
 namespace koravo {
 namespace {
@@ -311,6 +317,136 @@ TEST_F(LinkMCPCommandsTest, lockedDatabaseMakesEveryToolUnavailable) {
         EXPECT_EQ(call("add_link", json{{"name", "New"}, {"url", "https://n.example"}}), errorReply(unavailable));
     });
     EXPECT_EQ(call("list_links", json::object())["total"], 1);
+}
+
+// What stands where the link database goes, made before the store opens it.
+struct DamagedForm {
+    const char* name;
+    std::function<void(const std::filesystem::path& location)> make;
+    bool locked = false;  // held by another connection instead of damaged
+};
+
+std::string bytesOf(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void writeBytes(const std::filesystem::path& file, const std::string& bytes) {
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// A database of ours with a few pages of links.
+void makeGoodDatabase(const std::filesystem::path& location) {
+    LinkStore store(location);
+    store.transaction([&] {
+        for (int i = 0; i < 60; ++i) {
+            store.insert("Link " + std::to_string(i), {},
+                         *SavedLinkURL::normalize("https://example.com/" + std::string(100, 'a' + i % 26)), std::nullopt);
+        }
+    });
+}
+
+void execute(const std::filesystem::path& location, const char* sql) {
+    sqlite3* db = nullptr;
+    sqlite3_open(location.c_str(), &db);
+    EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sql;
+    sqlite3_close(db);
+}
+
+TEST(LinkDatabaseDamage, aDatabaseThatIsNotOursIsSetAsideAndANewOneServesTheTools) {
+    const DamagedForm forms[] = {
+        {"garbage", [](const auto& at) { writeBytes(at, test::repeated("not a database\n", 400)); }},
+        {"truncated",
+         [](const auto& at) {
+             makeGoodDatabase(at);
+             std::filesystem::resize_file(at, 4096 + 100);
+         }},
+        {"garbled page",
+         [](const auto& at) {
+             makeGoodDatabase(at);
+             std::string bytes = bytesOf(at);
+             ASSERT_GT(bytes.size(), 3u * 4096);
+             for (std::size_t i = 4096; i < 2 * 4096; ++i) bytes[i] = static_cast<char>(i * 131 % 251);
+             writeBytes(at, bytes);
+         }},
+        {"other schema",
+         [](const auto& at) {
+             execute(at, "CREATE TABLE links (title TEXT, href TEXT); INSERT INTO links VALUES ('a', 'b');");
+         }},
+        {"directory",
+         [](const auto& at) {
+             std::filesystem::create_directories(at / "inside");
+             writeBytes(std::filesystem::path(at) += "-journal", "left by the one who made the folder");
+         }},
+        {"fifo", [](const auto& at) { ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0); }},
+    };
+    for (const auto& form : forms) {
+        SCOPED_TRACE(form.name);
+        test::TempDir dir("kvdamage");
+        const auto location = dir / "links.sqlite";
+        ASSERT_NO_FATAL_FAILURE(form.make(location));
+        const auto type = std::filesystem::symlink_status(location).type();
+        const std::string before = type == std::filesystem::file_type::regular ? bytesOf(location) : "";
+        auto aside = location;
+        aside += ".unreadable";
+        test::CapturedDebugLog log;
+        {
+            LinkStore store(location, 20ms);
+            LinkMCPCommands commands(store);
+            EXPECT_EQ(log.count("[Links] 読めないデータベースを退避して新しく始めた: " + aside.string()), 1);
+            EXPECT_EQ(store.takeSetAsideNotice(), aside);
+            EXPECT_EQ(store.takeSetAsideNotice(), std::nullopt) << "told once";
+            // The old file is kept as it was.
+            EXPECT_EQ(std::filesystem::symlink_status(aside).type(), type);
+            if (type == std::filesystem::file_type::regular) {
+                EXPECT_EQ(bytesOf(aside), before);
+            }
+            EXPECT_EQ(commands.handle({{"name", "list_links"}, {"arguments", json::object()}})["total"], 0);
+            EXPECT_EQ(commands.handle({{"name", "add_link"}, {"arguments", {{"name", "New"}, {"url", "https://n.example"}}}})
+                          ["created"],
+                      true);
+        }
+        if (type == std::filesystem::file_type::directory) {
+            EXPECT_EQ(bytesOf(std::filesystem::path(aside) += "-journal"), "left by the one who made the folder");
+        }
+        // The next start finds the new database whole and sets nothing aside.
+        LinkStore reopened(location, 20ms);
+        EXPECT_EQ(reopened.takeSetAsideNotice(), std::nullopt);
+        ASSERT_EQ(reopened.links().size(), 1u);
+        EXPECT_EQ(reopened.links()[0].name, "New");
+    }
+}
+
+// Another program holding the database is no damage: the tools ask to retry and the file stays.
+TEST(LinkDatabaseDamage, aLockedDatabaseIsLeftAloneAndServesOnceFree) {
+    const char* locks[] = {"BEGIN IMMEDIATE", "BEGIN EXCLUSIVE"};
+    const std::string unavailable = "The link database is unavailable. Close other editors and retry.";
+    for (const char* lock : locks) {
+        SCOPED_TRACE(lock);
+        test::TempDir dir("kvlocked");
+        const auto location = dir / "links.sqlite";
+        makeGoodDatabase(location);
+        const std::string before = bytesOf(location);
+        sqlite3* other = nullptr;
+        ASSERT_EQ(sqlite3_open(location.c_str(), &other), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(other, lock, nullptr, nullptr, nullptr), SQLITE_OK);
+
+        LinkStore store(location, 20ms);
+        LinkMCPCommands commands(store);
+        EXPECT_EQ(commands.handle({{"name", "list_links"}, {"arguments", json::object()}}), errorReply(unavailable));
+        EXPECT_EQ(commands.handle({{"name", "add_link"}, {"arguments", {{"name", "New"}, {"url", "https://n.example"}}}}),
+                  errorReply(unavailable));
+        EXPECT_EQ(store.takeSetAsideNotice(), std::nullopt);
+        EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(location) += ".unreadable"));
+        EXPECT_EQ(bytesOf(location), before);
+
+        ASSERT_EQ(sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(other);
+        EXPECT_EQ(commands.handle({{"name", "add_link"}, {"arguments", {{"name", "New"}, {"url", "https://n.example"}}}})
+                      ["created"],
+                  true);
+        EXPECT_EQ(store.links().size(), 61u);
+    }
 }
 
 }  // namespace

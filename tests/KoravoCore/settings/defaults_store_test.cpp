@@ -244,7 +244,7 @@ std::string wholeDocument(const DefaultsStore& store) {
 
 void waitUntilSaved(DefaultsStore& store) {
   std::promise<void> saved;
-  store.whenSaved([&saved] { saved.set_value(); });
+  store.whenSaved([&saved](bool) { saved.set_value(); });
   saved.get_future().wait();
 }
 
@@ -281,10 +281,39 @@ TEST_F(DefaultsStoreTest, WritesInTheBackgroundAreSeenAtOnceAndWrittenAsTheWhole
 
   // Nothing pending: the function runs at once, on the caller's thread.
   bool ran = false;
-  store->whenSaved([&ran] { ran = true; });
+  store->whenSaved([&ran](bool saved) { ran = saved; });
   EXPECT_TRUE(ran);
   EXPECT_FALSE(store->setInBackground("bad", std::string("\xff")));
   EXPECT_FALSE(store->contains("bad"));
+}
+
+// Whether the changes so far reached the disk, as whoever waits for them is told.
+bool savedWhenWritten(DefaultsStore& store) {
+  std::promise<bool> saved;
+  store.whenSaved([&saved](bool ok) { saved.set_value(ok); });
+  return saved.get_future().get();
+}
+
+TEST_F(DefaultsStoreTest, AWriteThatFailsIsReportedToWhoeverWaitsForIt) {
+  auto store = open();
+  store->setInBackground("k", "first");
+  EXPECT_TRUE(savedWhenWritten(*store));
+
+  // A folder where the document goes: the rename over it fails, whoever runs the test.
+  fs::remove(file());
+  fs::create_directories(file() / "blocker");
+  store->setInBackground("k", "second");
+  EXPECT_FALSE(savedWhenWritten(*store));
+  // Nothing written since: still not on disk.
+  EXPECT_FALSE(savedWhenWritten(*store));
+
+  fs::remove_all(file());
+  store->setInBackground("other", 1);
+  EXPECT_TRUE(savedWhenWritten(*store));
+  // The whole document went down, the change that failed before included.
+  const auto document = nlohmann::json::parse(readFile(file()));
+  EXPECT_EQ(DefaultsValue::fromJson(document["k"]), DefaultsValue("second"));
+  EXPECT_EQ(DefaultsValue::fromJson(document["other"]), DefaultsValue(1));
 }
 
 TEST_F(DefaultsStoreTest, AStoreThatGoesWritesWhatWasPending) {
@@ -306,7 +335,7 @@ TEST_F(DefaultsStoreTest, AnAcknowledgedWriteSurvivesAKillInTheMiddleOfLaterWrit
     const std::string bulk(1'000'000, 'b');
     store->setInBackground("bulk", DefaultsValue::data(bulk));
     store->setInBackground("acknowledged", "yes");
-    store->whenSaved([&] {
+    store->whenSaved([&](bool) {
       const char byte = 'a';
       (void)::write(acknowledged[1], &byte, 1);
     });

@@ -119,6 +119,62 @@ TEST_F(BridgeTest, startOpensTheSocketWhenASettingIsAlreadyOnAndFollowsOnce) {
     EXPECT_EQ(decodeDictionaryEntries(std::string(bytes->begin(), bytes->end())), settings.model.dictionary());
 }
 
+// The entries the settings file on disk holds, as the next start reads them.
+std::vector<std::string> termsOnDisk(const std::filesystem::path& file) {
+    const json onDisk = json::parse(test::readFile(file));
+    const auto bytes = base64Decode(onDisk["dictionary"]["data"].get<std::string>());
+    std::vector<std::string> terms;
+    if (!bytes) {
+        return terms;
+    }
+    for (const auto& entry : decodeDictionaryEntries(std::string(bytes->begin(), bytes->end())).value_or(
+             std::vector<DictionaryEntry>{})) {
+        terms.push_back(entry.term);
+    }
+    return terms;
+}
+
+TEST_F(BridgeTest, aDictionaryChangeThatCannotBeSavedIsAnsweredAsAFailureAndTakenBack) {
+    settings.model.setDictionaryMCPEnabled(true);
+    bridge.start();
+    settle();
+    const json kept = callThroughSocket({{"name", "add_dictionary_entry"}, {"arguments", {{"term", "Kubernetes"}}}});
+    ASSERT_EQ(kept["created"], true);
+    const auto before = settings.model.dictionary();
+
+    // A folder where the settings file goes: every write fails, whoever runs the test.
+    const auto file = settings.store->filePath();
+    std::filesystem::remove(file);
+    std::filesystem::create_directories(file / "blocker");
+    const json notSaved = {{"error", DictionaryCommands::kNotSavedText}};
+    const std::function<json()> requests[] = {
+        [] { return json{{"name", "add_dictionary_entry"}, {"arguments", {{"term", "Terraform"}}}}; },
+        [&] {
+            const json listed = callThroughSocket({{"name", "list_dictionary"}, {"arguments", json::object()}});
+            return json{{"name", "update_dictionary_entry"},
+                        {"arguments",
+                         {{"id", kept["entry"]["id"]},
+                          {"expectedRevision", listed["revision"]},
+                          {"term", "k8s"},
+                          {"aliases", {"クバネティス"}}}}};
+        },
+    };
+    for (const auto& request : requests) {
+        const json sent = request();
+        SCOPED_TRACE(sent.dump());
+        EXPECT_EQ(callThroughSocket(sent), notSaved);
+        EXPECT_EQ(settings.model.dictionary(), before);
+        const json listed = callThroughSocket({{"name", "list_dictionary"}, {"arguments", json::object()}});
+        ASSERT_EQ(listed["total"], 1);
+        EXPECT_EQ(listed["entries"][0], kept["entry"]);
+    }
+
+    // Once the folder takes writes again, the next add is saved and the failed ones stay gone.
+    std::filesystem::remove_all(file);
+    EXPECT_EQ(callThroughSocket({{"name", "add_dictionary_entry"}, {"arguments", {{"term", "Helm"}}}})["created"], true);
+    EXPECT_EQ(termsOnDisk(file), (std::vector<std::string>{"Kubernetes", "Helm"}));
+}
+
 TEST_F(BridgeTest, dispatchFollowsTheSettingsAtHandlingTime) {
     struct Case {
         bool dictionary;

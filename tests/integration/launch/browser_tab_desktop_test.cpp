@@ -239,7 +239,7 @@ class BrowserTabDesktop : public ::testing::Test {
 
     DictationController::Services given =
         dictationServices(services->stores(), *permissions, network, QUrl("http://127.0.0.1:9/"), {});
-    given.launch.links = &links;
+    given.launch.links = [this]() -> LinkStore& { return links; };
     // The HUD's place on the screen: the flight starts above it.
     given.launch.flightStart = [] { return std::optional<ScreenPoint>(ScreenPoint{640, 120}); };
     given.launch.showFlight = [this](std::optional<ScreenPoint> start, std::optional<ScreenPoint> end) {

@@ -23,7 +23,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace koravo::test {
@@ -122,6 +124,30 @@ TEST_F(ComposedApplicationTest, EachStartAfterTheGuideSwitchesTheAccessibilityBu
   EXPECT_EQ(platform.a11ySwitch.turnOns, 1);
   EXPECT_TRUE(app->permissions().snapshot().accessibility);
   EXPECT_TRUE(app->permissions().snapshot().accessibilityTurnedOnHere);
+}
+
+// A second launch builds the application and then hands over and quits: building it must not open or
+// create the link database; the first use does.
+TEST_F(ComposedApplicationTest, TheLinkDatabaseIsOpenedOnFirstUseNotWhileBuilding) {
+  const auto location = dir.path() / "support" / "links.sqlite";
+  std::optional<LinkStore> links;
+  ApplicationStores given = stores.stores();
+  given.links = [&]() -> LinkStore& {
+    if (!links) links.emplace(location);
+    return *links;
+  };
+  app = std::make_unique<Application>(platform, updater, reports, given, ApplicationOverrides{});
+  settle();
+  EXPECT_FALSE(links.has_value());
+  EXPECT_FALSE(std::filesystem::exists(location));
+
+  app->openSettings(SettingsTab::links);
+  settle();
+  ASSERT_TRUE(links.has_value());
+  EXPECT_TRUE(links->isOpen());
+  EXPECT_TRUE(std::filesystem::exists(location));
+  // The window holds the store; it goes first.
+  app.reset();
 }
 
 }  // namespace

@@ -12,6 +12,9 @@
 #include <QListWidget>
 #include <QPushButton>
 
+#include <filesystem>
+#include <fstream>
+
 namespace koravo {
 namespace {
 
@@ -258,6 +261,37 @@ TEST_F(LinksTabTest, ALinkWrittenElsewhereShowsUpAndAnUntouchedDraftFollowsIt) {
   settle();
   EXPECT_EQ(field("draftURL")->text(), QStringLiteral("https://a.example.com/new"));
   EXPECT_EQ(field("draftName")->text(), QStringLiteral("A!"));
+}
+
+// A link database that could not be read was moved aside when the store opened: the tab says where,
+// the first time it shows, and not again.
+TEST(LinksTabSetAside, TheTabTellsOnceWhereAnUnreadableDatabaseWasMoved) {
+  test::SettingsPageFixture f;
+  const auto location = f.folder / "damaged" / "links.sqlite";
+  std::filesystem::create_directories(location.parent_path());
+  std::ofstream(location, std::ios::binary) << "this was never a database";
+  LinkStore damaged(location);
+  LinksTab tab(damaged, f.settings, f.shortcuts, f.bridge, [](const std::string&) {}, "/opt/Koravo Voice/koravo-mcp",
+               [](const QString&) {});
+  tab.resize(560, 600);
+  tab.show();
+  test::SettingsPageFixture::settle();
+
+  auto* notice = child<QLabel>(tab, "linkSetAsideNotice");
+  const std::string aside = location.string() + ".unreadable";
+  EXPECT_TRUE(shown(notice));
+  EXPECT_EQ(text(notice), "リンクのデータベースを読めなかったため、元のファイルを「" + aside + "」に移して新しく始めました。");
+  EXPECT_EQ(localized("リンクのデータベースを読めなかったため、元のファイルを「%@」に移して新しく始めました。",
+                      DisplayLanguage::English),
+            "The link database could not be read. The old file was moved to “%@” and a new one was started.");
+  EXPECT_TRUE(shown(child<QWidget>(tab, "emptyLinks")));
+  test::saveScreenshot(tab, "settings", "links-set-aside");
+
+  tab.hide();
+  test::SettingsPageFixture::settle();
+  tab.show();
+  test::SettingsPageFixture::settle();
+  EXPECT_FALSE(shown(notice));
 }
 
 }  // namespace
