@@ -4,7 +4,7 @@
 
 #include "KoravoCore/mcp/dictionary_socket.h"
 #include "KoravoCore/mcp/mcp_json.h"
-#include "KoravoCore/formatting/dictionary_rules.h"
+#include "KoravoCore/settings/dictionary_rules.h"
 #include "KoravoCore/mcp/tool_arguments.h"
 
 namespace koravo {

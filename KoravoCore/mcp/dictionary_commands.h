@@ -11,7 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "KoravoCore/formatting/dictionary_entry.h"
-#include "KoravoCore/formatting/dictionary_rules.h"
+#include "KoravoCore/settings/dictionary_rules.h"
 #include "KoravoCore/mcp/dictionary_snapshot.h"
 #include "KoravoCore/support/uuid.h"
 

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "KoravoCore/formatting/dictionary_entry.h"
-#include "KoravoCore/formatting/dictionary_rules.h"
+#include "KoravoCore/settings/dictionary_rules.h"
 #include "KoravoCore/support/uuid.h"
 
 #include <cstddef>

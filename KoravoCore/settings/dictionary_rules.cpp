@@ -1,4 +1,4 @@
-#include "KoravoCore/formatting/dictionary_rules.h"
+#include "KoravoCore/settings/dictionary_rules.h"
 
 #include "KoravoCore/mcp/mcp_text.h"
 
