@@ -106,9 +106,15 @@ void LinksTabModel::add() {
   }
   const auto& fields = std::get<LinkRules::Fields>(checked);
   const LinkRules::ListCatalog catalog(store_.links());
-  // A link of the same name is refused here even when it is what was typed: the tab has no other answer.
+  // Letter case and width aside; also a link that is exactly what was typed, which the tab can only
+  // point out.
   if (const auto* same = catalog.firstWithNameKey(fields.nameKey)) {
     message_ = duplicateMessage(same->name);
+    return;
+  }
+  // A row that cannot be read is not listed, yet saving its name would overwrite it.
+  if (store_.idOfName(fields.name)) {
+    message_ = duplicateMessage(fields.name);
     return;
   }
   std::optional<LinkRules::Refusal> refusal = LinkRules::room(catalog);

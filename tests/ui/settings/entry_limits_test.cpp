@@ -363,6 +363,26 @@ TEST_F(LinkWays, TheEditFormAndMCPRefuseTheSameAliases) {
   }
 }
 
+// A row whose address is not text is not shown, but its name stays taken: saving it again would
+// overwrite what the file still holds.
+TEST_F(LinkWays, AnUnreadableRowKeepsItsNameInTheTabAsInMCP) {
+  f.settings.setLinkMCPEnabled(true);
+  reset();
+  ASSERT_TRUE(f.links.insert("Bad URL", {}, *SavedLinkURL::normalize("bad.example"), std::nullopt));
+  ASSERT_TRUE(f.links.execute("UPDATE links SET url = CAST(X'68747470733A2F2F782EFF2F' AS TEXT) WHERE name = 'Bad URL'"));
+  f.links.reload();
+  ASSERT_EQ(f.links.links().size(), 1u);
+
+  tab->model().newName = "Bad URL";
+  tab->model().newURL = "new.example";
+  tab->model().add();
+  EXPECT_EQ(tab->model().message(), "「Bad URL」という名前のリンクがすでにあります");
+  EXPECT_EQ(mcpCall(f, "add_link", {{"name", "Bad URL"}, {"url", "new.example"}}),
+            (json{{"error", "This name already exists. List links and explicitly update its ID."}}));
+  f.links.reload();
+  EXPECT_EQ(f.links.links().size(), 1u) << "the unreadable row was rewritten";
+}
+
 TEST_F(LinkWays, TheAddRowSaysWhyALinkIsRefused) {
   reset();
   typeInto(child<QLineEdit>(*tab, "newName"), QStringLiteral("Long"));
