@@ -320,7 +320,7 @@ std::vector<LinkStore::Link> LinkStore::query(std::string_view statement,
     // sent, and must not take every other link down with it.
     if (!text::isValidUtf8(*name) || !text::isValidUtf8(*urlText) || !text::isValidUtf8(aliases.value_or("")) ||
         !text::isValidUtf8(profile.value_or(""))) {
-      debugLog("[Links] UTF-8でない行を飛ばした: id " + std::to_string(sqlite3_column_int64(s.get(), 0)));
+      logSkippedRow(sqlite3_column_int64(s.get(), 0));
       continue;
     }
     auto url = WebAddress::parse(*urlText);
@@ -332,6 +332,8 @@ std::vector<LinkStore::Link> LinkStore::query(std::string_view statement,
   }
   return out;
 }
+
+void LinkStore::logSkippedRow(std::int64_t id) { debugLog("[Links] 読めない行を飛ばした: id " + std::to_string(id)); }
 
 std::optional<std::int64_t> LinkStore::idOfName(std::string_view name) const {
   Statement s = prepare(db_, kSelectIdOfName);

@@ -111,6 +111,8 @@ class LinkStore {
   // The row that holds exactly this name, also one left out of `links` because it cannot be read; its
   // name is still taken in the file.
   std::optional<std::int64_t> idOfName(std::string_view name) const;
+  // The one log line of a row that is left out because it cannot be read or sent.
+  static void logSkippedRow(std::int64_t id);
   // Binds the values in order (text, or null for an absent value), steps once; true when done.
   bool execute(std::string_view statement, const std::vector<std::optional<std::string>>& values = {});
 

@@ -4,7 +4,7 @@
 
 #include "KoravoCore/mcp/dictionary_socket.h"
 #include "KoravoCore/mcp/mcp_json.h"
-#include "KoravoCore/mcp/mcp_text.h"
+#include "KoravoCore/settings/dictionary_rules.h"
 #include "KoravoCore/mcp/tool_arguments.h"
 
 namespace koravo {
@@ -16,15 +16,28 @@ using DictionarySocket::Failure;
 
 [[noreturn]] void fail(const char* message) { throw Failure(message); }
 
-constexpr const char* kWordRule = "Words must be 1...200 characters without control characters";
 constexpr const char* kAliasesRule = "aliases must be a string array";
 
-std::string checkedOrFail(const std::string& text) {
-    auto word = mcp::checkedWord(text);
-    if (!word) {
-        fail(kWordRule);
+[[noreturn]] void refuse(DictionaryRules::Refusal refusal) {
+    switch (refusal) {
+        case DictionaryRules::Refusal::word:
+            fail("Words must be 1...200 characters without control characters");
+        case DictionaryRules::Refusal::tooManyAliases:
+            fail("At most 30 aliases");
+        case DictionaryRules::Refusal::exists:
+            fail("This word already exists. List the dictionary and explicitly update its entry.");
+        case DictionaryRules::Refusal::full:
+            fail("Dictionary is full");
     }
-    return *word;
+    fail("Invalid arguments");
+}
+
+template <typename T>
+T checkedOrFail(std::variant<T, DictionaryRules::Refusal> checked) {
+    if (const auto* refusal = std::get_if<DictionaryRules::Refusal>(&checked)) {
+        refuse(*refusal);
+    }
+    return std::move(std::get<T>(checked));
 }
 
 }  // namespace
@@ -121,7 +134,7 @@ json DictionaryCommands::addOrUpdate(const std::string& tool, const json& argume
     if (!keysAllowed || termValue == arguments.end() || !termValue->is_string()) {
         fail("Invalid arguments");
     }
-    const std::string term = checkedOrFail(termValue->get<std::string>());
+    const std::string term = checkedOrFail(DictionaryRules::checkTerm(termValue->get_ref<const std::string&>()));
 
     std::vector<std::string> aliases;
     const auto aliasesValue = arguments.find("aliases");
@@ -130,32 +143,22 @@ json DictionaryCommands::addOrUpdate(const std::string& tool, const json& argume
             std::any_of(aliasesValue->begin(), aliasesValue->end(), [](const json& item) { return !item.is_string(); })) {
             fail(kAliasesRule);
         }
-        if (aliasesValue->size() > 30) {
-            fail("At most 30 aliases");
-        }
-        for (const auto& item : *aliasesValue) {
-            std::string alias = checkedOrFail(item.get<std::string>());
-            if (std::find(aliases.begin(), aliases.end(), alias) == aliases.end()) {
-                aliases.push_back(std::move(alias));
-            }
-        }
+        aliases = checkedOrFail(DictionaryRules::checkAliases(aliasesValue->get<std::vector<std::string>>()));
     } else if (isUpdate) {
         fail(kAliasesRule);
     }
 
-    const std::string termKey = mcp::caseWidthFolded(term);
+    const std::string termKey = DictionaryRules::termKey(term);
     const auto matchPosition = snapshot_.firstWithFoldedTerm(termKey);
     const auto match = matchPosition ? entries.begin() + static_cast<std::ptrdiff_t>(*matchPosition) : entries.end();
 
     if (!isUpdate) {
-        if (match != entries.end()) {
-            if (match->term == term && match->aliases == aliases) {
-                return json{{"entry", entryObject(*match)}, {"revision", snapshot_.revision()}, {"created", false}};
-            }
-            fail("This word already exists. List the dictionary and explicitly update its entry.");
+        const auto addition = DictionaryRules::add({term, aliases}, entries.size(), match != entries.end() ? &*match : nullptr, false);
+        if (addition.refusal) {
+            refuse(*addition.refusal);
         }
-        if (entries.size() >= kMaxEntries) {
-            fail("Dictionary is full");
+        if (addition.existing) {
+            return json{{"entry", entryObject(*match)}, {"revision", snapshot_.revision()}, {"created", false}};
         }
         DictionaryEntry created{Uuid::random(), term, aliases};
         entries.push_back(created);

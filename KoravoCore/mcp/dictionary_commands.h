@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "KoravoCore/formatting/dictionary_entry.h"
+#include "KoravoCore/settings/dictionary_rules.h"
 #include "KoravoCore/mcp/dictionary_snapshot.h"
 #include "KoravoCore/support/uuid.h"
 
@@ -44,7 +45,7 @@ public:
 
     // Compact JSON of a page's entries may take at most this many bytes.
     static constexpr std::size_t kPageBudget = 1'044'479;
-    static constexpr std::size_t kMaxEntries = 10'000;
+    static constexpr std::size_t kMaxEntries = DictionaryRules::kMaxEntries;
 
 private:
     nlohmann::json list(const nlohmann::json& arguments, const std::vector<DictionaryEntry>& entries) const;

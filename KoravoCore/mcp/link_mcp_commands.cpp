@@ -3,13 +3,10 @@
 #include <algorithm>
 #include <charconv>
 
-#include "KoravoCore/links/launch_matching.h"
-#include "KoravoCore/links/saved_link_url.h"
+#include "KoravoCore/links/link_rules.h"
 #include "KoravoCore/mcp/dictionary_socket.h"
 #include "KoravoCore/mcp/mcp_json.h"
-#include "KoravoCore/mcp/mcp_text.h"
 #include "KoravoCore/mcp/tool_arguments.h"
-#include "KoravoCore/text/utf8.h"
 
 namespace koravo {
 
@@ -21,19 +18,37 @@ using Link = LinkStore::Link;
 
 [[noreturn]] void fail(const char* message) { throw Failure(message); }
 
-constexpr const char* kNameRule = "Names and aliases must be 1...200 characters without control characters";
-constexpr const char* kUrlRule = "Supply a name and a valid http/https URL (up to 8192 characters)";
 constexpr const char* kUnavailable = "The link database is unavailable. Close other editors and retry.";
-constexpr const char* kNameExists = "This name already exists. List links and explicitly update its ID.";
 constexpr const char* kTakenByAnother = "A name or alias belongs to another saved link. Choose a distinct name or alias.";
-constexpr std::size_t kMaxUrlCharacters = 8192;
 
-std::string checkedName(const std::string& text) {
-    auto word = mcp::checkedWord(text);
-    if (!word) {
-        fail(kNameRule);
+[[noreturn]] void refuse(LinkRules::Refusal refusal) {
+    switch (refusal) {
+        case LinkRules::Refusal::url:
+            fail("Supply a name and a valid http/https URL (up to 8192 characters)");
+        case LinkRules::Refusal::word:
+            fail("Names and aliases must be 1...200 characters without control characters");
+        case LinkRules::Refusal::nameWithoutLetters:
+            fail("Names must contain a letter or digit");
+        case LinkRules::Refusal::tooManyAliases:
+            fail("At most 30 aliases");
+        case LinkRules::Refusal::aliasPunctuation:
+            fail("Aliases cannot contain commas or consist only of punctuation");
+        case LinkRules::Refusal::nameExists:
+            fail("This name already exists. List links and explicitly update its ID.");
+        case LinkRules::Refusal::takenByAnother:
+            fail(kTakenByAnother);
+        case LinkRules::Refusal::full:
+            fail("Link catalog is full");
     }
-    return *word;
+    fail(kUnavailable);
+}
+
+template <typename T>
+T checkedOrFail(std::variant<T, LinkRules::Refusal> checked) {
+    if (const auto* refusal = std::get_if<LinkRules::Refusal>(&checked)) {
+        refuse(*refusal);
+    }
+    return std::move(std::get<T>(checked));
 }
 
 std::optional<long long> parseLinkID(const json& value) {
@@ -47,11 +62,6 @@ std::optional<long long> parseLinkID(const json& value) {
         return std::nullopt;
     }
     return id;
-}
-
-bool sameContent(const Link& link, const std::string& name, const WebAddress& url, const std::vector<std::string>& aliases,
-                 const std::optional<std::string>& profile) {
-    return link.name == name && link.url == url && link.aliases == aliases && link.profile == profile;
 }
 
 }  // namespace
@@ -126,50 +136,22 @@ json LinkMCPCommands::addOrUpdate(bool isUpdate, const json& arguments) {
     const auto urlValue = arguments.find("url");
     if (!keysAllowed || nameValue == arguments.end() || !nameValue->is_string() || urlValue == arguments.end() ||
         !urlValue->is_string()) {
-        fail(kUrlRule);
+        refuse(LinkRules::Refusal::url);
     }
-    const auto& urlText = urlValue->get_ref<const std::string&>();
-    if (text::graphemeCount(urlText) > kMaxUrlCharacters) {
-        fail(kUrlRule);
+    auto url = LinkRules::checkUrl(urlValue->get_ref<const std::string&>());
+    if (!url) {
+        refuse(LinkRules::Refusal::url);
     }
-    const auto normalized = SavedLinkURL::normalize(urlText);
-    if (!normalized) {
-        fail(kUrlRule);
-    }
-    const WebAddress& url = *normalized;
-
-    const std::string name = checkedName(nameValue->get<std::string>());
-    const std::string nameKey = LaunchMatching::normalize(name);
-    // A name of punctuation alone could never be said or told apart from another link.
-    if (nameKey.empty()) {
-        fail("Names must contain a letter or digit");
-    }
+    std::string name = checkedOrFail(LinkRules::checkName(nameValue->get_ref<const std::string&>()));
 
     std::vector<std::string> aliases;
-    std::vector<std::string> keys{nameKey};
     const auto aliasesValue = arguments.find("aliases");
     if (aliasesValue != arguments.end()) {
         if (!aliasesValue->is_array() ||
             std::any_of(aliasesValue->begin(), aliasesValue->end(), [](const json& item) { return !item.is_string(); })) {
             fail("aliases must be a string array");
         }
-        if (aliasesValue->size() > 30) {
-            fail("At most 30 aliases");
-        }
-        std::vector<std::string> aliasKeys;
-        for (const auto& item : *aliasesValue) {
-            std::string alias = checkedName(item.get<std::string>());
-            const std::string key = LaunchMatching::normalize(alias);
-            if (alias.find(',') != std::string::npos || key.empty()) {
-                fail("Aliases cannot contain commas or consist only of punctuation");
-            }
-            if (std::find(aliasKeys.begin(), aliasKeys.end(), key) != aliasKeys.end()) {
-                continue;
-            }
-            aliasKeys.push_back(key);
-            aliases.push_back(std::move(alias));
-        }
-        keys.insert(keys.end(), aliasKeys.begin(), aliasKeys.end());
+        aliases = checkedOrFail(LinkRules::checkAliases(aliasesValue->get<std::vector<std::string>>()));
     } else if (isUpdate) {
         fail("aliases must be a string array");
     }
@@ -186,10 +168,11 @@ json LinkMCPCommands::addOrUpdate(bool isUpdate, const json& arguments) {
             profile = target->profile;
         }
     } else if (profileValue->is_string()) {
-        profile = checkedName(profileValue->get<std::string>());
+        profile = checkedOrFail(LinkRules::checkProfile(profileValue->get<std::string>()));
     } else if (!profileValue->is_null()) {
         fail("profile must be a string or null");
     }
+    const LinkRules::Fields fields = LinkRules::fields(std::move(name), std::move(aliases), std::move(*url), std::move(profile));
 
     if (isUpdate) {
         if (!target) {
@@ -202,37 +185,35 @@ json LinkMCPCommands::addOrUpdate(bool isUpdate, const json& arguments) {
         if (store_.editingID() == std::optional<long long>(target->id)) {
             fail("This link is being edited in Koravo Voice. Finish editing before retrying.");
         }
-        if (const auto holder = store_.idOfName(name); holder && *holder != target->id) {
+        if (const auto holder = store_.idOfName(fields.name); holder && *holder != target->id) {
+            fail(kTakenByAnother);
+        }
+        if (LinkRules::clash(fields, snapshot_, target->id)) {
             fail(kTakenByAnother);
         }
     } else {
-        const Link* const sameName = snapshot_.firstWithNameKey(nameKey);
-        if (sameName) {
-            if (sameContent(*sameName, name, url, aliases, profile)) {
-                return json{{"entry", linkObject(*sameName)}, {"revision", current}, {"created", false}};
-            }
-            fail(kNameExists);
+        const LinkRules::SameName same = LinkRules::sameName(fields, snapshot_);
+        if (same.existing) {
+            return json{{"entry", linkObject(*same.existing)}, {"revision", current}, {"created", false}};
+        }
+        if (same.refusal) {
+            refuse(*same.refusal);
         }
         // A row that cannot be read is not listed, yet its name is taken in the file.
-        if (store_.idOfName(name)) {
-            fail(kNameExists);
+        if (store_.idOfName(fields.name)) {
+            refuse(LinkRules::Refusal::nameExists);
         }
-        if (snapshot_.byId().size() >= kMaxLinks) {
-            fail("Link catalog is full");
+        if (const auto full = LinkRules::room(snapshot_)) {
+            refuse(*full);
         }
-    }
-
-    for (const auto& key : keys) {
-        const auto* holders = snapshot_.holdersOf(key);
-        if (holders && std::any_of(holders->begin(), holders->end(),
-                                   [&](std::int64_t holder) { return !isUpdate || holder != target->id; })) {
-            fail(kTakenByAnother);
+        if (const auto clash = LinkRules::clash(fields, snapshot_, std::nullopt)) {
+            refuse(*clash);
         }
     }
 
     std::optional<Link> stored;
     if (isUpdate) {
-        if (!store_.update(target->id, name, aliases, url, profile)) {
+        if (!store_.update(target->id, fields.name, fields.aliases, fields.url, fields.profile)) {
             throw LinkStore::TransactionFailure();
         }
         snapshot_.invalidate();
@@ -243,7 +224,7 @@ json LinkMCPCommands::addOrUpdate(bool isUpdate, const json& arguments) {
         }
         stored = *fresh;
     } else {
-        stored = store_.insert(name, aliases, url, profile);
+        stored = store_.insert(fields.name, fields.aliases, fields.url, fields.profile);
         if (!stored) {
             throw LinkStore::TransactionFailure();
         }

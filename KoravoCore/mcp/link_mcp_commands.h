@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "KoravoCore/links/link_rules.h"
 #include "KoravoCore/links/link_store.h"
 #include "KoravoCore/mcp/link_snapshot.h"
 
@@ -23,7 +24,7 @@ public:
     static nlohmann::json linkObject(const LinkStore::Link& link);
 
     static constexpr std::size_t kPageBudget = 1'044'479;
-    static constexpr std::size_t kMaxLinks = 10'000;
+    static constexpr std::size_t kMaxLinks = LinkRules::kMaxLinks;
 
 private:
     nlohmann::json execute(const std::string& tool, const nlohmann::json& arguments);

@@ -29,10 +29,21 @@ void LinkSnapshot::refresh(const LinkStore& store) {
     encoded_.clear();
     byNameKey_.clear();
     byAnyKey_.clear();
-    for (const auto& link : links_) {
-        encoded_.push_back(mcp::compactJSON(LinkMCPCommands::linkObject(link)));
+    // A row written before the limits held may not fit any page: it is left out like an unreadable
+    // one, so the others can still be listed.
+    std::vector<LinkStore::Link> kept;
+    kept.reserve(links_.size());
+    for (auto& link : links_) {
+        std::string encoded = mcp::compactJSON(LinkMCPCommands::linkObject(link));
+        if (encoded.size() > LinkMCPCommands::kPageBudget) {
+            LinkStore::logSkippedRow(link.id);
+            continue;
+        }
+        encoded_.push_back(std::move(encoded));
         index(link);
+        kept.push_back(std::move(link));
     }
+    links_ = std::move(kept);
     digest();
     stamp_ = stamp;
     current_ = true;
@@ -44,8 +55,14 @@ void LinkSnapshot::addInserted(const LinkStore::Link& link, const LinkStore& sto
         refresh(store);
         return;
     }
+    std::string encoded = mcp::compactJSON(LinkMCPCommands::linkObject(link));
+    if (encoded.size() > LinkMCPCommands::kPageBudget) {
+        current_ = false;
+        refresh(store);
+        return;
+    }
     current_ = false;
-    encoded_.push_back(mcp::compactJSON(LinkMCPCommands::linkObject(link)));
+    encoded_.push_back(std::move(encoded));
     links_.push_back(link);
     index(link);
     digest();
@@ -95,6 +112,11 @@ const LinkStore::Link* LinkSnapshot::firstWithNameKey(const std::string& key) co
         }
     }
     return first;
+}
+
+bool LinkSnapshot::isNameKeyOf(const std::string& key, std::int64_t id) const {
+    const auto found = byNameKey_.find(key);
+    return found != byNameKey_.end() && std::find(found->second.begin(), found->second.end(), id) != found->second.end();
 }
 
 const std::vector<std::int64_t>* LinkSnapshot::holdersOf(const std::string& key) const {

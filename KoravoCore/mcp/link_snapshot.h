@@ -9,11 +9,12 @@
 #include <unordered_map>
 #include <vector>
 
+#include "KoravoCore/links/link_rules.h"
 #include "KoravoCore/links/link_store.h"
 
 namespace koravo {
 
-class LinkSnapshot {
+class LinkSnapshot final : public LinkRules::Catalog {
 public:
     // Re-reads the links when the store may have changed since the last read. Throws what encoding
     // a link throws (text that is not UTF-8), leaving the snapshot to be read again.
@@ -27,10 +28,12 @@ public:
     const LinkStore::Link* find(std::int64_t id) const;
     // LinkMCPCommands::revision of the links.
     const std::string& revision() const { return revision_; }
+    std::size_t size() const override { return links_.size(); }
     // The link that comes first in the store's order among those whose folded name is `key`.
-    const LinkStore::Link* firstWithNameKey(const std::string& key) const;
+    const LinkStore::Link* firstWithNameKey(const std::string& key) const override;
     // Ids of the links whose folded name or one of whose folded aliases is `key`.
-    const std::vector<std::int64_t>* holdersOf(const std::string& key) const;
+    const std::vector<std::int64_t>* holdersOf(const std::string& key) const override;
+    bool isNameKeyOf(const std::string& key, std::int64_t id) const override;
 
 private:
     void index(const LinkStore::Link& link);

@@ -5,6 +5,7 @@
 #include "KoravoCore/support/bounded_json.h"
 #include "KoravoCore/text/utf8.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -94,6 +95,11 @@ private:
 
 // The id goes back exactly as it came, or not at all.
 bool echoesExactly(const json& id, std::string_view line) {
+    // The parser keeps every integer without a sign as unsigned, so a signed zero was written "-0",
+    // which no integer writes back.
+    if (id.is_number_integer() && !id.is_number_unsigned() && id.get<std::int64_t>() == 0) {
+        return false;
+    }
     if (!id.is_number_float()) {
         return true;
     }

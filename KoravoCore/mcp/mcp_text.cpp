@@ -71,11 +71,6 @@ std::optional<std::string> checkedWord(std::string_view text) {
     return word;
 }
 
-bool withinWordLength(std::string_view text) {
-    // Bytes first: counting the characters of a huge text would cost what the limit prevents.
-    return text.size() <= kMaxWordBytes && koravo::text::graphemeCount(text) <= kMaxWordCharacters;
-}
-
 std::string caseWidthFolded(std::string_view text) {
     icu::UnicodeString value = koravo::text::toUnicodeString(text);
     value = widthFolded(value);

@@ -14,9 +14,6 @@ namespace koravo::mcp {
 inline constexpr std::size_t kMaxWordCharacters = 200;
 inline constexpr std::size_t kMaxWordBytes = 1'000;
 
-// The text is within both length limits (it may still be empty or hold control characters).
-bool withinWordLength(std::string_view text);
-
 // The text trimmed of white space and line breaks, when it then holds 1 to 200 user-perceived
 // characters in at most 1,000 bytes of UTF-8 and no control or format character; nothing otherwise.
 std::optional<std::string> checkedWord(std::string_view text);

@@ -2,8 +2,6 @@
 
 #include "KoravoCore/i18n/reason_localizer.h"
 #include "KoravoCore/i18n/strings.h"
-#include "KoravoCore/mcp/dictionary_commands.h"
-#include "KoravoCore/mcp/mcp_text.h"
 #include "KoravoCore/settings/split_aliases.h"
 #include "KoravoCore/text/utf8.h"
 #include "app/shell/tandel_settings.h"
@@ -11,7 +9,7 @@
 #include <algorithm>
 #include <limits>
 #include <set>
-#include <unordered_set>
+#include <unordered_map>
 
 namespace koravo {
 
@@ -31,15 +29,40 @@ void DictionaryTabModel::store(std::vector<DictionaryEntry> entries) { settings_
 
 bool DictionaryTabModel::canAdd() const { return !text::trimmedSpacesAndTabs(newTerm).empty(); }
 
+std::string DictionaryTabModel::refusalText(DictionaryRules::Refusal refusal, const std::string& stored) {
+  switch (refusal) {
+    case DictionaryRules::Refusal::word:
+      return localized("用語と別名は1〜200文字・1,000バイト以内で、制御文字は使えません");
+    case DictionaryRules::Refusal::tooManyAliases:
+      return localized("別名は30個までです");
+    case DictionaryRules::Refusal::exists:
+      return ReasonLocalizer::fill(localized("「%@」はすでに辞書にあります"), {stored});
+    case DictionaryRules::Refusal::full:
+      return localized("辞書に登録できるのは10,000語までです");
+  }
+  return {};
+}
+
 void DictionaryTabModel::addTerm() {
-  const std::string term = text::trimmedSpacesAndTabs(newTerm);
-  if (term.empty()) return;
+  if (text::trimmedSpacesAndTabs(newTerm).empty()) return;
+  auto checked = DictionaryRules::checkTerm(newTerm);
+  if (const auto* refusal = std::get_if<DictionaryRules::Refusal>(&checked)) {
+    message_ = refusalText(*refusal, {});
+    return;
+  }
   auto list = entries();
-  const bool known = std::any_of(list.begin(), list.end(), [&](const DictionaryEntry& e) { return e.term == term; });
-  if (!known) {
-    list.push_back({Uuid::random(), term, {}});
+  const DictionaryRules::Words words{std::move(std::get<std::string>(checked)), {}};
+  const auto match = DictionaryRules::firstMatch(list, words.term);
+  const auto addition = DictionaryRules::add(words, list.size(), match ? &list[*match] : nullptr, true);
+  if (addition.refusal) {
+    message_ = refusalText(*addition.refusal, match ? list[*match].term : std::string());
+    return;
+  }
+  if (addition.appends()) {
+    list.push_back({Uuid::random(), words.term, {}});
     store(std::move(list));
   }
+  message_.reset();
   newTerm.clear();
 }
 
@@ -56,11 +79,18 @@ void DictionaryTabModel::deleteEntries(const std::vector<std::size_t>& positions
 void DictionaryTabModel::commitAliases(std::size_t position) {
   auto list = entries();
   if (position >= list.size()) return;
-  std::vector<std::string> aliases;
+  std::vector<std::string> pieces;
   for (const auto piece : splitAliases(aliasDraft, std::numeric_limits<std::size_t>::max(), true)) {
     auto alias = text::trimmedSpacesAndTabs(piece);
-    if (!alias.empty()) aliases.push_back(std::move(alias));
+    if (!alias.empty()) pieces.push_back(std::move(alias));
   }
+  auto checked = DictionaryRules::checkAliases(pieces);
+  if (const auto* refusal = std::get_if<DictionaryRules::Refusal>(&checked)) {
+    message_ = refusalText(*refusal, {});
+    return;
+  }
+  message_.reset();
+  auto& aliases = std::get<std::vector<std::string>>(checked);
   if (aliases == list[position].aliases) return;
   list[position].aliases = std::move(aliases);
   store(std::move(list));
@@ -106,28 +136,39 @@ void DictionaryTabModel::importFromAquaVoice() {
     return;
   }
   auto list = entries();
-  std::unordered_set<std::string> stored;
-  for (const auto& entry : list) stored.insert(entry.term);
+  // The first entry of each word, kept up to date as terms are added.
+  std::unordered_map<std::string, std::size_t> firstByKey;
+  for (std::size_t i = 0; i < list.size(); ++i) firstByKey.emplace(DictionaryRules::termKey(list[i].term), i);
   std::size_t added = 0;
   std::size_t leftOut = 0;
-  // The dictionary's own limits hold here too: the same length and count as every other way in.
+  // The same rules as every other way in: a term the tab or an MCP client could not add is left out.
   for (const auto& term : terms) {
-    if (stored.count(term) != 0) continue;
-    if (!mcp::withinWordLength(term) || list.size() >= DictionaryCommands::kMaxEntries) {
+    auto checked = DictionaryRules::checkTerm(term);
+    if (std::holds_alternative<DictionaryRules::Refusal>(checked)) {
       ++leftOut;
       continue;
     }
-    list.push_back({Uuid::random(), term, {}});
+    const DictionaryRules::Words words{std::move(std::get<std::string>(checked)), {}};
+    const std::string key = DictionaryRules::termKey(words.term);
+    const auto match = firstByKey.find(key);
+    const auto addition = DictionaryRules::add(words, list.size(), match == firstByKey.end() ? nullptr : &list[match->second], true);
+    if (addition.refusal) {
+      ++leftOut;
+      continue;
+    }
+    if (addition.existing) continue;
+    firstByKey.emplace(key, list.size());
+    list.push_back({Uuid::random(), words.term, {}});
     ++added;
   }
   if (added > 0) store(std::move(list));
   if (added > 0 && leftOut > 0) {
-    importResult_ = ReasonLocalizer::fill(localized("%lld 件を追加しました（%lld 件は辞書の上限を超えるため追加しませんでした）"),
+    importResult_ = ReasonLocalizer::fill(localized("%lld 件を追加しました（%lld 件は辞書の条件に合わないため追加しませんでした）"),
                                           {std::to_string(added), std::to_string(leftOut)});
   } else if (added > 0) {
     importResult_ = ReasonLocalizer::fill(localized("%lld 件を追加しました"), {std::to_string(added)});
   } else if (leftOut > 0) {
-    importResult_ = ReasonLocalizer::fill(localized("%lld 件は辞書の上限を超えるため追加しませんでした"), {std::to_string(leftOut)});
+    importResult_ = ReasonLocalizer::fill(localized("%lld 件は辞書の条件に合わないため追加しませんでした"), {std::to_string(leftOut)});
   } else {
     importResult_ = localized("すべて登録済みでした");
   }

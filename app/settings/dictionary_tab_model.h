@@ -4,6 +4,7 @@
 #pragma once
 
 #include "KoravoCore/formatting/dictionary_entry.h"
+#include "KoravoCore/settings/dictionary_rules.h"
 #include "KoravoCore/support/uuid.h"
 
 #include <cstddef>
@@ -30,14 +31,18 @@ class DictionaryTabModel {
   std::string aliasDraft;
   const std::vector<Uuid>& selection() const { return selection_; }
   const std::optional<std::string>& importResult() const { return importResult_; }
+  // Why the last add or alias change was refused; cleared by the next one that is not.
+  const std::optional<std::string>& message() const { return message_; }
   const std::optional<Uuid>& editingID() const { return editingID_; }
 
   // "追加" is enabled.
   bool canAdd() const;
-  // Appends the trimmed term unless the same spelling is stored; clears the field unless it was blank.
+  // Appends the trimmed term unless the same spelling is stored; clears the field unless it was blank
+  // or the dictionary's rules refuse the term.
   void addTerm();
   void deleteEntries(const std::vector<std::size_t>& positions);
-  // Stores the draft's pieces as the aliases of the entry at `position` when they differ.
+  // Stores the draft's pieces as the aliases of the entry at `position` when they differ and the
+  // dictionary's rules take them.
   void commitAliases(std::size_t position);
   // The position of the one selected entry; none for no or several selected.
   std::optional<std::size_t> selectedIndex() const;
@@ -49,6 +54,8 @@ class DictionaryTabModel {
 
   // An entry's aliases as the list and the alias field show them.
   static std::string joinedAliases(const std::vector<std::string>& aliases);
+  // What the tab says when the dictionary's rules refuse a change; `stored` is the term already there.
+  static std::string refusalText(DictionaryRules::Refusal refusal, const std::string& stored);
 
  private:
   void selectionChanged();
@@ -58,6 +65,7 @@ class DictionaryTabModel {
   TermImporter importer_;
   std::vector<Uuid> selection_;
   std::optional<std::string> importResult_;
+  std::optional<std::string> message_;
   std::optional<Uuid> editingID_;
 };
 

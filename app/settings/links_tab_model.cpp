@@ -86,22 +86,63 @@ std::string LinksTabModel::duplicateMessage(const std::string& name) const {
   return ReasonLocalizer::fill(localized("「%@」という名前のリンクがすでにあります"), {name});
 }
 
+std::string LinksTabModel::refusalText(LinkRules::Refusal refusal, const std::string& name) {
+  switch (refusal) {
+    case LinkRules::Refusal::url:
+      return localized("URLは8,192文字・32KB以内の http か https のアドレスにしてください");
+    case LinkRules::Refusal::word:
+      return localized("名前と別名は1〜200文字・1,000バイト以内で、制御文字は使えません");
+    case LinkRules::Refusal::nameWithoutLetters:
+      return localized("名前には文字か数字を入れてください");
+    case LinkRules::Refusal::tooManyAliases:
+      return localized("別名は30個までです");
+    case LinkRules::Refusal::aliasPunctuation:
+      return localized("記号だけの別名は使えません");
+    case LinkRules::Refusal::nameExists:
+      return ReasonLocalizer::fill(localized("「%@」という名前のリンクがすでにあります"), {name});
+    case LinkRules::Refusal::takenByAnother:
+      return localized("名前か別名が、ほかのリンクの名前か別名と重なっています");
+    case LinkRules::Refusal::full:
+      return localized("リンクは10,000件まで登録できます");
+  }
+  return {};
+}
+
 void LinksTabModel::add() {
   const std::string name = text::trimmedSpacesAndTabs(newName);
   if (name.empty()) return;
-  const auto url = SavedLinkURL::normalize(newURL);
-  if (!url) return;
-  const auto& links = store_.links();
-  if (std::any_of(links.begin(), links.end(), [&](const LinkStore::Link& l) { return l.name == name; })) {
-    message_ = duplicateMessage(name);
+  if (!SavedLinkURL::normalize(newURL)) return;
+  auto checked = LinkRules::check(newName, {}, newURL, std::nullopt);
+  if (const auto* refusal = std::get_if<LinkRules::Refusal>(&checked)) {
+    message_ = refusalText(*refusal, name);
     return;
   }
-  if (!store_.save(name, *url, std::nullopt)) {
+  const auto& fields = std::get<LinkRules::Fields>(checked);
+  const LinkRules::ListCatalog catalog(store_.links());
+  // Letter case and width aside; also a link that is exactly what was typed, which the tab can only
+  // point out.
+  if (const auto* same = catalog.firstWithNameKey(fields.nameKey)) {
+    message_ = duplicateMessage(same->name);
+    return;
+  }
+  // A row that cannot be read is not listed, yet saving its name would overwrite it.
+  if (store_.idOfName(fields.name)) {
+    message_ = duplicateMessage(fields.name);
+    return;
+  }
+  std::optional<LinkRules::Refusal> refusal = LinkRules::room(catalog);
+  if (!refusal) refusal = LinkRules::clash(fields, catalog, std::nullopt);
+  if (refusal) {
+    message_ = refusalText(*refusal, fields.name);
+    return;
+  }
+  if (!store_.save(fields.name, fields.url, std::nullopt)) {
     message_ = localized("リンクを保存できませんでした");
     return;
   }
   const auto& stored = store_.links();
-  const auto found = std::find_if(stored.begin(), stored.end(), [&](const LinkStore::Link& l) { return l.name == name; });
+  const auto found =
+      std::find_if(stored.begin(), stored.end(), [&](const LinkStore::Link& l) { return l.name == fields.name; });
   setSelection(found == stored.end() ? std::nullopt : std::optional<std::int64_t>(found->id));
   newName.clear();
   newURL.clear();
@@ -111,8 +152,7 @@ void LinksTabModel::add() {
 void LinksTabModel::saveEdit() {
   const auto* link = selectedLink();
   if (link == nullptr) return;
-  const auto url = SavedLinkURL::normalize(draft_.url);
-  if (!url) return;
+  if (!SavedLinkURL::normalize(draft_.url)) return;
   std::vector<std::string> aliases;
   for (const auto piece : splitAliases(draft_.aliases, std::numeric_limits<std::size_t>::max(), true)) {
     auto alias = text::trimmedSpacesAndTabs(piece);
@@ -121,8 +161,18 @@ void LinksTabModel::saveEdit() {
   const std::string name = text::trimmedSpacesAndTabs(draft_.name);
   const std::optional<std::string> profile =
       draft_.profile.empty() ? std::nullopt : std::optional<std::string>(draft_.profile);
-  if (!store_.update(link->id, name, aliases, *url, profile)) {
-    message_ = duplicateMessage(name);
+  auto checked = LinkRules::check(draft_.name, aliases, draft_.url, profile);
+  if (const auto* refusal = std::get_if<LinkRules::Refusal>(&checked)) {
+    message_ = refusalText(*refusal, name);
+    return;
+  }
+  const auto& fields = std::get<LinkRules::Fields>(checked);
+  if (const auto refusal = LinkRules::clash(fields, LinkRules::ListCatalog(store_.links()), link->id)) {
+    message_ = refusalText(*refusal, fields.name);
+    return;
+  }
+  if (!store_.update(link->id, fields.name, fields.aliases, fields.url, fields.profile)) {
+    message_ = duplicateMessage(fields.name);
     return;
   }
   store_.setEditingID(std::nullopt);

@@ -3,6 +3,7 @@
 // leave it alone. Main thread, like the link store.
 #pragma once
 
+#include "KoravoCore/links/link_rules.h"
 #include "KoravoCore/links/link_store.h"
 
 #include <cstddef>
@@ -60,6 +61,9 @@ class LinksTabModel {
   void open(const LinkStore::Link& link);
   void deleteLink(std::int64_t id);
   void deleteRows(const std::vector<std::size_t>& positions);
+
+  // What the tab says when the links' rules refuse a change to a link named `name`.
+  static std::string refusalText(LinkRules::Refusal refusal, const std::string& name);
 
   // The second line of a row: host (or the whole address), profile, aliases, joined by "  ·  ".
   static std::string rowDetail(const LinkStore::Link& link);

@@ -84,6 +84,10 @@ DictionaryTab::DictionaryTab(TandelSettings& settings, std::function<std::vector
   addRow->addStretch();
   addRow->addWidget(importButton);
   layout->addLayout(addRow);
+  messageLabel_ = page::label({}, page::Size::callout, page::Tone::secondary, this, "dictionaryMessage");
+  messageLabel_->setContentsMargins(12, 0, 12, 10);
+  messageLabel_->setWordWrap(true);
+  layout->addWidget(messageLabel_);
   importLabel_ = page::label({}, page::Size::callout, page::Tone::secondary, this, "importResult");
   importLabel_->setContentsMargins(12, 0, 12, 10);
   layout->addWidget(importLabel_);
@@ -143,6 +147,9 @@ void DictionaryTab::refresh() {
   if (aliasField_->text().toStdString() != model_->aliasDraft) aliasField_->setText(q(model_->aliasDraft));
   if (termField_->text().toStdString() != model_->newTerm) termField_->setText(q(model_->newTerm));
   addButton_->setEnabled(model_->canAdd());
+  const auto& message = model_->message();
+  messageLabel_->setText(message ? q(*message) : QString());
+  messageLabel_->setVisible(message.has_value());
   const auto& result = model_->importResult();
   importLabel_->setText(result ? q(*result) : QString());
   importLabel_->setVisible(result.has_value());

@@ -54,6 +54,7 @@ class DictionaryTab : public QWidget {
   QLineEdit* aliasField_ = nullptr;
   QLineEdit* termField_ = nullptr;
   QPushButton* addButton_ = nullptr;
+  QLabel* messageLabel_ = nullptr;
   QLabel* importLabel_ = nullptr;
   bool refreshing_ = false;
   DeferredRefresh refreshLater_{this, [this] { refresh(); }};

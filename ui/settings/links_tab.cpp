@@ -164,6 +164,7 @@ LinksTab::LinksTab(LinkStore& store, TandelSettings& settings, HotkeyPreferences
   layout->addLayout(addRow);
   messageLabel_ = page::label({}, page::Size::callout, page::Tone::secondary, this, "linkMessage");
   messageLabel_->setContentsMargins(12, 0, 12, 10);
+  messageLabel_->setWordWrap(true);
   layout->addWidget(messageLabel_);
 
   connect(actionPicker_, &QComboBox::activated, this, [this](int index) {

@@ -209,7 +209,7 @@ TEST_F(LinkStoreTest, ReadsStoredRowsLeniently) {
   LinkStore store(file());
   ASSERT_EQ(store.links().size(), 3u);
   for (const char* id : {"5", "6", "7"}) {
-    EXPECT_EQ(log.count(std::string("[Links] UTF-8でない行を飛ばした: id ") + id), 1) << log.text();
+    EXPECT_EQ(log.count(std::string("[Links] 読めない行を飛ばした: id ") + id), 1) << log.text();
   }
   EXPECT_EQ(store.links()[0].name, "Line break kept");
   EXPECT_EQ(store.links()[0].aliases, (std::vector<std::string>{"x\ny"}));

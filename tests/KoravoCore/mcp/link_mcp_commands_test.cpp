@@ -120,12 +120,83 @@ TEST_F(LinkMCPCommandsTest, pagesOfSlashHeavyLinksFitTheFrameAsSent) {
     EXPECT_LT(call("list_links", json::object())["entries"].size(), 100u) << "one page cannot hold them all";
 }
 
-TEST_F(LinkMCPCommandsTest, linkTooLargeForAPageIsAnError) {
+// A row too large for any page (written before the limits held, or by another program) is left out
+// like an unreadable one: the others still list, and its name stays taken.
+TEST_F(LinkMCPCommandsTest, aRowTooLargeForAPageHidesOnlyItself) {
+    const std::string before = add("Before", "https://before.example");
     std::vector<std::string> aliases;
     for (int i = 0; i < 30; ++i) aliases.push_back(std::string(40'000, static_cast<char>('a' + i % 26)) + std::to_string(i));
-    add("Huge", "https://example.com", aliases);
-    EXPECT_EQ(call("list_links", json::object()),
-              errorReply("A saved link is too large. Edit it in Koravo Voice before listing."));
+    const std::string huge = add("Huge", "https://example.com", aliases);
+    const std::string marks = add("Marks", "https://u.example/u" + test::repeated("\u0301", 300'000));
+    const std::string after = add("After", "https://after.example");
+
+    test::CapturedDebugLog log;
+    for (const json& arguments : {json::object(), json{{"limit", 1}}}) {
+        SCOPED_TRACE(arguments.dump());
+        const json listed = call("list_links", arguments);
+        ASSERT_TRUE(listed.contains("entries")) << listed.dump().substr(0, 200);
+        EXPECT_EQ(listed["total"], 2);
+        EXPECT_EQ(listed["entries"][0]["id"], before);
+    }
+    EXPECT_EQ(call("list_links", json{{"offset", 1}})["entries"][0]["id"], after);
+    for (const auto& id : {huge, marks}) {
+        EXPECT_GE(log.count("[Links] 読めない行を飛ばした: id " + id), 1) << log.text().substr(0, 500);
+    }
+    EXPECT_EQ(call("add_link", json{{"name", "Marks"}, {"url", "https://n.example"}}),
+              errorReply("This name already exists. List links and explicitly update its ID."));
+}
+
+// A URL is limited in bytes as well as characters: combining marks make a text of a few characters
+// megabytes long, which stored would break every reply that carries it.
+TEST_F(LinkMCPCommandsTest, urlLimitsCountCharactersAndBytes) {
+    const std::string head = "https://u.example/";
+    const auto url = [&](std::size_t characters, const std::string& each) {
+        return head + test::repeated(each, static_cast<int>(characters - head.size()));
+    };
+    struct Case {
+        const char* name;
+        std::string url;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"8,192 characters", url(8192, "a"), true},
+        {"8,193 characters", url(8193, "a"), false},
+        {"32 KiB in 8,192 characters", url(8192, "\u00E9\u0301"), true},
+        {"over 32 KiB in 6,600 characters", url(6600, "a\u0301\u0301"), false},
+        {"300,000 combining marks in a 600 KB request", "https://u.example/u" + test::repeated("\u0301", 300'000), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const json reply = call("add_link", json{{"name", c.name}, {"url", c.url}});
+        if (!c.accepted) {
+            EXPECT_EQ(reply, errorReply("Supply a name and a valid http/https URL (up to 8192 characters)"));
+            continue;
+        }
+        ASSERT_TRUE(reply.contains("entry")) << reply.dump().substr(0, 200);
+        EXPECT_LE(mcp::compactJSON(reply).size(), DictionarySocket::kMaxMessageBytes);
+    }
+    EXPECT_EQ(call("list_links", json::object())["total"], 2);
+}
+
+// The largest link the rules take still goes out in one reply and one page.
+TEST_F(LinkMCPCommandsTest, theLargestAcceptedLinkFitsAReplyAndAPage) {
+    const std::string heavy = "\u00E9" + test::repeated("\u0301", 499);  // one character of 1,000 bytes
+    const json aliases = [&] {
+        json list = json::array();
+        // 998 bytes and two letters that set the aliases apart.
+        const std::string base = "\u00E9" + test::repeated("\u0301", 498);
+        for (int i = 0; i < 30; ++i) {
+            list.push_back(base + static_cast<char>('a' + i / 26) + static_cast<char>('a' + i % 26));
+        }
+        return list;
+    }();
+    const std::string url = "https://u.example/" + test::repeated("\u00E9\u0301", 8174);
+    const json reply = call("add_link", json{{"name", heavy}, {"url", url}, {"aliases", aliases}, {"profile", heavy}});
+    ASSERT_TRUE(reply.contains("entry")) << reply.dump().substr(0, 300);
+    EXPECT_LE(mcp::compactJSON(reply).size(), DictionarySocket::kMaxMessageBytes);
+    const json listed = call("list_links", json::object());
+    ASSERT_EQ(listed["total"], 1) << listed.dump().substr(0, 300);
+    EXPECT_EQ(listed["entries"][0], reply["entry"]);
 }
 
 TEST_F(LinkMCPCommandsTest, addStoresANormalisedLinkOnceAndRetriesAreAnswered) {
@@ -296,7 +367,7 @@ TEST_F(LinkMCPCommandsTest, aRowThatIsNotUtf8HidesOnlyItselfAndKeepsItsName) {
     ASSERT_EQ(listed["total"], 1) << listed.dump();
     EXPECT_EQ(listed["entries"][0]["name"], "Docs");
     for (const auto& id : {badName, badURL}) {
-        EXPECT_GE(log.count("[Links] UTF-8でない行を飛ばした: id " + id), 1) << log.text();
+        EXPECT_GE(log.count("[Links] 読めない行を飛ばした: id " + id), 1) << log.text();
     }
 
     const std::string revisionNow = revision();

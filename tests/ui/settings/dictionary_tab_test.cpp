@@ -60,7 +60,7 @@ struct DictionaryTabTest : ::testing::Test {
   }
 };
 
-TEST_F(DictionaryTabTest, AddingTrimsCountsExactSpellingOnlyAndNeverTakesBlanks) {
+TEST_F(DictionaryTabTest, AddingTrimsRefusesAnotherCaseOfAStoredTermAndNeverTakesBlanks) {
   EXPECT_TRUE(shown(child<QWidget>(*tab, "emptyDictionary")));
   EXPECT_EQ(text(child<QLabel>(*tab, "emptyDictionaryTitle")), "用語がありません");
   test::saveScreenshot(*tab, "settings", "dictionary-empty");
@@ -72,15 +72,20 @@ TEST_F(DictionaryTabTest, AddingTrimsCountsExactSpellingOnlyAndNeverTakesBlanks)
 
   add(QStringLiteral("Koravo"));  // same spelling: nothing added, the field still empties
   EXPECT_EQ(termField()->text(), QString());
-  add(QStringLiteral("koravo"));  // another letter case is another term
-  EXPECT_EQ(storedTerms(), (std::vector<std::string>{"Koravo", "koravo"}));
+  add(QStringLiteral("koravo"));  // another letter case is the same word: refused, the field keeps it
+  EXPECT_EQ(storedTerms(), std::vector<std::string>{"Koravo"});
+  EXPECT_EQ(termField()->text(), QStringLiteral("koravo"));
+  EXPECT_EQ(text(child<QLabel>(*tab, "dictionaryMessage")), "「Koravo」はすでに辞書にあります");
+  add(QStringLiteral("Tandel"));
+  EXPECT_EQ(storedTerms(), (std::vector<std::string>{"Koravo", "Tandel"}));
+  EXPECT_FALSE(shown(child<QLabel>(*tab, "dictionaryMessage")));
 
   typeInto(termField(), QStringLiteral("   "));
   EXPECT_FALSE(child<QPushButton>(*tab, "addTerm")->isEnabled());
   QTest::keyClick(termField(), Qt::Key_Return);
   EXPECT_EQ(termField()->text(), QStringLiteral("   "));
   EXPECT_EQ(storedTerms().size(), 2u);
-  EXPECT_EQ(rowTexts(), (std::vector<std::string>{"Koravo", "koravo"}));
+  EXPECT_EQ(rowTexts(), (std::vector<std::string>{"Koravo", "Tandel"}));
 }
 
 TEST_F(DictionaryTabTest, TheAliasFieldEditsTheOneSelectedTermAndGuardsItFromMCP) {
@@ -183,9 +188,9 @@ TEST_F(DictionaryTabTest, ImportAddsOnlyNewTermsAndSaysWhatHappened) {
       {"missing", std::nullopt, "Aqua Voice の用語が見つかりませんでした", {"Koravo"}},
       {"empty file", "", "Aqua Voice の用語が見つかりませんでした", {"Koravo"}},
       {"wrong types", R"({"dictionary":["Tandel", 3]})", "Aqua Voice の用語が見つかりませんでした", {"Koravo"}},
-      {"valid", R"({"dictionary":["Koravo", " Tandel ", "Avalon", "Tandel"]})", "3 件を追加しました",
-       {"Koravo", "Tandel", "Avalon", "Tandel"}},
-      {"again", R"({"dictionary":["Koravo", "Tandel"]})", "すべて登録済みでした", {"Koravo", "Tandel", "Avalon", "Tandel"}},
+      {"valid", R"({"dictionary":["Koravo", " Tandel ", "Avalon", "Tandel"]})", "2 件を追加しました",
+       {"Koravo", "Tandel", "Avalon"}},
+      {"again", R"({"dictionary":["Koravo", "Tandel"]})", "すべて登録済みでした", {"Koravo", "Tandel", "Avalon"}},
   };
   for (const auto& step : steps) {
     SCOPED_TRACE(step.name);
@@ -212,7 +217,7 @@ TEST_F(DictionaryTabTest, ImportLeavesOutTermsPastTheLengthLimitsAndSaysHowMany)
   std::ofstream(file, std::ios::binary | std::ios::trunc) << nlohmann::json{{"dictionary", dictionary}}.dump();
   QTest::mouseClick(child<QPushButton>(*tab, "importAquaVoice"), Qt::LeftButton);
   test::SettingsPageFixture::settle();
-  EXPECT_EQ(text(child<QLabel>(*tab, "importResult")), "2 件を追加しました（3 件は辞書の上限を超えるため追加しませんでした）");
+  EXPECT_EQ(text(child<QLabel>(*tab, "importResult")), "2 件を追加しました（3 件は辞書の条件に合わないため追加しませんでした）");
   EXPECT_EQ(storedTerms(), (std::vector<std::string>{std::string(200, 'z'), "Fits"}));
   test::saveScreenshot(*tab, "settings", "dictionary-import-left-out");
 }
@@ -226,20 +231,20 @@ TEST(DictionaryImport, StopsAtTheDictionarysCountCapAndSaysSoInBothLanguages) {
   std::vector<std::string> imported{"t0", "new", "new2", "new3"};
   DictionaryTabModel model(f.settings, [&] { return imported; });
   model.importFromAquaVoice();
-  EXPECT_EQ(model.importResult(), "1 件を追加しました（2 件は辞書の上限を超えるため追加しませんでした）");
+  EXPECT_EQ(model.importResult(), "1 件を追加しました（2 件は辞書の条件に合わないため追加しませんでした）");
   EXPECT_EQ(f.settings.dictionary().size(), DictionaryCommands::kMaxEntries);
   EXPECT_EQ(f.settings.dictionary().back().term, "new");
 
   setCurrentDisplayLanguage(DisplayLanguage::English);
   model.importFromAquaVoice();
-  EXPECT_EQ(model.importResult(), "Left out 2 terms: over the dictionary's limits");
+  EXPECT_EQ(model.importResult(), "Left out 2 terms: the dictionary does not take them");
   imported = {"new", std::string(1001, 'y')};
   model.importFromAquaVoice();
-  EXPECT_EQ(model.importResult(), "Left out 1 terms: over the dictionary's limits");
+  EXPECT_EQ(model.importResult(), "Left out 1 terms: the dictionary does not take them");
   f.settings.setDictionary({});
   imported = {"a", std::string(1001, 'y')};
   model.importFromAquaVoice();
-  EXPECT_EQ(model.importResult(), "Added 1 terms (1 left out: over the dictionary's limits)");
+  EXPECT_EQ(model.importResult(), "Added 1 terms (1 left out: the dictionary does not take them)");
   setCurrentDisplayLanguage(DisplayLanguage::Japanese);
 }
 

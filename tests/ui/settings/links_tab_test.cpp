@@ -100,8 +100,13 @@ TEST_F(LinksTabTest, TheAddButtonNeedsANameAndASavedLinkAddressAndDuplicatesAreR
   EXPECT_EQ(field("newName")->text(), QStringLiteral("GitHub"));
   test::saveScreenshot(*tab, "settings", "links-duplicate");
 
-  add(QStringLiteral("github"), QStringLiteral("github.com/other"));
-  EXPECT_NE(stored("github"), nullptr);
+  // Another letter case or width is the same name to voice launch.
+  add(QStringLiteral("ｇｉｔｈｕｂ"), QStringLiteral("github.com/other"));
+  EXPECT_EQ(stored("ｇｉｔｈｕｂ"), nullptr);
+  EXPECT_EQ(message(), "「GitHub」という名前のリンクがすでにあります");
+
+  add(QStringLiteral("GitLab"), QStringLiteral("gitlab.com"));
+  EXPECT_NE(stored("GitLab"), nullptr);
   EXPECT_EQ(message(), "");
 }
 
