@@ -58,6 +58,7 @@ class DebugLog {
   std::filesystem::path folder_;
   int fd_ = -1;
   std::uint64_t byteCount_ = 0;
+  bool openFailureReported_ = false;
 };
 
 // Writes `message` to the shared debug log with the caller's source file and line.
