@@ -39,3 +39,43 @@ inline bool returnsWithin(std::function<void()> call, std::chrono::milliseconds 
 }
 
 }  // namespace koravo::test
+
+namespace koravo::test {
+
+// For a call that must run on this thread (the application's start on the GUI thread): past the bound,
+// `release` runs on a thread of its own to set a held call free (a reader opens the FIFO, say), so that
+// the test fails on fired() instead of hanging.
+class HangGuard {
+ public:
+  explicit HangGuard(std::function<void()> release, std::chrono::milliseconds bound = kHangBound)
+      : thread_([this, release = std::move(release), bound] {
+          std::unique_lock lock(mutex_);
+          if (!changed_.wait_for(lock, bound, [this] { return done_; })) {
+            fired_ = true;
+            release();
+          }
+        }) {}
+  ~HangGuard() { finish(); }
+  HangGuard(const HangGuard&) = delete;
+  HangGuard& operator=(const HangGuard&) = delete;
+
+  // The guarded call has returned; whether it needed setting free.
+  bool finish() {
+    {
+      std::lock_guard lock(mutex_);
+      done_ = true;
+    }
+    changed_.notify_all();
+    if (thread_.joinable()) thread_.join();
+    return fired_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool done_ = false;
+  bool fired_ = false;
+  std::thread thread_;
+};
+
+}  // namespace koravo::test
