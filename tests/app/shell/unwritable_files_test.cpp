@@ -72,6 +72,24 @@ Outcome recordWithAudio(const fs::path& root, const Clock& clock) {
   return failedIf(store.entries().empty() || !store.entries().front().hasAudio, "failed to save audio");
 }
 
+Outcome logOneLine(const fs::path& root, const Clock& clock) {
+  DebugLog log(root / "logs", clock);
+  testing::internal::CaptureStderr();
+  log.log("[Test] 一行", "a.cpp", 1);
+  const std::string said = testing::internal::GetCapturedStderr();
+  return failedIf(!said.empty(), said);
+}
+
+Outcome writeReport(const fs::path& root, const Clock& clock) {
+  CrashReports reports(root, clock, {});
+  return failedIf(reports.write("{}", "diagnostic"));
+}
+
+Outcome registerAutostart(const fs::path& root, const Clock&) {
+  const LoginItem::Target target{root / "autostart", "koravo-voice", "/usr/bin/koravo-voice", "Koravo Voice"};
+  return failedIf(LoginItem::apply(true, target, {}));
+}
+
 Outcome openLinks(const fs::path& root, const Clock&) {
   LinkStore links(root / "links" / "links.sqlite");
   return failedIf(!links.isOpen(), "the link database cannot be opened");
@@ -101,14 +119,8 @@ Outcome migrate(const fs::path& root, const Clock&) {
 }
 
 const Writer kWriters[] = {
-    {"the debug log", [](const fs::path& root) { return root / "logs" / "debug.log"; },
-     [](const fs::path& root, const Clock& clock) {
-       DebugLog log(root / "logs", clock);
-       testing::internal::CaptureStderr();
-       log.log("[Test] 一行", "a.cpp", 1);
-       const std::string said = testing::internal::GetCapturedStderr();
-       return failedIf(!said.empty(), said);
-     }},
+    {"the debug log", [](const fs::path& root) { return root / "logs" / "debug.log"; }, logOneLine},
+    {"the debug log's folder", [](const fs::path& root) { return root / "logs"; }, logOneLine, true},
     {"a setting", [](const fs::path& root) { return settingsFolder(root) / "unwritable.settings.json"; },
      [](const fs::path& root, const Clock&) {
        return failedIf(!DefaultsStore::forDomain("unwritable.settings", settingsFolder(root))->set("k", 1),
@@ -122,16 +134,12 @@ const Writer kWriters[] = {
     {"the link database", [](const fs::path& root) { return root / "links" / "links.sqlite"; }, openLinks},
     {"the link database's folder", [](const fs::path& root) { return root / "links"; }, openLinks, true},
     {"the autostart entry", [](const fs::path& root) { return root / "autostart" / "koravo-voice.desktop"; },
-     [](const fs::path& root, const Clock&) {
-       const LoginItem::Target target{root / "autostart", "koravo-voice", "/usr/bin/koravo-voice", "Koravo Voice"};
-       return failedIf(LoginItem::apply(true, target, {}));
-     }},
+     registerAutostart},
+    {"the autostart folder", [](const fs::path& root) { return root / "autostart"; }, registerAutostart, true},
     {"a diagnostic report",
      [](const fs::path& root) { return root / "metrics" / CrashReports::fileName("diagnostic", clock().wallNow()); },
-     [](const fs::path& root, const Clock& clock) {
-       CrashReports reports(root, clock, {});
-       return failedIf(reports.write("{}", "diagnostic"));
-     }},
+     writeReport},
+    {"the diagnostic reports' folder", [](const fs::path& root) { return root / "metrics"; }, writeReport, true},
     {"the MCP socket", [](const fs::path& root) { return root / "mcp" / "koravo.sock"; }, listenForMCP},
     {"the MCP socket's folder", [](const fs::path& root) { return root / "mcp"; }, listenForMCP, true},
     {"the dictation lock", [](const fs::path& root) { return root / "support" / "dictation.lock"; },
