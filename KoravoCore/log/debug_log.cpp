@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
+#include <system_error>
 
 namespace koravo {
 namespace {
@@ -123,11 +124,30 @@ void DebugLog::log(std::string_view message, std::string_view file, std::uint_le
 bool DebugLog::openHandleLocked() {
   makeFolders(folder_);
   const auto path = folder_ / "debug.log";
-  // Created private to the user; an existing file keeps its permissions.
-  const int created = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-  if (created >= 0) ::close(created);
-  const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
-  if (fd < 0) return false;
+  // Created private to the user; an existing file keeps its permissions. Without O_NONBLOCK a FIFO in
+  // its place would hold the first line (and the start-up behind it) until some reader came; a link
+  // there is not followed, so no line lands in a file the log does not own.
+  const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW, 0600);
+  std::string failure;
+  struct stat status {};
+  if (fd < 0 || ::fstat(fd, &status) != 0) {
+    failure = std::error_code(errno, std::generic_category()).message();
+  } else if (!S_ISREG(status.st_mode)) {
+    failure = "not a regular file";
+  } else if (const int flags = ::fcntl(fd, F_GETFL); flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    failure = std::error_code(errno, std::generic_category()).message();
+  }
+  if (!failure.empty()) {
+    if (fd >= 0) ::close(fd);
+    // Every later line tries again; standard error hears of it once until the file opens.
+    if (!openFailureReported_) {
+      openFailureReported_ = true;
+      std::fprintf(stderr, "debug log: cannot write %s (%s); lines are dropped until it can be opened\n",
+                   path.c_str(), failure.c_str());
+    }
+    return false;
+  }
+  openFailureReported_ = false;
   const off_t end = ::lseek(fd, 0, SEEK_END);
   byteCount_ = end < 0 ? 0 : static_cast<std::uint64_t>(end);
   fd_ = fd;

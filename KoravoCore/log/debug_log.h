@@ -27,7 +27,9 @@ class DebugLog {
   // The process-wide log in logsDirectory(), made on first use.
   static DebugLog& shared();
 
-  // Writes one line: "[timestamp] [pid=N] [source:line] message\n". Never fails towards the caller.
+  // Writes one line: "[timestamp] [pid=N] [source:line] message\n". Never fails towards the caller and
+  // never waits on a reader: while anything but a regular file (a folder, a FIFO, a link) stands in
+  // place of "debug.log", lines are dropped and standard error hears of it once.
   void log(std::string_view message, std::string_view file, std::uint_least32_t line);
 
   // Points the log at another folder (closing the open file); for tests that read what was logged.
@@ -58,6 +60,7 @@ class DebugLog {
   std::filesystem::path folder_;
   int fd_ = -1;
   std::uint64_t byteCount_ = 0;
+  bool openFailureReported_ = false;
 };
 
 // Writes `message` to the shared debug log with the caller's source file and line.

@@ -1,9 +1,13 @@
 #include "KoravoCore/log/debug_log.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/manual_scheduler.h"
+#include "tests/support/returns_within.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/unreadable_file.h"
 
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,6 +16,7 @@
 #include <ctime>
 #include <optional>
 #include <fstream>
+#include <iostream>
 #include <regex>
 #include <sstream>
 #include <thread>
@@ -251,6 +256,60 @@ TEST_F(DebugLogTest, ALogThatCannotBeWrittenLosesTheLineAndRecovers) {
   const auto text = readFile(blocker / "logs" / "debug.log");
   EXPECT_EQ(text.find("lost"), std::string::npos);
   EXPECT_NE(text.find("kept\n"), std::string::npos);
+}
+
+// What stands where "debug.log" should be: the log neither waits on it nor writes into it, says so once
+// on standard error, and writes again as soon as a file can be opened there.
+TEST_F(DebugLogTest, ABadFileInPlaceOfTheLogIsLeftAloneAndSaidOnce) {
+  const test::UnreadableCase cases[] = {
+      {"a folder", test::Unreadable::directory},
+      {"a FIFO", test::Unreadable::fifo},
+      {"a file without write permission", test::Unreadable::noPermission},
+      {"a dangling link", test::Unreadable::danglingLink},
+  };
+  for (const auto& bad : cases) {
+    SCOPED_TRACE(bad.name);
+    fs::remove_all(folder());
+    test::PermissionBitsHold bits;
+    if (const auto skip = test::plantUnreadable(file(), bad.kind)) {
+      std::cout << "skipped " << bad.name << ": " << *skip << "\n";
+      continue;
+    }
+    DebugLog log(folder(), clock);
+    testing::internal::CaptureStderr();
+    const bool returned = test::returnsWithin([&] {
+      // Capabilities belong to a thread: this one meets the permission bits too.
+      test::PermissionBitsHold workerBits;
+      log.log("lost one", "a.cpp", 1);
+      log.log("lost two", "a.cpp", 2);
+    });
+    const std::string said = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(returned) << "the log waited on " << bad.name;
+    EXPECT_TRUE(test::holdsPlanted(file(), bad.kind));
+    EXPECT_EQ(said.find("debug log: cannot write " + file().string()), 0u) << said;
+    EXPECT_EQ(said.find('\n'), said.size() - 1) << said;
+
+    fs::remove_all(file());
+    log.log("kept", "a.cpp", 3);
+    const std::string text = readFile(file());
+    EXPECT_EQ(text.find("lost"), std::string::npos);
+    EXPECT_NE(text.find("kept\n"), std::string::npos);
+  }
+}
+
+TEST_F(DebugLogTest, AFifoWithAReaderIsNotWrittenInto) {
+  fs::create_directories(folder());
+  ASSERT_EQ(::mkfifo(file().c_str(), 0600), 0);
+  const int reader = ::open(file().c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  DebugLog log(folder(), clock);
+  testing::internal::CaptureStderr();
+  log.log("not for the pipe", "a.cpp", 1);
+  const std::string said = testing::internal::GetCapturedStderr();
+  char byte;
+  EXPECT_LE(::read(reader, &byte, 1), 0);
+  ::close(reader);
+  EXPECT_NE(said.find("not a regular file"), std::string::npos) << said;
 }
 
 TEST_F(DebugLogTest, LinesFromManyThreadsNeverInterleave) {
