@@ -482,7 +482,7 @@ TEST(HotkeyControllerLogging, DetailedLinesOnlyWhileDetailedLoggingIsOn) {
                       {[&](std::string_view l, std::source_location) { lines.emplace_back(l); }, [&] { return detailed; },
                        [&](std::string_view l) { system.emplace_back(l); }});
   hk.start(nullptr, nullptr, nullptr, nullptr, nullptr);
-  EXPECT_EQ(system, (std::vector<std::string>{"HotkeyController started — PTT: ⌥R, HF: ⌥R ×2"}));
+  EXPECT_EQ(system, (std::vector<std::string>{"HotkeyController started — PTT: Right Alt, HF: Right Alt ×2"}));
 
   keys.sink({KeyEvent::Type::flagsChanged, keycode::rightOption, 0x40, clock.now(), false});
   EXPECT_EQ(lines, (std::vector<std::string>{"[HK] onModDown: arming PTT immediately",
