@@ -97,7 +97,7 @@ TEST_F(ModelRouteTest, ReadinessMessageNamesWhatIsMissing) {
       {ModelPreference::ownAPI, APIProvider::openAI, "", "", noKey},
       {ModelPreference::onDevice, APIProvider::openAI, "", "",
        "この環境ではオンデバイスAIを利用できません\n"
-       "パソコン・言語・地域の対応条件を確認してください。自分のAPIキーを選ぶとAI編集を利用できます。音声入力は使えます。"},
+       "このデスクトップでAI編集を使うには、「AI」で自分のAPIキーを設定してください。音声入力は使えます。"},
   };
   for (const auto& c : cases) {
     configure(c.preference, c.provider, c.model, c.url);
