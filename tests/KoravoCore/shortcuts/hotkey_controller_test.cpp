@@ -492,8 +492,8 @@ TEST(HotkeyControllerLogging, DetailedLinesOnlyWhileDetailedLoggingIsOn) {
   keys.sink({KeyEvent::Type::flagsChanged, keycode::rightOption, 0x40, clock.now(), false});
   keys.sink({KeyEvent::Type::flagsChanged, keycode::rightOption, 0, clock.now() + std::chrono::milliseconds(120), false});
   ASSERT_GE(lines.size(), 2u);
-  EXPECT_EQ(lines[0], "[HK] flagsChanged: keyCode=61 (⌥R) 状態は変わらず（押下中）。重複した信号として無視");
-  EXPECT_EQ(lines[1], "[HK] flagsChanged: keyCode=61 (⌥R), wasDown=true → now false at=3600.120");
+  EXPECT_EQ(lines[0], "[HK] flagsChanged: Right Alt 状態は変わらず（押下中）。重複した信号として無視");
+  EXPECT_EQ(lines[1], "[HK] flagsChanged: Right Alt, wasDown=true → now false at=3600.120");
 
   lines.clear();
   hk.isEnabled = false;
