@@ -104,8 +104,8 @@ TEST_F(ModelRouteTest, ReadinessMessageNamesWhatIsMissing) {
     EXPECT_EQ(modelReadinessMessage(*settings, AppleIntelligenceReadiness::unsupported, ja), c.message) << c.url;
   }
   EXPECT_EQ(modelReadinessMessage(*settings, AppleIntelligenceReadiness::unsupported, DisplayLanguage::English),
-            "On-device AI is not available on this system\nCheck the requirements for the computer, language and "
-            "region. Choose your own API key to use AI edits. Dictation works.");
+            "On-device AI is not available on this system\nOn this desktop, AI edits need your own API key: set it "
+            "under “AI”. Dictation works.");
 }
 
 }  // namespace
