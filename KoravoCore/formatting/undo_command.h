@@ -10,7 +10,8 @@ namespace koravo {
 enum class UndoCommand { undo, unformatted };
 
 // Takes a cleaned transcript; nothing when the whole text is not one of the phrases (optionally
-// followed by "ください" or "お願いします"). White space and punctuation anywhere are ignored.
+// followed by "ください" or "お願いします"), or "undo that" in any case. White space and punctuation anywhere are
+// ignored.
 std::optional<UndoCommand> matchUndoCommand(std::string_view text);
 
 }  // namespace koravo

@@ -1,5 +1,7 @@
 #include "KoravoCore/shortcuts/hotkey_controller.h"
 
+#include "KoravoCore/shortcuts/shortcut_labels.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <string>
@@ -22,6 +24,10 @@ std::string seconds(Duration d) {
 }
 
 const char* boolText(bool value) { return value ? "true" : "false"; }
+
+// Log lines name keys as the views do ("Right Alt"), not by the stored codes.
+std::string keyName(KeyCode code) { return modifierKeyDisplayName(code, DisplayLanguage::English); }
+std::string logLabel(const KeyShortcut& shortcut) { return shortcutDisplayLabel(shortcut, DisplayLanguage::English); }
 
 bool contains(const std::vector<KeyCode>& keys, KeyCode key) {
   return std::find(keys.begin(), keys.end(), key) != keys.end();
@@ -50,7 +56,7 @@ void HotkeyController::start(Callback onArm, Callback onCancel, Callback onStart
   if (!monitoring_) log("[HK] key monitor unavailable: hotkeys are off");
   scheduleRecoveryTick();
   if (logging_.system) {
-    logging_.system("HotkeyController started — PTT: " + pttShortcut.label + ", HF: " + hfShortcut.label);
+    logging_.system("HotkeyController started — PTT: " + logLabel(pttShortcut) + ", HF: " + logLabel(hfShortcut));
   }
 }
 
@@ -133,13 +139,12 @@ void HotkeyController::flagsChanged(const KeyEvent& event) {
   // Without an answer from the flags the event can only mean the key flipped.
   const bool now = modifierFlagBit(code, event.modifierFlags).value_or(!was);
   if (now == was) {
-    logDetailed("[HK] flagsChanged: keyCode=" + std::to_string(code) + " (" + modifierKeyLabel(code) +
-                ") 状態は変わらず（" + (now ? "押下中" : "離した状態") + "）。重複した信号として無視");
+    logDetailed("[HK] flagsChanged: " + keyName(code) + " 状態は変わらず（" + (now ? "押下中" : "離した状態") + "）。重複した信号として無視");
     return;
   }
   modDown_[code] = now;
-  logDetailed("[HK] flagsChanged: keyCode=" + std::to_string(code) + " (" + modifierKeyLabel(code) +
-              "), wasDown=" + boolText(was) + " → now " + boolText(now) + " at=" + seconds(event.timestamp));
+  logDetailed("[HK] flagsChanged: " + keyName(code) + ", wasDown=" + boolText(was) + " → now " + boolText(now) +
+              " at=" + seconds(event.timestamp));
   if (now) {
     const auto held = modifiersInFlags(event.modifierFlags);
     if (held.size() >= 2) interruptedTaps_.insert(held.begin(), held.end());
@@ -153,9 +158,9 @@ void HotkeyController::flagsChanged(const KeyEvent& event) {
 
 void HotkeyController::onModDown(KeyCode code, TimePoint timestamp) {
   if (activeLaunchToggle) return;
-  logDetailed("[HK] onModDown: kc=" + std::to_string(code) +
+  logDetailed("[HK] onModDown: " + keyName(code) +
               ", pttShortcut.kind=" + std::string(keyShortcutKindRawValue(pttShortcut.kind)) +
-              ", pttShortcut.modifierKeyCode=" + std::to_string(pttShortcut.modifierKeyCode));
+              ", pttShortcut=" + logLabel(pttShortcut));
   if (!captureKeyDown_) {
     for (const auto& [mode, shortcut] : launchShortcuts()) {
       if (shortcut.kind != Kind::modifierHold || shortcut.modifierKeyCode != code) continue;
@@ -193,7 +198,7 @@ void HotkeyController::pttHoldTimerFired(KeyCode code) {
     }
     return;
   }
-  log("[HK] PTT timer fired: modDown[" + std::to_string(code) + "] is false/nil, key already released");
+  log("[HK] PTT timer fired: " + keyName(code) + " is not down, key already released");
 }
 
 void HotkeyController::handleChord() {
@@ -217,7 +222,7 @@ void HotkeyController::handleChord() {
     const bool wasActive = pttActive_;
     pttActive_ = true;
     clearTap();
-    log("[HK] PTT mode switched to " + std::string(voiceLaunchModeRawValue(mode)) + " using " + shortcut.label);
+    log("[HK] PTT mode switched to " + std::string(voiceLaunchModeRawValue(mode)) + " using " + logLabel(shortcut));
     if (onCaptureModeChanged) onCaptureModeChanged(mode);
     if (!wasActive) fire(onPushToTalkStart);
     return;
@@ -249,7 +254,7 @@ void HotkeyController::onModUp(KeyCode code, bool synthetic, TimePoint timestamp
     captureKeyDown_ = false;
     fire(onPushToTalkStop);
   }
-  logDetailed("[HK] onModUp: kc=" + std::to_string(code) + ", pttActive=" + boolText(pttActive_) +
+  logDetailed("[HK] onModUp: " + keyName(code) + ", pttActive=" + boolText(pttActive_) +
               ", comboPTTActive=" + boolText(comboPTTActive_));
 
   if (current.kind == Kind::modifierHold && current.modifierKeyCode == code && captureKeyDown_) {
@@ -376,7 +381,7 @@ void HotkeyController::recoverMissingRelease() {
   for (KeyCode code : heldModifiers()) {
     if (source_.modifierIsPressed(code) != false) continue;
     modDown_[code] = false;
-    logDetailed("[HK] recovered missing release key=" + std::to_string(code));
+    logDetailed("[HK] recovered missing release of " + keyName(code));
     onModUp(code, true, scheduler_.now());
   }
   if (comboPTTActive_ && isPushToTalkKeyHeld() != true) {

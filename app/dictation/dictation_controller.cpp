@@ -3,6 +3,7 @@
 #include "KoravoCore/i18n/strings.h"
 #include "KoravoCore/history/history_store.h"
 #include "KoravoCore/log/debug_log.h"
+#include "KoravoCore/shortcuts/shortcut_labels.h"
 #include "KoravoCore/speech/locale_tag.h"
 #include "KoravoCore/text/utf8.h"
 #include "app/audio/audio_capture_worker.h"
@@ -284,7 +285,8 @@ void DictationController::start() {
            [self] { if (self) self->handleRelease(); },                 // stop
            [self] { if (self) self->toggleRecording(VoiceLaunchMode::dictation); });
   isStarted_ = true;
-  qCInfo(dictationLog, "dictation ready — PTT: %s", hk.pttShortcut.label.c_str());
+  qCInfo(dictationLog, "dictation ready — PTT: %s",
+         shortcutDisplayLabel(hk.pttShortcut, DisplayLanguage::English).c_str());
   isStarting_ = false;
   emit changed();
 }

@@ -3,6 +3,7 @@
 #include "KoravoCore/log/debug_log.h"
 #include "KoravoCore/settings/app_defaults.h"
 #include "KoravoCore/settings/settings_keys.h"
+#include "KoravoCore/shortcuts/shortcut_labels.h"
 #include "platform/linux/x11/x11_key_monitor.h"
 
 #include <QLoggingCategory>
@@ -52,7 +53,7 @@ void HotkeyService::applyShortcuts(const ShortcutAssignments& assignments) {
   if (!logging_.debug || !isAvailable()) return;
   for (ShortcutAction action : unobservableActions(assignments)) {
     logging_.debug("[HK] " + std::string(shortcutActionRawValue(action)) + " uses " +
-                   assignments.shortcut(action)->label + ", a key this desktop cannot report; it will not fire",
+                   shortcutDisplayLabel(*assignments.shortcut(action), DisplayLanguage::English) + ", a key this desktop cannot report; it will not fire",
                    std::source_location::current());
   }
 }

@@ -38,7 +38,7 @@ int FormattingService::maximumResponseTokens(std::string_view text) {
 
 QCoro::Task<std::optional<std::string>> FormattingService::format(std::string instructions, std::string text) {
   if (model_.availability() != SystemModelAvailability::available) {
-    log_("Formatting", "Apple Intelligence is not available");
+    log_("Formatting", "the on-device model is not available");
     co_return std::nullopt;
   }
   std::unique_ptr<LanguageModelSession> session;
@@ -52,7 +52,7 @@ QCoro::Task<std::optional<std::string>> FormattingService::format(std::string in
   try {
     answer = co_await session->respond(std::move(text), options);
   } catch (const std::exception& error) {
-    log_("Formatting", std::string("Apple Intelligence formatting failed: ") + error.what());
+    log_("Formatting", std::string("on-device model formatting failed: ") + error.what());
     co_return std::nullopt;
   }
   std::optional<std::string> cleaned = stripFormattingTags(answer);

@@ -239,11 +239,11 @@ void PasteService::insertText(const std::string& text, const Target& target, Del
   insertViaAccessibility(text, pid, [self, text, pid, done = std::move(done)](bool inserted) mutable {
     if (!self) return;
     if (inserted) {
-      self->log(LogLevel::Info, "AX insert succeeded for " + std::to_string(text::graphemeCount(text)) + " chars");
+      self->log(LogLevel::Info, "Accessibility-bus insert succeeded for " + std::to_string(text::graphemeCount(text)) + " chars");
       if (done) done(PasteResult::ok);
       return;
     }
-    self->log(LogLevel::Info, "AX insert failed or unverified — falling back to keyboard events");
+    self->log(LogLevel::Info, "Accessibility-bus insert failed or unverified — falling back to keyboard events");
     self->typeText(text, pid, std::move(done));
   });
 }
@@ -309,13 +309,13 @@ void PasteService::insertViaAccessibility(const std::string& text, pid_t pid, st
   using Attribute = AccessibleTextPort::Attribute;
   auto element = accessibility_.focusedElement(pid);
   if (!element) {
-    log(LogLevel::Info, "AX: no focused element for pid=" + std::to_string(pid));
+    log(LogLevel::Info, "Accessibility bus: no focused element for pid=" + std::to_string(pid));
     done(false);
     return;
   }
   const auto settable = accessibility_.isSelectedTextSettable(element);
   if (settable.error != 0 || !settable.settable) {
-    log(LogLevel::Info, "AX: kAXSelectedTextAttribute not settable (err=" + std::to_string(settable.error) + ")");
+    log(LogLevel::Info, "Accessibility bus: selected text not settable (err=" + std::to_string(settable.error) + ")");
     done(false);
     return;
   }
@@ -333,7 +333,7 @@ void PasteService::insertViaAccessibility(const std::string& text, pid_t pid, st
   }
   const auto error = accessibility_.setSelectedText(element, text);
   if (error != 0) {
-    log(LogLevel::Info, "AX: set failed (err=" + std::to_string(error) + ")");
+    log(LogLevel::Info, "Accessibility bus: set failed (err=" + std::to_string(error) + ")");
     done(false);
     return;
   }
@@ -358,11 +358,11 @@ void PasteService::insertViaAccessibility(const std::string& text, pid_t pid, st
       return;
     }
     if (before && *after == *before) {
-      self->log(LogLevel::Info, "AX: value unchanged after set — insertion did not occur");
+      self->log(LogLevel::Info, "Accessibility bus: value unchanged after set — insertion did not occur");
       done(false);
       return;
     }
-    self->log(LogLevel::Info, "AX: value changed but not as expected — treating as partial success");
+    self->log(LogLevel::Info, "Accessibility bus: value changed but not as expected — treating as partial success");
     done(true);
   });
 }

@@ -48,7 +48,7 @@ class PasteService::SelectionPort final : public SelectionEditPort {
     }
     const auto settable = owner_.accessibility_.isSelectedTextSettable(saved_.element);
     const bool direct = settable.error == 0 && settable.settable;
-    owner_.debug(std::string("[SelectionPaste] transport=") + (direct ? "AX" : "standard-paste") +
+    owner_.debug(std::string("[SelectionPaste] transport=") + (direct ? "accessibility-bus" : "standard-paste") +
                  " capability=" + std::to_string(settable.error));
     return direct;
   }
@@ -57,7 +57,7 @@ class PasteService::SelectionPort final : public SelectionEditPort {
     const auto now = snapshot();
     if (!now || *now != saved_.snapshot) return SelectionWriteResult::uncertain;
     const auto code = owner_.accessibility_.setSelectedText(saved_.element, text);
-    owner_.debug("[SelectionPaste] AX-response=" + std::to_string(code));
+    owner_.debug("[SelectionPaste] accessibility-bus-response=" + std::to_string(code));
     if (code == 0) return SelectionWriteResult::submitted;
     if (code == AccessibleTextPort::kErrorUnsupported || code == AccessibleTextPort::kErrorNotImplemented) {
       return SelectionWriteResult::unsupported;

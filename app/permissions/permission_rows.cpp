@@ -32,7 +32,8 @@ PermissionRow accessibilityRow(const PermissionSnapshot& snapshot) {
                     std::nullopt, std::nullopt, false};
   if (!snapshot.accessibility) {
     // This desktop has no per-application trust to grant: the button switches the accessibility bus on.
-    row.detail = localized("デスクトップのアクセシビリティ機能（AT-SPI）がオフです。「許可する」でオンにします");
+    // A sentence a line: beside the button, a free wrap left the last character alone on a line.
+    row.detail = localized("デスクトップのアクセシビリティ機能（AT-SPI）がオフです。\n「許可する」でオンにします");
     row.button = PermissionRow::Button::request;
   } else if (snapshot.accessibilityTurnedOnHere) {
     row.detail = localized("オンにしました。これより前に起動したアプリは、起動し直すと文字を入力できるようになります");

@@ -7,7 +7,7 @@ namespace koravo {
 namespace {
 
 std::string describe(std::int32_t status) {
-  return ReasonLocalizer::fill(localized("キーチェーンに保存できませんでした（%lld）"), {std::to_string(status)});
+  return ReasonLocalizer::fill(localized("キーリングに保存できませんでした（%lld）"), {std::to_string(status)});
 }
 
 }  // namespace

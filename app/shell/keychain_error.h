@@ -1,4 +1,4 @@
-// The failure of a keyring write, with the text users see ("キーチェーンに保存できませんでした（…）").
+// The failure of a keyring write, with the text users see ("キーリングに保存できませんでした（…）").
 #pragma once
 
 #include <cstdint>

@@ -14,6 +14,7 @@
 
 #include <QCloseEvent>
 #include <QFrame>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -21,9 +22,12 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSpacerItem>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace koravo {
 
@@ -288,6 +292,12 @@ void HistoryWindow::askToClearAll() {
   box->setInformativeText(qs(localized("文字と音声が消え、元に戻せません")));
   QPushButton* clear = box->addButton(qs(localized("すべて消す")), QMessageBox::DestructiveRole);
   box->addButton(qs(localized("キャンセル")), QMessageBox::RejectRole);
+  // A message box sizes itself to its text alone; the window manager's title bar then cuts the question.
+  if (auto* grid = qobject_cast<QGridLayout*>(box->layout())) {
+    const int titleWidth = box->fontMetrics().horizontalAdvance(box->windowTitle());
+    grid->addItem(new QSpacerItem(std::max(360, titleWidth + 160), 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+                  grid->rowCount(), 0, 1, grid->columnCount());
+  }
   connect(box, &QMessageBox::buttonClicked, this, [this, clear](QAbstractButton* button) {
     if (button != clear) return;
     player_->stop();

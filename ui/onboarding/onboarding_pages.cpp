@@ -400,7 +400,7 @@ void OnboardingPages::updatePreparation(const OnboardingContentValues& v) {
 
 void OnboardingPages::updateTrial(const OnboardingContentValues& v) {
   setKeyCap(trialGlyph_, trialShortcut_, v.shortcut, v.shortcutKeyCap);
-  trialHeadline_->setText(q(v.shortcut) + loc("を押したまま、話してください"));
+  trialHeadline_->setText(replaced("%@を押したまま、話してください", q(v.shortcut)));
   const bool english = v.localeIdentifier == "en-US";
   trialSample_->setText(loc("例えば：") + (english ? QStringLiteral("It is a lovely day today.") : loc("明日の会議は10時からです")));
 
@@ -430,7 +430,7 @@ void OnboardingPages::updateTrial(const OnboardingContentValues& v) {
   trialHint_->setVisible(v.trialError.has_value());
   trialError_->setText(q(v.trialError.value_or("")));
   trialHint_->setText(loc("もう一度") + q(v.shortcut) +
-                      loc("を押して試してください。声が届かないときは、システム設定の「サウンド」で入力マイクを確認してください。"));
+                      loc("を押して試してください。声が届かないときは、デスクトップのサウンド設定で入力マイクを確認してください。"));
   skip_->setVisible(!v.progress.trialSucceeded);
   skip_->setEnabled(v.ready() && !v.recording && !v.processing);
 }

@@ -62,7 +62,7 @@ GeneralTab::GeneralTab(Services services, QWidget* parent) : QWidget(parent), se
   handsFree_ = addOperation(operations, text("ハンズフリー"), QString(), "operations.handsFree");
   addOperation(operations, text("直前の結果を貼り直す"), QString::fromStdString(repasteKeysLabel()), "operations.repaste");
   addOperation(operations, text("録音を捨てる"), text("録音中に Esc"), "operations.discard");
-  addOperation(operations, text("直前の入力を取り消す"), text("「取り消して」と話す"), "operations.undo");
+  undo_ = addOperation(operations, text("直前の入力を取り消す"), QString(), "operations.undo");
 
   auto* display = settings_form::rowsOf(settings_form::addSection(sections, text("表示と音"), "display"));
   language_ = settings_form::addPicker(display, text("表示言語"), "display.language");
@@ -140,6 +140,10 @@ void GeneralTab::refreshOperations() {
   const auto& assignments = services_.shortcuts.assignments();
   talk_->setText(QString::fromStdString(shortcutDisplayLabel(assignments.pushToTalk)) + text(" を押しているあいだ"));
   handsFree_->setText(QString::fromStdString(shortcutDisplayLabel(assignments.handsFree)));
+  // The phrase is the one the dictation language listens for, whatever language the window speaks.
+  const QString phrase = services_.settings.localeIdentifier() == "en-US" ? QStringLiteral("undo that")
+                                                                           : QStringLiteral("取り消して");
+  undo_->setText(text("「%@」と話す").replace(QStringLiteral("%@"), phrase));
 }
 
 void GeneralTab::chooseLanguage(int index) {

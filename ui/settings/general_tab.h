@@ -77,6 +77,7 @@ class GeneralTab : public QWidget {
   HotkeySettings* hotkeys_ = nullptr;
   QLabel* talk_ = nullptr;
   QLabel* handsFree_ = nullptr;
+  QLabel* undo_ = nullptr;
   QComboBox* language_ = nullptr;
   QWidget* restartRow_ = nullptr;
   QCheckBox* showHUD_ = nullptr;

@@ -37,9 +37,23 @@ void LanguageReadinessView::show(const PermissionSnapshot& snapshot, AppleIntell
   }
   const bool ready = snapshot.language.kind == LanguageState::Kind::appleIntelligence && isAvailable(onDevice);
   icon_->setIcon(ready ? Icon::circleCheck : Icon::circleDashed);
-  title_->setText(q(title(onDevice, language)));
+  const std::string shownTitle = title(onDevice, language);
+  title_->setText(q(shownTitle));
   std::string text = detail(onDevice, language);
-  if (snapshot.languageProblem) text += "\n" + *snapshot.languageProblem;
+  // The snapshot's problem is often the same model state again; only what it adds is shown.
+  if (snapshot.languageProblem) {
+    std::string_view rest = *snapshot.languageProblem;
+    while (!rest.empty()) {
+      const std::size_t end = rest.find('\n');
+      const std::string_view line = rest.substr(0, end);
+      if (!line.empty() && line != shownTitle && text.find(line) == std::string::npos) {
+        text += "\n";
+        text += line;
+      }
+      if (end == std::string_view::npos) break;
+      rest.remove_prefix(end + 1);
+    }
+  }
   detail_->setText(q(text));
 }
 

@@ -77,7 +77,7 @@ SpeechProviderSettings::SpeechProviderSettings(TandelSettings& settings, SecretS
   rows->addWidget(avalon_);
   footer_ = settings_form::addCaption(
       rows,
-      text("録音音声をAqua Voiceに送信します。米国で処理され、利用料金が発生します。録音中の途中テキストは表示されません。APIキーはキーチェーンに保存されます。"),
+      text("録音音声をAqua Voiceに送信します。米国で処理され、利用料金が発生します。録音中の途中テキストは表示されません。APIキーはキーリングに保存されます。"),
       "speechProvider.footer");
 
   connect(key_, &QLineEdit::textChanged, this, &SpeechProviderSettings::refresh);
@@ -120,7 +120,7 @@ void SpeechProviderSettings::save() {
 void SpeechProviderSettings::remove() {
   // A key the store could not delete may still be there: it is not shown as gone.
   if (!secrets_.remove(kAvalonAccount)) {
-    setKeyError(localized("キーチェーンから削除できませんでした"));
+    setKeyError(localized("キーリングから削除できませんでした"));
     return;
   }
   hasKey_ = false;

@@ -268,7 +268,7 @@ AccessibleTextPort::ElementPtr AtspiTextFieldAccess::focusedElement(pid_t pid) {
   // Our own windows answer the bus on the GUI thread, which is waiting here: every request would run
   // into its time-out. Text for them goes by keys instead.
   if (pid == getpid()) {
-    qCInfo(lcPasteAccessibility, "AX: pid=%d is this application; its fields are not asked over the bus",
+    qCInfo(lcPasteAccessibility, "Accessibility bus: pid=%d is this application; its fields are not asked over the bus",
            static_cast<int>(pid));
     return nullptr;
   }
@@ -279,7 +279,7 @@ AccessibleTextPort::ElementPtr AtspiTextFieldAccess::focusedElement(pid_t pid) {
     AtspiAccessibilityReader reader(kMessagingTimeout);
     const auto other = reader.frontApplication();
     if (other && other->pid != pid) {
-      qCInfo(lcPasteAccessibility, "AX: system-wide focused element belongs to pid=%lld, not %d",
+      qCInfo(lcPasteAccessibility, "Accessibility bus: system-wide focused element belongs to pid=%lld, not %d",
              static_cast<long long>(other->pid), static_cast<int>(pid));
     }
   }

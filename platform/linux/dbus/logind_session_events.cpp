@@ -12,7 +12,8 @@
 namespace koravo {
 
 namespace {
-Q_LOGGING_CATEGORY(sessionLog, "com.brenwick.koravovoice.Session")
+// Info lines of this category are off unless QT_LOGGING_RULES asks for them.
+Q_LOGGING_CATEGORY(sessionLog, "com.brenwick.koravovoice.Session", QtWarningMsg)
 }  // namespace
 
 LogindSessionEvents::LogindSessionEvents(QDBusConnection connection, QObject* parent)
@@ -23,17 +24,22 @@ void LogindSessionEvents::observe(Handlers handlers) {
   if (!connected_) connectSignals();
 }
 
-void LogindSessionEvents::reportUnavailable(const QString& reason) {
+void LogindSessionEvents::reportUnavailable(const QString& reason, bool matters) {
   if (!unavailable_.isEmpty()) return;
   unavailable_ = reason;
-  qCWarning(sessionLog).noquote() << "sleep, wake and session changes are not observed:" << reason;
+  if (matters) {
+    qCWarning(sessionLog).noquote() << "sleep, wake and session changes are not observed:" << reason;
+  } else {
+    qCInfo(sessionLog).noquote() << "sleep, wake and session changes are not observed:" << reason;
+  }
 }
 
 void LogindSessionEvents::connectSignals() {
   connected_ = true;
   const QString service = QString::fromLatin1(kService);
   if (!connection_.isConnected()) {
-    reportUnavailable(QStringLiteral("no system bus"));
+    // No system bus is a container or a bare test display, not a desktop that sleeps: not worth a warning.
+    reportUnavailable(QStringLiteral("no system bus"), false);
     return;
   }
   const auto registered = connection_.interface()->isServiceRegistered(service);
@@ -41,7 +47,7 @@ void LogindSessionEvents::connectSignals() {
     // logind may still be activatable on demand; ask whether the bus knows it at all.
     const QDBusReply<QStringList> activatable = connection_.interface()->call(QStringLiteral("ListActivatableNames"));
     if (!activatable.isValid() || !activatable.value().contains(service)) {
-      reportUnavailable(QStringLiteral("systemd-logind is not on the system bus"));
+      reportUnavailable(QStringLiteral("systemd-logind is not on the system bus"), true);
       return;
     }
   }
@@ -53,7 +59,7 @@ void LogindSessionEvents::connectSignals() {
   call << static_cast<uint>(::getpid());
   const QDBusReply<QDBusObjectPath> session = connection_.call(call, QDBus::Block, 3000);
   if (!session.isValid()) {
-    reportUnavailable(QStringLiteral("this process belongs to no login session: ") + session.error().message());
+    reportUnavailable(QStringLiteral("this process belongs to no login session: ") + session.error().message(), true);
     return;
   }
   sessionPath_ = session.value().path();

@@ -36,7 +36,8 @@ class LogindSessionEvents final : public QObject, public SessionEvents {
 
  private:
   void connectSignals();
-  void reportUnavailable(const QString& reason);
+  // Warns only where a logind could be expected; otherwise the line is an info line of the category.
+  void reportUnavailable(const QString& reason, bool matters);
 
   QDBusConnection connection_;
   Handlers handlers_;

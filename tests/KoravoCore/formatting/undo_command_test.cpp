@@ -24,6 +24,11 @@ TEST(UndoCommand, MatchesWholePhrasesOnly) {
       {"メールを取り消して", std::nullopt},
       {"取り消してくださいね", std::nullopt},
       {"", std::nullopt},
+      // What an English dictation is told to say.
+      {"Undo that.", UndoCommand::undo},
+      {"undo that", UndoCommand::undo},
+      {"undo that please", std::nullopt},
+      {"undo", std::nullopt},
   };
   for (const auto& [text, command] : cases) {
     SCOPED_TRACE(text);

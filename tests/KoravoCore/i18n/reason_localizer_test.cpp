@@ -23,9 +23,9 @@ TEST_P(ReasonLocalizerMatching, TranslatesFinishedText) {
 
 const LocalizeCase kLocalizeCases[] = {
     {"keychainStatusCode",
-     {{"キーチェーンに保存できませんでした（%lld）", "Could not save to the keychain (%lld)"}},
-     "キーチェーンに保存できませんでした（-25308）",
-     "Could not save to the keychain (-25308)"},
+     {{"キーリングに保存できませんでした（%lld）", "Could not save to the keyring (%lld)"}},
+     "キーリングに保存できませんでした（-25308）",
+     "Could not save to the keyring (-25308)"},
     {"exactBeatsTemplate",
      {{"保存できませんでした", "Exact wins"}, {"保存%@", "Template loses"}},
      "保存できませんでした",
@@ -101,8 +101,8 @@ TEST(ReasonLocalizer, FillTakesSequentialAndPositionalValuesIndependently) {
 
 TEST(ReasonLocalizer, TheEnglishTableTranslatesTheKeychainFailure) {
   ReasonLocalizer localizer(englishStringTable());
-  EXPECT_EQ(localizer.localize("キーチェーンに保存できませんでした（-25291）"),
-            "Could not save to the keychain (-25291)");
+  EXPECT_EQ(localizer.localize("キーリングに保存できませんでした（-25291）"),
+            "Could not save to the keyring (-25291)");
 }
 
 }  // namespace

@@ -482,7 +482,7 @@ TEST(HotkeyControllerLogging, DetailedLinesOnlyWhileDetailedLoggingIsOn) {
                       {[&](std::string_view l, std::source_location) { lines.emplace_back(l); }, [&] { return detailed; },
                        [&](std::string_view l) { system.emplace_back(l); }});
   hk.start(nullptr, nullptr, nullptr, nullptr, nullptr);
-  EXPECT_EQ(system, (std::vector<std::string>{"HotkeyController started — PTT: ⌥R, HF: ⌥R ×2"}));
+  EXPECT_EQ(system, (std::vector<std::string>{"HotkeyController started — PTT: Right Alt, HF: Right Alt ×2"}));
 
   keys.sink({KeyEvent::Type::flagsChanged, keycode::rightOption, 0x40, clock.now(), false});
   EXPECT_EQ(lines, (std::vector<std::string>{"[HK] onModDown: arming PTT immediately",
@@ -492,8 +492,8 @@ TEST(HotkeyControllerLogging, DetailedLinesOnlyWhileDetailedLoggingIsOn) {
   keys.sink({KeyEvent::Type::flagsChanged, keycode::rightOption, 0x40, clock.now(), false});
   keys.sink({KeyEvent::Type::flagsChanged, keycode::rightOption, 0, clock.now() + std::chrono::milliseconds(120), false});
   ASSERT_GE(lines.size(), 2u);
-  EXPECT_EQ(lines[0], "[HK] flagsChanged: keyCode=61 (⌥R) 状態は変わらず（押下中）。重複した信号として無視");
-  EXPECT_EQ(lines[1], "[HK] flagsChanged: keyCode=61 (⌥R), wasDown=true → now false at=3600.120");
+  EXPECT_EQ(lines[0], "[HK] flagsChanged: Right Alt 状態は変わらず（押下中）。重複した信号として無視");
+  EXPECT_EQ(lines[1], "[HK] flagsChanged: Right Alt, wasDown=true → now false at=3600.120");
 
   lines.clear();
   hk.isEnabled = false;

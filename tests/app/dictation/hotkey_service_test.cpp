@@ -73,7 +73,7 @@ TEST(HotkeyService, ShortcutsOnKeysTheDesktopCannotSeeAreNamed) {
   EXPECT_EQ(c.hfShortcut, a.handsFree);
   ASSERT_EQ(s.lines.size(), 2u);
   EXPECT_NE(s.lines[0].find("appLaunch uses fn"), std::string::npos);
-  EXPECT_NE(s.lines[1].find("webSearch uses ⌥R + fn"), std::string::npos);
+  EXPECT_NE(s.lines[1].find("webSearch uses Right Alt + fn"), std::string::npos);
 }
 
 TEST(HotkeyService, ControllerHearsTheMonitor) {

@@ -73,13 +73,13 @@ TEST_F(FormattingServiceTest, AnUnavailableOrFailingModelGivesNothing) {
   system.setAvailability(SystemModelAvailability::deviceNotEligible);
   EXPECT_EQ(format("rules", "text"), std::nullopt);
   EXPECT_TRUE(service.hasWarmedSession()) << "the prepared session was touched";
-  EXPECT_EQ(logLines, std::vector<std::string>{"Formatting: Apple Intelligence is not available"});
+  EXPECT_EQ(logLines, std::vector<std::string>{"Formatting: the on-device model is not available"});
 
   logLines.clear();
   system.setAvailability(SystemModelAvailability::available);
   system.failWith("context exceeded");
   EXPECT_EQ(format("rules", "text"), std::nullopt);
-  EXPECT_EQ(logLines, std::vector<std::string>{"Formatting: Apple Intelligence formatting failed: context exceeded"});
+  EXPECT_EQ(logLines, std::vector<std::string>{"Formatting: on-device model formatting failed: context exceeded"});
   EXPECT_EQ(service.lastFailure(), std::nullopt);
 }
 

@@ -97,15 +97,15 @@ TEST_F(ModelRouteTest, ReadinessMessageNamesWhatIsMissing) {
       {ModelPreference::ownAPI, APIProvider::openAI, "", "", noKey},
       {ModelPreference::onDevice, APIProvider::openAI, "", "",
        "この環境ではオンデバイスAIを利用できません\n"
-       "パソコン・言語・地域の対応条件を確認してください。自分のAPIキーを選ぶとAI編集を利用できます。音声入力は使えます。"},
+       "このデスクトップでAI編集を使うには、「AI」で自分のAPIキーを設定してください。音声入力は使えます。"},
   };
   for (const auto& c : cases) {
     configure(c.preference, c.provider, c.model, c.url);
     EXPECT_EQ(modelReadinessMessage(*settings, AppleIntelligenceReadiness::unsupported, ja), c.message) << c.url;
   }
   EXPECT_EQ(modelReadinessMessage(*settings, AppleIntelligenceReadiness::unsupported, DisplayLanguage::English),
-            "On-device AI is not available on this system\nCheck the requirements for the computer, language and "
-            "region. Choose your own API key to use AI edits. Dictation works.");
+            "On-device AI is not available on this system\nOn this desktop, AI edits need your own API key: set it "
+            "under “AI”. Dictation works.");
 }
 
 }  // namespace

@@ -155,7 +155,7 @@ TEST_F(TranscriptFormatterTest, WithoutAKeyTheUnavailableOnDeviceModelLeavesTheR
   settings->setApiProvider(APIProvider::openAI);
   EXPECT_EQ(format(kRuleText), (Result{kRuleText, std::nullopt}));
   EXPECT_TRUE(server.requests().empty());
-  EXPECT_EQ(logLines, (std::vector<std::string>{"Formatting: Apple Intelligence is not available", kFailed}));
+  EXPECT_EQ(logLines, (std::vector<std::string>{"Formatting: the on-device model is not available", kFailed}));
 }
 
 TEST_F(TranscriptFormatterTest, TheOnDeviceRoadUsesTheSessionPreparedAtThePress) {

@@ -277,22 +277,22 @@ TEST_F(PasteServiceTest, AccessibilityOutcomesDecideWhetherToRetype) {
     const char* logLine;
   };
   const Case cases[] = {
-      {"applied", [](auto&) {}, false, "AX insert succeeded for 2 chars"},
+      {"applied", [](auto&) {}, false, "Accessibility-bus insert succeeded for 2 chars"},
       {"valueUnchanged", [](auto& f) { f.behaviour = Behaviour::Ignore; }, true,
-       "AX: value unchanged after set — insertion did not occur"},
+       "Accessibility bus: value unchanged after set — insertion did not occur"},
       {"changedDifferently",
        [](auto& f) {
          f.behaviour = Behaviour::Mangle;
          f.mangled = "xyz";
        },
-       false, "AX: value changed but not as expected — treating as partial success"},
-      {"notSettable", [](auto& f) { f.settable = false; }, true, "AX: kAXSelectedTextAttribute not settable (err=0)"},
+       false, "Accessibility bus: value changed but not as expected — treating as partial success"},
+      {"notSettable", [](auto& f) { f.settable = false; }, true, "Accessibility bus: selected text not settable (err=0)"},
       {"settableQueryFails", [](auto& f) { f.settableError = -7; }, true,
-       "AX: kAXSelectedTextAttribute not settable (err=-7)"},
-      {"setFails", [](auto& f) { f.setError = 5; }, true, "AX: set failed (err=5)"},
-      {"noValueToCompare", [](auto& f) { f.value = std::nullopt; }, false, "AX insert succeeded for 2 chars"},
+       "Accessibility bus: selected text not settable (err=-7)"},
+      {"setFails", [](auto& f) { f.setError = 5; }, true, "Accessibility bus: set failed (err=5)"},
+      {"noValueToCompare", [](auto& f) { f.value = std::nullopt; }, false, "Accessibility-bus insert succeeded for 2 chars"},
       {"selectionOutsideValue", [](auto& f) { f.selection = AccessibleTextPort::Range{9, 1}; }, false,
-       "AX insert succeeded for 2 chars"},
+       "Accessibility-bus insert succeeded for 2 chars"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -349,7 +349,7 @@ TEST_F(PasteServiceTest, NoFocusedFieldFallsBackToKeys) {
   pressIn(kEditor);
   service.paste("ok", record());
   scheduler.advance(milliseconds(100));
-  EXPECT_TRUE(logged("AX: no focused element for pid=100"));
+  EXPECT_TRUE(logged("Accessibility bus: no focused element for pid=100"));
   EXPECT_EQ(keyboard.typed(), "ok");
 }
 

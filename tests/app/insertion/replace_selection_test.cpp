@@ -76,7 +76,7 @@ TEST(ReplaceSelection, UnchangedSelectionIsWrittenAndReadBack) {
   EXPECT_TRUE(d.keyboard.chords.empty());
   EXPECT_EQ(d.clipboard.contents, kUserClipboard);
   EXPECT_EQ(d.debug, (std::vector<std::string>{
-                         "[SelectionPaste] transport=AX capability=0", "[SelectionPaste] AX-response=0",
+                         "[SelectionPaste] transport=accessibility-bus capability=0", "[SelectionPaste] accessibility-bus-response=0",
                          "[SelectionPaste] result=applied app=org.kde.kwrite clipboard=false readback=value-changed"}));
 }
 
@@ -223,9 +223,9 @@ TEST(ReplaceSelection, ClipboardRoadForFieldsAndApplicationsWithoutADirectWrite)
   };
   const Case cases[] = {
       {"fieldSaysTheWriteIsUnsupported", kEditor, AccessibleTextPort::kErrorUnsupported, {Chord::Paste},
-       {"[SelectionPaste] transport=AX capability=0", "[SelectionPaste] AX-response=-3"}},
+       {"[SelectionPaste] transport=accessibility-bus capability=0", "[SelectionPaste] accessibility-bus-response=-3"}},
       {"toolkitDoesNotImplementTheWrite", kEditor, AccessibleTextPort::kErrorNotImplemented, {Chord::Paste},
-       {"[SelectionPaste] transport=AX capability=0", "[SelectionPaste] AX-response=-4"}},
+       {"[SelectionPaste] transport=accessibility-bus capability=0", "[SelectionPaste] accessibility-bus-response=-4"}},
       {"terminalPastesWithShift", kTerminal, 0, {Chord::ShiftPaste}, {"[SelectionPaste] transport=standard-paste"}},
       {"codexPastes", kCodex, 0, {Chord::Paste}, {"[SelectionPaste] transport=standard-paste"}},
   };

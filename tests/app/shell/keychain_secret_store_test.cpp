@@ -78,7 +78,7 @@ TEST_F(KeychainSecretStoreTest, FailedWriteKeepsPreviousValueAndReportsStatus) {
     } catch (const KeychainError& e) {
       EXPECT_EQ(e.status(), status);
       EXPECT_EQ(localized(e.description(), DisplayLanguage::Japanese),
-                "キーチェーンに保存できませんでした（" + std::to_string(status) + "）");
+                "キーリングに保存できませんでした（" + std::to_string(status) + "）");
     }
     EXPECT_EQ(store.read("openAI"), "sk-old");
   }
@@ -139,9 +139,9 @@ TEST(KeychainServiceNames, ReleaseAndEveryOtherBuildUseDifferentServices) {
 TEST(KeychainErrorText, EnglishRunShowsTheTranslationWithTheStatus) {
   const DisplayLanguage before = currentDisplayLanguage();
   setCurrentDisplayLanguage(DisplayLanguage::English);
-  EXPECT_EQ(KeychainError(-25291).description(), "Could not save to the keychain (-25291)");
+  EXPECT_EQ(KeychainError(-25291).description(), "Could not save to the keyring (-25291)");
   setCurrentDisplayLanguage(DisplayLanguage::Japanese);
-  EXPECT_EQ(KeychainError(-25291).description(), "キーチェーンに保存できませんでした（-25291）");
+  EXPECT_EQ(KeychainError(-25291).description(), "キーリングに保存できませんでした（-25291）");
   setCurrentDisplayLanguage(before);
 }
 

@@ -129,7 +129,9 @@ void countSessionWarnings(QtMsgType type, const QMessageLogContext& context, con
   }
 }
 
-TEST(LogindSessionEvents, withoutLogindNothingFiresAndThatIsLoggedOnce) {
+// A system bus without logind is a desktop that could sleep unseen: warned once. No system bus at all is a
+// container or a bare display: no warning.
+TEST(LogindSessionEvents, withoutLogindNothingFiresAndThatIsWarnedOnceWhereABusIsThere) {
   requireService(QDBusConnection::sessionBus().isConnected(), "D-Bus session bus");
   sessionWarnings = 0;
   const auto previous = qInstallMessageHandler(countSessionWarnings);
@@ -149,7 +151,7 @@ TEST(LogindSessionEvents, withoutLogindNothingFiresAndThatIsLoggedOnce) {
     EXPECT_FALSE(disconnected.unavailableReason().isEmpty());
   }
   qInstallMessageHandler(previous);
-  EXPECT_EQ(sessionWarnings, 2);  // one per backend, however often observed
+  EXPECT_EQ(sessionWarnings, 1);  // the bus without logind, however often observed
 }
 
 }  // namespace

@@ -247,6 +247,9 @@ TEST_F(HistoryWindowTest, DeletingAndClearingAllFollowTheStore) {
   ASSERT_NE(box, nullptr);
   EXPECT_EQ(box->text(), "履歴をすべて消しますか？");
   EXPECT_EQ(box->informativeText(), "文字と音声が消え、元に戻せません");
+  // Wide enough that a window manager's title bar shows the whole question.
+  QCoreApplication::processEvents();
+  EXPECT_GE(box->width(), box->fontMetrics().horizontalAdvance(box->windowTitle()) + 160);
   shot(*box, "confirm-clear-all");
   QAbstractButton* cancel = nullptr;
   QAbstractButton* clear = nullptr;

@@ -237,6 +237,29 @@ TEST_F(OnboardingWindowTest, theSidebarNoteLeavesNoCharacterOnALineOfItsOwn) {
   }
 }
 
+// Page 2 before anything is granted: the rows' explanations wrap without leaving a character alone on a line.
+TEST_F(OnboardingWindowTest, thePreparationRowsLeaveNoCharacterOnALineOfItsOwn) {
+  // Accessibility off: its row explains the button beside it.
+  platform.accessibility.trusted = false;
+  permissions->refresh(settings->localeIdentifier());
+  open();
+  clickNext();
+  ASSERT_EQ(title(), "音声入力の準備");
+  // The page fades in; the picture is taken once it is there.
+  pumpUntil([&] { return content().currentPage()->parentWidget()->graphicsEffect() == nullptr; });
+  const auto rows = content().currentPage()->findChildren<PermissionRowView*>();
+  ASSERT_EQ(rows.size(), 3U);
+  for (PermissionRowView* row : rows) {
+    for (QLabel* label : row->findChildren<QLabel*>()) {
+      if (!label->wordWrap() || !label->isVisibleTo(row)) continue;
+      for (const QString& line : shownLines(*label)) {
+        EXPECT_GT(line.trimmed().size(), 2) << row->objectName().toStdString() << ": " << label->text().toStdString();
+      }
+    }
+  }
+  screenshot("2-preparation-not-ready");
+}
+
 TEST_F(OnboardingWindowTest, anUnfinishedGuideResumesAtItsStoredStep) {
   struct Case {
     std::int64_t stored;

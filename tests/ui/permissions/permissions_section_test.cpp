@@ -84,7 +84,7 @@ TEST_F(PermissionsSectionTest, eachSnapshotShowsItsRowsAndWaysOut) {
       "この言語の音声認識に対応していません。聞き取る言語を変更してください\n"
       "このパソコンの音声認識は英語（米国）に対応しています。英語を選ぶか、設定の「入力」で Avalon を選んでください";
   const std::string atspiOff =
-      "デスクトップのアクセシビリティ機能（AT-SPI）がオフです。「許可する」でオンにします";
+      "デスクトップのアクセシビリティ機能（AT-SPI）がオフです。\n「許可する」でオンにします";
   struct Case {
     const char* name;
     const char* locale;

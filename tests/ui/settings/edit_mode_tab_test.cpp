@@ -69,6 +69,24 @@ TEST(EditModeTab, WithNoModelTheReadinessSaysSoAndTheButtonOpensTheAITab) {
   EXPECT_EQ(text(child<QLabel>(*tab, "languageDetail")), "APIの設定は保存済みです。接続結果は実行時に確認します。");
 }
 
+// With the on-device model chosen, the route's problem is that model's own state again: the box says it once.
+TEST(EditModeTab, TheOnDeviceModelsStateIsShownOnceInEitherDisplayLanguage) {
+  for (const DisplayLanguage language : {DisplayLanguage::Japanese, DisplayLanguage::English}) {
+    setCurrentDisplayLanguage(language);
+    test::SettingsPageFixture f;
+    f.readiness.readLanguage = [language] {
+      return PermissionStatus::LanguagePart{{}, failureReason(AppleIntelligenceReadiness::unsupported, language)};
+    };
+    f.readiness.refreshLanguage();
+    auto tab = f.show<EditModeTab>(SettingsTab::edit);
+    EXPECT_EQ(text(child<QLabel>(*tab, "languageTitle")), title(AppleIntelligenceReadiness::unsupported, language));
+    EXPECT_EQ(text(child<QLabel>(*tab, "languageDetail")), detail(AppleIntelligenceReadiness::unsupported, language));
+    test::saveScreenshot(*tab, "settings",
+                         language == DisplayLanguage::English ? "edit-mode-no-model-en" : "edit-mode-no-model");
+  }
+  setCurrentDisplayLanguage(DisplayLanguage::Japanese);
+}
+
 TEST(EditModeTab, TheSwitchStoresAtOnceAndItsFooterFollowsThePushToTalkKey) {
   test::SettingsPageFixture f;
   auto tab = f.show<EditModeTab>(SettingsTab::edit);

@@ -27,6 +27,29 @@ class GeneralTabTest : public testing::Test, public test::SettingsFixture {
   }
 };
 
+// The undo row names what the dictation language listens for, in the words of the window's language.
+TEST_F(GeneralTabTest, theUndoRowNamesThePhraseOfTheDictationLanguage) {
+  struct Case {
+    DisplayLanguage display;
+    const char* locale;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {DisplayLanguage::Japanese, "ja-JP", "「取り消して」と話す"},
+      {DisplayLanguage::Japanese, "en-US", "「undo that」と話す"},
+      {DisplayLanguage::English, "en-US", "Say “undo that”"},
+      {DisplayLanguage::English, "ja-JP", "Say “取り消して”"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.locale);
+    setCurrentDisplayLanguage(c.display);
+    settings.setLocaleIdentifier(c.locale);
+    auto tab = build();
+    EXPECT_EQ(textOf(*tab, "operations.undo"), c.shown);
+  }
+  setCurrentDisplayLanguage(DisplayLanguage::Japanese);
+}
+
 TEST_F(GeneralTabTest, sectionsInTheirOrderWithTheirTexts) {
   permissionsSection = [](QWidget* parent) {
     auto* box = new QGroupBox(QStringLiteral("permissions"), parent);

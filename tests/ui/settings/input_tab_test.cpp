@@ -165,7 +165,7 @@ TEST_F(InputTabTest, theAvalonKeyIsSavedTrimmedDeletedAndNeverShown) {
   EXPECT_FALSE(shown(*tab, "speechProvider.save"));
   EXPECT_FALSE(shown(*tab, "speechProvider.delete"));
   EXPECT_EQ(textOf(*tab, "speechProvider.footer"),
-            "録音音声をAqua Voiceに送信します。米国で処理され、利用料金が発生します。録音中の途中テキストは表示されません。APIキーはキーチェーンに保存されます。");
+            "録音音声をAqua Voiceに送信します。米国で処理され、利用料金が発生します。録音中の途中テキストは表示されません。APIキーはキーリングに保存されます。");
 
   // Blanks show the save button but store nothing and stay.
   key->setText(QStringLiteral("   "));
@@ -200,12 +200,12 @@ TEST_F(InputTabTest, keyringFailuresAreShownAndAKeyThatWasNotDeletedStays) {
   EXPECT_EQ(key->placeholderText().toStdString(), "保存済み");
   key->setText(QStringLiteral("av-new"));
   child<QPushButton>(*tab, "speechProvider.save")->click();
-  EXPECT_EQ(textOf(*tab, "speechProvider.error"), "キーチェーンに保存できませんでした（-25308）");
+  EXPECT_EQ(textOf(*tab, "speechProvider.error"), "キーリングに保存できませんでした（-25308）");
   EXPECT_EQ(key->text().toStdString(), "av-new");
 
   key->clear();
   child<QPushButton>(*tab, "speechProvider.delete")->click();
-  EXPECT_EQ(textOf(*tab, "speechProvider.error"), "キーチェーンから削除できませんでした");
+  EXPECT_EQ(textOf(*tab, "speechProvider.error"), "キーリングから削除できませんでした");
   EXPECT_EQ(key->placeholderText().toStdString(), "保存済み");
   EXPECT_TRUE(shown(*tab, "speechProvider.delete"));
 
