@@ -31,14 +31,12 @@ std::unique_ptr<icu::Collator> fileBrowserCollator() {
   return collator;
 }
 
-std::u16string normalizedNfc(std::string_view utf8) {
+icu::UnicodeString normalizedNfc(std::string_view utf8) {
   UErrorCode status = U_ZERO_ERROR;
+  const icu::UnicodeString in = text::toUnicodeString(utf8);
   icu::UnicodeString out;
-  icu::Normalizer::normalize(text::toUnicodeString(utf8), UNORM_NFC, 0, out, status);
-  if (U_FAILURE(status)) {
-    return text::toUtf16(utf8);
-  }
-  return std::u16string(text::view(out));
+  icu::Normalizer::normalize(in, UNORM_NFC, 0, out, status);
+  return U_FAILURE(status) ? in : out;
 }
 
 std::u32string lowered(std::string_view utf8) { return text::toCodePoints(text::lowerCasedUtf8(utf8)); }
@@ -61,7 +59,8 @@ std::vector<CalendarChoice> order(std::vector<CalendarChoice> choices) {
         return r == UCOL_LESS;
       }
     }
-    return normalizedNfc(a.id) < normalizedNfc(b.id);
+    // Scalar order: a code unit compare would put every astral character before U+E000–U+FFFF.
+    return normalizedNfc(a.id).compareCodePointOrder(normalizedNfc(b.id)) < 0;
   });
   return choices;
 }

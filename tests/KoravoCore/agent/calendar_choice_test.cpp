@@ -44,11 +44,22 @@ TEST_F(CalendarChoicesTest, OrderPutsDefaultsFirstThenTitlesByValueOfTheirDigits
 }
 
 TEST_F(CalendarChoicesTest, OrderBreaksEqualTitlesBySmallerId) {
-  const std::vector<CalendarChoice> input = {{"b-id", "Team", false}, {"a-id", "Team", false}};
-  const auto ordered = CalendarChoices::order(input);
-  ASSERT_EQ(ordered.size(), 2u);
-  EXPECT_EQ(ordered[0].id, "a-id");
-  EXPECT_EQ(ordered[1].id, "b-id");
+  struct Case {
+    const char* name;
+    std::string first;  // given second, ordered first
+    std::string second;
+  };
+  const Case cases[] = {
+      {"ascii", "a-id", "b-id"},
+      {"scalar values, not UTF-16 code units", "\uFF21", "\U0001F600"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto ordered = CalendarChoices::order({{c.second, "Team", false}, {c.first, "Team", false}});
+    ASSERT_EQ(ordered.size(), 2u);
+    EXPECT_EQ(ordered[0].id, c.first);
+    EXPECT_EQ(ordered[1].id, c.second);
+  }
   EXPECT_TRUE(CalendarChoices::order({}).empty());
 }
 
