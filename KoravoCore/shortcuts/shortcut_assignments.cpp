@@ -42,10 +42,14 @@ std::optional<std::string_view> entryProblem(const Entry& entry, const ShortcutA
           key == keycode::deleteKey || key == keycode::escape) {
         return keyNotAllowed;
       }
-      const bool command = s.modifierKeyCode == keycode::leftCommand || s.modifierKeyCode == keycode::rightCommand;
+      // A PC keyboard edits and quits with Ctrl; Super (the stored Command keys) with those letters is
+      // kept back as well.
+      const KeyCode m = s.modifierKeyCode;
+      const bool editingModifier = m == keycode::leftCommand || m == keycode::rightCommand ||
+                                   m == keycode::leftControl || m == keycode::rightControl;
       const bool editingKey = key == keycode::a || key == keycode::z || key == keycode::x || key == keycode::c ||
                               key == keycode::v || key == keycode::q || key == keycode::w;
-      if (command && editingKey) return reservedEditingKey;
+      if (editingModifier && editingKey) return reservedEditingKey;
       return std::nullopt;
     }
     case Kind::modifierChord: {

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace koravo {
 namespace {
@@ -54,7 +56,7 @@ TEST(ShortcutValidation, RulesInOrderWithTheirExactMessages) {
       {"rightCommandA", [](auto& a) { a.webSearch = KeyShortcut::combo(54, 0); }, std::string(msg::reservedEditingKey)},
       {"rightCommandW", [](auto& a) { a.webSearch = KeyShortcut::combo(54, 13); }, std::string(msg::reservedEditingKey)},
       {"commandK", [](auto& a) { a.webSearch = KeyShortcut::combo(54, 40); }, std::nullopt},
-      {"controlC", [](auto& a) { a.webSearch = KeyShortcut::combo(59, 8); }, std::nullopt},
+      {"controlC", [](auto& a) { a.webSearch = KeyShortcut::combo(59, 8); }, std::string(msg::reservedEditingKey)},
       {"chordWithShiftOnHoldKey", [](auto& a) { a.appLaunch = KeyShortcut::chord(61, 56); }, std::nullopt},
       {"chordSecondKeyNotModifier", [](auto& a) { a.appLaunch = KeyShortcut::chord(61, 40); }, std::string(msg::chordNeedsHoldKey)},
       {"chordSameKeyTwice", [](auto& a) { a.appLaunch = KeyShortcut::chord(61, 61); }, std::string(msg::chordNeedsHoldKey)},
@@ -144,6 +146,29 @@ TEST(ShortcutValidation, RulesInOrderWithTheirExactMessages) {
     ShortcutAssignments a;
     c.edit(a);
     EXPECT_EQ(validateShortcutAssignments(a), c.message);
+  }
+}
+
+TEST(ShortcutValidation, EditingLettersAreReservedWithCtrlAndSuperOnly) {
+  const std::vector<KeyCode> reserved = {keycode::a, keycode::z, keycode::x, keycode::c,
+                                         keycode::v, keycode::q, keycode::w};
+  const std::vector<KeyCode> editingModifiers = {keycode::rightCommand, keycode::leftCommand, keycode::leftControl,
+                                                 keycode::rightControl};
+  std::vector<KeyCode> letters = reserved;
+  letters.insert(letters.end(), {40, 1});  // K and S are free with every modifier
+  for (const KeyCode modifier : modifierKeyCodes) {
+    for (const KeyCode letter : letters) {
+      SCOPED_TRACE(testing::Message() << "modifier " << modifier << " key " << letter);
+      ShortcutAssignments a;
+      // Left Alt with B and N for dictation: no other rule refuses the combination under test.
+      a.pushToTalk = KeyShortcut::combo(keycode::leftOption, 11);
+      a.handsFree = KeyShortcut::combo(keycode::leftOption, 45);
+      a.webSearch = KeyShortcut::combo(modifier, letter);
+      const bool refused = std::ranges::find(editingModifiers, modifier) != editingModifiers.end() &&
+                           std::ranges::find(reserved, letter) != reserved.end();
+      EXPECT_EQ(validateShortcutAssignments(a),
+                refused ? std::optional<std::string>(msg::reservedEditingKey) : std::nullopt);
+    }
   }
 }
 
