@@ -129,6 +129,7 @@ ShortcutRecordingSheet::~ShortcutRecordingSheet() { stopRecording(); }
 
 void ShortcutRecordingSheet::showInstruction() {
   instruction_->setText(QString::fromStdString(gestureInstruction(gesture_)));
+  fitHeight();
 }
 
 void ShortcutRecordingSheet::setError(std::optional<std::string> error) {
@@ -136,6 +137,15 @@ void ShortcutRecordingSheet::setError(std::optional<std::string> error) {
   errorLabel_->setText(error_ ? QString::fromStdString(*error_) : QString());
   errorLabel_->setAccessibleName(errorLabel_->text());
   errorLabel_->setVisible(error_.has_value());
+  fitHeight();
+}
+
+void ShortcutRecordingSheet::fitHeight() {
+  // A window's layout only guarantees one line per wrapped label: the height the wrapped texts need at
+  // the fixed width is set by hand whenever a text or the message's visibility changes.
+  layout()->invalidate();
+  layout()->activate();
+  setFixedHeight(layout()->totalHeightForWidth(kWidth));
 }
 
 void ShortcutRecordingSheet::configureRecorder() {

@@ -58,6 +58,7 @@ class ShortcutRecordingSheet : public QDialog {
   void handleCapture(const KeyShortcut& shortcut);
   void setError(std::optional<std::string> error);
   void showInstruction();
+  void fitHeight();
 
   ShortcutAction action_;
   HotkeyPreferences& preferences_;

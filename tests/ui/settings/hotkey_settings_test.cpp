@@ -4,7 +4,9 @@
 #include "tests/ui/settings/settings_fixture.h"
 #include "ui/settings/shortcut_recording_sheet.h"
 
+#include <QComboBox>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPushButton>
 #include <QWindow>
 
@@ -250,6 +252,63 @@ TEST_F(HotkeySettingsTest, aRefusedOrInvalidGestureKeepsTheSheetListening) {
   key(sheet, keycode::leftOption, false, Qt::Key_Alt);
   EXPECT_EQ(shortcuts.assignments().webSearch, KeyShortcut::doubleTapOf(keycode::leftOption));
   EXPECT_FALSE(sheet->isVisible());
+}
+
+TEST_F(HotkeySettingsTest, ctrlWithAnEditingLetterIsRefusedAsAnEditingKey) {
+  auto* sheet = openSheet(ShortcutAction::webSearch);
+  ASSERT_NE(sheet, nullptr);
+  sheet->chooseGesture(KeyShortcut::Kind::keyCombo);
+  key(sheet, keycode::leftControl, true, Qt::Key_Control);
+  key(sheet, keycode::c, true, Qt::Key_C);
+  EXPECT_EQ(textOf(*sheet, "sheet.error"), "編集や終了で使うキーです。別の組み合わせを選んでください");
+  key(sheet, keycode::c, false, Qt::Key_C);
+  key(sheet, keycode::leftControl, false, Qt::Key_Control);
+  EXPECT_TRUE(sheet->isVisible());
+  EXPECT_EQ(shortcuts.assignments().webSearch, std::nullopt);
+  test::saveScreenshot(*sheet, "settings", "sheet-reserved-ctrl-c");
+}
+
+TEST_F(HotkeySettingsTest, aWrappedMessageKeepsEveryLineOfTheSheetWhole) {
+  save(ShortcutAction::linkLaunch, KeyShortcut::hold(keycode::rightControl));
+  auto* sheet = openSheet(ShortcutAction::webSearch);
+  ASSERT_NE(sheet, nullptr);
+  sheet->chooseGesture(KeyShortcut::Kind::keyCombo);
+  constexpr KeyCode l = 37;
+  key(sheet, keycode::rightControl, true, Qt::Key_Control);
+  key(sheet, l, true, Qt::Key_L);
+  key(sheet, l, false, Qt::Key_L);
+  key(sheet, keycode::rightControl, false, Qt::Key_Control);
+  QCoreApplication::processEvents();
+  ASSERT_EQ(textOf(*sheet, "sheet.error"),
+            "「リンク呼び出し」の 右Ctrl と「Web検索」の 右Ctrl + L が重なっています。どちらかのキーを変更してください。");
+
+  // Each wrapped text has the height its lines need at the width it was given, and no row of the sheet
+  // runs into the next or past the sheet's edges.
+  auto* instruction = child<QLabel>(*sheet, "sheet.instruction");
+  auto* error = child<QLabel>(*sheet, "sheet.error");
+  for (QLabel* label : {instruction, error}) {
+    SCOPED_TRACE(label->objectName().toStdString());
+    EXPECT_GT(label->heightForWidth(label->width()), label->fontMetrics().lineSpacing()) << "wraps";
+    EXPECT_LE(label->heightForWidth(label->width()), label->height());
+  }
+  std::vector<QWidget*> rows = {child<QLabel>(*sheet, "sheet.title"),
+                                child<QComboBox>(*sheet, "sheet.gesture")->parentWidget(), instruction, error,
+                                child<QPushButton>(*sheet, "sheet.cancel")};
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    SCOPED_TRACE(rows[i]->objectName().toStdString());
+    EXPECT_TRUE(sheet->rect().contains(rows[i]->geometry()));
+    if (i + 1 < rows.size()) {
+      EXPECT_LT(rows[i]->geometry().bottom(), rows[i + 1]->geometry().top());
+    }
+  }
+  test::saveScreenshot(*sheet, "settings", "sheet-conflict-wrapped");
+
+  // Back to a short text: the sheet gives the room back.
+  const int tall = sheet->height();
+  sheet->chooseGesture(KeyShortcut::Kind::modifierHold);
+  QCoreApplication::processEvents();
+  EXPECT_LT(sheet->height(), tall);
+  EXPECT_LE(instruction->heightForWidth(instruction->width()), instruction->height());
 }
 
 TEST_F(HotkeySettingsTest, escapeCancelsTheSheetWithoutSaving) {

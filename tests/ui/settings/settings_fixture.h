@@ -36,6 +36,7 @@ namespace koravo::test {
 inline const std::map<std::uint32_t, KeyCode> kNativeKeys = {
     {9, keycode::escape}, {38, keycode::a},          {50, keycode::leftShift},   {62, keycode::rightShift},
     {64, keycode::leftOption}, {108, keycode::rightOption}, {37, keycode::leftControl}, {65, keycode::space},
+    {105, keycode::rightControl}, {54, keycode::c}, {46, 37 /* L */},
 };
 
 class SettingsFixture {
