@@ -29,6 +29,9 @@ OnboardingGuide::OnboardingGuide(OnboardingSession& session, DictationController
       snapshotReady_ = now;
       readinessChanged(now);
     }
+    // The page's checks have just turned green: the controller starts now rather than on the next pass
+    // of the readiness loop, so the next button follows them at once.
+    if (now && dictation_ && !dictation_->isReady() && !isBusy()) dictation_->start();
     emit changed();
   });
   if (dictation_) {

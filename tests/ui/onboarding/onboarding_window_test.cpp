@@ -315,6 +315,27 @@ TEST_F(OnboardingWindowTest, onlyTheTrialPageTakesPressesAndOnlyWhileTheWindowIs
   EXPECT_EQ(window->session()->progress().step, OnboardingStep::trial);
 }
 
+TEST_F(OnboardingWindowTest, theNextButtonFollowsThePreparationChecksAtOnce) {
+  open();
+  clickNext();
+  ASSERT_EQ(window->session()->progress().step, OnboardingStep::preparation);
+  ASSERT_FALSE(nextEnabled());
+  ASSERT_FALSE(controller->isReady());
+  const TimePoint before = scheduler.now();
+
+  // The three checks turn green; no timer runs, so no pass of the readiness loop starts dictation.
+  permissions->refresh(settings->localeIdentifier());
+  ASSERT_TRUE(pumpUntil([&] { return permissions->snapshot().speechModel.has_value(); }));
+  pump();
+  EXPECT_EQ(text("onboarding.preparation.status"), "音声入力の準備ができました");
+  EXPECT_TRUE(controller->isReady());
+  EXPECT_TRUE(nextEnabled());
+  EXPECT_EQ(scheduler.now(), before);
+  screenshot("2-preparation-checks-green");
+  clickNext();
+  EXPECT_EQ(window->session()->progress().step, OnboardingStep::trial);
+}
+
 TEST_F(OnboardingWindowTest, losingReadinessOrChangingTheLanguageGoesBackToThePreparation) {
   makeReady();
   store->set(settings_keys::onboardingStep, DefaultsValue(std::int64_t{2}));
