@@ -192,6 +192,10 @@ bool DictationController::isDictationReady() const {
   return services_.settings.speechProvider() == SpeechProvider::avalon || speechModelMatchesLocale();
 }
 
+void DictationController::promptForAccessibilityTrust() {
+  services_.permissions.turnOnAccessibility(services_.settings.localeIdentifier());
+}
+
 bool DictationController::activationMatches(const std::optional<Uuid>& activationID) const {
   if (!activation_) return !activationID;
   return activationID == activation_->id;

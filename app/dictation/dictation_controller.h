@@ -261,6 +261,8 @@ class DictationController final : public QObject {
   std::string redact(std::string_view text) const;
   bool isDictationReady() const;
   bool speechModelMatchesLocale() const;
+  // The trust prompt after an insertion refused for missing accessibility: the bus is switched on.
+  void promptForAccessibilityTrust();
   std::string configuredLocale() const;
 
   // Press and capture start.

@@ -74,8 +74,7 @@ class DictationController::LaunchHost final : public VoiceLaunchSession::Host {
     co_return co_await replacing;
   }
   void requestAccessibilityTrust() override {
-    // The desktop has no trust prompt to bring up; the permission views tell the user what to enable.
-    qCWarning(dictationLog, "typing the link refused: the accessibility bus is not enabled");
+    if (controller_) controller_->promptForAccessibilityTrust();
   }
 
   void record(HistoryEntry entry) override {

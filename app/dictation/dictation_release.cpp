@@ -296,10 +296,7 @@ QCoro::Task<void> DictationController::deliverPlainDictation(std::string trimmed
       entry.stage = HistoryEntry::Stage::insertion;
       recordEntry(std::move(entry), samples);
     }
-    if (result == PasteResult::accessibilityDenied) {
-      // The desktop has no trust prompt to bring up; the permission views tell the user what to enable.
-      qCWarning(dictationLog, "insertion refused: the accessibility bus is not enabled");
-    }
+    if (result == PasteResult::accessibilityDenied) promptForAccessibilityTrust();
     if (settings.playSounds()) platform_.soundCues().play(SoundCue::failure);
     finishSession(HUDOutcome::failed(*message));
     co_return;

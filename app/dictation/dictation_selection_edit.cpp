@@ -102,10 +102,7 @@ QCoro::Task<bool> DictationController::editSelection(std::string selection, std:
     setObservable(lastError_, message);
     log("[DC] 入れられなかった: " + *message);
     record(HistoryEntry::Kind::failed, outcome.text, *message, HistoryEntry::Stage::insertion, std::nullopt);
-    if (result == PasteResult::accessibilityDenied) {
-      // The desktop has no trust prompt to bring up; the permission views tell the user what to enable.
-      qCWarning(dictationLog, "selection edit refused: the accessibility bus is not enabled");
-    }
+    if (result == PasteResult::accessibilityDenied) promptForAccessibilityTrust();
     if (settings.playSounds()) platform_.soundCues().play(SoundCue::failure);
     finishSession(HUDOutcome::failed(*message));
     co_return true;

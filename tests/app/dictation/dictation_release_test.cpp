@@ -164,9 +164,12 @@ TEST_F(DictationReleaseTest, RefusedDeliveryIsNotCountedAsInserted) {
     EXPECT_EQ(entries()[0].note, message);
     EXPECT_TRUE(entries()[0].hasAudio);
     EXPECT_TRUE(logged("[DC] 入れられなかった: " + message));
+    // Only missing accessibility brings up the trust prompt: the bus is switched on again.
+    EXPECT_EQ(platform.a11ySwitch.turnOns, c.result == PasteResult::accessibilityDenied ? 1 : 0);
     // Back to a working desktop for the next case.
     history->clear();
     platform.cues.played.clear();
+    platform.a11ySwitch.turnOns = 0;
     platform.fields.trusted = true;
     platform.front.setActivationBringsToFront(true);
     platform.front.setFront(FrontApp{4242, std::string("org.example.Editor"), "Editor", 7});

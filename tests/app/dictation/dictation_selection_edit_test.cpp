@@ -183,6 +183,22 @@ TEST_F(DictationSelectionEditTest, SelectionChangedMeanwhileIsNotWrittenOver) {
   EXPECT_EQ(entries()[0].text, "明日お越しいただけますか？");
 }
 
+TEST_F(DictationSelectionEditTest, AccessibilityLostBeforeTheWriteBringsUpTheTrustPrompt) {
+  selectAll("ひらがな");
+  settings->setLocaleIdentifier("en-US");
+  ASSERT_TRUE(startRecording());
+  settings->setLocaleIdentifier("ja-JP");
+  platform.fields.trusted = false;
+  feed(0.2F);
+  hear("カタカナにして");
+  release();
+  ASSERT_TRUE(settle());
+  const std::string message = *pasteFailureMessage(PasteResult::accessibilityDenied);
+  EXPECT_EQ(field->value, "ひらがな");
+  EXPECT_EQ(controller->hudOutcome(), HUDOutcome::failed(message));
+  EXPECT_EQ(platform.a11ySwitch.turnOns, 1) << "the bus is switched on again";
+}
+
 TEST_F(DictationSelectionEditTest, EscWhileTheModelWorksCancelsTheCallAndWritesNothing) {
   selectAll("明日来られる？");
   server.script({{Behaviour::hold, 0, {}, {}}});
