@@ -3,7 +3,12 @@
 namespace koravo {
 
 std::unique_ptr<SelectionClipboard> SelectionClipboard::create(const std::string& text, PasteClipboardPort& clipboard) {
-  PasteClipboardPort::Snapshot saved = clipboard.snapshot();
+  // The user's clipboard is only borrowed when it can be given back whole: a type that cannot be read,
+  // or a copy by another program in the middle of ours, leaves it untouched and the edit goes without it.
+  const std::uint64_t noted = clipboard.changeCount();
+  std::optional<PasteClipboardPort::Snapshot> copy = clipboard.completeSnapshot();
+  if (!copy || clipboard.changeCount() != noted) return nullptr;
+  PasteClipboardPort::Snapshot saved = std::move(*copy);
   clipboard.writeTransientText(text);
   if (!clipboard.stillHolds(text)) {
     clipboard.restore(saved);

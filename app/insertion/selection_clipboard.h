@@ -11,8 +11,9 @@ namespace koravo {
 
 class SelectionClipboard {
  public:
-  // Keeps a full copy of the clipboard and writes the text in its place; nothing when the text did not
-  // land (the copy is put back at once).
+  // Keeps a full copy of the clipboard and writes the text in its place. Nothing, with the clipboard
+  // untouched, when a type cannot be copied or the clipboard changed during the copy; nothing when the
+  // text did not land (the copy is put back at once).
   static std::unique_ptr<SelectionClipboard> create(const std::string& text, PasteClipboardPort& clipboard);
 
   // Gives the copy back at most once, and only when the clipboard still holds our text.

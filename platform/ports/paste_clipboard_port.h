@@ -2,6 +2,8 @@
 // place, and putting the copy back.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -17,7 +19,12 @@ class PasteClipboardPort {
   };
 
   virtual ~PasteClipboardPort() = default;
+  // Lenient: a type whose data cannot be read is left out.
   virtual Snapshot snapshot() = 0;
+  // All or nothing: none when the data of any listed type cannot be read.
+  virtual std::optional<Snapshot> completeSnapshot() = 0;
+  // Goes up with every write to the clipboard, this program's and others'.
+  virtual std::uint64_t changeCount() = 0;
   // Replaces the contents with the text, marked so clipboard managers do not record it.
   virtual void writeTransientText(const std::string& text) = 0;
   // Whether the clipboard still holds exactly what writeTransientText put there.

@@ -3,8 +3,23 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QStringList>
 
 namespace koravo {
+
+namespace {
+
+// Types that are no content of their own: the selection protocol's targets, listed by most owners and
+// some never answered on their own (MULTIPLE), and the decoded image Qt adds beside any image type.
+bool isNoContent(const QString& format) {
+  static const QStringList types = {QStringLiteral("TARGETS"),   QStringLiteral("MULTIPLE"),
+                                    QStringLiteral("TIMESTAMP"), QStringLiteral("SAVE_TARGETS"),
+                                    QStringLiteral("DELETE"),    QStringLiteral("INSERT_SELECTION"),
+                                    QStringLiteral("INSERT_PROPERTY"), QStringLiteral("application/x-qt-image")};
+  return types.contains(format);
+}
+
+}  // namespace
 
 PasteClipboardPort::Snapshot QtPasteClipboard::snapshot() {
   Snapshot out;
@@ -15,6 +30,37 @@ PasteClipboardPort::Snapshot QtPasteClipboard::snapshot() {
     out.formats.emplace_back(format.toStdString(), std::string(bytes.constData(), static_cast<std::size_t>(bytes.size())));
   }
   return out;
+}
+
+std::optional<PasteClipboardPort::Snapshot> QtPasteClipboard::completeSnapshot() {
+  QClipboard* clipboard = QGuiApplication::clipboard();
+  Snapshot out;
+  const QMimeData* data = clipboard->mimeData(QClipboard::Clipboard);
+  if (data == nullptr) return out;
+  // Our own contents are read from memory; another program's come over the X selection, which answers a
+  // refused or timed-out conversion with no data.
+  const bool ours = clipboard->ownsClipboard();
+  const QStringList formats = data->formats();
+  for (const QString& format : formats) {
+    if (isNoContent(format)) continue;
+    const QByteArray bytes = data->data(format);
+    if (bytes.isEmpty() && !ours) return std::nullopt;
+    out.formats.emplace_back(format.toStdString(), std::string(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+  }
+  // A new owner replaces the contents object and its list of types.
+  if (clipboard->mimeData(QClipboard::Clipboard) != data || data->formats() != formats) return std::nullopt;
+  return out;
+}
+
+std::uint64_t QtPasteClipboard::changeCount() {
+  if (!changeWatch_) {
+    changeWatch_ = std::make_unique<QObject>();
+    QObject::connect(QGuiApplication::clipboard(), &QClipboard::changed, changeWatch_.get(),
+                     [this](QClipboard::Mode mode) {
+                       if (mode == QClipboard::Clipboard) ++changes_;
+                     });
+  }
+  return changes_;
 }
 
 void QtPasteClipboard::writeTransientText(const std::string& text) {

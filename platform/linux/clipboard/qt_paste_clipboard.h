@@ -3,6 +3,10 @@
 
 #include "platform/ports/paste_clipboard_port.h"
 
+#include <QObject>
+
+#include <memory>
+
 class QMimeData;
 
 namespace koravo {
@@ -10,6 +14,8 @@ namespace koravo {
 class QtPasteClipboard final : public PasteClipboardPort {
  public:
   Snapshot snapshot() override;
+  std::optional<Snapshot> completeSnapshot() override;
+  std::uint64_t changeCount() override;
   void writeTransientText(const std::string& text) override;
   bool stillHolds(const std::string& text) override;
   void restore(const Snapshot& snapshot) override;
@@ -18,6 +24,9 @@ class QtPasteClipboard final : public PasteClipboardPort {
   // The contents we put there; the clipboard owns it and deletes it when replaced, so it is only
   // compared, never dereferenced.
   const QMimeData* written_ = nullptr;
+  // Counts the clipboard's change notifications from the first question on; owns the connection.
+  std::unique_ptr<QObject> changeWatch_;
+  std::uint64_t changes_ = 0;
 };
 
 }  // namespace koravo

@@ -260,6 +260,18 @@ TEST(ReplaceSelection, ClipboardRoadThatCannotSendTheKeystrokeIsUnavailable) {
   EXPECT_EQ(d.clipboard.restores, 1);
 }
 
+TEST(ReplaceSelection, ClipboardThatCannotBeCopiedWholeIsNotBorrowed) {
+  Desk d(kTerminal);
+  auto field = d.press("今日は晴れ", {2, 1}, "は");
+  d.clipboard.unreadable = {"image/png"};
+  EXPECT_EQ(d.replace("がいい", "は"), PasteResult::unsupportedField);
+  EXPECT_EQ(field->value, "今日は晴れ");
+  EXPECT_TRUE(d.keyboard.chords.empty()) << "no paste without our text on the clipboard";
+  EXPECT_EQ(d.clipboard.contents, kUserClipboard);
+  EXPECT_EQ(d.clipboard.restores, 0);
+  EXPECT_FALSE(d.clipboard.transient);
+}
+
 TEST(ReplaceSelection, WriteThatIsNeverSeenIsUnconfirmedWithinTwoSeconds) {
   Desk d;
   auto field = d.press("今日は晴れ", {2, 1}, "は");

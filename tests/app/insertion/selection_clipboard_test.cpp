@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace koravo {
 namespace {
 
@@ -44,11 +46,40 @@ TEST(SelectionClipboard, AnEmptyClipboardIsEmptyAgainAfterTheRestore) {
   EXPECT_TRUE(clipboard.contents.formats.empty());
 }
 
+TEST(SelectionClipboard, FailsWithoutTouchingAClipboardItCannotCopyWhole) {
+  struct Case {
+    const char* name;
+    std::function<void(fake::FakePasteClipboard&)> arrange;
+    Snapshot left;
+    std::uint64_t otherWrites;
+  };
+  const Case cases[] = {
+      {"a type whose data cannot be read", [](auto& c) { c.unreadable = {"image/png"}; }, kUserClipboard, 0},
+      {"another program copies during the copy",
+       [](auto& c) { c.duringCopy = [&c] { c.replaceByOther("copied meanwhile"); }; },
+       Snapshot{{{"text/plain", "copied meanwhile"}}}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fake::FakePasteClipboard clipboard;
+    clipboard.contents = kUserClipboard;
+    c.arrange(clipboard);
+    const std::uint64_t changesBefore = clipboard.changes;
+    EXPECT_FALSE(SelectionClipboard::create("selected", clipboard));
+    EXPECT_EQ(clipboard.contents, c.left);
+    EXPECT_FALSE(clipboard.transient);
+    EXPECT_EQ(clipboard.restores, 0);
+    EXPECT_EQ(clipboard.changes, changesBefore + c.otherWrites) << "only the other program wrote";
+  }
+}
+
 // A clipboard that refuses every write.
 class RefusingClipboard final : public PasteClipboardPort {
  public:
   Snapshot contents;
   Snapshot snapshot() override { return contents; }
+  std::optional<Snapshot> completeSnapshot() override { return contents; }
+  std::uint64_t changeCount() override { return 0; }
   void writeTransientText(const std::string&) override {}
   bool stillHolds(const std::string&) override { return false; }
   void restore(const Snapshot& snapshot) override { contents = snapshot; }
