@@ -173,14 +173,14 @@ TEST_F(ShortcutRecordingDesktopTest, eachGestureKindIsRecordedFromRealKeys) {
     KeyShortcut expected;
   };
   const KeyCode rShift = keycode::rightShift, lCtl = keycode::leftControl,
-                rCtl = keycode::rightControl;
+                rCtl = keycode::rightControl, k = 40;
   const Case cases[] = {
       {ShortcutAction::pushToTalk, std::nullopt, {{keycode::leftOption, true}, {keycode::leftOption, false}},
        KeyShortcut::hold(keycode::leftOption)},
       {ShortcutAction::appLaunch, KeyShortcut::Kind::doubleTap, {{lCtl, true}, {lCtl, false}, {lCtl, true}, {lCtl, false}},
        KeyShortcut::doubleTapOf(lCtl)},
-      {ShortcutAction::linkLaunch, KeyShortcut::Kind::keyCombo, {{rCtl, true}, {keycode::a, true}, {keycode::a, false}, {rCtl, false}},
-       KeyShortcut::combo(rCtl, keycode::a)},
+      {ShortcutAction::linkLaunch, KeyShortcut::Kind::keyCombo, {{rCtl, true}, {k, true}, {k, false}, {rCtl, false}},
+       KeyShortcut::combo(rCtl, k)},
       // The dictation key is left Option now; the chord adds right Shift to it.
       {ShortcutAction::webSearch, std::nullopt, {{keycode::leftOption, true}, {rShift, true}, {rShift, false}, {keycode::leftOption, false}},
        KeyShortcut::chord(keycode::leftOption, rShift)},
