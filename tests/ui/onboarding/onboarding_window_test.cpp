@@ -11,6 +11,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QPropertyAnimation>
 #include <QPushButton>
 #include <QTextLayout>
 
@@ -331,6 +332,9 @@ TEST_F(OnboardingWindowTest, theNextButtonFollowsThePreparationChecksAtOnce) {
   EXPECT_TRUE(controller->isReady());
   EXPECT_TRUE(nextEnabled());
   EXPECT_EQ(scheduler.now(), before);
+  // The page's fade-in is taken to its end, as the user sees the page a moment later.
+  for (auto* fade : content().findChildren<QPropertyAnimation*>()) fade->setCurrentTime(fade->totalDuration());
+  pump();
   screenshot("2-preparation-checks-green");
   clickNext();
   EXPECT_EQ(window->session()->progress().step, OnboardingStep::trial);
