@@ -42,14 +42,7 @@ std::optional<std::string_view> entryProblem(const Entry& entry, const ShortcutA
           key == keycode::deleteKey || key == keycode::escape) {
         return keyNotAllowed;
       }
-      // A PC keyboard edits and quits with Ctrl; Super (the stored Command keys) with those letters is
-      // kept back as well.
-      const KeyCode m = s.modifierKeyCode;
-      const bool editingModifier = m == keycode::leftCommand || m == keycode::rightCommand ||
-                                   m == keycode::leftControl || m == keycode::rightControl;
-      const bool editingKey = key == keycode::a || key == keycode::z || key == keycode::x || key == keycode::c ||
-                              key == keycode::v || key == keycode::q || key == keycode::w;
-      if (editingModifier && editingKey) return reservedEditingKey;
+      if (isReservedEditingCombo(s)) return reservedEditingKey;
       return std::nullopt;
     }
     case Kind::modifierChord: {
@@ -158,6 +151,28 @@ std::optional<ShortcutAssignments> ShortcutAssignments::decodeStored(std::string
     result.setShortcut(action, std::move(shortcut));
   }
   return result;
+}
+
+bool isReservedEditingCombo(const KeyShortcut& s) {
+  if (s.kind != Kind::keyCombo) return false;
+  // A PC keyboard edits and quits with Ctrl; Super (the stored Command keys) with those letters is
+  // kept back as well.
+  const KeyCode m = s.modifierKeyCode;
+  const KeyCode key = s.regularKeyCode;
+  const bool editingModifier = m == keycode::leftCommand || m == keycode::rightCommand ||
+                               m == keycode::leftControl || m == keycode::rightControl;
+  const bool editingKey = key == keycode::a || key == keycode::z || key == keycode::x || key == keycode::c ||
+                          key == keycode::v || key == keycode::q || key == keycode::w;
+  return editingModifier && editingKey;
+}
+
+ShortcutAssignments withoutReservedOptionalCombos(ShortcutAssignments assignments) {
+  for (auto action : allShortcutActions) {
+    if (action == ShortcutAction::pushToTalk || action == ShortcutAction::handsFree) continue;
+    const auto shortcut = assignments.shortcut(action);
+    if (shortcut && isReservedEditingCombo(*shortcut)) assignments.setShortcut(action, std::nullopt);
+  }
+  return assignments;
 }
 
 std::optional<std::string> validateShortcutAssignments(const ShortcutAssignments& a, DisplayLanguage language) {

@@ -35,6 +35,13 @@ struct ShortcutAssignments {
 inline constexpr std::string_view hotkeysDefaultsKey = "hotkeys.v1";
 
 // None when the assignments are acceptable, else the message of the first rule that fails.
+// Whether a key combination is one of the editing and quitting keys (Ctrl or Super with A/Z/X/C/V/Q/W).
+bool isReservedEditingCombo(const KeyShortcut& shortcut);
+
+// Earlier versions accepted Ctrl with the editing letters; a stored set that holds such a combination for an
+// optional action keeps everything else, with that action unassigned.
+ShortcutAssignments withoutReservedOptionalCombos(ShortcutAssignments assignments);
+
 std::optional<std::string> validateShortcutAssignments(const ShortcutAssignments& assignments,
                                                        DisplayLanguage language = DisplayLanguage::Japanese);
 

@@ -16,7 +16,15 @@ HotkeyPreferences::HotkeyPreferences(DefaultsStore& defaults, std::function<Disp
   if (!data) return;
   const std::string_view bytes(reinterpret_cast<const char*>(data->data()), data->size());
   auto decoded = ShortcutAssignments::decodeStored(bytes);
-  if (decoded && !validateShortcutAssignments(*decoded)) assignments_ = std::move(*decoded);
+  if (!decoded) return;
+  if (validateShortcutAssignments(*decoded)) {
+    auto kept = withoutReservedOptionalCombos(*decoded);
+    if (validateShortcutAssignments(kept)) return;
+    debugLog("[Hotkey] a stored launch shortcut uses an editing key (Ctrl or Super with A/Z/X/C/V/Q/W) and is "
+             "left unassigned");
+    decoded = std::move(kept);
+  }
+  assignments_ = std::move(*decoded);
 }
 
 HotkeyPreferences& HotkeyPreferences::shared() {

@@ -66,6 +66,19 @@ TEST_F(HotkeyPreferencesTest, LoadingFallsBackToDefaultsWithoutTouchingTheStore)
   }
 }
 
+TEST_F(HotkeyPreferencesTest, AStoredLaunchShortcutOnAnEditingKeyIsDroppedAloneAtLoad) {
+  // Ctrl+C and Ctrl+V were accepted before; the rest of such a set survives the load.
+  const std::string stored = R"({"pushToTalk":"modifierHold||58||0||⌥L","handsFree":"doubleTap||61||0||⌥R ×2",)"
+                             R"("webSearch":"keyCombo||62||8||⌃R C","linkLaunch":"keyCombo||62||37||⌃R L"})";
+  storeBytes(stored);
+  HotkeyPreferences prefs(*store);
+  EXPECT_EQ(prefs.assignments().pushToTalk, KeyShortcut::hold(58));
+  EXPECT_FALSE(prefs.assignments().webSearch.has_value());
+  ASSERT_TRUE(prefs.assignments().linkLaunch.has_value());
+  EXPECT_EQ(prefs.assignments().linkLaunch->regularKeyCode, 37);
+  EXPECT_EQ(this->stored(), DefaultsValue::data(stored));
+}
+
 TEST_F(HotkeyPreferencesTest, SaveStoresThenPublishes) {
   HotkeyPreferences prefs(*store);
   ShortcutAssignments edited;
