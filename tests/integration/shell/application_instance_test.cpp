@@ -5,6 +5,7 @@
 #include "KoravoCore/mcp/dictionary_socket.h"
 #include "KoravoCore/settings/defaults_store.h"
 #include "KoravoCore/settings/settings_keys.h"
+#include "tests/integration/shell/keysym_chord.h"
 #include "tests/integration/shell/stand_in_tray.h"
 #include "tests/support/require_service.h"
 #include "tests/support/screenshot.h"
@@ -17,7 +18,6 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
 #include <gtest/gtest.h>
@@ -96,15 +96,6 @@ Window waitForWindow(Display* display, qint64 pid, Wanted wanted) {
     std::this_thread::sleep_for(20ms);
   }
   return None;
-}
-
-// Presses the keys in order and lets them go in reverse, as fingers on the keyboard do.
-void pressChord(Display* display, std::initializer_list<KeySym> keys) {
-  for (KeySym key : keys) XTestFakeKeyEvent(display, XKeysymToKeycode(display, key), True, CurrentTime);
-  for (auto it = std::rbegin(keys); it != std::rend(keys); ++it) {
-    XTestFakeKeyEvent(display, XKeysymToKeycode(display, *it), False, CurrentTime);
-  }
-  XSync(display, False);
 }
 
 // What the screen shows of `window`, once its client has drawn it (a window just mapped is black for
@@ -319,13 +310,13 @@ TEST_F(ApplicationInstance, theOpenTrayMenuAnswersTheKeysItShows) {
   ASSERT_NE(menu, static_cast<Window>(None)) << log();
   EXPECT_TRUE(saveScreenOf(display, menu, "tray-menu-open"));
   for (Window window : shownWindowsOf(display, pid)) EXPECT_FALSE(isSettings(window)) << "open before the key";
-  pressChord(display, {XK_Control_L, XK_comma});
+  test::pressChord(display, {XK_Control_L, XK_comma});
   // Off the icon, so that no tooltip (another popup) comes up while the pointer rests there.
   XTestFakeMotionEvent(display, -1, 0, 0, CurrentTime);
   EXPECT_NE(waitForWindow(display, pid, isSettings), static_cast<Window>(None)) << log();
 
   ASSERT_NE(openMenu(3), static_cast<Window>(None)) << log();
-  pressChord(display, {XK_Control_L, XK_q});
+  test::pressChord(display, {XK_Control_L, XK_q});
   ASSERT_TRUE(first.waitForFinished(60000)) << log();
   EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(first.exitCode(), 0);
