@@ -107,9 +107,10 @@ bool MenuBarContent::eventFilter(QObject* watched, QEvent* event) {
     return true;
   }
   if (modifierOfKey(key->key()) != Qt::NoModifier || key->key() == Qt::Key_unknown) return false;
-  if (!enabledActionFor(QKeySequence(QKeyCombination(modifiers, Qt::Key(key->key()))))) return false;
+  const QKeySequence keys(QKeyCombination(modifiers, Qt::Key(key->key())));
+  if (!enabledActionFor(keys)) return false;
   key->accept();
-  if (type == QEvent::KeyPress) pressed_ = QKeySequence(QKeyCombination(modifiers, Qt::Key(key->key())));
+  if (type == QEvent::KeyPress) pressed_ = keys;
   return true;
 }
 
