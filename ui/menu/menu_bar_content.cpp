@@ -6,7 +6,10 @@
 #include "ui/icons/icon_image.h"
 
 #include <QAction>
+#include <QKeyEvent>
 #include <QMenu>
+
+#include <utility>
 
 namespace koravo {
 
@@ -20,6 +23,23 @@ std::string withArgument(std::string_view japanese, std::string_view argument) {
 }
 
 QString q(const std::string& text) { return QString::fromStdString(text); }
+
+constexpr Qt::KeyboardModifiers kChordModifiers{Qt::ControlModifier | Qt::MetaModifier | Qt::AltModifier |
+                                                Qt::ShiftModifier};
+
+// The modifier a modifier key itself holds; none for any other key.
+Qt::KeyboardModifiers modifierOfKey(int key) {
+  switch (key) {
+    case Qt::Key_Control: return Qt::ControlModifier;
+    case Qt::Key_Meta:
+    case Qt::Key_Super_L:
+    case Qt::Key_Super_R: return Qt::MetaModifier;
+    case Qt::Key_Alt:
+    case Qt::Key_AltGr: return Qt::AltModifier;
+    case Qt::Key_Shift: return Qt::ShiftModifier;
+    default: return Qt::NoModifier;
+  }
+}
 
 }  // namespace
 
@@ -55,7 +75,44 @@ std::string menuStatusText(const MenuBarState& state) {
 }
 
 MenuBarContent::MenuBarContent(QMenu& menu, Actions actions, QObject* parent)
-    : QObject(parent), menu_(menu), actions_(std::move(actions)) {}
+    : QObject(parent), menu_(menu), actions_(std::move(actions)) {
+  // Qt never matches the shortcuts of a popup menu's own items (it looks for a window holding the
+  // menu, and a tray menu has none), so the open menu answers the keys it shows itself.
+  menu_.installEventFilter(this);
+  connect(&menu_, &QMenu::aboutToHide, this, [this] { pressed_ = QKeySequence(); });
+}
+
+QAction* MenuBarContent::enabledActionFor(const QKeySequence& keys) const {
+  for (QAction* action : menu_.actions()) {
+    if (!action->isSeparator() && action->isVisible() && action->isEnabled() && action->shortcut() == keys) return action;
+  }
+  return nullptr;
+}
+
+bool MenuBarContent::eventFilter(QObject* watched, QEvent* event) {
+  const QEvent::Type type = event->type();
+  if (watched != &menu_ || (type != QEvent::ShortcutOverride && type != QEvent::KeyPress && type != QEvent::KeyRelease)) {
+    return QObject::eventFilter(watched, event);
+  }
+  auto* key = static_cast<QKeyEvent*>(event);
+  const Qt::KeyboardModifiers modifiers = key->modifiers() & kChordModifiers;
+  if (type == QEvent::KeyRelease) {
+    // The command runs once the chord's modifiers are let go: a paste posted while Super is still
+    // down would reach the window in front as Ctrl+Super+V.
+    if (pressed_.isEmpty() || (modifiers & ~modifierOfKey(key->key())) != Qt::NoModifier) return false;
+    const QKeySequence keys = std::exchange(pressed_, QKeySequence());
+    QAction* action = enabledActionFor(keys);
+    menu_.hide();
+    if (action) action->trigger();
+    return true;
+  }
+  if (modifierOfKey(key->key()) != Qt::NoModifier || key->key() == Qt::Key_unknown) return false;
+  const QKeySequence keys(QKeyCombination(modifiers, Qt::Key(key->key())));
+  if (!enabledActionFor(keys)) return false;
+  key->accept();
+  if (type == QEvent::KeyPress) pressed_ = keys;
+  return true;
+}
 
 QAction* MenuBarContent::addAction(const std::string& title, const std::function<void()>& action) {
   QAction* item = menu_.addAction(q(title));

@@ -5,6 +5,7 @@
 
 #include "KoravoCore/icons/icon.h"
 
+#include <QKeySequence>
 #include <QObject>
 
 #include <functional>
@@ -59,11 +60,17 @@ class MenuBarContent : public QObject {
   // Rebuilds the menu for this state.
   void update(const MenuBarState& state);
 
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
   QAction* addAction(const std::string& title, const std::function<void()>& action);
+  QAction* enabledActionFor(const QKeySequence& keys) const;
 
   QMenu& menu_;
   Actions actions_;
+  // A shortcut pressed on the open menu, run once its modifiers are let go.
+  QKeySequence pressed_;
 };
 
 }  // namespace koravo

@@ -60,7 +60,10 @@ GeneralTab::GeneralTab(Services services, QWidget* parent) : QWidget(parent), se
   auto* operations = settings_form::rowsOf(settings_form::addSection(sections, text("操作"), "operations"));
   talk_ = addOperation(operations, text("話す"), QString(), "operations.talk");
   handsFree_ = addOperation(operations, text("ハンズフリー"), QString(), "operations.handsFree");
-  addOperation(operations, text("直前の結果を貼り直す"), QString::fromStdString(repasteKeysLabel()), "operations.repaste");
+  // The keys act on the open tray menu only, and the row says so.
+  addOperation(operations, text("直前の結果を貼り直す"),
+               text("トレイのメニューを開いて %@").replace(QStringLiteral("%@"), QString::fromStdString(repasteKeysLabel())),
+               "operations.repaste");
   addOperation(operations, text("録音を捨てる"), text("録音中に Esc"), "operations.discard");
   undo_ = addOperation(operations, text("直前の入力を取り消す"), QString(), "operations.undo");
 

@@ -1,17 +1,24 @@
 // The real application executable, twice, on the test session bus: a second launch hands over to the
 // first and quits; a killed first instance never blocks the next; SIGTERM ends it like its own quit.
-// Started before any tray exists, it docks its icon once a tray appears.
+// Started before any tray exists, it docks its icon once a tray appears. Its tray menu, once open,
+// answers the keys it shows.
 #include "KoravoCore/mcp/dictionary_socket.h"
 #include "KoravoCore/settings/defaults_store.h"
 #include "KoravoCore/settings/settings_keys.h"
+#include "tests/integration/shell/keysym_chord.h"
+#include "tests/integration/shell/stand_in_tray.h"
 #include "tests/support/require_service.h"
+#include "tests/support/screenshot.h"
 #include "tests/support/temp_dir.h"
 
 #include <QDBusConnection>
+#include <QImage>
 #include <QProcess>
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
 
 #include <gtest/gtest.h>
 
@@ -20,11 +27,109 @@
 #include <fstream>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 namespace koravo {
 namespace {
 
 using namespace std::chrono_literals;
+
+// The windows of the process `pid` that the X server shows, straight on the root window.
+std::vector<Window> shownWindowsOf(Display* display, qint64 pid) {
+  std::vector<Window> out;
+  Window root = 0;
+  Window parent = 0;
+  Window* children = nullptr;
+  unsigned count = 0;
+  if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count) == 0) return out;
+  const Atom pidAtom = XInternAtom(display, "_NET_WM_PID", False);
+  for (unsigned i = 0; i < count; ++i) {
+    XWindowAttributes attributes;
+    if (XGetWindowAttributes(display, children[i], &attributes) == 0 || attributes.map_state != IsViewable) continue;
+    Atom type = None;
+    int format = 0;
+    unsigned long items = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display, children[i], pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &items, &after,
+                           &data) == Success &&
+        data != nullptr) {
+      if (items == 1 && format == 32 && static_cast<qint64>(*reinterpret_cast<unsigned long*>(data)) == pid) {
+        out.push_back(children[i]);
+      }
+      XFree(data);
+    }
+  }
+  if (children != nullptr) XFree(children);
+  return out;
+}
+
+std::string titleOf(Display* display, Window window) {
+  Atom type = None;
+  int format = 0;
+  unsigned long items = 0;
+  unsigned long after = 0;
+  unsigned char* data = nullptr;
+  std::string title;
+  if (XGetWindowProperty(display, window, XInternAtom(display, "_NET_WM_NAME", False), 0, 256, False,
+                         XInternAtom(display, "UTF8_STRING", False), &type, &format, &items, &after, &data) == Success &&
+      data != nullptr) {
+    title.assign(reinterpret_cast<char*>(data), items);
+    XFree(data);
+  }
+  return title;
+}
+
+bool overrideRedirect(Display* display, Window window) {
+  XWindowAttributes attributes;
+  return XGetWindowAttributes(display, window, &attributes) != 0 && attributes.override_redirect;
+}
+
+// The first shown window of `pid` that `wanted` accepts within a minute (sanitizer builds are slow).
+template <typename Wanted>
+Window waitForWindow(Display* display, qint64 pid, Wanted wanted) {
+  const auto deadline = std::chrono::steady_clock::now() + 60s;
+  while (std::chrono::steady_clock::now() < deadline) {
+    for (Window window : shownWindowsOf(display, pid)) {
+      if (wanted(window)) return window;
+    }
+    std::this_thread::sleep_for(20ms);
+  }
+  return None;
+}
+
+// What the screen shows of `window`, once its client has drawn it (a window just mapped is black for
+// a moment), saved as shell/<name>.png; false when it stays blank.
+bool saveScreenOf(Display* display, Window window, const std::string& name) {
+  const auto deadline = std::chrono::steady_clock::now() + 60s;
+  while (std::chrono::steady_clock::now() < deadline) {
+    XWindowAttributes attributes;
+    if (XGetWindowAttributes(display, window, &attributes) == 0) return false;
+    XImage* image = XGetImage(display, window, 0, 0, static_cast<unsigned>(attributes.width),
+                              static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
+    if (image == nullptr) return false;
+    QImage shown;
+    if (image->bits_per_pixel == 32) {
+      shown = QImage(reinterpret_cast<const uchar*>(image->data), image->width, image->height, image->bytes_per_line,
+                     QImage::Format_RGB32)
+                  .copy();
+    }
+    XDestroyImage(image);
+    if (shown.isNull()) return false;
+    bool drawn = false;
+    for (int y = 0; y < shown.height() && !drawn; ++y) {
+      for (int x = 0; x < shown.width() && !drawn; ++x) drawn = shown.pixel(x, y) != shown.pixel(0, 0);
+    }
+    if (drawn) {
+      const auto folder = test::artifactDirectory() / "shell";
+      std::error_code error;
+      std::filesystem::create_directories(folder, error);
+      return shown.save(QString::fromStdString((folder / (name + ".png")).string()));
+    }
+    std::this_thread::sleep_for(20ms);
+  }
+  return false;
+}
 
 class ApplicationInstance : public testing::Test {
  protected:
@@ -143,49 +248,78 @@ TEST_F(ApplicationInstance, aTrayThatAppearsAfterTheStartGetsTheIcon) {
     Display* d;
     ~Close() { XCloseDisplay(d); }
   } close{display};
-  const int screen = DefaultScreen(display);
-  const Atom selection = XInternAtom(display, ("_NET_SYSTEM_TRAY_S" + std::to_string(screen)).c_str(), False);
-  ASSERT_EQ(XGetSelectionOwner(display, selection), static_cast<Window>(None)) << "a tray already runs";
+  test::StandInTray tray(display);
+  ASSERT_FALSE(tray.anotherTrayRuns()) << "a tray already runs";
 
   env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
   launch(first);
   ASSERT_TRUE(started(first)) << log();
   ASSERT_TRUE(logShows("[App] トレイがまだない")) << log();
 
-  const Window root = RootWindow(display, screen);
-  const Window tray = XCreateSimpleWindow(display, root, 0, 0, 1, 1, 0, 0, 0);
-  XSetSelectionOwner(display, selection, tray, CurrentTime);
-  ASSERT_EQ(XGetSelectionOwner(display, selection), tray);
-  XEvent manager{};
-  manager.xclient.type = ClientMessage;
-  manager.xclient.window = root;
-  manager.xclient.message_type = XInternAtom(display, "MANAGER", False);
-  manager.xclient.format = 32;
-  manager.xclient.data.l[0] = CurrentTime;
-  manager.xclient.data.l[1] = static_cast<long>(selection);
-  manager.xclient.data.l[2] = static_cast<long>(tray);
-  XSendEvent(display, root, False, StructureNotifyMask, &manager);
-  XFlush(display);
-
-  const Atom opcode = XInternAtom(display, "_NET_SYSTEM_TRAY_OPCODE", False);
-  constexpr long kRequestDock = 0;
-  Window docked = None;
-  const auto deadline = std::chrono::steady_clock::now() + 60s;
-  while (docked == None && std::chrono::steady_clock::now() < deadline) {
-    while (XPending(display) > 0) {
-      XEvent event;
-      XNextEvent(display, &event);
-      if (event.type == ClientMessage && event.xclient.window == tray && event.xclient.message_type == opcode &&
-          event.xclient.data.l[1] == kRequestDock) {
-        docked = static_cast<Window>(event.xclient.data.l[2]);
-      }
-    }
-    std::this_thread::sleep_for(20ms);
-  }
+  ASSERT_TRUE(tray.claim());
+  const Window docked = tray.waitForDockRequest(60s);
   EXPECT_NE(docked, static_cast<Window>(None)) << log();
   ::kill(static_cast<pid_t>(first.processId()), SIGTERM);
   ASSERT_TRUE(first.waitForFinished(60000));
-  XDestroyWindow(display, tray);
+}
+
+// The open tray menu of the running application takes its keys from the real keyboard: Ctrl+, opens
+// the settings window and Ctrl+Q ends the application.
+TEST_F(ApplicationInstance, theOpenTrayMenuAnswersTheKeysItShows) {
+  requireService(QDBusConnection::sessionBus().isConnected(), "D-Bus session bus");
+  Display* display = XOpenDisplay(nullptr);
+  requireService(display != nullptr, "X display");
+  struct Close {
+    Display* d;
+    ~Close() { XCloseDisplay(d); }
+  } close{display};
+  int event = 0;
+  int error = 0;
+  int major = 0;
+  int minor = 0;
+  requireService(XTestQueryExtension(display, &event, &error, &major, &minor), "XTest");
+  test::StandInTray tray(display);
+  ASSERT_FALSE(tray.anotherTrayRuns()) << "a tray already runs";
+  ASSERT_TRUE(tray.claim());
+
+  env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+  launch(first);
+  ASSERT_TRUE(started(first)) << log();
+  const Window icon = tray.waitForDockRequest(60s);
+  ASSERT_NE(icon, static_cast<Window>(None)) << log();
+  // In a corner, where the settings window that opens later does not cover it.
+  const int iconX = DisplayWidth(display, DefaultScreen(display)) - 48;
+  const int iconY = DisplayHeight(display, DefaultScreen(display)) - 48;
+  tray.embed(icon, iconX, iconY);
+
+  const qint64 pid = first.processId();
+  // Either button opens the menu; one of each also keeps two quick clicks from making a double click.
+  const auto openMenu = [&](unsigned button) {
+    XTestFakeMotionEvent(display, -1, iconX + 24, iconY + 24, CurrentTime);
+    XTestFakeButtonEvent(display, button, True, CurrentTime);
+    XTestFakeButtonEvent(display, button, False, CurrentTime);
+    XSync(display, False);
+    return waitForWindow(display, pid, [&](Window window) { return overrideRedirect(display, window); });
+  };
+  const auto isSettings = [&](Window window) {
+    const std::string title = titleOf(display, window);
+    return title == "設定" || title == "Settings";
+  };
+
+  const Window menu = openMenu(1);
+  ASSERT_NE(menu, static_cast<Window>(None)) << log();
+  EXPECT_TRUE(saveScreenOf(display, menu, "tray-menu-open"));
+  for (Window window : shownWindowsOf(display, pid)) EXPECT_FALSE(isSettings(window)) << "open before the key";
+  test::pressChord(display, {XK_Control_L, XK_comma});
+  // Off the icon, so that no tooltip (another popup) comes up while the pointer rests there.
+  XTestFakeMotionEvent(display, -1, 0, 0, CurrentTime);
+  EXPECT_NE(waitForWindow(display, pid, isSettings), static_cast<Window>(None)) << log();
+
+  ASSERT_NE(openMenu(3), static_cast<Window>(None)) << log();
+  test::pressChord(display, {XK_Control_L, XK_q});
+  ASSERT_TRUE(first.waitForFinished(60000)) << log();
+  EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(first.exitCode(), 0);
 }
 
 }  // namespace

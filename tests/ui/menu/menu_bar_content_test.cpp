@@ -1,9 +1,12 @@
 #include "ui/menu/menu_bar_content.h"
 
 #include "KoravoCore/i18n/strings.h"
+#include "tests/support/screenshot.h"
 
 #include <QAction>
+#include <QKeyEvent>
 #include <QMenu>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -13,6 +16,7 @@
 namespace koravo {
 namespace {
 
+using test::saveScreenshot;
 using Phase = MenuBarState::Phase;
 
 // One menu row as the user sees it: "---" for a separator, the title with "[off]" when disabled.
@@ -139,6 +143,76 @@ TEST_F(MenuBarContentTest, eachCommandRunsItsAction) {
   }
   EXPECT_EQ(chosen, (std::vector<std::string>{"repaste", "undo", "history", "edit-settings", "settings", "onboarding",
                                               "updates", "quit"}));
+}
+
+// The keys the open menu shows run their commands: the popup has the keyboard, and the command runs
+// once the chord is let go, with the menu closed.
+TEST_F(MenuBarContentTest, theOpenMenuAnswersTheShortcutsItShows) {
+  struct Case {
+    const char* name;
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    bool lastTranscript;
+    std::vector<std::string> chosen;
+  };
+  const Case cases[] = {
+      {"paste again", Qt::Key_V, Qt::ControlModifier | Qt::MetaModifier, true, {"repaste"}},
+      {"settings", Qt::Key_Comma, Qt::ControlModifier, true, {"settings"}},
+      {"quit", Qt::Key_Q, Qt::ControlModifier, true, {"quit"}},
+      {"paste again with nothing to paste", Qt::Key_V, Qt::ControlModifier | Qt::MetaModifier, false, {}},
+      {"V without Super is no shortcut", Qt::Key_V, Qt::ControlModifier, true, {}},
+      {"a plain Q is no shortcut", Qt::Key_Q, Qt::NoModifier, true, {}},
+  };
+  MenuBarContent content(menu, recording());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    chosen.clear();
+    MenuBarState state = stateOf(Phase::idle);
+    if (c.lastTranscript) state.lastTranscript = "こんにちは";
+    content.update(state);
+    menu.popup(QPoint(40, 40));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&menu));
+    if (std::string(c.name) == "paste again") saveScreenshot(menu, "menu", "open-menu");
+    QTest::keyClick(&menu, c.key, c.modifiers);
+    EXPECT_EQ(chosen, c.chosen);
+    EXPECT_EQ(menu.isVisible(), c.chosen.empty());
+    menu.hide();
+  }
+}
+
+TEST_F(MenuBarContentTest, aShortcutRunsOnlyOnceItsModifiersAreLetGo) {
+  MenuBarContent content(menu, recording());
+  MenuBarState state = stateOf(Phase::idle);
+  state.lastTranscript = "こんにちは";
+  content.update(state);
+  menu.popup(QPoint(40, 40));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&menu));
+  const auto send = [this](QEvent::Type type, int key, Qt::KeyboardModifiers modifiers) {
+    QKeyEvent event(type, key, modifiers);
+    QCoreApplication::sendEvent(&menu, &event);
+  };
+  const Qt::KeyboardModifiers chord = Qt::ControlModifier | Qt::MetaModifier;
+  send(QEvent::KeyPress, Qt::Key_Control, Qt::ControlModifier);
+  send(QEvent::KeyPress, Qt::Key_Super_L, chord);
+  send(QEvent::KeyPress, Qt::Key_V, chord);
+  send(QEvent::KeyRelease, Qt::Key_V, chord);
+  // Super is still down: a paste now would arrive as Ctrl+Super+V.
+  send(QEvent::KeyRelease, Qt::Key_Control, chord);
+  EXPECT_TRUE(chosen.empty());
+  EXPECT_TRUE(menu.isVisible());
+  send(QEvent::KeyRelease, Qt::Key_Super_L, Qt::MetaModifier);
+  EXPECT_EQ(chosen, std::vector<std::string>{"repaste"});
+  EXPECT_FALSE(menu.isVisible());
+
+  // A chord pressed and then abandoned with Esc runs nothing.
+  chosen.clear();
+  menu.popup(QPoint(40, 40));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&menu));
+  send(QEvent::KeyPress, Qt::Key_Comma, Qt::ControlModifier);
+  QTest::keyClick(&menu, Qt::Key_Escape);
+  EXPECT_FALSE(menu.isVisible());
+  send(QEvent::KeyRelease, Qt::Key_Control, Qt::ControlModifier);
+  EXPECT_TRUE(chosen.empty());
 }
 
 TEST_F(MenuBarContentTest, titlesFollowTheDisplayLanguage) {

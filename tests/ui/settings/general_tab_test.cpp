@@ -6,6 +6,7 @@
 
 #include <QCheckBox>
 #include <QGroupBox>
+#include <QLabel>
 #include <QPushButton>
 
 #include <gtest/gtest.h>
@@ -50,6 +51,33 @@ TEST_F(GeneralTabTest, theUndoRowNamesThePhraseOfTheDictationLanguage) {
   setCurrentDisplayLanguage(DisplayLanguage::Japanese);
 }
 
+// The re-paste keys act on the open tray menu alone, and the row says where, in either language.
+TEST_F(GeneralTabTest, theRepasteRowSaysTheKeysActOnTheOpenTrayMenu) {
+  struct Case {
+    DisplayLanguage display;
+    const char* shown;
+    const char* screenshot;
+  };
+  const Case cases[] = {
+      {DisplayLanguage::Japanese, "トレイのメニューを開いて Ctrl+Super+V", "general-operations-ja"},
+      {DisplayLanguage::English, "Ctrl+Super+V with the tray menu open", "general-operations-en"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.screenshot);
+    setCurrentDisplayLanguage(c.display);
+    auto tab = build();
+    EXPECT_EQ(textOf(*tab, "operations.repaste"), c.shown);
+    auto* section = child<QGroupBox>(*tab, "operations");
+    ASSERT_NE(section, nullptr);
+    auto* value = child<QLabel>(*tab, "operations.repaste");
+    // The whole value is in sight, not cut off by the section's edge.
+    EXPECT_TRUE(section->rect().contains(QRect(value->mapTo(section, QPoint()), value->size())));
+    EXPECT_GE(value->width(), value->sizeHint().width());
+    EXPECT_FALSE(test::saveScreenshot(*section, "settings", c.screenshot, QColor(236, 236, 236)).empty());
+  }
+  setCurrentDisplayLanguage(DisplayLanguage::Japanese);
+}
+
 TEST_F(GeneralTabTest, sectionsInTheirOrderWithTheirTexts) {
   permissionsSection = [](QWidget* parent) {
     auto* box = new QGroupBox(QStringLiteral("permissions"), parent);
@@ -67,7 +95,7 @@ TEST_F(GeneralTabTest, sectionsInTheirOrderWithTheirTexts) {
   EXPECT_EQ(child<QGroupBox>(*tab, "privacy")->title().toStdString(), "プライバシー");
   EXPECT_EQ(textOf(*tab, "operations.talk"), "右Alt を押しているあいだ");
   EXPECT_EQ(textOf(*tab, "operations.handsFree"), "右Alt ×2");
-  EXPECT_EQ(textOf(*tab, "operations.repaste"), "Ctrl+Super+V");
+  EXPECT_EQ(textOf(*tab, "operations.repaste"), "トレイのメニューを開いて Ctrl+Super+V");
   EXPECT_EQ(textOf(*tab, "operations.discard"), "録音中に Esc");
   EXPECT_EQ(textOf(*tab, "operations.undo"), "「取り消して」と話す");
   EXPECT_EQ(textOf(*tab, "privacy.context.caption"), "アプリ名と入力欄の最後の 400 字を、整形の参考にする");
