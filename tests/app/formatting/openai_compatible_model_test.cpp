@@ -162,9 +162,7 @@ TEST_F(OpenAICompatibleModelTest, EveryFailureFromRealStatusesAndBodies) {
     const auto before = server.requests().size();
     server.script({c.reply});
     EXPECT_EQ(failure(client(custom())->respond("i", "p")), c.expected);
-    // Qt's HTTP layer sends a request once more by itself when the connection drops before any answer.
-    const std::size_t sent = c.reply.behaviour == Behaviour::reset ? 2 : 1;
-    EXPECT_EQ(server.requests().size(), before + sent) << "no failure here is retried";
+    EXPECT_EQ(server.requests().size(), before + 1) << "no failure here is retried, not even a reset";
     EXPECT_EQ(logLines, c.logLine.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.logLine});
     for (const auto& line : logLines) EXPECT_EQ(line.find("sk-test"), std::string::npos);
   }
