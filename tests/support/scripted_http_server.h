@@ -37,7 +37,8 @@ class ScriptedHttpServer {
   // chunked: chunked headers, then chunks of 64 KiB made of the body, `times` of them and the last
   //   chunk, or without end when `times` is 0.
   // raw: the body as it is (no status line or headers of the server's own), then `repeat` `times`
-  //   over, or until the client hangs up when `times` is 0, as fast as the client reads.
+  //   over and the connection closed, or until the client hangs up when `times` is 0, as fast as the
+  //   client reads; without `repeat`, the body and the close.
   // trickle: the body as it is, then `repeat` once more at each drip(), never the end.
   // A scripted "Content-Length" header takes the place of the real one.
   enum class Behaviour { answer, truncate, reset, hold, drip, flood, chunked, raw, trickle };
@@ -213,15 +214,20 @@ class ScriptedHttpServer {
       piece = chunked ? QByteArray::number(filled.size(), 16) + "\r\n" + filled + "\r\n" : filled;
       end = chunked ? "0\r\n\r\n" : "";
     }
-    if (piece.isEmpty()) return;
+    const bool raw = reply.behaviour == Behaviour::raw;
+    if (piece.isEmpty()) {
+      if (raw) socket.disconnectFromHost();
+      return;
+    }
     // Keeps a little in flight, so the server never holds more than a few pieces however fast it fills.
     auto left = std::make_shared<qint64>(reply.times);
-    auto more = [&socket, piece, end, left] {
+    auto more = [&socket, piece, end, left, raw] {
       while (socket.bytesToWrite() < 4 * piece.size() && *left >= 0) {
         socket.write(piece);
         if (*left > 0 && --*left == 0) {
           socket.write(end);
           *left = -1;
+          if (raw) socket.disconnectFromHost();
         }
       }
     };
