@@ -6,7 +6,6 @@
 #include "KoravoCore/llm/model_call_error.h"
 #include "KoravoCore/log/debug_log.h"
 #include "KoravoCore/text/utf8.h"
-#include "app/support/bounded_http_reply.h"
 #include "app/support/guarded_reply.h"
 
 #include <QNetworkReply>
@@ -67,7 +66,7 @@ QNetworkRequest OpenAICompatibleModel::makeRequest(const QUrl& url) const {
 QCoro::Task<OpenAICompatibleModel::Exchange> OpenAICompatibleModel::perform(QUrl url, QByteArray body,
                                                                             CancellationToken cancel) {
   if (cancel.isCancelled()) throw CancellationError();
-  GuardedReply exchange(new BoundedHttpReply(makeRequest(url), body), scheduler_, kTimeout);
+  GuardedReply exchange(makeRequest(url), body, scheduler_, kTimeout);
   // The cancel may come from any thread; the abort itself happens on this one.
   const auto registration = cancel.onCancel([&exchange] {
     QMetaObject::invokeMethod(&exchange.context(), [&exchange] { exchange.abort(); }, Qt::QueuedConnection);

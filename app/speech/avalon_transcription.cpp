@@ -7,7 +7,6 @@
 #include <chrono>
 #include <memory>
 
-#include "app/support/bounded_http_reply.h"
 #include "app/support/guarded_reply.h"
 
 #ifndef KORAVO_AVALON_BASE_URL
@@ -56,7 +55,7 @@ QCoro::Task<std::string> AvalonTranscription::transcribe(QByteArray audio, std::
   request.setRawHeader("Content-Type", "multipart/form-data; boundary=" + boundary);
   request.setRawHeader("Idempotency-Key", upperUuid());
 
-  GuardedReply exchange(new BoundedHttpReply(request, body), scheduler_, std::chrono::seconds(avalon::kTimeoutSeconds));
+  GuardedReply exchange(request, body, scheduler_, std::chrono::seconds(avalon::kTimeoutSeconds));
   if (abort) abort->reply_ = &exchange.reply();
   auto done = exchange.finished();
   co_await done;
