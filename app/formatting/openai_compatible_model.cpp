@@ -66,7 +66,7 @@ QNetworkRequest OpenAICompatibleModel::makeRequest(const QUrl& url) const {
 QCoro::Task<OpenAICompatibleModel::Exchange> OpenAICompatibleModel::perform(QUrl url, QByteArray body,
                                                                             CancellationToken cancel) {
   if (cancel.isCancelled()) throw CancellationError();
-  GuardedReply exchange(network_.post(makeRequest(url), body), scheduler_, kTimeout);
+  GuardedReply exchange(makeRequest(url), body, scheduler_, kTimeout);
   // The cancel may come from any thread; the abort itself happens on this one.
   const auto registration = cancel.onCancel([&exchange] {
     QMetaObject::invokeMethod(&exchange.context(), [&exchange] { exchange.abort(); }, Qt::QueuedConnection);

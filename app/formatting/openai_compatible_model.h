@@ -9,7 +9,6 @@
 #include "KoravoCore/support/clock.h"
 #include "app/formatting/language_model_port.h"
 
-#include <QNetworkAccessManager>
 #include <QNetworkRequest>
 
 #include <functional>
@@ -63,8 +62,6 @@ class OpenAICompatibleModel final : public LanguageModelPort {
   std::optional<std::string> apiKey_;
   Scheduler& scheduler_;
   LogFn log_;
-  // Its own session: nothing is shared with other calls or kept after this client is gone.
-  QNetworkAccessManager network_;
 };
 
 }  // namespace koravo

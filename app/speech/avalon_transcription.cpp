@@ -55,7 +55,7 @@ QCoro::Task<std::string> AvalonTranscription::transcribe(QByteArray audio, std::
   request.setRawHeader("Content-Type", "multipart/form-data; boundary=" + boundary);
   request.setRawHeader("Idempotency-Key", upperUuid());
 
-  GuardedReply exchange(session_.post(request, body), scheduler_, std::chrono::seconds(avalon::kTimeoutSeconds));
+  GuardedReply exchange(request, body, scheduler_, std::chrono::seconds(avalon::kTimeoutSeconds));
   if (abort) abort->reply_ = &exchange.reply();
   auto done = exchange.finished();
   co_await done;

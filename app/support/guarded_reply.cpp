@@ -1,5 +1,7 @@
 #include "app/support/guarded_reply.h"
 
+#include "app/support/bounded_http_reply.h"
+
 namespace koravo {
 
 QNetworkRequest GuardedReply::withoutRedirects(QNetworkRequest request) {
@@ -7,8 +9,10 @@ QNetworkRequest GuardedReply::withoutRedirects(QNetworkRequest request) {
   return request;
 }
 
-GuardedReply::GuardedReply(QNetworkReply* reply, Scheduler& scheduler, Duration deadline)
-    : scheduler_(scheduler), reply_(reply) {
+GuardedReply::GuardedReply(const QNetworkRequest& request, const QByteArray& body, Scheduler& scheduler,
+                           Duration deadline)
+    : scheduler_(scheduler), reply_(new BoundedHttpReply(request, body)) {
+  QNetworkReply* reply = reply_;
   QObject::connect(reply, &QNetworkReply::metaDataChanged, &context_, [this] {
     const QVariant announced = reply_->header(QNetworkRequest::ContentLengthHeader);
     if (announced.isValid() && announced.toLongLong() > kMaxBodyBytes) {

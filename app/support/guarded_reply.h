@@ -1,6 +1,6 @@
-// One exchange with an outside service, guarded against a broken or hostile server: the body is taken in
-// as it arrives and the exchange is aborted as soon as it passes the reply cap, when its deadline (counted
-// from the start, not from the last byte) passes, or when the guard goes away unfinished. Main thread.
+// One POST to an outside service, guarded against a broken or hostile server: the body is taken in as it
+// arrives and the exchange is aborted as soon as it passes the reply cap, when its deadline (counted from
+// the start, not from the last byte) passes, or when the guard goes away unfinished. Main thread.
 #pragma once
 
 #include "KoravoCore/support/clock.h"
@@ -23,8 +23,8 @@ class GuardedReply {
   // travel to a host the user did not configure.
   static QNetworkRequest withoutRedirects(QNetworkRequest request);
 
-  // Takes charge of `reply`, just started on this thread, and starts its deadline on `scheduler`.
-  GuardedReply(QNetworkReply* reply, Scheduler& scheduler, Duration deadline);
+  // Sends the request over a connection of its own and starts its deadline on `scheduler`.
+  GuardedReply(const QNetworkRequest& request, const QByteArray& body, Scheduler& scheduler, Duration deadline);
   ~GuardedReply();
   GuardedReply(const GuardedReply&) = delete;
   GuardedReply& operator=(const GuardedReply&) = delete;

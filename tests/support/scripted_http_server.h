@@ -2,11 +2,13 @@
 // OpenAI-compatible model): each complete request gets the next scripted reply — a status and body, a
 // body cut short, a connection reset, or no answer at all, so that a client's abort shows as the
 // connection closing before anything was answered; or, as a hostile server, headers followed by a body
-// that comes one byte at a time or never ends. Keeps the raw request bytes. Main thread (Qt event loop).
+// that comes one byte at a time or never ends, a chunked body of any size, or raw bytes that are no
+// proper answer at all. Keeps the raw request bytes. Main thread (Qt event loop).
 #pragma once
 
 #include "KoravoCore/llm/json_value.h"
 
+#include <QFile>
 #include <QHostAddress>
 #include <QObject>
 #include <QPointer>
@@ -32,13 +34,21 @@ class ScriptedHttpServer {
  public:
   // drip: the headers and the body's first byte, then one more byte at each drip(), never the end.
   // flood: the headers without a length, then the body over and over until the client hangs up.
+  // chunked: chunked headers, then chunks of 64 KiB made of the body, `times` of them and the last
+  //   chunk, or without end when `times` is 0.
+  // raw: the body as it is (no status line or headers of the server's own), then `repeat` `times`
+  //   over and the connection closed, or until the client hangs up when `times` is 0, as fast as the
+  //   client reads; without `repeat`, the body and the close.
+  // trickle: the body as it is, then `repeat` once more at each drip(), never the end.
   // A scripted "Content-Length" header takes the place of the real one.
-  enum class Behaviour { answer, truncate, reset, hold, drip, flood };
+  enum class Behaviour { answer, truncate, reset, hold, drip, flood, chunked, raw, trickle };
   struct Reply {
     Behaviour behaviour = Behaviour::answer;
     int status = 200;
     QByteArray body;
     std::vector<std::pair<QByteArray, QByteArray>> headers;
+    QByteArray repeat = {};
+    qint64 times = 0;
   };
 
   // `unscripted` answers every request that comes before any script.
@@ -73,7 +83,7 @@ class ScriptedHttpServer {
   // Requests that arrive from now on are read but never answered.
   void stall() { script({Reply{Behaviour::hold, 0, {}, {}}}); }
 
-  // Sends the next byte of every dripping body that has one left.
+  // Sends the next byte of every dripping body that has one left, and the next piece of every trickle.
   void drip() {
     for (auto& [socket, body] : dripping_) {
       if (socket && !body.isEmpty()) {
@@ -81,7 +91,13 @@ class ScriptedHttpServer {
         body.remove(0, 1);
       }
     }
+    for (auto& [socket, piece] : trickling_) {
+      if (socket) socket->write(piece);
+    }
   }
+
+  // Bytes handed to the system for every client since the start: more than any client can have held.
+  qint64 bytesSent() const { return bytesSent_; }
 
   // Complete requests (headers and body), answered or not.
   const std::vector<QByteArray>& requests() const { return requests_; }
@@ -109,6 +125,7 @@ class ScriptedHttpServer {
   void accept() {
     while (QTcpSocket* socket = server_.nextPendingConnection()) {
       auto connection = std::make_shared<Connection>();
+      QObject::connect(socket, &QTcpSocket::bytesWritten, socket, [this](qint64 count) { bytesSent_ += count; });
       QObject::connect(socket, &QTcpSocket::readyRead, socket,
                        [this, socket, connection] { read(*socket, *connection); });
       QObject::connect(socket, &QTcpSocket::disconnected, socket, [this, socket, connection] {
@@ -144,7 +161,9 @@ class ScriptedHttpServer {
         return;
       }
       // The client is never answered in full: it counts as unanswered until it hangs up.
-      if (reply.behaviour == Behaviour::drip || reply.behaviour == Behaviour::flood) {
+      if (reply.behaviour == Behaviour::drip || reply.behaviour == Behaviour::flood ||
+          reply.behaviour == Behaviour::chunked || reply.behaviour == Behaviour::raw ||
+          reply.behaviour == Behaviour::trickle) {
         c.held = true;
         startEndless(socket, reply);
         return;
@@ -162,8 +181,8 @@ class ScriptedHttpServer {
     return reply;
   }
 
-  static QByteArray head(const Reply& reply, std::optional<qsizetype> length) {
-    QByteArray out = "HTTP/1.1 " + QByteArray::number(reply.status) + " Scripted\r\nContent-Type: application/json\r\n";
+  static QByteArray head(const Reply& reply, std::optional<qsizetype> length, const QByteArray& extra = {}) {
+    QByteArray out = "HTTP/1.1 " + QByteArray::number(reply.status) + " Scripted\r\nContent-Type: application/json\r\n" + extra;
     bool lengthGiven = false;
     for (const auto& [name, value] : reply.headers) {
       out += name + ": " + value + "\r\n";
@@ -179,13 +198,41 @@ class ScriptedHttpServer {
       dripping_.emplace_back(&socket, reply.body.mid(1));
       return;
     }
-    socket.write(head(reply, std::nullopt));
+    if (reply.behaviour == Behaviour::trickle) {
+      socket.write(reply.body);
+      trickling_.emplace_back(&socket, reply.repeat);
+      return;
+    }
+    QByteArray piece = reply.repeat;
+    QByteArray end;
+    if (reply.behaviour == Behaviour::raw) {
+      socket.write(reply.body);
+    } else {
+      const QByteArray filled = reply.body.repeated(std::max<qsizetype>(1, 65536 / std::max<qsizetype>(1, reply.body.size())));
+      const bool chunked = reply.behaviour == Behaviour::chunked;
+      socket.write(head(reply, std::nullopt, chunked ? "Transfer-Encoding: chunked\r\n" : ""));
+      piece = chunked ? QByteArray::number(filled.size(), 16) + "\r\n" + filled + "\r\n" : filled;
+      end = chunked ? "0\r\n\r\n" : "";
+    }
+    const bool raw = reply.behaviour == Behaviour::raw;
+    if (piece.isEmpty()) {
+      if (raw) socket.disconnectFromHost();
+      return;
+    }
     // Keeps a little in flight, so the server never holds more than a few pieces however fast it fills.
-    const QByteArray piece = reply.body.repeated(std::max<qsizetype>(1, 65536 / std::max<qsizetype>(1, reply.body.size())));
-    QObject::connect(&socket, &QTcpSocket::bytesWritten, &socket, [&socket, piece] {
-      if (socket.bytesToWrite() < 4 * piece.size()) socket.write(piece);
-    });
-    socket.write(piece);
+    auto left = std::make_shared<qint64>(reply.times);
+    auto more = [&socket, piece, end, left, raw] {
+      while (socket.bytesToWrite() < 4 * piece.size() && *left >= 0) {
+        socket.write(piece);
+        if (*left > 0 && --*left == 0) {
+          socket.write(end);
+          *left = -1;
+          if (raw) socket.disconnectFromHost();
+        }
+      }
+    };
+    QObject::connect(&socket, &QTcpSocket::bytesWritten, &socket, more);
+    more();
   }
 
   static void respond(QTcpSocket& socket, const Reply& reply) {
@@ -205,9 +252,22 @@ class ScriptedHttpServer {
   std::deque<Reply> replies_;
   std::vector<QByteArray> requests_;
   std::vector<std::pair<QPointer<QTcpSocket>, QByteArray>> dripping_;
+  std::vector<std::pair<QPointer<QTcpSocket>, QByteArray>> trickling_;
+  qint64 bytesSent_ = 0;
   int openUnanswered_ = 0;
   int closedUnanswered_ = 0;
 };
+
+// The most a client that stops reading at `cap` can have taken in: the cap, and what the system's socket
+// buffers on both ends can hold at most, with a little to spare for the pieces in flight.
+inline qint64 takenInAtMost(qint64 cap) {
+  const auto largest = [](const char* path) {
+    QFile file(QString::fromLatin1(path));
+    if (!file.open(QIODevice::ReadOnly)) return qint64(8) << 20;
+    return file.readAll().simplified().split(' ').last().toLongLong();
+  };
+  return cap + largest("/proc/sys/net/ipv4/tcp_rmem") + largest("/proc/sys/net/ipv4/tcp_wmem") + (qint64(1) << 20);
+}
 
 // The same server playing an OpenAI-compatible service: unscripted requests get the answer "ok".
 class LoopbackChatServer : public ScriptedHttpServer {

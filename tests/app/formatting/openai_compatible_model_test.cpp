@@ -162,9 +162,7 @@ TEST_F(OpenAICompatibleModelTest, EveryFailureFromRealStatusesAndBodies) {
     const auto before = server.requests().size();
     server.script({c.reply});
     EXPECT_EQ(failure(client(custom())->respond("i", "p")), c.expected);
-    // Qt's HTTP layer sends a request once more by itself when the connection drops before any answer.
-    const std::size_t sent = c.reply.behaviour == Behaviour::reset ? 2 : 1;
-    EXPECT_EQ(server.requests().size(), before + sent) << "no failure here is retried";
+    EXPECT_EQ(server.requests().size(), before + 1) << "no failure here is retried, not even a reset";
     EXPECT_EQ(logLines, c.logLine.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.logLine});
     for (const auto& line : logLines) EXPECT_EQ(line.find("sk-test"), std::string::npos);
   }
@@ -225,16 +223,64 @@ TEST_F(OpenAICompatibleModelTest, AReplyPastTheCapIsAbortedAsAnInvalidResponse) 
       {"an error body past the cap", {Behaviour::answer, 500, QByteArray(cap + 1, ' '), {}}, false},
       {"600 MB announced", {Behaviour::drip, 200, "{", {{"Content-Length", "600000000"}}}, true},
       {"a body without a length that never ends", {Behaviour::flood, 200, "[", {}}, true},
+      {"600 MiB in chunks", {Behaviour::chunked, 200, "[", {}, {}, 600 * 16}, true},
+      {"chunks without end", {Behaviour::chunked, 200, "[", {}}, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const int closedBefore = server.closedUnanswered();
+    const qint64 sentBefore = server.bytesSent();
     server.script({c.reply});
     EXPECT_EQ(failure(client(custom())->respond("i", "p")), ModelCallError(Code::invalidResponse));
     if (c.endless) {
       EXPECT_TRUE(QTest::qWaitFor([&] { return server.closedUnanswered() > closedBefore; }, 5000))
           << "the reply was left running";
     }
+    EXPECT_LE(server.bytesSent() - sentBefore, takenInAtMost(cap)) << "the client read on past the cap";
+  }
+}
+
+TEST_F(OpenAICompatibleModelTest, AHostileHeadIsRefusedAtOnceOrEndsFifteenSecondsAfterTheStart) {
+  struct Case {
+    const char* name;
+    QByteArray start;
+    QByteArray piece;
+    qint64 times;  // 0: without end
+  };
+  const Case cases[] = {
+      {"a header line without end", "HTTP/1.1 200 OK\r\nX-Pad: ", QByteArray(1024, 'a'), 0},
+      {"50,000 headers", "HTTP/1.1 200 OK\r\n", "X-Pad: a\r\n", 50'000},
+      {"100 Continue without end", "", "HTTP/1.1 100 Continue\r\n\r\n", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    // As fast as the client reads: refused by the limits on an answer's head, long before the deadline.
+    int closedBefore = server.closedUnanswered();
+    server.script({{Behaviour::raw, 0, c.start, {}, c.piece, c.times}});
+    EXPECT_EQ(failure(client(custom())->respond("i", "p")), ModelCallError(Code::network));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return server.closedUnanswered() > closedBefore; }, 5000))
+        << "the reply was left running";
+    EXPECT_EQ(scheduler.pendingCount(), 0U);
+
+    // One piece a second never trips a limit, and the call still ends 15 s after it started.
+    closedBefore = server.closedUnanswered();
+    server.script({{Behaviour::trickle, 0, c.start, {}, c.piece, 0}});
+    const std::size_t requestsBefore = server.requests().size();
+    auto model = client(custom());
+    auto task = model->respond("i", "p");
+    ASSERT_TRUE(server.waitForRequests(requestsBefore + 1));
+    for (int second = 1; second < 15; ++second) {
+      scheduler.advance(std::chrono::seconds(1));
+      server.drip();
+      QCoreApplication::processEvents();
+    }
+    scheduler.advance(std::chrono::milliseconds(999));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(server.closedUnanswered(), closedBefore);
+    scheduler.advance(std::chrono::milliseconds(1));
+    EXPECT_EQ(failure(std::move(task)), ModelCallError::timeout(15));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return server.closedUnanswered() > closedBefore; }, 5000))
+        << "the request was left running";
   }
 }
 

@@ -182,10 +182,13 @@ TEST_F(AvalonTranscriptionTest, aReplyPastTheCapIsAbortedAndUnreadable) {
       {"one byte past the cap", {Behaviour::answer, 200, atCap + " ", {}}, false},
       {"600 MB announced", {Behaviour::drip, 200, R"({"text":")", {{"Content-Length", "600000000"}}}, true},
       {"a body without a length that never ends", {Behaviour::flood, 200, "a", {}}, true},
+      {"600 MiB in chunks", {Behaviour::chunked, 200, R"({"text":")", {}, {}, 600 * 16}, true},
+      {"chunks without end", {Behaviour::chunked, 200, "a", {}}, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const int closedBefore = server.closedUnanswered();
+    const qint64 sentBefore = server.bytesSent();
     server.script({c.reply});
     AvalonTranscription client(network, server.endpoint(), scheduler);
     const auto error = failure<AvalonFailure>(client.transcribe(wav, "ja_JP", "sk-test"));
@@ -195,6 +198,7 @@ TEST_F(AvalonTranscriptionTest, aReplyPastTheCapIsAbortedAndUnreadable) {
       EXPECT_TRUE(QTest::qWaitFor([&] { return server.closedUnanswered() > closedBefore; }, 5000))
           << "the reply was left running";
     }
+    EXPECT_LE(server.bytesSent() - sentBefore, takenInAtMost(cap)) << "the client read on past the cap";
   }
 }
 
