@@ -25,14 +25,17 @@ int main(int argc, char* argv[]) {
   if (const auto identifier = bundleIdentifier()) QGuiApplication::setDesktopFileName(QString::fromStdString(*identifier));
   QApplication::setQuitOnLastWindowClosed(false);
 
+  // A signal ends the application as its own quit does, so the shut-down runs. Armed before anything
+  // is built, so that the watchdog also covers the tear-down of everything built after it: should the
+  // main loop or a destructor be stuck, it ends the process and removes the socket file the shut-down
+  // would have.
+  TerminationSignals signalQuit([](int) { QCoreApplication::quit(); });
+
   LinuxPlatform platform;
   // The shared meeting helper lives for the whole process, over the bundle's process runner.
   GoogleMeetingService::setUpShared(*platform.processRunner(), GoogleMeetingService::installedPaths());
   const ApplicationStores stores = ApplicationStores::shared();
   Application application(platform, platform.softwareUpdater(), platform.metricReports(), stores);
-  // A signal ends the application as its own quit does, so the shut-down runs; should the main loop be
-  // stuck, the watchdog ends it and removes the socket file the shut-down would have.
-  TerminationSignals signalQuit([](int) { QCoreApplication::quit(); });
   TerminationSignals::removeOnForcedQuit(stores.mcpSocketPath);
   application.attachToApplicationLoop();
 

@@ -1,16 +1,23 @@
 #include "app/shell/termination_signals.h"
 
+#include "KoravoCore/log/debug_log.h"
+
 #include <QSocketNotifier>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <csignal>
-#include <ctime>
+#include <cstdio>
 #include <fcntl.h>
+#include <memory>
 #include <mutex>
 #include <poll.h>
+#include <string>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace koravo {
@@ -25,6 +32,10 @@ std::mutex forcedQuitMutex;
 std::vector<std::string> forcedQuitFiles;
 std::atomic<bool> armed{false};
 std::atomic<long long> graceMs{TerminationSignals::kDefaultGrace.count()};
+std::atomic<const Clock*> watchdogClock{nullptr};
+// How long the watchdog sleeps between looks at its clock, and how long it waits for its log line.
+constexpr int kWatchSliceMs = 50;
+constexpr auto kLogLineLimit = std::chrono::milliseconds(300);
 
 void forward(int signal) {
   const int saved = errno;
@@ -43,10 +54,40 @@ void setHandler(int signal, void (*handler)(int)) {
   ::sigaction(signal, &action, nullptr);
 }
 
-std::int64_t monotonicMs() {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+std::int64_t nowMs() {
+  const Clock* clock = watchdogClock.load();
+  const TimePoint now = clock != nullptr ? clock->now() : systemClock().now();
+  return std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count();
+}
+
+const char* signalName(int number) {
+  switch (number) {
+    case SIGTERM:
+      return "SIGTERM";
+    case SIGINT:
+      return "SIGINT";
+    default:
+      return "signal";
+  }
+}
+
+// The line is written on a thread of its own: should the stuck main thread hold the log, the process
+// still ends, without its line.
+void logForcedQuit(int number, std::int64_t graceMilliseconds) {
+  char seconds[32];
+  std::snprintf(seconds, sizeof seconds, "%.1f", static_cast<double>(graceMilliseconds) / 1000.0);
+  auto state = std::make_shared<std::pair<std::mutex, std::condition_variable>>();
+  auto written = std::make_shared<bool>(false);
+  std::string line = std::string("[App] ") + signalName(number) + " から " + seconds +
+                     " 秒たっても終了処理が終わらないため強制終了";
+  std::thread([state, written, line = std::move(line)] {
+    debugLog(line);
+    std::lock_guard lock(state->first);
+    *written = true;
+    state->second.notify_all();
+  }).detach();
+  std::unique_lock lock(state->first);
+  state->second.wait_for(lock, kLogLineLimit, [&] { return *written; });
 }
 
 // Waits for the first signal, gives the orderly quit its grace period, then ends the process the way
@@ -59,17 +100,18 @@ void watch() {
       return;
     }
     if (number == 0 || !armed.load()) continue;
-    const std::int64_t deadline = monotonicMs() + graceMs.load();
+    const std::int64_t deadline = nowMs() + graceMs.load();
     bool disarmed = false;
-    for (std::int64_t left = graceMs.load(); left > 0 && !disarmed; left = deadline - monotonicMs()) {
+    for (std::int64_t left = graceMs.load(); left > 0 && !disarmed; left = deadline - nowMs()) {
       pollfd wake{watchdogFds[0], POLLIN, 0};
-      if (::poll(&wake, 1, static_cast<int>(left)) > 0) {
+      if (::poll(&wake, 1, static_cast<int>(std::min<std::int64_t>(left, kWatchSliceMs))) > 0) {
         unsigned char next = 1;
         if (::read(watchdogFds[0], &next, 1) == 1 && next == 0) disarmed = true;
       }
       if (!armed.load()) disarmed = true;
     }
     if (disarmed) continue;
+    logForcedQuit(number, graceMs.load());
     {
       std::lock_guard lock(forcedQuitMutex);
       for (const std::string& path : forcedQuitFiles) ::unlink(path.c_str());
@@ -83,8 +125,9 @@ void watch() {
 }  // namespace
 
 TerminationSignals::TerminationSignals(std::function<void(int)> onSignal, QObject* parent,
-                                       std::chrono::milliseconds grace)
+                                       std::chrono::milliseconds grace, const Clock& clock)
     : QObject(parent), onSignal_(std::move(onSignal)) {
+  watchdogClock.store(&clock);
   if (pipeFds[0] < 0 && ::pipe2(pipeFds, O_CLOEXEC | O_NONBLOCK) != 0) return;
   if (watchdogFds[0] < 0) {
     if (::pipe2(watchdogFds, O_CLOEXEC) != 0) return;
@@ -103,6 +146,7 @@ TerminationSignals::~TerminationSignals() {
   setHandler(SIGTERM, SIG_DFL);
   setHandler(SIGINT, SIG_DFL);
   armed.store(false);
+  watchdogClock.store(nullptr);
   if (watchdogFds[1] >= 0) {
     const unsigned char disarm = 0;
     (void)!::write(watchdogFds[1], &disarm, 1);

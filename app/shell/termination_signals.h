@@ -1,10 +1,12 @@
 // SIGTERM and SIGINT end the application the way its own quit does: the signal handler only writes
 // the signal number to a pipe, and the main loop reads it and runs the given action (the application's
 // quit, so the shut-down sequence runs). A watchdog outside the main loop ends the process when that
-// quit has not finished within the grace period, after removing the files named for it: a main loop
-// stuck inside a library must not make the application unkillable but by SIGKILL. One instance per
-// process.
+// quit has not finished within the grace period, after saying so in the debug log and removing the
+// files named for it: a main loop stuck inside a library must not make the application unkillable but
+// by SIGKILL. One instance per process.
 #pragma once
+
+#include "KoravoCore/support/clock.h"
 
 #include <QObject>
 
@@ -22,7 +24,7 @@ class TerminationSignals : public QObject {
   static constexpr std::chrono::milliseconds kDefaultGrace{2000};
 
   explicit TerminationSignals(std::function<void(int signal)> onSignal, QObject* parent = nullptr,
-                              std::chrono::milliseconds grace = kDefaultGrace);
+                              std::chrono::milliseconds grace = kDefaultGrace, const Clock& clock = systemClock());
   // Puts the default handlers back and disarms the watchdog: the orderly quit got this far.
   ~TerminationSignals() override;
 

@@ -2,6 +2,7 @@
 
 #include <pocketsphinx.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "KoravoCore/speech/locale_tag.h"
@@ -89,9 +90,20 @@ void PocketSphinxEngine::prepare(const std::string& locale) {
   preparation_ = std::thread([this] { prewarm(); });
 }
 
+bool PocketSphinxEngine::meanSettled(ps_decoder_t* decoder) const {
+  std::lock_guard guard(mutex_);
+  return std::find(settled_.begin(), settled_.end(), decoder) != settled_.end();
+}
+
+void PocketSphinxEngine::markMeanSettled(ps_decoder_t* decoder) {
+  std::lock_guard guard(mutex_);
+  if (std::find(settled_.begin(), settled_.end(), decoder) == settled_.end()) settled_.push_back(decoder);
+}
+
 std::size_t PocketSphinxEngine::decodersLoaded() const {
   std::lock_guard guard(mutex_);
   return loaded_;
 }
 
 }  // namespace koravo
+

@@ -39,11 +39,15 @@ class PocketSphinxEngine : public SpeechEngine {
   void releaseDecoder(ps_decoder_s* decoder);
   // How many decoders were loaded so far.
   std::size_t decodersLoaded() const;
+  // Whether the decoder's live cepstral mean was taken from speech yet, rather than the model's default.
+  bool meanSettled(ps_decoder_s* decoder) const;
+  void markMeanSettled(ps_decoder_s* decoder);
 
  private:
   std::string modelFolder_;
   mutable std::mutex mutex_;
   std::vector<ps_decoder_s*> idle_;
+  std::vector<ps_decoder_s*> settled_;
   std::size_t loaded_ = 0;
   bool preparing_ = false;
   std::thread preparation_;  // joined before the pool goes

@@ -1,6 +1,11 @@
 #include "platform/linux/pocketsphinx/pocket_sphinx_session.h"
 
 #include <pocketsphinx.h>
+#include <sphinxbase/cmn.h>
+#include <sphinxbase/fe.h>
+#include <sphinxbase/feat.h>
+
+#include <algorithm>
 
 #include "platform/linux/pocketsphinx/pocket_sphinx_engine.h"
 
@@ -10,6 +15,7 @@ namespace {
 
 constexpr double kSampleRate = 16000.0;
 constexpr double kFramesPerSecond = 100.0;  // the decoder's feature frame rate
+constexpr size_t kRedecodeChunk = 1600;
 
 // Silence, noise and sentence markers are not words; "read(2)" is the second pronunciation of "read".
 std::string spokenWord(const char* word) {
@@ -135,7 +141,10 @@ void PocketSphinxSession::decode(const std::vector<int16_t>& chunk) {
     heardSpeech_ = false;
     utteranceStart_ = samplesDecoded_;
     lastPartial_.clear();
+    utteranceAudio_.clear();
+    keepUtterance_ = !engine_.meanSettled(decoder_);
   }
+  if (keepUtterance_) utteranceAudio_.insert(utteranceAudio_.end(), chunk.begin(), chunk.end());
   ps_process_raw(decoder_, chunk.data(), chunk.size(), FALSE, FALSE);
   samplesDecoded_ += static_cast<int64_t>(chunk.size());
   const bool inSpeech = ps_get_in_speech(decoder_) != 0;
@@ -152,9 +161,48 @@ void PocketSphinxSession::decode(const std::vector<int16_t>& chunk) {
   if (heardSpeech_ && !inSpeech) endUtterance();
 }
 
+// Live decoding normalises each frame by a running cepstral mean that starts from the model's default,
+// so a decoder's first utterance was heard through the wrong channel. Once that utterance has ended, its
+// own mean is known: the decoder takes it and hears the utterance again, and starts later ones from it.
+bool PocketSphinxSession::redecodeWithOwnMean() {
+  fe_t* frontEnd = ps_get_fe(decoder_);
+  feat_t* features = ps_get_feat(decoder_);
+  if (frontEnd == nullptr || features == nullptr || features->cmn_struct == nullptr) return false;
+  mfcc_t** cepstra = nullptr;
+  int32 frames = 0;
+  if (fe_process_utt(frontEnd, utteranceAudio_.data(), utteranceAudio_.size(), &cepstra, &frames) < 0 ||
+      cepstra == nullptr || frames <= 0) {
+    if (cepstra != nullptr) fe_free_2d(cepstra);
+    return false;
+  }
+  const int length = features->cmn_struct->veclen;
+  if (length != fe_get_output_size(frontEnd)) {
+    fe_free_2d(cepstra);
+    return false;
+  }
+  std::vector<mfcc_t> mean(static_cast<size_t>(length), 0);
+  for (int32 f = 0; f < frames; ++f) {
+    for (int i = 0; i < length; ++i) mean[static_cast<size_t>(i)] += cepstra[f][i];
+  }
+  for (mfcc_t& value : mean) value /= static_cast<mfcc_t>(frames);
+  fe_free_2d(cepstra);
+  cmn_live_set(features->cmn_struct, mean.data());
+  if (ps_start_utt(decoder_) < 0) return false;
+  for (size_t at = 0; at < utteranceAudio_.size(); at += kRedecodeChunk) {
+    const size_t count = std::min(kRedecodeChunk, utteranceAudio_.size() - at);
+    ps_process_raw(decoder_, utteranceAudio_.data() + at, count, FALSE, FALSE);
+  }
+  ps_end_utt(decoder_);
+  return true;
+}
+
 void PocketSphinxSession::endUtterance() {
   ps_end_utt(decoder_);
   inUtterance_ = false;
+  if (keepUtterance_ && heardSpeech_ && redecodeWithOwnMean()) engine_.markMeanSettled(decoder_);
+  keepUtterance_ = false;
+  utteranceAudio_.clear();
+  utteranceAudio_.shrink_to_fit();
   SpeechResult result;
   result.isFinal = true;
   const double offset = static_cast<double>(utteranceStart_) / kSampleRate;

@@ -37,6 +37,7 @@ class PocketSphinxSession : public SpeechAnalyzerSession {
   void run();
   void decode(const std::vector<int16_t>& chunk);
   void endUtterance();
+  bool redecodeWithOwnMean();
   std::string spaced(const std::string& text) const;
   void stopThread();
 
@@ -62,6 +63,9 @@ class PocketSphinxSession : public SpeechAnalyzerSession {
   int64_t samplesDecoded_ = 0;
   int64_t utteranceStart_ = 0;
   std::string lastPartial_;
+  // The utterance so far, kept while the decoder's cepstral mean is still the model's default.
+  std::vector<int16_t> utteranceAudio_;
+  bool keepUtterance_ = false;
   bool anyWords_ = false;
 };
 
