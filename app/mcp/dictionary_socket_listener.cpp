@@ -369,10 +369,11 @@ private:
                 continue;
             }
             const Connection& best = chosen->second;
+            // Between two of a kind, `it` comes later in accept order: the later of two queued requests
+            // goes, the older of two others stays chosen.
             const bool better = held[c.process] != held[best.process] ? held[c.process] > held[best.process]
                                 : (c.stage == Stage::queued) != (best.stage == Stage::queued)
                                     ? best.stage == Stage::queued
-                                    // Later in accept order: later to the handler, or younger than the best.
                                     : c.stage == Stage::queued;
             if (better) {
                 chosen = it;

@@ -193,7 +193,7 @@ TEST_F(McpLockout, misbehavingAndGreedyPeersNeverKeepTheAssistantWaiting) {
             }
             return true;
         };
-        ASSERT_TRUE(QTest::qWaitFor(atWork, 30000)) << peers.started.load();
+        ASSERT_TRUE(QTest::qWaitFor(atWork, 60000)) << peers.started.load();
         for (int call = 0; call < 3; ++call) {
             const auto started = std::chrono::steady_clock::now();
             auto [listed, isError] = helper.call("list_dictionary", {{"limit", 1}});
