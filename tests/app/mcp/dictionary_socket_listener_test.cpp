@@ -80,6 +80,8 @@ pid_t clientProcess(const std::string& path, const std::string& request, const s
     const std::string wanted = expected + "\n";
     const pid_t child = fork();
     if (child != 0) return child;
+    // Copies of the parent's descriptors would keep its sockets open past their closing there.
+    close_range(3, ~0U, 0);
     const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
     const bool sent = fd >= 0 && connect(fd, address.get(), address.length) == 0 &&
                       write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
@@ -471,7 +473,7 @@ TEST_F(ListenerTest, aFailedAcceptIsReportedAndStopLeavesTheReusedDescriptorAlon
     listener.stop();
     EXPECT_FALSE(listener.isListening());
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(path)));
-    EXPECT_EQ(send(fd, "x", 1, MSG_NOSIGNAL), 1);
+    EXPECT_EQ(send(fd, "x", 1, MSG_NOSIGNAL), 1) << std::strerror(errno);
     close(fd);
     close(pair[0]);
     close(pair[1]);
