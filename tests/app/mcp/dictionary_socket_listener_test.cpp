@@ -469,6 +469,14 @@ TEST_F(ListenerTest, aFailedAcceptIsReportedAndStopLeavesTheReusedDescriptorAlon
     // The freed number now names an unrelated connection of the app; stop must leave it alone.
     int pair[2];
     ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+    // The pair may have been given the freed number itself: both ends move above it first, or the
+    // dup2 below would close one of them.
+    for (int& end : pair) {
+        const int moved = fcntl(end, F_DUPFD, fd + 1);
+        ASSERT_GE(moved, 0);
+        close(end);
+        end = moved;
+    }
     ASSERT_EQ(dup2(pair[0], fd), fd);
     listener.stop();
     EXPECT_FALSE(listener.isListening());
