@@ -176,8 +176,9 @@ TEST_F(McpLockout, misbehavingAndGreedyPeersNeverKeepTheAssistantWaiting) {
     helper.handshake();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Peers peers;
+        // Outlives the peers' threads, which count into it.
         std::deque<std::atomic<int>> shown(c.groups.size());
+        Peers peers;
         int count = 0;
         for (std::size_t g = 0; g < c.groups.size(); ++g) {
             peers.run(c.groups[g].count, path, c.groups[g].behave, shown[g]);
@@ -193,7 +194,7 @@ TEST_F(McpLockout, misbehavingAndGreedyPeersNeverKeepTheAssistantWaiting) {
             }
             return true;
         };
-        ASSERT_TRUE(QTest::qWaitFor(atWork, 60000)) << peers.started.load();
+        ASSERT_TRUE(QTest::qWaitFor(atWork, 60000)) << peers.started.load() << " started, " << shown[0].load() << " shown";
         for (int call = 0; call < 3; ++call) {
             const auto started = std::chrono::steady_clock::now();
             auto [listed, isError] = helper.call("list_dictionary", {{"limit", 1}});
