@@ -46,7 +46,9 @@ QCoro::Task<bool> DictationController::editSelection(std::string selection, std:
   auto editing = SelectionEditor::edit(
       selection, cleaned, settings.vocabularyTerms(), language,
       SelectionEditor::applicationEnvironment(settings, services_.secrets, platform_.scheduler(),
-                                              [this](std::string_view line) { log(std::string(line)); }),
+                                              [this](std::string_view line, std::source_location where) {
+                                                log(std::string(line), where);
+                                              }),
       cancel);
   const SelectionEditor::Outcome outcome = co_await editing;
   if (!self) co_return true;

@@ -21,7 +21,10 @@ LastInsertUndo& DictationController::undoService() {
         [this] { return pendingAppName_; },
         [this] { return services_.settings.playSounds(); }};
     undo_ = std::make_unique<LastInsertUndo>(*paste_, platform_.soundCues(), services_.history, platform_.scheduler(),
-                                             std::move(session), [this](const std::string& line) { log(line); });
+                                             std::move(session),
+                                             [this](std::string_view line, std::source_location where) {
+                                               log(std::string(line), where);
+                                             });
   }
   return *undo_;
 }

@@ -4,7 +4,6 @@
 #include "KoravoCore/settings/app_defaults.h"
 #include "KoravoCore/settings/settings_keys.h"
 #include "KoravoCore/shortcuts/shortcut_labels.h"
-#include "platform/linux/x11/x11_key_monitor.h"
 
 #include <QLoggingCategory>
 
@@ -14,9 +13,6 @@ namespace {
 Q_LOGGING_CATEGORY(hotkeyLog, "com.brenwick.koravovoice.Hotkey")
 
 }  // namespace
-
-HotkeyService::HotkeyService(Scheduler& scheduler, QObject* parent)
-    : HotkeyService(std::make_unique<X11KeyMonitor>(scheduler), scheduler, appLogging(), parent) {}
 
 HotkeyService::HotkeyService(std::unique_ptr<KeyMonitor> monitor, Scheduler& scheduler,
                              HotkeyController::Logging logging, QObject* parent)

@@ -18,8 +18,7 @@ namespace koravo {
 class HotkeyService final : public QObject {
   Q_OBJECT
  public:
-  // On the desktop's own monitor, logging to the debug log.
-  explicit HotkeyService(Scheduler& scheduler, QObject* parent = nullptr);
+  // On a monitor of its own.
   HotkeyService(std::unique_ptr<KeyMonitor> monitor, Scheduler& scheduler, HotkeyController::Logging logging,
                 QObject* parent = nullptr);
   // On a monitor owned elsewhere (the platform bundle), which must outlive this service.

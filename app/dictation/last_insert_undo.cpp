@@ -1,7 +1,7 @@
 #include "app/dictation/last_insert_undo.h"
 
 #include "KoravoCore/i18n/strings.h"
-#include "KoravoCore/log/debug_log.h"
+#include "KoravoCore/log/log_sink.h"
 #include "KoravoCore/support/uuid.h"
 
 #include <QPointer>
@@ -9,22 +9,16 @@
 namespace koravo {
 
 LastInsertUndo::LastInsertUndo(PasteService& paste, SoundCuePlayer& sounds, HistoryStore& history, const Clock& clock,
-                               Session session, std::function<void(const std::string&)> debugLog, QObject* parent)
+                               Session session, LogSink debugLog, QObject* parent)
     : QObject(parent),
       paste_(paste),
       sounds_(sounds),
       history_(history),
       clock_(clock),
       session_(std::move(session)),
-      debugLog_(std::move(debugLog)) {}
+      debugLog_(debugLog ? std::move(debugLog) : debugLogSink()) {}
 
-void LastInsertUndo::debug(const std::string& line) {
-  if (debugLog_) {
-    debugLog_(line);
-  } else {
-    debugLog(line);
-  }
-}
+void LastInsertUndo::debug(const std::string& line, std::source_location where) { debugLog_(line, where); }
 
 void LastInsertUndo::undoLastInsert(bool revertToUnformatted) {
   const std::optional<LastInsert> last = session_.lastInsert();

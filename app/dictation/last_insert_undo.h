@@ -6,6 +6,7 @@
 #pragma once
 
 #include "KoravoCore/history/history_store.h"
+#include "KoravoCore/log/log_sink.h"
 #include "KoravoCore/support/clock.h"
 #include "app/insertion/paste_service.h"
 #include "platform/ports/sound_cue_player.h"
@@ -50,7 +51,7 @@ class LastInsertUndo : public QObject {
 
   // `history` gets the undone entries; `debugLog` the "[DC]" lines (the shared debug log by default).
   LastInsertUndo(PasteService& paste, SoundCuePlayer& sounds, HistoryStore& history, const Clock& clock,
-                 Session session, std::function<void(const std::string&)> debugLog = {}, QObject* parent = nullptr);
+                 Session session, LogSink debugLog = {}, QObject* parent = nullptr);
 
   // Returns at once; the outcome arrives through the replacement's completion.
   void undoLastInsert(bool revertToUnformatted);
@@ -60,14 +61,14 @@ class LastInsertUndo : public QObject {
   void repasteLastTranscript();
 
  private:
-  void debug(const std::string& line);
+  void debug(const std::string& line, std::source_location where = std::source_location::current());
 
   PasteService& paste_;
   SoundCuePlayer& sounds_;
   HistoryStore& history_;
   const Clock& clock_;
   Session session_;
-  std::function<void(const std::string&)> debugLog_;
+  LogSink debugLog_;
 };
 
 }  // namespace koravo

@@ -53,11 +53,11 @@ void PasteService::log(LogLevel level, const std::string& line) {
   }
 }
 
-void PasteService::debug(const std::string& line) {
+void PasteService::debug(const std::string& line, std::source_location where) {
   if (debugLog_) {
-    debugLog_(line);
+    debugLog_(line, where);
   } else {
-    debugLog(line);
+    debugLog(line, where);
   }
 }
 

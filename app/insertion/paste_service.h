@@ -4,6 +4,7 @@
 #pragma once
 
 #include "KoravoCore/insertion/selection_edit.h"
+#include "KoravoCore/log/log_sink.h"
 #include "KoravoCore/support/cancellation_token.h"
 #include "KoravoCore/support/clock.h"
 #include "app/insertion/paste_result.h"
@@ -60,7 +61,7 @@ class PasteService : public QObject {
 
   enum class LogLevel { Info, Error };
   using LogFn = std::function<void(LogLevel, const std::string&)>;
-  using DebugLogFn = std::function<void(const std::string&)>;
+  using DebugLogFn = LogSink;
   // Runs once, on the main thread, with the outcome of a delivery that paste() accepted.
   using Delivered = std::function<void(PasteResult)>;
 
@@ -147,7 +148,7 @@ class PasteService : public QObject {
   void captureSelection(const std::optional<std::string>& matching);
   void retypeOrRefuse(const Target& target, const std::string& inserted, const std::string& replacement,
                       bool retypingAllowed, std::function<void(ReplaceResult)> completion);
-  void debug(const std::string& line);
+  void debug(const std::string& line, std::source_location where = std::source_location::current());
   void log(LogLevel level, const std::string& line);
   void onMainThread(std::function<void()> work);
 

@@ -6,7 +6,6 @@
 #include <utility>
 
 #include "KoravoCore/mcp/mcp_json.h"
-#include "KoravoCore/settings/build_variant.h"
 #include "KoravoCore/support/bounded_json.h"
 #include "app/shell/tandel_settings.h"
 
@@ -60,13 +59,6 @@ DictionaryMCPBridge::Settings DictionaryMCPBridge::settingsOf(TandelSettings& se
             });
         },
     };
-}
-
-DictionaryMCPBridge& DictionaryMCPBridge::shared() {
-    static DictionaryMCPBridge* bridge = new DictionaryMCPBridge(
-        settingsOf(TandelSettings::shared()), DictionarySocket::defaultPath(isPreviewBuild()),
-        []() -> LinkStore& { return LinkStore::shared(); });
-    return *bridge;
 }
 
 DictionaryMCPBridge::DictionaryMCPBridge(Settings settings, std::string path, std::function<LinkStore&()> linkStore,

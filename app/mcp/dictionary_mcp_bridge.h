@@ -43,10 +43,6 @@ public:
     // editing id; writes the dictionary back and stores it under "dictionary".
     static Settings settingsOf(TandelSettings& settings);
 
-    // The one bridge of the app, over the shared settings, the build's socket path and the shared
-    // saved-link store. Main thread.
-    static DictionaryMCPBridge& shared();
-
     static constexpr const char* kStartFailureText =
         "MCPを開始できませんでした。接続をオフにしてから、もう一度オンにしてください。";
 

@@ -165,6 +165,7 @@ public:
             }
             const TimePoint now = shared_->now();
             expire(now);
+            dispatchQueued();
             if (listening_ < 0 && connections_.empty()) {
                 return;
             }
@@ -173,15 +174,18 @@ public:
     }
 
 private:
-    enum class Stage { reading, handling, writing };
+    // `queued`: the request is whole but another request of the same process is with the handler.
+    enum class Stage { reading, queued, handling, writing };
 
     struct Connection {
         int fd = -1;
+        pid_t process = 0;
         TimePoint acceptedAt;
         TimePoint deadline;
         Stage stage = Stage::reading;
-        DictionarySocket::LineBuffer request;
+        DictionarySocket::LineBuffer buffer;
         std::string reply;
+        std::string request;
         std::size_t sent = 0;
     };
 
@@ -239,12 +243,17 @@ private:
         std::vector<pollfd> watched;
         std::vector<std::uint64_t> ids;
         watched.push_back({shared_->wake, POLLIN, 0});
-        const bool accepting = listening_ >= 0 && std::chrono::steady_clock::now() >= acceptPausedUntil_;
+        const bool room = hasRoom(now);
+        const bool paused = std::chrono::steady_clock::now() < acceptPausedUntil_;
+        const bool accepting = listening_ >= 0 && room && !paused;
         if (accepting) {
             watched.push_back({listening_, POLLIN, 0});
         }
         const std::size_t firstConnection = watched.size();
         TimePoint earliest = TimePoint::max();
+        if (listening_ >= 0 && !room) {
+            earliest = nextYield().value_or(TimePoint::max());
+        }
         for (const auto& [id, c] : connections_) {
             // A connection waiting for its reply is still watched, so a peer that hangs up frees its slot.
             const short events = c.stage == Stage::reading ? POLLIN : c.stage == Stage::writing ? POLLOUT : 0;
@@ -257,7 +266,7 @@ private:
             const auto left = std::chrono::ceil<std::chrono::milliseconds>(earliest - now).count();
             timeout = static_cast<int>(std::clamp<long long>(left, 0, 60'000));
         }
-        if (listening_ >= 0 && !accepting) {
+        if (listening_ >= 0 && room && paused) {
             timeout = timeout < 0 ? kAcceptPause : std::min(timeout, kAcceptPause);
         }
         if (poll(watched.data(), watched.size(), timeout) <= 0) {
@@ -279,6 +288,7 @@ private:
             case Stage::reading:
                 read(connection);
                 break;
+            case Stage::queued:
             case Stage::handling:
                 drop(connection);  // the peer hung up or failed
                 break;
@@ -296,6 +306,10 @@ private:
     void accept(TimePoint now, bool hungUp) {
         const uid_t self = geteuid();
         for (;;) {
+            // The rest keep their place in the listen queue until a slot is free or has had its share.
+            if (!hungUp && !hasRoom(now)) {
+                return;
+            }
             const int fd = accept4(listening_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
             if (fd < 0) {
                 const int error = errno;
@@ -321,7 +335,7 @@ private:
             }
             ucred peer{};
             socklen_t length = sizeof(peer);
-            if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0 || peer.uid != self || !makeRoom()) {
+            if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0 || peer.uid != self || !makeRoom(now)) {
                 close(fd);
                 continue;
             }
@@ -329,31 +343,100 @@ private:
             const std::uint64_t id = nextID_++;
             Connection& c = connections_[id];
             c.fd = fd;
+            c.process = peer.pid;
             c.acceptedAt = now;
             c.deadline = now + std::min<Duration>(kFirstByteDeadline, kExchangeDeadline);
         }
     }
 
-    // A free slot, if need be taken from the oldest peer that has not yet sent its whole request:
-    // a good client sends it at once, so only a stalling peer can be that old.
-    bool makeRoom() {
+    // The connection that gives way to a newcomer: one that has had its fair share, of the process
+    // holding the most slots; of those the longest-held that is reading or writing, else the request
+    // that would reach the handler last. One with the handler keeps its slot, since that wait is not
+    // the peer's doing.
+    std::map<std::uint64_t, Connection>::iterator yielding(TimePoint now) {
+        std::map<pid_t, int> held;
+        for (const auto& [id, c] : connections_) {
+            ++held[c.process];
+        }
+        auto chosen = connections_.end();
+        for (auto it = connections_.begin(); it != connections_.end(); ++it) {
+            const Connection& c = it->second;
+            if (c.stage == Stage::handling || now - c.acceptedAt < kFairShare) {
+                continue;
+            }
+            if (chosen == connections_.end()) {
+                chosen = it;
+                continue;
+            }
+            const Connection& best = chosen->second;
+            // Between two of a kind, `it` comes later in accept order: the later of two queued requests
+            // goes, the older of two others stays chosen.
+            const bool better = held[c.process] != held[best.process] ? held[c.process] > held[best.process]
+                                : (c.stage == Stage::queued) != (best.stage == Stage::queued)
+                                    ? best.stage == Stage::queued
+                                    : c.stage == Stage::queued;
+            if (better) {
+                chosen = it;
+            }
+        }
+        return chosen;
+    }
+
+    // When the longest-held slot that may give way will have had its share.
+    std::optional<TimePoint> nextYield() const {
+        for (const auto& [id, c] : connections_) {
+            if (c.stage != Stage::handling) {
+                return c.acceptedAt + kFairShare;
+            }
+        }
+        return std::nullopt;
+    }
+
+    bool hasRoom(TimePoint now) {
+        return connections_.size() < static_cast<std::size_t>(kSlots) || yielding(now) != connections_.end();
+    }
+
+    // A free slot, taken if need be from a connection that has had its fair share.
+    bool makeRoom(TimePoint now) {
         if (connections_.size() < static_cast<std::size_t>(kSlots)) {
             return true;
         }
-        const auto stalling = std::find_if(connections_.begin(), connections_.end(),
-                                           [](const auto& entry) { return entry.second.stage == Stage::reading; });
-        if (stalling == connections_.end()) {
+        const auto victim = yielding(now);
+        if (victim == connections_.end()) {
             return false;
         }
-        drop(stalling);
+        drop(victim);
         return true;
+    }
+
+    // One request of each process at a time goes to the handler, so a process that sends many cannot
+    // crowd out another's on the thread that answers them.
+    bool isHandling(pid_t process) const {
+        return std::any_of(connections_.begin(), connections_.end(), [process](const auto& entry) {
+            return entry.second.process == process && entry.second.stage == Stage::handling;
+        });
+    }
+
+    void dispatch(std::map<std::uint64_t, Connection>::iterator connection) {
+        Connection& c = connection->second;
+        c.stage = Stage::handling;
+        auto pending = std::make_shared<PendingReply<Shared>>(shared_, connection->first);
+        shared_->handler(std::move(c.request), [pending](std::string bytes) { pending->answer(std::move(bytes)); });
+    }
+
+    void dispatchQueued() {
+        for (auto it = connections_.begin(); it != connections_.end(); ++it) {
+            if (it->second.stage == Stage::queued && !isHandling(it->second.process)) {
+                dispatch(it);
+            }
+        }
     }
 
     void read(std::map<std::uint64_t, Connection>::iterator connection) {
         Connection& c = connection->second;
         std::array<char, 4096> chunk{};
         for (;;) {
-            if (c.request.isOverLimit()) {
+            if (c.buffer.isOverLimit()) {
                 drop(connection);
                 return;
             }
@@ -368,20 +451,22 @@ private:
                 drop(connection);
                 return;
             }
-            if (c.request.isEmpty()) {
+            if (c.buffer.isEmpty()) {
                 c.deadline = c.acceptedAt + kExchangeDeadline;
             }
             bool complete = false;
             try {
-                complete = c.request.append(std::span<const char>(chunk.data(), static_cast<std::size_t>(count)));
+                complete = c.buffer.append(std::span<const char>(chunk.data(), static_cast<std::size_t>(count)));
             } catch (const Failure&) {
                 drop(connection);
                 return;
             }
             if (complete) {
-                c.stage = Stage::handling;
-                auto pending = std::make_shared<PendingReply<Shared>>(shared_, connection->first);
-                shared_->handler(c.request.take(), [pending](std::string bytes) { pending->answer(std::move(bytes)); });
+                c.request = c.buffer.take();
+                c.stage = Stage::queued;
+                if (!isHandling(c.process)) {
+                    dispatch(connection);
+                }
                 return;
             }
         }
@@ -470,7 +555,7 @@ void DictionarySocketListener::start(Handler handler, std::function<void()> onFa
     // The folder is 0700 and ours, so the socket file is unreachable by others from the
     // moment bind creates it until it is narrowed to 0600.
     if (wake < 0 || bind(fd, address.get(), address.length) != 0 || chmod(path_.c_str(), 0600) != 0 ||
-        listen(fd, kSlots) != 0) {
+        listen(fd, kBacklog) != 0) {
         if (wake >= 0) {
             close(wake);
         }

@@ -4,7 +4,10 @@
 // request means is the handler's business.
 //
 // One thread serves every connection without blocking on any of them, and each connection must
-// finish its whole exchange by one deadline, so slow or idle peers cannot lock a good client out.
+// finish its whole exchange by one deadline. When every slot is taken, a newcomer waits in the
+// listen queue only until a slot has had its fair share; that one gives way (of the process holding
+// most slots, the longest-held). The handler gets one request of each process at a time. So slow,
+// idle or greedy peers cannot lock a good client out.
 
 #include <chrono>
 #include <functional>
@@ -24,8 +27,15 @@ public:
     // Called on the serving thread; must hand the work elsewhere and return at once.
     using Handler = std::function<void(std::string request, Reply reply)>;
 
-    // Connections at once: room for a good client beside eight misbehaving peers of the user.
+    // Connections served at once; the rest wait their turn in the listen queue.
     static constexpr int kSlots = 16;
+    // Connections that wait to be accepted, first come first served: room for every peer of the
+    // user, so none waits blocked in connect for a turn it may not get.
+    static constexpr int kBacklog = 256;
+    // How long a slot is a connection's own while others wait. A good client needs a fraction of it
+    // (its request is sent at once, a small reply leaves at once); while the app handles its request,
+    // a connection keeps its slot whatever its age.
+    static constexpr std::chrono::milliseconds kFairShare{400};
     // From accept to the last byte of the reply.
     static constexpr std::chrono::milliseconds kExchangeDeadline = DictionarySocket::kTimeout;
     // A peer that has sent nothing by then is dropped: a real client writes its request at once.

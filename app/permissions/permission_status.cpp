@@ -11,7 +11,6 @@
 
 #include <array>
 #include <chrono>
-#include <cassert>
 
 namespace koravo {
 namespace {
@@ -19,11 +18,6 @@ namespace {
 constexpr std::array<std::string_view, 8> kKindNames{"microphone", "accessibility", "speechModel", "language",
                                                      "calendar",   "contacts",      "mailAutomation",
                                                      "messagesAutomation"};
-
-PermissionStatus*& sharedInstance() {
-  static PermissionStatus* instance = nullptr;
-  return instance;
-}
 
 }  // namespace
 
@@ -53,16 +47,6 @@ PermissionStatus::PermissionStatus(Platform& platform, TandelSettings& settings,
 
 PermissionStatus::~PermissionStatus() {
   for (TimerId id : accessibilityChecks_) platform_.scheduler().cancel(id);
-}
-
-void PermissionStatus::setUpShared(Platform& platform, TandelSettings& settings) {
-  assert(sharedInstance() == nullptr);
-  sharedInstance() = new PermissionStatus(platform, settings);
-}
-
-PermissionStatus& PermissionStatus::shared() {
-  assert(sharedInstance() != nullptr && "PermissionStatus::setUpShared must run at start-up");
-  return *sharedInstance();
 }
 
 PermissionSnapshot PermissionStatus::defaultSnapshot() {

@@ -91,10 +91,6 @@ class PermissionStatus final : public QObject {
   PermissionStatus(Platform& platform, TandelSettings& settings, QObject* parent = nullptr);
   ~PermissionStatus() override;
 
-  // The application's instance over the platform bundle; set up once at start-up, before shared().
-  static void setUpShared(Platform& platform, TandelSettings& settings);
-  static PermissionStatus& shared();
-
   const PermissionSnapshot& snapshot() const { return snapshot_; }
   // Rebuilds the snapshot for the dictation locale; publishes only a change; starts a speech-model
   // check unless one is running.

@@ -69,7 +69,7 @@ int monthOf(WallTime when) {
 std::string ComposeError::description() const { return localized("足す言葉を書けなかった"); }
 
 Environment applicationEnvironment(const TandelSettings& settings, SecretStore& secrets, Scheduler& scheduler,
-                                   std::function<void(std::string_view)> apiLog) {
+                                   LogSink apiLog) {
   Environment environment;
   environment.route = [&settings, &secrets] { return currentModelRoute(settings, secrets, OnDeviceModel::isAvailable()); };
   environment.makeModel = [&settings, &secrets, &scheduler,

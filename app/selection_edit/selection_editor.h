@@ -8,6 +8,7 @@
 #include "KoravoCore/formatting/vocabulary_term.h"
 #include "KoravoCore/insertion/selection_editor_intent.h"
 #include "KoravoCore/llm/model_routing.h"
+#include "KoravoCore/log/log_sink.h"
 #include "KoravoCore/secrets/secret_store.h"
 #include "KoravoCore/support/cancellation_token.h"
 #include "KoravoCore/support/clock.h"
@@ -68,7 +69,7 @@ struct Environment {
 
 // Over the settings and stored keys as they are at each call; API calls log their "[API]" lines to `apiLog`.
 Environment applicationEnvironment(const TandelSettings& settings, SecretStore& secrets, Scheduler& scheduler,
-                                   std::function<void(std::string_view)> apiLog = {});
+                                   LogSink apiLog = {});
 
 // 10 s, plus 10 s for a compose request, plus 10 s for a model outside this computer.
 Duration timeout(Intent intent, bool remote);

@@ -1,6 +1,6 @@
 #include "app/shell/crash_reports.h"
 
-#include "KoravoCore/log/debug_log.h"
+#include "KoravoCore/log/log_sink.h"
 #include "KoravoCore/settings/app_folders.h"
 #include "KoravoCore/support/atomic_file.h"
 #include "KoravoCore/support/private_folders.h"
@@ -14,7 +14,7 @@ CrashReports::CrashReports(std::filesystem::path logsFolder, const Clock& clock,
     : folder_(std::move(logsFolder) / "metrics"), clock_(clock), log_(std::move(log)) {}
 
 CrashReports& CrashReports::shared() {
-  static CrashReports reports(logsDirectory(), systemClock(), [](const std::string& line) { debugLog(line); });
+  static CrashReports reports(logsDirectory(), systemClock(), debugLogSink());
   return reports;
 }
 

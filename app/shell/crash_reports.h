@@ -3,6 +3,7 @@
 // log. Files accumulate; nothing here reads or deletes them. Callable from any thread.
 #pragma once
 
+#include "KoravoCore/log/log_sink.h"
 #include "KoravoCore/support/clock.h"
 #include "platform/ports/metric_reports.h"
 
@@ -16,7 +17,7 @@ namespace koravo {
 
 class CrashReports {
  public:
-  using LogFn = std::function<void(const std::string&)>;
+  using LogFn = LogSink;
 
   CrashReports(std::filesystem::path logsFolder, const Clock& clock, LogFn log);
 

@@ -2,6 +2,7 @@
 // checks for a key on every dictation do not ask the keyring each time.
 #pragma once
 
+#include "KoravoCore/log/log_sink.h"
 #include "KoravoCore/secrets/secret_store.h"
 #include "platform/ports/keychain_port.h"
 
@@ -13,7 +14,7 @@ namespace koravo {
 
 class KeychainSecretStore final : public SecretStore {
  public:
-  using LogFn = std::function<void(std::string_view)>;
+  using LogFn = LogSink;
 
   static constexpr std::string_view kReleaseService = "com.brenwick.koravovoice.api-key";
   static constexpr std::string_view kPreviewService = "com.brenwick.koravovoice.preview.api-key";

@@ -34,6 +34,4 @@ void SettingsTabOpener::open(SettingsTab tab) {
   if (showSettingsWindow_) showSettingsWindow_();
 }
 
-void openSettingsTab(SettingsTab tab) { SettingsTabOpener::shared().open(tab); }
-
 }  // namespace koravo

@@ -46,7 +46,4 @@ class SettingsTabOpener : public QObject {
   std::function<void()> showSettingsWindow_;
 };
 
-// The shared opener's open(tab).
-void openSettingsTab(SettingsTab tab);
-
 }  // namespace koravo

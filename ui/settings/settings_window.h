@@ -1,6 +1,6 @@
 // The settings window: six tabs (general, input, edit mode, AI, dictionary, links) whose selection is
-// the stored "settings.selectedTab", so the window opens on, and follows, the tab that openSettingsTab
-// chose. The edit, AI, dictionary and links pages come from the page factory of whoever builds the
+// the stored "settings.selectedTab", so the window opens on, and follows, the tab that the settings-tab
+// opener chose. The edit, AI, dictionary and links pages come from the page factory of whoever builds the
 // window.
 #pragma once
 

@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <map>
-#include <regex>
 
 namespace koravo::test {
 namespace {
@@ -17,13 +16,6 @@ class DictationAsComposedTest : public DictationFixture {
   void SetUp() override {
     DictationFixture::SetUp();
     settings->setMode(TranscriptionMode::fast);
-  }
-
-  // The source file (without extension) of the debug log's line.
-  static std::string sourceOf(const std::string& line) {
-    static const std::regex pattern(R"(\[pid=\d+\] \[([^:\]]+):\d+\] )");
-    std::smatch match;
-    return std::regex_search(line, match, pattern) ? match[1].str() : "<no source>";
   }
 };
 
@@ -68,7 +60,7 @@ TEST_F(DictationAsComposedTest, EachLogLineNamesTheServiceThatWroteIt) {
     for (const auto& [tag, sources] : writers) {
       if (line.find("] " + tag) == std::string::npos) continue;
       ++seen[tag];
-      const std::string source = sourceOf(line);
+      const std::string source = loggedSource(line);
       EXPECT_NE(std::find(sources.begin(), sources.end(), source), sources.end()) << line;
     }
   }
@@ -86,7 +78,7 @@ TEST_F(DictationAsComposedTest, AShortcutOnAKeyTheDesktopCannotReportIsLogged) {
            line.find("a key this desktop cannot report; it will not fire") != std::string::npos;
   });
   ASSERT_NE(warning, lines.end());
-  EXPECT_EQ(sourceOf(*warning), "hotkey_service");
+  EXPECT_EQ(loggedSource(*warning), "hotkey_service");
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "platform/fake/fake_platform.h"
 #include "tests/app/audio/recorder_fixture.h"
 #include "tests/app/launch/launch_test_support.h"
+#include "tests/support/debug_log_lines.h"
 #include "tests/support/private_stores.h"
 #include "tests/support/manual_scheduler.h"
 #include "tests/support/temp_dir.h"
@@ -183,6 +184,13 @@ class DictationFixture : public testing::Test {
     const auto lines = logLines();
     return std::any_of(lines.begin(), lines.end(),
                        [&](const std::string& l) { return l.find(fragment) != std::string::npos; });
+  }
+  // The file (without extension) that wrote the first line holding `fragment`.
+  std::string sourceOf(const std::string& fragment) {
+    const auto lines = logLines();
+    const auto line = std::find_if(lines.begin(), lines.end(),
+                                   [&](const std::string& l) { return l.find(fragment) != std::string::npos; });
+    return line == lines.end() ? "<no line>" : loggedSource(*line);
   }
   int loggedCount(const std::string& fragment) {
     const auto lines = logLines();

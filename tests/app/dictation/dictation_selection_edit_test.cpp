@@ -129,6 +129,15 @@ TEST_F(DictationSelectionEditTest, ModelEditIsCheckedAndWritten) {
   ASSERT_EQ(entries().size(), 1U);
   EXPECT_EQ(entries()[0].kind, Kind::edit);
   EXPECT_TRUE(logged("ms（polite / 適用）"));
+  EXPECT_EQ(sourceOf("[SelectionPaste] result="), "paste_service_selection");
+}
+
+TEST_F(DictationSelectionEditTest, AFailedModelCallIsLoggedFromTheModelClient) {
+  selectAll("明日来られる？");
+  server.answer(500, R"({"error":{"message":"overloaded","type":"server_error"}})");
+  ASSERT_TRUE(edit("丁寧にして"));
+  EXPECT_EQ(field->value, "明日来られる？");
+  EXPECT_EQ(sourceOf("[API] 失敗 status=500"), "openai_compatible_model");
 }
 
 TEST_F(DictationSelectionEditTest, RejectedAnswerLeavesTheSelectionAndKeepsTheCandidate) {

@@ -37,7 +37,7 @@ TEST_F(DictationUndoTest, SpokenUndoRemovesTheLastDictationAndEndsTheSession) {
   EXPECT_EQ(entries().front().kind, Kind::undone);
   EXPECT_EQ(entries().front().text, "");
   EXPECT_EQ(entries().front().original, "hello world");
-  EXPECT_TRUE(logged("[DC] 取り消し: replaced"));
+  EXPECT_EQ(sourceOf("[DC] 取り消し: replaced"), "last_insert_undo");
 
   // Nothing is left to undo.
   ASSERT_TRUE(dictate("取り消して"));

@@ -7,12 +7,14 @@
 #include <condition_variable>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <filesystem>
 #include <fstream>
 #include <future>
 #include <mutex>
 #include <thread>
 
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -68,6 +70,40 @@ int connectTo(const std::string& path, std::chrono::milliseconds timeout = 30s) 
         return -1;
     }
     return fd;
+}
+
+// A client in a child process, so another peer process to the listener: sends `request` and exits 0
+// when the reply is `expected`. The child makes only system calls.
+pid_t clientProcess(const std::string& path, const std::string& request, const std::string& expected) {
+    const ds::Address address = ds::address(path);
+    const std::string line = request + "\n";
+    const std::string wanted = expected + "\n";
+    const pid_t child = fork();
+    if (child != 0) return child;
+    // Copies of the parent's descriptors would keep its sockets open past their closing there.
+    close_range(3, ~0U, 0);
+    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    const bool sent = fd >= 0 && connect(fd, address.get(), address.length) == 0 &&
+                      write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
+    std::array<char, 256> answer{};
+    std::size_t got = 0;
+    while (sent && got < wanted.size()) {
+        const ssize_t count = read(fd, answer.data() + got, answer.size() - got);
+        if (count <= 0) break;
+        got += static_cast<std::size_t>(count);
+    }
+    _exit(sent && got == wanted.size() && std::memcmp(answer.data(), wanted.data(), got) == 0 ? 0 : 1);
+}
+
+bool exitedCleanly(pid_t child) {
+    int status = -1;
+    return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// True when the server has ended the connection, whatever it left unread; does not wait.
+bool hungUp(int fd) {
+    pollfd state{fd, POLLRDHUP, 0};
+    return poll(&state, 1, 0) == 1 && (state.revents & (POLLRDHUP | POLLHUP)) != 0;
 }
 
 // True when the server ended the connection (nothing more to read).
@@ -204,33 +240,54 @@ TEST_F(ListenerTest, startingTwiceBindsOnce) {
     close(client);
 }
 
-TEST_F(ListenerTest, aConnectionBeyondTheSlotsIsClosedWhileEverySlotAwaitsItsReply) {
+TEST_F(ListenerTest, aConnectionBeyondTheSlotsWaitsItsTurnWhileEverySlotAwaitsItsReply) {
     DictionarySocketListener listener(path);
     listener.start(requests.handler());
-    std::vector<int> clients;
+    std::vector<pid_t> clients;
     std::vector<DictionarySocketListener::Reply> replies;
     for (int i = 0; i < DictionarySocketListener::kSlots; ++i) {
-        clients.push_back(connectTo(path));
-        ds::sendLine("r" + std::to_string(i), clients.back());
+        clients.push_back(clientProcess(path, "waiting", "done"));
         replies.push_back(requests.next().second);
     }
-    const int extra = connectTo(path);
-    ASSERT_GE(extra, 0);
-    EXPECT_TRUE(peerClosed(extra));
-    close(extra);
-
-    replies[0]("first");
-    EXPECT_EQ(ds::receiveLine(clients[0]), "first");
-    EXPECT_TRUE(peerClosed(clients[0]));
+    // Waiting for the app is no peer's fault: none of them gives way, the newcomer queues.
     const int next = connectTo(path);
+    ASSERT_GE(next, 0);
     ds::sendLine("again", next);
+    replies[0]("done");
     auto [request, reply] = requests.next();
     EXPECT_EQ(request, "again");
     reply("served");
     EXPECT_EQ(ds::receiveLine(next), "served");
     close(next);
-    for (std::size_t i = 1; i < replies.size(); ++i) replies[i]("late");
-    for (const int fd : clients) close(fd);
+    for (std::size_t i = 1; i < replies.size(); ++i) replies[i]("done");
+    for (const pid_t client : clients) EXPECT_TRUE(exitedCleanly(client));
+}
+
+TEST_F(ListenerTest, theHandlerGetsOneRequestOfEachProcessAtATime) {
+    DictionarySocketListener listener(path);
+    listener.start(requests.handler());
+    const int first = connectTo(path);
+    const int second = connectTo(path);
+    ds::sendLine("mine", first);
+    ds::sendLine("mine", second);
+    auto [request, reply] = requests.next();
+    EXPECT_EQ(request, "mine");
+
+    // Another process is not kept behind this one's second request.
+    const pid_t child = clientProcess(path, "other", "ok");
+    auto [other, otherReply] = requests.next();
+    EXPECT_EQ(other, "other");
+    otherReply("ok");
+    EXPECT_TRUE(exitedCleanly(child));
+
+    reply("one");
+    EXPECT_EQ(ds::receiveLine(first), "one");
+    auto [next, nextReply] = requests.next();
+    EXPECT_EQ(next, "mine");
+    nextReply("two");
+    EXPECT_EQ(ds::receiveLine(second), "two");
+    close(first);
+    close(second);
 }
 
 // Listener tests in virtual time: the deadlines run on a manual clock, and a probe's round trip
@@ -238,17 +295,14 @@ TEST_F(ListenerTest, aConnectionBeyondTheSlotsIsClosedWhileEverySlotAwaitsItsRep
 class DeadlineTest : public ListenerTest {
 protected:
     void SetUp() override {
-        listener.start([this](std::string request, DictionarySocketListener::Reply reply) {
+        listener.start([this, held = requests.handler()](std::string request, DictionarySocketListener::Reply reply) {
             if (request == "drop") return;
+            if (request == "hold") return held(std::move(request), std::move(reply));
             reply(request == "page" ? page : "ok:" + request);
         });
     }
-    void settle() {
-        const int probe = connectTo(path);
-        ds::sendLine("probe", probe);
-        EXPECT_EQ(ds::receiveLine(probe), "ok:probe");
-        close(probe);
-    }
+    // From another process, so a request of this one held by the handler cannot keep it waiting.
+    void settle() { EXPECT_TRUE(exitedCleanly(clientProcess(path, "probe", "ok:probe"))); }
     void advance(Duration by) {
         clock.advance(by);
         listener.recheckDeadlines();
@@ -317,22 +371,45 @@ TEST_F(DeadlineTest, oneDeadlineCoversReadingAndWritingWhateverThePeerTrickles) 
     for (const int fd : {finishing, trickling, reading, stalling}) close(fd);
 }
 
-TEST_F(DeadlineTest, theOldestStallingPeerMakesRoomForANewClient) {
-    // Every slot taken by peers short of their request, the oldest with part of one.
-    std::vector<int> stalling;
-    for (int i = 0; i < DictionarySocketListener::kSlots; ++i) {
-        stalling.push_back(connectTo(path));
-        if (i == 0) send(stalling.back(), "x", 1, MSG_NOSIGNAL);
-    }
-    for (std::size_t i = 0; i < 2; ++i) {
+TEST_F(DeadlineTest, theSlotHeldLongestGivesWayOnceItHasHadItsShare) {
+    struct Case {
+        const char* name;
+        std::function<void(int fd)> behave;
+    };
+    const Case cases[] = {
+        {"idle", [](int) {}},
+        {"part of a request", [](int fd) { send(fd, "x", 1, MSG_NOSIGNAL); }},
+        {"reply left unread",
+         [](int fd) {
+             ds::sendLine("page", fd);
+             char byte;
+             ASSERT_EQ(recv(fd, &byte, 1, MSG_PEEK), 1);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The oldest slot waits for the app's reply to another process, every other one holds a peer.
+        const pid_t held = clientProcess(path, "hold", "held");
+        auto heldReply = requests.next().second;
+        std::vector<int> peers;
+        for (int i = 0; i < DictionarySocketListener::kSlots - 1; ++i) {
+            peers.push_back(connectTo(path));
+            c.behave(peers.back());
+            if (i == DictionarySocketListener::kSlots - 3) settle();
+        }
+
         const int client = connectTo(path);
         ds::sendLine("mine", client);
+        advance(DictionarySocketListener::kFairShare);
         EXPECT_EQ(ds::receiveLine(client), "ok:mine");
+        EXPECT_TRUE(hungUp(peers[0]));
+        EXPECT_FALSE(hungUp(peers[1]));
+        heldReply("held");
+        EXPECT_TRUE(exitedCleanly(held));
+        for (const int fd : peers) close(fd);
         close(client);
-        EXPECT_EQ(readUntilClosed(stalling[i]), 0u);
-        stalling.push_back(connectTo(path));  // every slot taken again
+        advance(DictionarySocketListener::kExchangeDeadline);
     }
-    for (const int fd : stalling) close(fd);
 }
 
 TEST_F(DeadlineTest, aDroppedReplyOrAHungUpPeerFreesTheSlotAtOnce) {
@@ -392,11 +469,19 @@ TEST_F(ListenerTest, aFailedAcceptIsReportedAndStopLeavesTheReusedDescriptorAlon
     // The freed number now names an unrelated connection of the app; stop must leave it alone.
     int pair[2];
     ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+    // The pair may have been given the freed number itself: both ends move above it first, or the
+    // dup2 below would close one of them.
+    for (int& end : pair) {
+        const int moved = fcntl(end, F_DUPFD, fd + 1);
+        ASSERT_GE(moved, 0);
+        close(end);
+        end = moved;
+    }
     ASSERT_EQ(dup2(pair[0], fd), fd);
     listener.stop();
     EXPECT_FALSE(listener.isListening());
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(path)));
-    EXPECT_EQ(send(fd, "x", 1, MSG_NOSIGNAL), 1);
+    EXPECT_EQ(send(fd, "x", 1, MSG_NOSIGNAL), 1) << std::strerror(errno);
     close(fd);
     close(pair[0]);
     close(pair[1]);

@@ -1,6 +1,7 @@
 #include "app/shell/crash_reports.h"
 
 #include "platform/fake/fake_metric_reports.h"
+#include "tests/support/debug_log_lines.h"
 #include "tests/support/manual_scheduler.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/unprivileged_child.h"
@@ -70,6 +71,24 @@ TEST_F(CrashReportsTest, eachPayloadIsKeptAsItCameUnderItsKindAndTime) {
   scheduler.advance(std::chrono::hours(24));
   service.deliverMetrics({"{}"});
   EXPECT_EQ(files(dir / "logs" / "metrics").size(), 3u);
+}
+
+// In the debug log each line names the line of this service that wrote it.
+TEST_F(CrashReportsTest, debugLogLinesNameTheLineThatWroteThem) {
+  test::DebugLogLines log(dir / "debug");
+  const fs::path logs = dir / "blocked";
+  fs::create_directories(logs);
+  std::ofstream(logs / "metrics") << "x";
+  CrashReports writer(logs, scheduler, debugLogSink());
+  fake::FakeMetricReports reporting;
+  reporting.addSubscriber(writer.subscriber());
+  reporting.deliverDiagnostics({Diagnostic{"{}", 1, 0}});
+  const auto lines = log.lines();
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_NE(lines[0].find("[Metrics] 診断を受け取った"), std::string::npos);
+  EXPECT_NE(lines[1].find("[Metrics] 保存できなかった"), std::string::npos);
+  for (const auto& line : lines) EXPECT_EQ(test::loggedSource(line), "crash_reports") << line;
+  EXPECT_NE(test::loggedPlace(lines[0]), test::loggedPlace(lines[1]));
 }
 
 TEST_F(CrashReportsTest, aReportThatCannotBeWrittenIsNotTakenForWritten) {

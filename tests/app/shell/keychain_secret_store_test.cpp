@@ -3,6 +3,8 @@
 #include "KoravoCore/i18n/strings.h"
 #include "app/shell/keychain_error.h"
 #include "platform/fake/fake_keychain.h"
+#include "tests/support/debug_log_lines.h"
+#include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -120,6 +122,23 @@ TEST_F(KeychainSecretStoreTest, DeleteOutcomes) {
       EXPECT_EQ(lines[0], "[Keychain] 削除できなかった（status " + std::to_string(*c.failure) + "）");
     }
   }
+}
+
+// In the debug log each line names the store's own line that wrote it.
+TEST_F(KeychainSecretStoreTest, DebugLogLinesNameTheLineThatWroteThem) {
+  test::TempDir dir;
+  test::DebugLogLines log(dir / "logs");
+  fake::FakeKeychain kc;
+  KeychainSecretStore s(service, kc, debugLogSink());
+  s.write("sk", "openAI");
+  kc.failRemoves(kAuthFailed);
+  s.remove("openAI");
+  kc.failReads(kAuthFailed);
+  s.read("openAI");
+  const auto lines = log.lines();
+  ASSERT_EQ(lines.size(), 2u);
+  for (const auto& line : lines) EXPECT_EQ(test::loggedSource(line), "keychain_secret_store") << line;
+  EXPECT_NE(test::loggedPlace(lines[0]), test::loggedPlace(lines[1]));
 }
 
 TEST_F(KeychainSecretStoreTest, SecretsNeverReachTheLog) {

@@ -1,15 +1,20 @@
-// Eight misbehaving peers of the same user against the app's socket, while the real koravo-mcp
-// serves an assistant: drip writers, slow readers of the largest page, idle peers that reconnect at
-// once. The assistant's calls must still be answered, each well within the helper's own time-out.
+// Many peers of the same user against the app's socket, while the real koravo-mcp serves an
+// assistant: drip writers, slow readers of the largest page, idle peers that reconnect at once, and
+// well-behaved clients that fetch the largest page without pause. The assistant's calls must still
+// be answered, each well within the helper's own time-out.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <QTest>
 
+#include <array>
 #include <atomic>
 #include <chrono>
+#include <deque>
+#include <cstring>
 #include <functional>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <poll.h>
@@ -51,21 +56,29 @@ bool stillOpen(int fd, char* byte) {
 
 struct Peers {
     std::atomic<bool> stop{false};
-    // Connections the peers have made so far, and how many hold a connection right now.
+    // Connections the peers have made so far, and how many peers have made one.
     std::atomic<int> connections{0};
-    std::atomic<int> engaged{0};
+    std::atomic<int> started{0};
     std::vector<std::thread> threads;
 
     // Runs `behave` on a fresh connection again and again until the test ends; it returns when the
-    // app drops the connection.
-    void run(int count, const std::string& path, std::function<void(int fd, Peers& peers)> behave) {
+    // app drops the connection, true once the peer did what it is there to do. `shown` counts the
+    // peers that have done it at least once.
+    void run(int count, const std::string& path, std::function<bool(int fd, Peers& peers)> behave,
+             std::atomic<int>& shown) {
         for (int i = 0; i < count; ++i) {
-            threads.emplace_back([this, path, behave] {
+            threads.emplace_back([this, path, behave, &shown] {
+                bool connected = false;
+                bool counted = false;
                 while (!stop.load()) {
                     const int fd = connectTo(path);
                     if (fd < 0) continue;
                     ++connections;
-                    behave(fd, *this);
+                    if (!std::exchange(connected, true)) ++started;
+                    if (behave(fd, *this) && !counted) {
+                        counted = true;
+                        ++shown;
+                    }
                     close(fd);
                 }
             });
@@ -99,51 +112,89 @@ protected:
     }
 };
 
-TEST_F(McpLockout, eightMisbehavingPeersNeverKeepTheAssistantWaiting) {
+TEST_F(McpLockout, misbehavingAndGreedyPeersNeverKeepTheAssistantWaiting) {
     const std::string pageRequest = R"({"name":"list_dictionary","arguments":{}})" "\n";
+    using Behaviour = std::function<bool(int fd, Peers& peers)>;
+    const Behaviour dripWriter = [](int fd, Peers& peers) {
+        char byte;
+        bool sent = false;
+        while (!peers.stop.load() && send(fd, "x", 1, MSG_NOSIGNAL) == 1 && stillOpen(fd, &byte)) {
+            sent = true;
+        }
+        return sent;
+    };
+    // Waits for the first byte of the largest page, then reads nothing more until the app hangs up.
+    const Behaviour stalledReader = [&pageRequest](int fd, Peers& peers) {
+        if (send(fd, pageRequest.data(), pageRequest.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(pageRequest.size())) {
+            return false;
+        }
+        char byte;
+        ssize_t got = -1;
+        while (!peers.stop.load() && (got = recv(fd, &byte, 1, 0)) < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+        }
+        if (got != 1) return false;
+        pollfd hangUp{fd, POLLRDHUP, 0};
+        while (!peers.stop.load() && poll(&hangUp, 1, 50) >= 0 && (hangUp.revents & (POLLRDHUP | POLLHUP | POLLERR)) == 0) {
+        }
+        return true;
+    };
+    const Behaviour idlePeer = [](int fd, Peers& peers) {
+        char byte;
+        while (!peers.stop.load() && stillOpen(fd, &byte)) {
+        }
+        return true;
+    };
+    // A well-behaved but greedy client: the largest page, read whole as fast as it comes, again and again.
+    const Behaviour heavyClient = [&pageRequest](int fd, Peers& peers) {
+        if (send(fd, pageRequest.data(), pageRequest.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(pageRequest.size())) {
+            return false;
+        }
+        std::array<char, 65536> chunk{};
+        while (!peers.stop.load()) {
+            const ssize_t got = recv(fd, chunk.data(), chunk.size(), 0);
+            if (got > 0 && std::memchr(chunk.data(), '\n', static_cast<std::size_t>(got)) != nullptr) return true;
+            if (got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) return false;
+        }
+        return false;
+    };
+    struct Group {
+        int count;
+        Behaviour behave;
+    };
     struct Case {
         const char* name;
-        std::function<void(int fd, Peers& peers)> behave;
+        std::vector<Group> groups;
     };
     const Case cases[] = {
-        {"drip writers",
-         [](int fd, Peers& peers) {
-             ++peers.engaged;
-             char byte;
-             while (!peers.stop.load() && send(fd, "x", 1, MSG_NOSIGNAL) == 1 && stillOpen(fd, &byte)) {
-             }
-             --peers.engaged;
-         }},
-        {"readers that stop after the first byte of the largest page",
-         [&pageRequest](int fd, Peers& peers) {
-             if (send(fd, pageRequest.data(), pageRequest.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(pageRequest.size())) return;
-             char byte;
-             // Engaged once the page is on its way; then nothing more is read until the app hangs up.
-             while (!peers.stop.load() && recv(fd, &byte, 1, 0) < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-             }
-             ++peers.engaged;
-             pollfd hangUp{fd, POLLRDHUP, 0};
-             while (!peers.stop.load() && poll(&hangUp, 1, 50) >= 0 &&
-                    (hangUp.revents & (POLLRDHUP | POLLHUP | POLLERR)) == 0) {
-             }
-             --peers.engaged;
-         }},
-        {"idle peers that reconnect at once",
-         [](int fd, Peers& peers) {
-             ++peers.engaged;
-             char byte;
-             while (!peers.stop.load() && stillOpen(fd, &byte)) {
-             }
-             --peers.engaged;
-         }},
+        {"drip writers", {{24, dripWriter}}},
+        {"readers that stop after the first byte of the largest page", {{24, stalledReader}}},
+        {"idle peers that reconnect at once", {{24, idlePeer}}},
+        {"clients that read the largest page whole, over and over", {{16, heavyClient}}},
+        {"all of them at once", {{24, dripWriter}, {24, stalledReader}, {24, idlePeer}, {16, heavyClient}}},
     };
     Helper helper(path);
     helper.handshake();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        // Outlives the peers' threads, which count into it.
+        std::deque<std::atomic<int>> shown(c.groups.size());
         Peers peers;
-        peers.run(8, path, c.behave);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return peers.engaged.load() == 8; }, 20000)) << peers.engaged.load();
+        int count = 0;
+        for (std::size_t g = 0; g < c.groups.size(); ++g) {
+            peers.run(c.groups[g].count, path, c.groups[g].behave, shown[g]);
+            count += c.groups[g].count;
+        }
+        // Every peer at work, and each kind seen doing what it does: all of a kind on its own, half of
+        // it in the crowd, where the app takes the greedy ones' pages in turn.
+        const auto atWork = [&] {
+            if (peers.started.load() < count) return false;
+            for (std::size_t g = 0; g < c.groups.size(); ++g) {
+                const int needed = c.groups.size() == 1 ? c.groups[g].count : (c.groups[g].count + 1) / 2;
+                if (shown[g].load() < needed) return false;
+            }
+            return true;
+        };
+        ASSERT_TRUE(QTest::qWaitFor(atWork, 60000)) << peers.started.load() << " started, " << shown[0].load() << " shown";
         for (int call = 0; call < 3; ++call) {
             const auto started = std::chrono::steady_clock::now();
             auto [listed, isError] = helper.call("list_dictionary", {{"limit", 1}});
@@ -152,7 +203,7 @@ TEST_F(McpLockout, eightMisbehavingPeersNeverKeepTheAssistantWaiting) {
             EXPECT_EQ(listed["total"], 120);
             EXPECT_LT(took, 6s);
         }
-        EXPECT_GE(peers.connections.load(), 8);
+        EXPECT_GE(peers.connections.load(), count);
     }
     EXPECT_TRUE(helper.process().readAllStandardError().isEmpty());
 }
