@@ -367,6 +367,8 @@ TEST_F(DeadlineTest, oneDeadlineCoversReadingAndWritingWhateverThePeerTrickles) 
     advance(deadline - 1ms);
     EXPECT_EQ(readUntilClosed(reading), page.size() + 1);
     advance(1ms);
+    // The deadline is applied on the serving thread: reading before it has been would drain the page.
+    settle();
     EXPECT_LT(readUntilClosed(stalling), page.size() + 1);
     for (const int fd : {finishing, trickling, reading, stalling}) close(fd);
 }
