@@ -54,6 +54,8 @@ class AccessibleTextPort {
   virtual ErrorCode setSelectedRange(const ElementPtr& element, Range range) = 0;
   // Whether both name the same interface element of the same application.
   virtual bool isSameElement(const ElementPtr& a, const ElementPtr& b) = 0;
+  // Whether the process has joined the bus at all; one started before the bus was switched on may never.
+  virtual bool hasJoinedBus(pid_t pid) = 0;
 };
 
 }  // namespace koravo

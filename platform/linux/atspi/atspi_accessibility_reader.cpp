@@ -5,6 +5,7 @@
 #include "platform/linux/atspi/atspi_handles.h"
 #include "platform/linux/atspi/atspi_text_offsets.h"
 #include "platform/linux/atspi/atspi_thread.h"
+#include "platform/linux/atspi/atspi_web_pages.h"
 
 #include <atspi/atspi.h>
 #include <unistd.h>
@@ -133,6 +134,7 @@ std::optional<FocusedTextField> AtspiAccessibilityReader::focusedField(const Acc
             if (!bus.busReady()) return std::nullopt;
             auto active = findActiveWindow(pid);
             if (!active) return std::nullopt;
+            atspi::wakeWebTree(active->application.get());
             Ref<AtspiAccessible> focused(findFocusedElement(active->window.get(), kMaxVisitedElements));
             if (!focused) return std::nullopt;
             // The toolkit is a property of the application object; elements do not answer for it.

@@ -5,6 +5,7 @@
 #include "platform/linux/atspi/atspi_focus_search.h"
 #include "platform/linux/atspi/atspi_text_offsets.h"
 #include "platform/linux/atspi/atspi_thread.h"
+#include "platform/linux/atspi/atspi_web_pages.h"
 
 #include <QLoggingCategory>
 
@@ -25,13 +26,16 @@ Q_LOGGING_CATEGORY(lcPasteAccessibility, "koravo.paste")
 constexpr std::chrono::milliseconds kMessagingTimeout{500};
 
 struct AtspiElement final : AccessibleTextPort::Element {
-  AtspiElement(AtspiAccessible* a, AtspiTextOffsets::Unit u) : accessible(a), unit(u) {}
+  AtspiElement(AtspiAccessible* a, AtspiTextOffsets::Unit u, bool writable)
+      : accessible(a), unit(u), editableTextTrusted(writable) {}
   // libatspi's objects are only touched on its own thread, their release included.
   ~AtspiElement() override {
     AtspiThread::shared().post([a = accessible] { g_object_unref(a); });
   }
   AtspiAccessible* accessible;
   AtspiTextOffsets::Unit unit;  // the unit of the toolkit's offsets
+  // Whether the toolkit's editable-text writes are what the field then shows (not a browser's).
+  bool editableTextTrusted;
 };
 
 AtspiThread& bus() { return AtspiThread::shared(); }
@@ -136,12 +140,14 @@ std::shared_ptr<AtspiElement> searchFocused(AtspiTextFieldAccess::FocusMemory& m
     const guint appPid = atspi_accessible_get_process_id(app, &error);
     clear(error);
     if (static_cast<pid_t>(appPid) == pid) {
+      atspi::wakeWebTree(app);
       if (AtspiAccessible* focused = findFocusedElement(app, AtspiTextFieldAccess::kMaxVisitedElements)) {
         gchar* toolkit = atspi_accessible_get_toolkit_name(app, &error);
         clear(error);
-        const auto unit = AtspiTextOffsets::unitForToolkit(toolkit != nullptr ? toolkit : "");
+        const std::string toolkitName = toolkit != nullptr ? toolkit : "";
         g_free(toolkit);
-        result = std::make_shared<AtspiElement>(focused, unit);
+        result = std::make_shared<AtspiElement>(focused, AtspiTextOffsets::unitForToolkit(toolkitName),
+                                                atspi::trustsEditableText(toolkitName));
       }
     }
     g_object_unref(app);
@@ -175,6 +181,7 @@ std::optional<std::string> stringAttribute(AccessibleTextPort::Attribute attribu
 }
 
 Port::Settable settable(AtspiElement* e) {
+  if (!e->editableTextTrusted) return {0, false};
   AtspiEditableText* editable = atspi_accessible_get_editable_text_iface(e->accessible);
   if (editable == nullptr) return {0, false};
   g_object_unref(editable);
@@ -184,6 +191,8 @@ Port::Settable settable(AtspiElement* e) {
 Port::ErrorCode replaceSelection(AtspiElement* e, const std::string& s) {
   const auto sel = nativeSelection(e);
   if (!sel) return Port::kErrorNoElement;
+  // A write the toolkit reports done but never does is no write: the caller goes by keys and reads back.
+  if (!e->editableTextTrusted) return Port::kErrorUnsupported;
   AtspiEditableText* editable = atspi_accessible_get_editable_text_iface(e->accessible);
   if (editable == nullptr) return Port::kErrorUnsupported;
   GError* error = nullptr;
@@ -248,6 +257,27 @@ bool sameElement(AtspiElement* x, AtspiElement* y) {
   if (p.app == nullptr || q.app == nullptr || p.path == nullptr || q.path == nullptr) return false;
   if (p.app->bus_name == nullptr || q.app->bus_name == nullptr) return false;
   return std::string_view(p.app->bus_name) == q.app->bus_name && std::string_view(p.path) == q.path;
+}
+
+bool joinedBus(pid_t pid) {
+  if (!bus().busReady()) return false;
+  AtspiAccessible* desktop = atspi_get_desktop(0);
+  if (desktop == nullptr) return false;
+  atspi_accessible_clear_cache(desktop);
+  GError* error = nullptr;
+  const gint apps = atspi_accessible_get_child_count(desktop, &error);
+  clear(error);
+  bool found = false;
+  for (gint i = 0; i < apps && !found; ++i) {
+    AtspiAccessible* app = atspi_accessible_get_child_at_index(desktop, i, &error);
+    clear(error);
+    if (app == nullptr) continue;
+    found = static_cast<pid_t>(atspi_accessible_get_process_id(app, &error)) == pid;
+    clear(error);
+    g_object_unref(app);
+  }
+  g_object_unref(desktop);
+  return found;
 }
 
 // The element as this backend's own, kept alive while a request on it runs.
@@ -322,6 +352,11 @@ bool AtspiTextFieldAccess::isSameElement(const ElementPtr& a, const ElementPtr& 
   if (!x || !y) return false;
   if (x == y) return true;
   return request([x, y] { return sameElement(x.get(), y.get()); }, false);
+}
+
+bool AtspiTextFieldAccess::hasJoinedBus(pid_t pid) {
+  // No answer in time says nothing about the process: it is not called absent.
+  return request([pid] { return joinedBus(pid); }, true);
 }
 
 }  // namespace koravo
