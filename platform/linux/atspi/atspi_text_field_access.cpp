@@ -11,7 +11,9 @@
 
 #include <atspi/atspi.h>
 
+#include <chrono>
 #include <cstring>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -24,6 +26,8 @@ Q_LOGGING_CATEGORY(lcPasteAccessibility, "koravo.paste")
 
 // Each request to another application is waited for at most this long.
 constexpr std::chrono::milliseconds kMessagingTimeout{500};
+// How long a selection request waits for the field to show the new selection.
+constexpr std::chrono::milliseconds kSelectionSettle{250};
 
 struct AtspiElement final : AccessibleTextPort::Element {
   AtspiElement(AtspiAccessible* a, AtspiTextOffsets::Unit u, bool writable)
@@ -216,6 +220,17 @@ Port::ErrorCode replaceSelection(AtspiElement* e, const std::string& s) {
   return result;
 }
 
+// Chromium answers a selection request before its page has moved the selection: the next read would
+// still show the old one. Bounded well within the request's time-out; the caller reads back and judges.
+void awaitSelection(AtspiElement* e, gint start, gint end) {
+  const auto until = std::chrono::steady_clock::now() + kSelectionSettle;
+  for (;;) {
+    const auto now = nativeSelection(e);
+    if (!now || (now->start == start && now->end == end) || std::chrono::steady_clock::now() >= until) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
 Port::ErrorCode selectRange(AtspiElement* e, Port::Range range) {
   const auto value = wholeText(e);
   if (!value) return Port::kErrorNoElement;
@@ -246,6 +261,7 @@ Port::ErrorCode selectRange(AtspiElement* e, Port::Range range) {
     result = Port::kErrorFailed;
   }
   g_object_unref(t);
+  if (result == 0) awaitSelection(e, start, end);
   return result;
 }
 
