@@ -145,11 +145,12 @@ std::shared_ptr<AtspiElement> searchFocused(AtspiTextFieldAccess::FocusMemory& m
     clear(error);
     if (static_cast<pid_t>(appPid) == pid) {
       atspi::wakeWebTree(app);
-      if (AtspiAccessible* focused = findFocusedElement(app, AtspiTextFieldAccess::kMaxVisitedElements)) {
-        gchar* toolkit = atspi_accessible_get_toolkit_name(app, &error);
-        clear(error);
-        const std::string toolkitName = toolkit != nullptr ? toolkit : "";
-        g_free(toolkit);
+      gchar* toolkit = atspi_accessible_get_toolkit_name(app, &error);
+      clear(error);
+      const std::string toolkitName = toolkit != nullptr ? toolkit : "";
+      g_free(toolkit);
+      const bool web = atspi::webEngineOf(toolkitName) != atspi::WebEngine::none;
+      if (AtspiAccessible* focused = findFocusedElement(app, AtspiTextFieldAccess::kMaxVisitedElements, web)) {
         result = std::make_shared<AtspiElement>(focused, AtspiTextOffsets::unitForToolkit(toolkitName),
                                                 atspi::trustsEditableText(toolkitName));
       }
