@@ -5,6 +5,7 @@
 // 127.0.0.1 and every other request sent nowhere; the page reports its fields' DOM values to that
 // server, so what is checked is what the page holds, not what the accessibility bus says it holds.
 // The recogniser is scripted: what it hears is the test's choice.
+#include "KoravoCore/i18n/strings.h"
 #include "KoravoCore/launch/browser_tab.h"
 #include "KoravoCore/links/link_store.h"
 #include "KoravoCore/links/saved_link_url.h"
@@ -23,6 +24,8 @@
 #include "tests/support/temp_dir.h"
 #include "ui/launch/link_flight.h"
 
+#include <QDBusInterface>
+#include <QDBusVariant>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
@@ -272,7 +275,15 @@ class WebPageFields : public ::testing::Test {
     controller.reset();
   }
 
-  void start(Kind kind) {
+  // The desktop's accessibility switch, as a user's settings would flip it.
+  static void switchBus(bool on) {
+    QDBusInterface properties(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
+                              QStringLiteral("org.freedesktop.DBus.Properties"));
+    properties.call(QStringLiteral("Set"), QStringLiteral("org.a11y.Status"), QStringLiteral("IsEnabled"),
+                    QVariant::fromValue(QDBusVariant(on)));
+  }
+
+  void start(Kind kind, bool busOffAtBrowserStart = false) {
     requireService(desktop.hasWindowManager(), "X11 display with a window manager (openbox)");
     requireService(desktop.accessibilityOn(), "AT-SPI accessibility bus");
     requireService(keys.available(), "XTest on the X display");
@@ -281,7 +292,12 @@ class WebPageFields : public ::testing::Test {
     if (IsSkipped()) return;
     name = kind == Kind::chromium ? "chromium" : "firefox";
     browser = std::make_unique<Browser>(kind, folder / name);
+    if (busOffAtBrowserStart) switchBus(false);
     ASSERT_NO_FATAL_FAILURE(startBrowser(kind));
+    if (busOffAtBrowserStart) {
+      switchBus(true);
+      ASSERT_TRUE(pumpUntil([&] { return desktop.accessibilityOn(); }, 5s));
+    }
     ASSERT_NO_FATAL_FAILURE(startApplication());
   }
 
@@ -502,6 +518,24 @@ TEST_F(WebPageFields, FirefoxPageFieldsTakeTheWholeAccessibilityRoad) {
     SCOPED_TRACE("flight");
     ASSERT_NO_FATAL_FAILURE(flightEndsOnTheNewTabButton());
   }
+}
+
+// A browser started while the bus was off never joins it: an edit or a typed address there says that
+// the browser must be restarted once, not that the field cannot be edited.
+TEST_F(WebPageFields, AChromiumStartedBeforeTheBusWasOnIsToldToRestartOnce) {
+  if (ranInXcbChild()) return;
+  ASSERT_NO_FATAL_FAILURE(start(Kind::chromium, true));
+  if (IsSkipped()) return;
+  const std::string restart = localized(kBrowserRestartMessage);
+  pages.command("input", "quiet words", 0, 11);
+  ASSERT_TRUE(pumpUntil([&] { return pages.focus() == "input" && pages.value("input") == "quiet words"; }, 10s));
+  ASSERT_NO_FATAL_FAILURE(say(keycode::rightOption, "Make it uppercase."));
+  EXPECT_EQ(controller->lastError(), restart);
+  services->settings.setLinkVoiceAction(LinkVoiceAction::insert);
+  ASSERT_NO_FATAL_FAILURE(say(keycode::rightControl, "Koravo Docs"));
+  EXPECT_EQ(controller->lastError(), restart);
+  screenshot("restart-needed");
+  EXPECT_EQ(pages.value("input"), "quiet words");
 }
 
 }  // namespace
