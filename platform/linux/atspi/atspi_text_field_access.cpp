@@ -276,10 +276,11 @@ bool sameElement(AtspiElement* x, AtspiElement* y) {
   return std::string_view(p.app->bus_name) == q.app->bus_name && std::string_view(p.path) == q.path;
 }
 
+// A bus this process cannot read says nothing about the other one: it is not called absent.
 bool joinedBus(pid_t pid) {
-  if (!bus().busReady()) return false;
+  if (!bus().busReady()) return true;
   AtspiAccessible* desktop = atspi_get_desktop(0);
-  if (desktop == nullptr) return false;
+  if (desktop == nullptr) return true;
   atspi_accessible_clear_cache(desktop);
   GError* error = nullptr;
   const gint apps = atspi_accessible_get_child_count(desktop, &error);
@@ -372,7 +373,6 @@ bool AtspiTextFieldAccess::isSameElement(const ElementPtr& a, const ElementPtr& 
 }
 
 bool AtspiTextFieldAccess::hasJoinedBus(pid_t pid) {
-  // No answer in time says nothing about the process: it is not called absent.
   return request([pid] { return joinedBus(pid); }, true);
 }
 

@@ -4,6 +4,7 @@
 
 #include <QLoggingCategory>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <set>
@@ -70,7 +71,7 @@ bool needsWakeUp(WebEngine engine, bool hollowFrames) { return engine == WebEngi
 void wakeWebTree(AtspiAccessible* application) {
   if (application == nullptr) return;
   const std::string name = busName(application);
-  // Only this thread touches it.
+  // Touched only on the accessibility thread.
   static std::set<std::string> woken;
   if (name.empty() || woken.count(name) != 0) return;
   woken.insert(name);
