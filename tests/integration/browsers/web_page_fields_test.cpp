@@ -10,6 +10,7 @@
 #include "KoravoCore/links/link_store.h"
 #include "KoravoCore/links/saved_link_url.h"
 #include "app/dictation/dictation_controller.h"
+#include "app/insertion/paste_result.h"
 #include "app/insertion/screen_context_reader.h"
 #include "koravo-voice/application.h"
 #include "platform/fake/forwarding_platform.h"
@@ -41,8 +42,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
 #include <map>
+#include <set>
 #include <unistd.h>
 
 namespace koravo::test {
@@ -316,7 +319,6 @@ class WebPageFields : public ::testing::Test {
     browser->start(pages.url("fields"));
     ASSERT_TRUE(pumpUntil([&] { return browser->owns(desktop.front().frontmost()) && pages.saw("/state"); }, 90s))
         << name << " did not come to the front with its page";
-    browserPid = desktop.front().frontmost()->pid;
   }
 
   void startApplication() {
@@ -463,7 +465,6 @@ class WebPageFields : public ::testing::Test {
   PageServer pages;
   std::string name;
   std::unique_ptr<Browser> browser;
-  pid_t browserPid = 0;
   WebDesktopPlatform platform;
   std::unique_ptr<PrivateStores> services;
   std::unique_ptr<PermissionStatus> permissions;
