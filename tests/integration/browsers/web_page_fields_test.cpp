@@ -409,19 +409,16 @@ class WebPageFields : public ::testing::Test {
     screenshot("textarea-rewritten");
   }
 
+  // The second dictation goes on after exactly one space, and the undo takes it back with its space.
   void spacesTwoDictationsAndUndoesTheSecond() {
     ASSERT_NO_FATAL_FAILURE(prepareField("input", "", 0, 0));
     ASSERT_NO_FATAL_FAILURE(say(keycode::rightOption, "Hello there"));
-    ASSERT_TRUE(pumpUntil([&] { return !pages.value("input").empty(); }, 10s)) << controller->lastError().value_or("");
-    const std::string first = pages.value("input");
+    expectValue("input", "Hello there");
     ASSERT_NO_FATAL_FAILURE(say(keycode::rightOption, "General Kenobi"));
-    ASSERT_TRUE(pumpUntil([&] { return pages.value("input") != first; }, 10s)) << controller->lastError().value_or("");
-    const std::string both = pages.value("input");
-    EXPECT_EQ(both.rfind(first + " G", 0), 0U) << "\"" << both << "\" does not go on from \"" << first << "\" after one space";
-    EXPECT_NE(both.rfind(first + "  ", 0), 0U) << both;
+    expectValue("input", "Hello there General Kenobi");
     screenshot("two-dictations");
     ASSERT_NO_FATAL_FAILURE(say(keycode::rightOption, "Undo that"));
-    expectValue("input", first);
+    expectValue("input", "Hello there");
     screenshot("undone");
   }
 
