@@ -18,9 +18,17 @@ constexpr double kFallbackDrop = 22;
 
 bool isBrowser(std::string_view id) { return id == kChrome || id == kFirefox; }
 
+// Firefox on the Linux desktop names its button "Open a new tab (Ctrl+T)": the shortcut hint in
+// parentheses at the end is no part of the name.
+std::string withoutShortcutHint(const std::string& label) {
+  if (label.empty() || label.back() != ')') return label;
+  const auto open = label.rfind(" (");
+  return open == std::string::npos || open == 0 ? label : label.substr(0, open);
+}
+
 bool isNewTabLabel(const std::string& label) {
-  static const std::array<std::string, 4> names = {"newtab", "newtabbutton", "新しいタブ", "新規タブ"};
-  const std::string key = LaunchMatching::normalize(label);
+  static const std::array<std::string, 5> names = {"newtab", "newtabbutton", "新しいタブ", "新規タブ", "openanewtab"};
+  const std::string key = LaunchMatching::normalize(withoutShortcutHint(label));
   for (const auto& n : names) {
     if (key == n) return true;
   }

@@ -68,7 +68,7 @@ class DictationController::LaunchHost final : public VoiceLaunchSession::Host {
   QCoro::Task<PasteResult> typeIntoField(std::string text) override {
     if (!controller_) co_return PasteResult::unsupportedField;
     PasteService& paste = controller_->paste();
-    if (!paste.selectionTarget()) co_return PasteResult::unsupportedField;
+    if (!paste.selectionTarget()) co_return paste.noSelectionTargetResult();
     const std::string expected = paste.selectionTarget()->snapshot.selectedText;
     auto replacing = paste.replaceSelection(std::move(text), expected, true);
     co_return co_await replacing;

@@ -226,7 +226,9 @@ QCoro::Task<void> DictationController::finishRecording() {
     if (!self || taken) co_return;
   } else if (pendingSelection_.kind == ScreenContextReader::Selection::Kind::unknown &&
              isEditInstruction(cleaned, english)) {
-    setObservable(lastError_, std::optional(localized("この入力欄では選択範囲を読めないため、書き換えませんでした")));
+    const bool offBus = paste_ && paste_->targetIsBrowserOffBus();
+    setObservable(lastError_, std::optional(localized(offBus ? kBrowserRestartMessage
+                                                            : "この入力欄では選択範囲を読めないため、書き換えませんでした")));
     log("[DC] 選択範囲を読めない入力欄で編集の指示を受けた。貼らずに止めた「" + redact(trimmed) + "」");
     if (services_.settings.playSounds()) platform_.soundCues().play(SoundCue::failure);
     if (!activeTrial) recordFailure(trimmed, "", "選択範囲を読めません", HistoryEntry::Stage::insertion, samples);

@@ -19,6 +19,7 @@ std::optional<std::string> pasteFailureMessageKey(PasteResult result) {
       return "入れる先のアプリが前面にないため、入力しませんでした。結果を履歴からコピーしてください";
     case PasteResult::keysUnavailable:
       return "キー入力を送れないため、入力しませんでした。結果を履歴からコピーしてください";
+    case PasteResult::browserRestartNeeded: return kBrowserRestartMessage;
   }
   return std::nullopt;
 }

@@ -19,7 +19,13 @@ enum class PasteResult : std::uint8_t {
   notFrontmost = 7,
   // Synthetic keys could not be sent at all (no X display); nothing was typed.
   keysUnavailable = 8,
+  // A browser in front that started before the accessibility bus was switched on shows no page on it.
+  browserRestartNeeded = 9,
 };
+
+// The Japanese message for a browser that must be restarted once to show its pages' fields.
+inline constexpr const char* kBrowserRestartMessage =
+    "このブラウザはアクセシビリティを有効にする前に起動されたため、ページの入力欄を読めません。ブラウザを一度再起動してください";
 
 // None for ok; otherwise the message in the display language of this run.
 std::optional<std::string> pasteFailureMessage(PasteResult result);

@@ -85,6 +85,12 @@ class PasteService : public QObject {
   bool isAccessibilityTrusted() { return accessibility_.isTrusted(); }
   const std::optional<Target>& target() const { return target_; }
   const std::optional<SelectionTarget>& selectionTarget() const { return selectionTarget_; }
+  // Whether the saved target is a browser window whose process never joined the accessibility bus: a
+  // browser started before the bus was switched on stays off it until it is restarted.
+  bool targetIsBrowserOffBus();
+  // What a selection edit that captured no field reports: a browser off the bus must be restarted,
+  // any other field cannot be rewritten.
+  PasteResult noSelectionTargetResult();
   // Remembers the application in front now as where the next paste goes; forgets the captured selection.
   void saveTarget();
   std::optional<Target> frontmostTarget();

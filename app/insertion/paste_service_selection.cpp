@@ -1,5 +1,6 @@
 // The verified selection edit on paste delivery's side: capturing the selection at the key press, the
 // accessibility port the edit reads and writes the field through, and the entry point.
+#include "KoravoCore/launch/browser_command.h"
 #include "app/insertion/paste_service.h"
 #include "app/insertion/selection_clipboard.h"
 #include "app/insertion/verified_selection_edit.h"
@@ -140,6 +141,16 @@ void PasteService::captureSelection(const std::optional<std::string>& matching) 
                                      target_->app ? target_->app->windowClass : std::string()};
 }
 
+bool PasteService::targetIsBrowserOffBus() {
+  if (!target_ || !target_->app) return false;
+  if (BrowserCommand::familyOf(target_->app->bundleIdentifier, target_->app->windowClass) == nullptr) return false;
+  return accessibility_.isTrusted() && !accessibility_.hasJoinedBus(target_->pid);
+}
+
+PasteResult PasteService::noSelectionTargetResult() {
+  return targetIsBrowserOffBus() ? PasteResult::browserRestartNeeded : PasteResult::unsupportedField;
+}
+
 PasteResult PasteService::pasteResultFor(SelectionEditResult result) {
   switch (result) {
     case SelectionEditResult::applied: return PasteResult::ok;
@@ -156,7 +167,7 @@ QCoro::Task<PasteResult> PasteService::replaceSelection(std::string replacement,
   // The edited field no longer ends where the last insertion left it.
   lastInsertion_.reset();
   if (!accessibility_.isTrusted()) co_return PasteResult::accessibilityDenied;
-  if (!selectionTarget_) co_return PasteResult::unsupportedField;
+  if (!selectionTarget_) co_return noSelectionTargetResult();
   if (selectionTarget_->snapshot.selectedText != expectedSelectedText || selectionEditBusy_) {
     co_return PasteResult::selectionChanged;
   }

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <map>
+#include <set>
 #include <vector>
 
 namespace koravo::fake {
@@ -35,6 +36,8 @@ class FakeAccessibleText final : public AccessibleTextPort {
   };
 
   bool trusted = true;
+  // Processes that never joined the bus (started before it was switched on).
+  std::set<pid_t> offBus;
 
   std::shared_ptr<Field> addField(pid_t pid, std::string value = {}, Range selection = {0, 0}) {
     auto f = std::make_shared<Field>();
@@ -115,6 +118,7 @@ class FakeAccessibleText final : public AccessibleTextPort {
     return 0;
   }
   bool isSameElement(const ElementPtr& a, const ElementPtr& b) override { return a && a == b; }
+  bool hasJoinedBus(pid_t pid) override { return offBus.count(pid) == 0; }
 
  private:
   std::map<pid_t, std::shared_ptr<Field>> fields_;

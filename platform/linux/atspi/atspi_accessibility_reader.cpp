@@ -5,6 +5,7 @@
 #include "platform/linux/atspi/atspi_handles.h"
 #include "platform/linux/atspi/atspi_text_offsets.h"
 #include "platform/linux/atspi/atspi_thread.h"
+#include "platform/linux/atspi/atspi_web_pages.h"
 
 #include <atspi/atspi.h>
 #include <unistd.h>
@@ -65,6 +66,40 @@ std::optional<ActiveWindow> findActiveWindow(std::optional<std::int64_t> onlyPid
     }
   }
   return std::nullopt;
+}
+
+// The element the last search found in a process, kept on the accessibility thread: while it still
+// reports the focus, the tree is not walked again (a browser's walk can take longer than a request may).
+struct FocusMemory {
+  std::int64_t pid = 0;
+  Ref<AtspiAccessible> element;
+};
+
+// Never destroyed: its element may only be released on the accessibility thread.
+FocusMemory& focusMemory() {
+  static auto* memory = new FocusMemory;
+  return *memory;
+}
+
+bool stillFocused(AtspiAccessible* element) {
+  atspi_accessible_clear_cache(element);
+  Ref<AtspiStateSet> states(atspi_accessible_get_state_set(element));
+  return states && atspi_state_set_contains(states.get(), ATSPI_STATE_FOCUSED) &&
+         !atspi_state_set_contains(states.get(), ATSPI_STATE_DEFUNCT);
+}
+
+Ref<AtspiAccessible> focusedIn(std::int64_t pid, AtspiAccessible* window, bool skipHidden) {
+  FocusMemory& memory = focusMemory();
+  if (memory.element && memory.pid == pid && stillFocused(memory.element.get())) {
+    return Ref<AtspiAccessible>(static_cast<AtspiAccessible*>(g_object_ref(memory.element.get())));
+  }
+  memory.element.reset();
+  Ref<AtspiAccessible> found(findFocusedElement(window, kMaxVisitedElements, skipHidden));
+  if (found) {
+    memory.pid = pid;
+    memory.element.reset(static_cast<AtspiAccessible*>(g_object_ref(found.get())));
+  }
+  return found;
 }
 
 FocusedTextField readField(AtspiAccessible* element, const std::string& toolkit) {
@@ -133,12 +168,15 @@ std::optional<FocusedTextField> AtspiAccessibilityReader::focusedField(const Acc
             if (!bus.busReady()) return std::nullopt;
             auto active = findActiveWindow(pid);
             if (!active) return std::nullopt;
-            Ref<AtspiAccessible> focused(findFocusedElement(active->window.get(), kMaxVisitedElements));
-            if (!focused) return std::nullopt;
+            atspi::wakeWebTree(active->application.get());
             // The toolkit is a property of the application object; elements do not answer for it.
             std::unique_ptr<gchar, GFree> toolkit(
                 quietly([&](GError** e) { return atspi_accessible_get_toolkit_name(active->application.get(), e); }));
-            return readField(focused.get(), toolkit ? std::string(toolkit.get()) : std::string());
+            const std::string toolkitName = toolkit ? std::string(toolkit.get()) : std::string();
+            const bool web = atspi::webEngineOf(toolkitName) != atspi::WebEngine::none;
+            Ref<AtspiAccessible> focused = focusedIn(pid, active->window.get(), web);
+            if (!focused) return std::nullopt;
+            return readField(focused.get(), toolkitName);
           },
           timeout_)
       .value_or(std::nullopt);

@@ -10,7 +10,7 @@ using atspi::child;
 using atspi::childCount;
 using atspi::Ref;
 
-AtspiAccessible* findFocusedElement(AtspiAccessible* root, int maxVisited) {
+AtspiAccessible* findFocusedElement(AtspiAccessible* root, int maxVisited, bool skipHidden) {
   if (root == nullptr) return nullptr;
   std::vector<Ref<AtspiAccessible>> stack;
   stack.emplace_back(static_cast<AtspiAccessible*>(g_object_ref(root)));
@@ -25,6 +25,7 @@ AtspiAccessible* findFocusedElement(AtspiAccessible* root, int maxVisited) {
     // Tables and lists that manage their descendants can hold thousands of cells; focus inside them is
     // reported on the container itself.
     if (atspi_state_set_contains(states.get(), ATSPI_STATE_MANAGES_DESCENDANTS)) continue;
+    if (skipHidden && visited > 1 && !atspi_state_set_contains(states.get(), ATSPI_STATE_SHOWING)) continue;
     const int n = childCount(node.get());
     for (int i = n - 1; i >= 0; --i) {
       if (auto c = child(node.get(), i)) stack.push_back(std::move(c));

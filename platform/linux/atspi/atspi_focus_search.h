@@ -9,6 +9,8 @@ namespace koravo {
 // Returns a new reference to the first focused element in document order (the root itself included),
 // or null when none is found within `maxVisited` elements. Containers that manage their descendants are
 // not entered: focus inside them is reported on the container itself.
-AtspiAccessible* findFocusedElement(AtspiAccessible* root, int maxVisited);
+// With `skipHidden`, elements that are not showing are not entered either: a browser keeps its closed
+// menus in the tree, hundreds of elements that can hold no focus.
+AtspiAccessible* findFocusedElement(AtspiAccessible* root, int maxVisited, bool skipHidden = false);
 
 }  // namespace koravo

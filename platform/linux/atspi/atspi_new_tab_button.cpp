@@ -3,6 +3,7 @@
 #include "platform/linux/atspi/atspi_thread.h"
 
 #include "platform/linux/atspi/atspi_handles.h"
+#include "platform/linux/atspi/atspi_web_pages.h"
 
 #include <cmath>
 #include <memory>
@@ -83,6 +84,7 @@ Ref<AtspiAccessible> windowOf(pid_t pid, const ScreenRect& windowFrame) {
     if (!app || quietly([&](GError** e) { return atspi_accessible_get_process_id(app.get(), e); }) != static_cast<guint>(pid)) {
       continue;
     }
+    atspi::wakeWebTree(app.get());
     Ref<AtspiAccessible> best;
     double bestDistance = 64;
     Ref<AtspiAccessible> active;

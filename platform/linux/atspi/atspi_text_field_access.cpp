@@ -5,12 +5,15 @@
 #include "platform/linux/atspi/atspi_focus_search.h"
 #include "platform/linux/atspi/atspi_text_offsets.h"
 #include "platform/linux/atspi/atspi_thread.h"
+#include "platform/linux/atspi/atspi_web_pages.h"
 
 #include <QLoggingCategory>
 
 #include <atspi/atspi.h>
 
+#include <chrono>
 #include <cstring>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -23,15 +26,20 @@ Q_LOGGING_CATEGORY(lcPasteAccessibility, "koravo.paste")
 
 // Each request to another application is waited for at most this long.
 constexpr std::chrono::milliseconds kMessagingTimeout{500};
+// How long a selection request waits for the field to show the new selection.
+constexpr std::chrono::milliseconds kSelectionSettle{250};
 
 struct AtspiElement final : AccessibleTextPort::Element {
-  AtspiElement(AtspiAccessible* a, AtspiTextOffsets::Unit u) : accessible(a), unit(u) {}
+  AtspiElement(AtspiAccessible* a, AtspiTextOffsets::Unit u, bool writable)
+      : accessible(a), unit(u), editableTextTrusted(writable) {}
   // libatspi's objects are only touched on its own thread, their release included.
   ~AtspiElement() override {
     AtspiThread::shared().post([a = accessible] { g_object_unref(a); });
   }
   AtspiAccessible* accessible;
   AtspiTextOffsets::Unit unit;  // the unit of the toolkit's offsets
+  // Whether the toolkit's editable-text writes are what the field then shows (not a browser's).
+  bool editableTextTrusted;
 };
 
 AtspiThread& bus() { return AtspiThread::shared(); }
@@ -136,12 +144,15 @@ std::shared_ptr<AtspiElement> searchFocused(AtspiTextFieldAccess::FocusMemory& m
     const guint appPid = atspi_accessible_get_process_id(app, &error);
     clear(error);
     if (static_cast<pid_t>(appPid) == pid) {
-      if (AtspiAccessible* focused = findFocusedElement(app, AtspiTextFieldAccess::kMaxVisitedElements)) {
-        gchar* toolkit = atspi_accessible_get_toolkit_name(app, &error);
-        clear(error);
-        const auto unit = AtspiTextOffsets::unitForToolkit(toolkit != nullptr ? toolkit : "");
-        g_free(toolkit);
-        result = std::make_shared<AtspiElement>(focused, unit);
+      atspi::wakeWebTree(app);
+      gchar* toolkit = atspi_accessible_get_toolkit_name(app, &error);
+      clear(error);
+      const std::string toolkitName = toolkit != nullptr ? toolkit : "";
+      g_free(toolkit);
+      const bool web = atspi::webEngineOf(toolkitName) != atspi::WebEngine::none;
+      if (AtspiAccessible* focused = findFocusedElement(app, AtspiTextFieldAccess::kMaxVisitedElements, web)) {
+        result = std::make_shared<AtspiElement>(focused, AtspiTextOffsets::unitForToolkit(toolkitName),
+                                                atspi::trustsEditableText(toolkitName));
       }
     }
     g_object_unref(app);
@@ -175,6 +186,7 @@ std::optional<std::string> stringAttribute(AccessibleTextPort::Attribute attribu
 }
 
 Port::Settable settable(AtspiElement* e) {
+  if (!e->editableTextTrusted) return {0, false};
   AtspiEditableText* editable = atspi_accessible_get_editable_text_iface(e->accessible);
   if (editable == nullptr) return {0, false};
   g_object_unref(editable);
@@ -184,6 +196,8 @@ Port::Settable settable(AtspiElement* e) {
 Port::ErrorCode replaceSelection(AtspiElement* e, const std::string& s) {
   const auto sel = nativeSelection(e);
   if (!sel) return Port::kErrorNoElement;
+  // A write the toolkit reports done but never does is no write: the caller goes by keys and reads back.
+  if (!e->editableTextTrusted) return Port::kErrorUnsupported;
   AtspiEditableText* editable = atspi_accessible_get_editable_text_iface(e->accessible);
   if (editable == nullptr) return Port::kErrorUnsupported;
   GError* error = nullptr;
@@ -205,6 +219,17 @@ Port::ErrorCode replaceSelection(AtspiElement* e, const std::string& s) {
   }
   g_object_unref(editable);
   return result;
+}
+
+// Chromium answers a selection request before its page has moved the selection: the next read would
+// still show the old one. Bounded well within the request's time-out; the caller reads back and judges.
+void awaitSelection(AtspiElement* e, gint start, gint end) {
+  const auto until = std::chrono::steady_clock::now() + kSelectionSettle;
+  for (;;) {
+    const auto now = nativeSelection(e);
+    if (!now || (now->start == start && now->end == end) || std::chrono::steady_clock::now() >= until) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
 }
 
 Port::ErrorCode selectRange(AtspiElement* e, Port::Range range) {
@@ -237,6 +262,7 @@ Port::ErrorCode selectRange(AtspiElement* e, Port::Range range) {
     result = Port::kErrorFailed;
   }
   g_object_unref(t);
+  if (result == 0) awaitSelection(e, start, end);
   return result;
 }
 
@@ -248,6 +274,28 @@ bool sameElement(AtspiElement* x, AtspiElement* y) {
   if (p.app == nullptr || q.app == nullptr || p.path == nullptr || q.path == nullptr) return false;
   if (p.app->bus_name == nullptr || q.app->bus_name == nullptr) return false;
   return std::string_view(p.app->bus_name) == q.app->bus_name && std::string_view(p.path) == q.path;
+}
+
+// A bus this process cannot read says nothing about the other one: it is not called absent.
+bool joinedBus(pid_t pid) {
+  if (!bus().busReady()) return true;
+  AtspiAccessible* desktop = atspi_get_desktop(0);
+  if (desktop == nullptr) return true;
+  atspi_accessible_clear_cache(desktop);
+  GError* error = nullptr;
+  const gint apps = atspi_accessible_get_child_count(desktop, &error);
+  clear(error);
+  bool found = false;
+  for (gint i = 0; i < apps && !found; ++i) {
+    AtspiAccessible* app = atspi_accessible_get_child_at_index(desktop, i, &error);
+    clear(error);
+    if (app == nullptr) continue;
+    found = static_cast<pid_t>(atspi_accessible_get_process_id(app, &error)) == pid;
+    clear(error);
+    g_object_unref(app);
+  }
+  g_object_unref(desktop);
+  return found;
 }
 
 // The element as this backend's own, kept alive while a request on it runs.
@@ -322,6 +370,10 @@ bool AtspiTextFieldAccess::isSameElement(const ElementPtr& a, const ElementPtr& 
   if (!x || !y) return false;
   if (x == y) return true;
   return request([x, y] { return sameElement(x.get(), y.get()); }, false);
+}
+
+bool AtspiTextFieldAccess::hasJoinedBus(pid_t pid) {
+  return request([pid] { return joinedBus(pid); }, true);
 }
 
 }  // namespace koravo

@@ -25,6 +25,7 @@ class AtspiTextFieldAccess final : public AccessibleTextPort {
   ErrorCode setSelectedText(const ElementPtr& element, std::string_view text) override;
   ErrorCode setSelectedRange(const ElementPtr& element, Range range) override;
   bool isSameElement(const ElementPtr& a, const ElementPtr& b) override;
+  bool hasJoinedBus(pid_t pid) override;
 
   // The element the last search found, touched only on the accessibility thread.
   struct FocusMemory {

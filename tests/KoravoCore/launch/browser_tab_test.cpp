@@ -133,6 +133,14 @@ TEST(BrowserTabPoint, FindsTheNewTabButtonOrFallsBackBelowTheTopEdge) {
   EXPECT_EQ(pointOf(*low, screen), (ScreenPoint{500, 900 - 72}));
 
   EXPECT_FALSE(pointOf(*window, std::nullopt));
+
+  // Firefox's own name for its button, with the shortcut hint it carries on the Linux desktop.
+  auto firefox = element({}, windowFrame);
+  firefox->makeChildren.push_back([] { return element({"Open a new tab (Ctrl+T)"}, ScreenRect{300, 60, 20, 20}); });
+  EXPECT_EQ(pointOf(*firefox, screen), (ScreenPoint{310, 830}));
+  auto other = element({}, windowFrame);
+  other->makeChildren.push_back([] { return element({"Open a new window (Ctrl+N)"}, ScreenRect{300, 60, 20, 20}); });
+  EXPECT_EQ(pointOf(*other, screen), (ScreenPoint{500, 900 - 72}));
 }
 
 TEST(BrowserTabPoint, TheSearchStopsAtItsDepthAndBudget) {

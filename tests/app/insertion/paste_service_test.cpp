@@ -49,6 +49,8 @@ TEST(PasteFailureMessage, EveryCodeHasItsTextAndAnEnglishTranslation) {
       {PasteResult::notFrontmost,
        "入れる先のアプリが前面にないため、入力しませんでした。結果を履歴からコピーしてください"},
       {PasteResult::keysUnavailable, "キー入力を送れないため、入力しませんでした。結果を履歴からコピーしてください"},
+      {PasteResult::browserRestartNeeded,
+       "このブラウザはアクセシビリティを有効にする前に起動されたため、ページの入力欄を読めません。ブラウザを一度再起動してください"},
   };
   EXPECT_EQ(PasteService::failureMessage(PasteResult::ok), std::nullopt);
   for (const Case& c : cases) {

@@ -22,6 +22,8 @@ const FrontApp kEditor{100, std::string("org.kde.kwrite"), "kwrite", 0x100};
 const FrontApp kTerminal{200, std::string("org.gnome.Terminal"), "Gnome-terminal", 0x200};
 const FrontApp kCodex{250, std::string("com.openai.codex"), "codex", 0x250};
 const FrontApp kOther{300, std::string("org.example.Other"), "other", 0x300};
+const FrontApp kChromium{400, std::string("chromium"), "Chromium", 0x400};
+const FrontApp kFirefox{500, std::string("Navigator"), "firefox-esr", 0x500};
 const PasteClipboardPort::Snapshot kUserClipboard{{{"text/plain", "user text"}, {"image/png", "\x89PNG"}}};
 
 QCoro::Task<void> store(QCoro::Task<PasteResult> task, std::optional<PasteResult>& out) { out = co_await std::move(task); }
@@ -49,7 +51,7 @@ struct Desk {
     std::optional<PasteResult> result;
     const TimePoint start = scheduler.now();
     auto task = store(service.replaceSelection(replacement, expected, allowEmpty, token), result);
-    for (int i = 0; i < 200 && !result; ++i) scheduler.advance(milliseconds(10));
+    for (int i = 0; i < 400 && !result; ++i) scheduler.advance(milliseconds(10));
     elapsed = scheduler.now() - start;
     return result;
   }
@@ -138,6 +140,44 @@ TEST(ReplaceSelection, RefusalsBeforeTheEditStarts) {
     EXPECT_EQ(field->writes, 0);
     EXPECT_TRUE(d.debug.empty()) << "no edit was attempted";
   }
+}
+
+TEST(ReplaceSelection, ABrowserThatNeverJoinedTheBusIsToldToRestartInsteadOfTheFieldMessage) {
+  struct Case {
+    const char* name;
+    FrontApp app;
+    bool onBus;
+    PasteResult result;
+  };
+  const Case cases[] = {
+      {"chromiumOffTheBus", kChromium, false, PasteResult::browserRestartNeeded},
+      {"firefoxOffTheBus", kFirefox, false, PasteResult::browserRestartNeeded},
+      {"chromiumOnTheBusWithoutAField", kChromium, true, PasteResult::unsupportedField},
+      {"editorOffTheBus", kEditor, false, PasteResult::unsupportedField},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Desk d(c.app);
+    if (!c.onBus) d.ax.offBus.insert(c.app.pid);
+    d.service.saveTarget();
+    d.service.captureSelectionTarget();
+    ASSERT_FALSE(d.service.selectionTarget());
+    EXPECT_EQ(d.replace("がいい", "は", true), c.result);
+    EXPECT_TRUE(d.keyboard.chords.empty());
+  }
+}
+
+TEST(ReplaceSelection, ABrowserFieldThatTakesNoDirectWriteIsPastedAndAPasteItNeverShowsIsUnconfirmed) {
+  Desk d(kFirefox);
+  auto field = d.press("今日は晴れ", {2, 1}, "は");
+  // Its editable-text writes are not trusted, and the paste lands nowhere.
+  field->settable = false;
+  field->behaviour = Field::Behaviour::Ignore;
+  EXPECT_EQ(d.replace("がいい", "は"), PasteResult::unconfirmed);
+  EXPECT_EQ(field->writes, 0);
+  EXPECT_EQ(d.keyboard.chords, std::vector<Chord>{Chord::Paste});
+  EXPECT_EQ(field->value, "今日は晴れ");
+  EXPECT_EQ(d.clipboard.contents, kUserClipboard);
 }
 
 TEST(ReplaceSelection, ReplacementEqualToTheSelectionIsUnchangedWithoutAWrite) {
