@@ -7,45 +7,22 @@
 // The recogniser is scripted: what it hears is the test's choice.
 #include "KoravoCore/i18n/strings.h"
 #include "KoravoCore/launch/browser_tab.h"
-#include "KoravoCore/links/link_store.h"
-#include "KoravoCore/links/saved_link_url.h"
-#include "app/dictation/dictation_controller.h"
 #include "app/insertion/paste_result.h"
 #include "app/insertion/screen_context_reader.h"
-#include "koravo-voice/application.h"
-#include "platform/fake/forwarding_platform.h"
-#include "platform/fake/scripted_speech_engine.h"
-#include "platform/linux/linux_platform.h"
-#include "tests/support/headless_desktop.h"
-#include "tests/support/pipe_source.h"
-#include "tests/support/private_stores.h"
-#include "tests/support/require_service.h"
-#include "tests/support/scoped_env.h"
 #include "tests/support/screenshot.h"
-#include "tests/support/temp_dir.h"
-#include "ui/launch/link_flight.h"
 
 #include <QDBusInterface>
 #include <QDBusVariant>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QNetworkAccessManager>
-#include <QProcess>
 #include <QScreen>
-#include <QStandardPaths>
-#include <QTcpServer>
-#include <QTcpSocket>
-#include <QTimer>
-#include <QUrl>
 
-#include "tests/support/xtest_keys.h"  // after Qt: Xlib's macros clash with Qt's names
+#include "tests/integration/support/browser_desktop.h"  // after Qt: it brings Xlib, whose macros clash with Qt's names
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <fstream>
-#include <map>
-#include <set>
 #include <unistd.h>
 
 namespace koravo::test {
@@ -53,26 +30,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-using State = DictationController::State;
-
-// The desktop's own backends, with a recogniser that says what the test scripts.
-class WebDesktopPlatform final : public fake::ForwardingPlatform {
- public:
-  WebDesktopPlatform() {
-    speech_.scriptSessions([](ScriptedSpeechSession& session) { session.endOnFinalize = true; });
-  }
-  SpeechEngine& speechEngine() override { return speech_; }
-  ProcessRunner* processRunner() override { return linux_.processRunner(); }
-  DesktopCompositing& desktopCompositing() override { return linux_.desktopCompositing(); }
-  ScriptedSpeechEngine& speech() { return speech_; }
-
- protected:
-  Platform& inner() override { return linux_; }
-
- private:
-  LinuxPlatform linux_;
-  ScriptedSpeechEngine speech_;
-};
 
 // A page with an <input> and a <textarea>. It asks the server for a command every 0.1 s (focus a field,
 // give it a value, select a range) and reports both fields' DOM values and the focused field's id.
@@ -100,23 +57,8 @@ async function poll() {
 poll();
 </script>)";
 
-class PageServer {
+class PageServer final : public LoopbackPageServer {
  public:
-  PageServer() {
-    server_.listen(QHostAddress::LocalHost, 0);
-    QObject::connect(&server_, &QTcpServer::newConnection, [this] {
-      while (QTcpSocket* socket = server_.nextPendingConnection()) {
-        QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] { serve(*socket); });
-        QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-      }
-    });
-  }
-
-  std::string url(const std::string& page) const {
-    return "http://127.0.0.1:" + std::to_string(server_.serverPort()) + "/" + page;
-  }
-  bool saw(const std::string& path) const { return paths_.count(path) != 0; }
-
   // The field gets `value` with [start, end) selected (UTF-16 offsets), and the focus.
   void command(const std::string& id, const std::string& value, int start, int end) {
     pending_ = QJsonDocument(QJsonObject{{"id", QString::fromStdString(id)},
@@ -129,37 +71,22 @@ class PageServer {
   std::string value(const char* id) const { return state_.value(QLatin1String(id)).toString().toStdString(); }
   std::string focus() const { return value("focus"); }
 
- private:
-  void serve(QTcpSocket& socket) {
-    buffer_[&socket] += socket.readAll();
-    const QByteArray& request = buffer_[&socket];
-    if (!request.contains("\r\n\r\n")) return;
-    const QByteArray target = request.split(' ').value(1);
-    buffer_.erase(&socket);
-    const std::string path = target.split('?').value(0).toStdString();
-    paths_.insert(path);
-    QByteArray body;
-    QByteArray type = "text/html";
+ protected:
+  Reply reply(const std::string& path, const QByteArray& target) override {
     if (path == "/state") {
       state_ = QJsonDocument::fromJson(QByteArray::fromPercentEncoding(target.mid(target.indexOf('?') + 1))).object();
-    } else if (path == "/command") {
-      body = pending_.isEmpty() ? QByteArray("{}") : pending_;
-      pending_.clear();
-      type = "application/json";
-    } else if (path == "/fields") {
-      body = kFieldsPage;
-    } else {
-      body = "<!doctype html><title>" + QByteArray::fromStdString(path.substr(1)) + "</title><h1>page</h1>";
+      return {};
     }
-    socket.write("HTTP/1.1 200 OK\r\nContent-Type: " + type +
-                 "; charset=utf-8\r\nCache-Control: no-store\r\nConnection: close\r\nContent-Length: " +
-                 QByteArray::number(body.size()) + "\r\n\r\n" + body);
-    socket.disconnectFromHost();
+    if (path == "/command") {
+      Reply command{pending_.isEmpty() ? QByteArray("{}") : pending_, "application/json"};
+      pending_.clear();
+      return command;
+    }
+    if (path == "/fields") return {kFieldsPage};
+    return {"<!doctype html><title>" + QByteArray::fromStdString(path.substr(1)) + "</title><h1>page</h1>"};
   }
 
-  QTcpServer server_;
-  std::map<QTcpSocket*, QByteArray> buffer_;
-  std::set<std::string> paths_;
+ private:
   QByteArray pending_;
   QJsonObject state_;
 };
@@ -170,46 +97,21 @@ enum class Kind { chromium, firefox };
 class Browser {
  public:
   static std::string program(Kind kind) {
-    return QStandardPaths::findExecutable(kind == Kind::chromium ? QStringLiteral("chromium") : QStringLiteral("firefox-esr"))
-        .toStdString();
+    return kind == Kind::chromium ? chromiumProgram()
+                                  : QStandardPaths::findExecutable(QStringLiteral("firefox-esr")).toStdString();
   }
 
   Browser(Kind kind, fs::path profile) : kind_(kind), profile_(std::move(profile)) {}
-  ~Browser() {
-    if (process_.state() == QProcess::NotRunning) return;
-    process_.terminate();
-    if (!process_.waitForFinished(5000)) {
-      process_.kill();
-      process_.waitForFinished(5000);
-    }
-  }
 
   void start(const std::string& firstPage) {
     fs::create_directories(profile_);
-    QStringList args;
     if (kind_ == Kind::chromium) {
-      args = {QString::fromStdString("--user-data-dir=" + profile_.string()),
-              "--no-first-run",
-              "--no-default-browser-check",
-              "--password-store=basic",
-              "--disable-gpu",
-              "--disable-background-networking",
-              "--disable-component-update",
-              "--disable-sync",
-              "--disable-quic",
-              "--disable-extensions",
-              "--no-pings",
-              // Nothing leaves this machine: loopback goes direct, everything else to a dead proxy.
-              "--proxy-server=http://127.0.0.1:9",
-              "--host-resolver-rules=MAP * ~NOTFOUND , EXCLUDE 127.0.0.1"};
-      if (::geteuid() == 0) args.prepend("--no-sandbox");  // the sandbox refuses to run as root
+      process_.start(program(kind_), chromiumArguments(profile_, {"--disable-quic"}, firstPage));
     } else {
       writeFirefoxPrefs();
-      args = {"-profile", QString::fromStdString(profile_.string())};
+      process_.start(program(kind_),
+                     {"-profile", QString::fromStdString(profile_.string()), QString::fromStdString(firstPage)});
     }
-    args << QString::fromStdString(firstPage);
-    process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process_.start(QString::fromStdString(program(kind_)), args);
   }
 
   bool owns(const std::optional<FrontApp>& front) const {
@@ -268,15 +170,12 @@ class Browser {
 
   Kind kind_;
   fs::path profile_;
-  QProcess process_;
+  BrowserProcess process_;
 };
 
-class WebPageFields : public ::testing::Test {
+class WebPageFields : public BrowserDesktopTest {
  protected:
-  void TearDown() override {
-    if (controller) pumpUntil([&] { return controller->state() == State::idle && !controller->hudVisible(); }, 10s);
-    controller.reset();
-  }
+  WebPageFields() : BrowserDesktopTest("kvweb") {}
 
   // The desktop's accessibility switch, as a user's settings would flip it.
   static void switchBus(bool on) {
@@ -287,11 +186,8 @@ class WebPageFields : public ::testing::Test {
   }
 
   void start(Kind kind, bool busOffAtBrowserStart = false) {
-    requireService(desktop.hasWindowManager(), "X11 display with a window manager (openbox)");
-    requireService(desktop.accessibilityOn(), "AT-SPI accessibility bus");
-    requireService(keys.available(), "XTest on the X display");
-    requireService(pipeSourcePath() != nullptr, "PulseAudio pipe source (scripts/test-env)");
-    requireService(!Browser::program(kind).empty(), kind == Kind::chromium ? "chromium" : "firefox-esr");
+    ASSERT_NO_FATAL_FAILURE(
+        requireDesktop(Browser::program(kind), kind == Kind::chromium ? "chromium" : "firefox-esr"));
     if (IsSkipped()) return;
     name = kind == Kind::chromium ? "chromium" : "firefox";
     browser = std::make_unique<Browser>(kind, folder / name);
@@ -301,58 +197,21 @@ class WebPageFields : public ::testing::Test {
       switchBus(true);
       ASSERT_TRUE(pumpUntil([&] { return desktop.accessibilityOn(); }, 5s));
     }
-    ASSERT_NO_FATAL_FAILURE(startApplication());
-  }
-
-  // The user's desktop entry for Chromium where the system's would not start as root: the sandbox
-  // refuses to, so the command that hands the address over carries the same switch as the browser.
-  void userEntryForRoot(Kind kind) {
-    fs::create_directories(folder / "data" / "applications");
-    env.set("XDG_DATA_HOME", (folder / "data").string());
-    if (::geteuid() != 0 || kind != Kind::chromium) return;
-    std::ofstream(folder / "data" / "applications" / "chromium.desktop", std::ios::trunc)
-        << "[Desktop Entry]\nType=Application\nName=Chromium\nExec=" << Browser::program(kind) << " --no-sandbox %U\n";
+    ASSERT_NO_FATAL_FAILURE(startApplication("com.brenwick.koravovoice.webfields", pages.url("saved")));
   }
 
   void startBrowser(Kind kind) {
-    userEntryForRoot(kind);
+    userDataForBrowser(env, folder / "data", kind == Kind::chromium);
     browser->start(pages.url("fields"));
     ASSERT_TRUE(pumpUntil([&] { return browser->owns(desktop.front().frontmost()) && pages.saw("/state"); }, 90s))
         << name << " did not come to the front with its page";
   }
 
-  void startApplication() {
-    services = std::make_unique<PrivateStores>(platform, folder.path(), "com.brenwick.koravovoice.webfields");
-    services->settings.setLocaleIdentifier("en-US");
-    services->settings.setPlaySounds(false);
-    services->settings.setEditSelectionByVoice(true);
-    permissions = makePermissionStatus(platform, services->stores(), {});
-    permissions->refresh("en-US");
-    ASSERT_TRUE(pumpUntil([&] { return permissions->snapshot().speechModel.has_value(); }, 10s));
-    ASSERT_TRUE(links.save("Koravo Docs", *SavedLinkURL::normalize(pages.url("saved")), std::nullopt));
+  void adjustSettings() override { services->settings.setEditSelectionByVoice(true); }
 
-    DictationController::Services given =
-        dictationServices(services->stores(), *permissions, network, QUrl("http://127.0.0.1:9/"), {});
-    given.launch.links = [this]() -> LinkStore& { return links; };
-    given.launch.flightStart = [] { return std::optional<ScreenPoint>(ScreenPoint{640, 120}); };
-    given.launch.showFlight = [this](std::optional<ScreenPoint> start, std::optional<ScreenPoint> end) {
-      flights.emplace_back(start, end);
-      flight.show(start, end);
-      QTimer::singleShot(180, &flight, [this] {
-        if (flight.panel() == nullptr || !flight.panel()->isVisible()) return;
-        flightSeen = true;
-        screenshot("flight");
-      });
-    };
-    given.launch.dismissFlight = [this] { flight.dismiss(); };
-    controller = std::make_unique<DictationController>(platform, given);
-    controller->start();
-    ASSERT_TRUE(controller->isReady());
-    ShortcutAssignments assignments = services->preferences.assignments();
-    assignments.linkLaunch = KeyShortcut::hold(keycode::rightControl);
-    ASSERT_EQ(services->preferences.save(assignments), std::nullopt);
-    const auto listening = controller->hotkeys().suppressUntil;
-    ASSERT_TRUE(pumpUntil([&] { return platform.scheduler().now() >= listening; }, 5s));
+  void flightOnScreen() override {
+    flightSeen = true;
+    screenshot("flight");
   }
 
   void screenshot(const std::string& step) {
@@ -375,20 +234,6 @@ class WebPageFields : public ::testing::Test {
     const auto expected = start == end ? ScreenContextReader::Selection::none() : ScreenContextReader::Selection::selected(selected);
     ASSERT_TRUE(pumpUntil([&] { return reader.currentSelection() == expected; }, 10s))
         << "the selection never reached the accessibility bus";
-  }
-
-  // Holds `key`, is heard saying `words`, lets go, and waits for the end.
-  void say(KeyCode key, const std::string& words) {
-    ASSERT_TRUE(keys.press(key));
-    ASSERT_TRUE(pumpUntil([&] { return controller->state() == State::recording; }, 10s))
-        << controller->lastError().value_or("");
-    auto session = platform.speech().lastSession();
-    ASSERT_NE(session, nullptr);
-    session->deliver(SpeechResult{{SpeechRun{words, std::nullopt, std::nullopt}}, true});
-    ASSERT_TRUE(pumpUntil([&] { return !controller->partialText().empty(); }, 5s));
-    ASSERT_TRUE(keys.release(key));
-    ASSERT_TRUE(pumpUntil([&] { return controller->state() == State::idle; }, 20s))
-        << controller->lastError().value_or("");
   }
 
   // The page's field reaches `value`; the last error is printed when it does not.
@@ -455,67 +300,35 @@ class WebPageFields : public ::testing::Test {
     pumpUntil([&] { return flightSeen; }, 2s);
   }
 
-  HeadlessDesktop desktop;
-  XTestKeys keys;
-  TempDir folder{"kvweb"};
-  ScopedEnv env;
+  void takesTheWholeAccessibilityRoad(Kind kind) {
+    if (ranInXcbChild()) return;
+    ASSERT_NO_FATAL_FAILURE(start(kind));
+    if (IsSkipped()) return;
+    const std::pair<const char*, void (WebPageFields::*)()> steps[] = {
+        {"selection edits", &WebPageFields::rewritesSelections},
+        {"dictations and undo", &WebPageFields::spacesTwoDictationsAndUndoesTheSecond},
+        {"typed address", &WebPageFields::typesALinksAddressIntoAnEmptyField},
+        {"flight", &WebPageFields::flightEndsOnTheNewTabButton},
+    };
+    for (const auto& [trace, step] : steps) {
+      SCOPED_TRACE(trace);
+      ASSERT_NO_FATAL_FAILURE((this->*step)());
+    }
+  }
+
   PageServer pages;
   std::string name;
   std::unique_ptr<Browser> browser;
-  WebDesktopPlatform platform;
-  std::unique_ptr<PrivateStores> services;
-  std::unique_ptr<PermissionStatus> permissions;
-  QNetworkAccessManager network;
-  LinkStore links{folder / "links.sqlite"};
-  LinkFlight flight{platform.scheduler(), platform.desktopCompositing()};
-  std::vector<std::pair<std::optional<ScreenPoint>, std::optional<ScreenPoint>>> flights;
   bool flightSeen = false;
-  std::unique_ptr<DictationController> controller;
 };
 
 // One browser start per browser: every step runs on the same page, the flight last (it opens a tab).
 TEST_F(WebPageFields, ChromiumPageFieldsTakeTheWholeAccessibilityRoad) {
-  if (ranInXcbChild()) return;
-  ASSERT_NO_FATAL_FAILURE(start(Kind::chromium));
-  if (IsSkipped()) return;
-  {
-    SCOPED_TRACE("selection edits");
-    ASSERT_NO_FATAL_FAILURE(rewritesSelections());
-  }
-  {
-    SCOPED_TRACE("dictations and undo");
-    ASSERT_NO_FATAL_FAILURE(spacesTwoDictationsAndUndoesTheSecond());
-  }
-  {
-    SCOPED_TRACE("typed address");
-    ASSERT_NO_FATAL_FAILURE(typesALinksAddressIntoAnEmptyField());
-  }
-  {
-    SCOPED_TRACE("flight");
-    ASSERT_NO_FATAL_FAILURE(flightEndsOnTheNewTabButton());
-  }
+  ASSERT_NO_FATAL_FAILURE(takesTheWholeAccessibilityRoad(Kind::chromium));
 }
 
 TEST_F(WebPageFields, FirefoxPageFieldsTakeTheWholeAccessibilityRoad) {
-  if (ranInXcbChild()) return;
-  ASSERT_NO_FATAL_FAILURE(start(Kind::firefox));
-  if (IsSkipped()) return;
-  {
-    SCOPED_TRACE("selection edits");
-    ASSERT_NO_FATAL_FAILURE(rewritesSelections());
-  }
-  {
-    SCOPED_TRACE("dictations and undo");
-    ASSERT_NO_FATAL_FAILURE(spacesTwoDictationsAndUndoesTheSecond());
-  }
-  {
-    SCOPED_TRACE("typed address");
-    ASSERT_NO_FATAL_FAILURE(typesALinksAddressIntoAnEmptyField());
-  }
-  {
-    SCOPED_TRACE("flight");
-    ASSERT_NO_FATAL_FAILURE(flightEndsOnTheNewTabButton());
-  }
+  ASSERT_NO_FATAL_FAILURE(takesTheWholeAccessibilityRoad(Kind::firefox));
 }
 
 // A browser started while the bus was off never joins it: an edit or a typed address there says that

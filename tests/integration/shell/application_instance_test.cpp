@@ -7,6 +7,7 @@
 #include "KoravoCore/settings/settings_keys.h"
 #include "tests/integration/shell/keysym_chord.h"
 #include "tests/integration/shell/stand_in_tray.h"
+#include "tests/integration/shell/x_display.h"
 #include "tests/support/require_service.h"
 #include "tests/support/screenshot.h"
 #include "tests/support/temp_dir.h"
@@ -242,12 +243,9 @@ TEST_F(ApplicationInstance, aKilledFirstInstanceNeverBlocksTheNextLaunch) {
 // becomes the display's tray manager the way a panel does and waits for the dock request.
 TEST_F(ApplicationInstance, aTrayThatAppearsAfterTheStartGetsTheIcon) {
   requireService(QDBusConnection::sessionBus().isConnected(), "D-Bus session bus");
-  Display* display = XOpenDisplay(nullptr);
-  requireService(display != nullptr, "X display");
-  struct Close {
-    Display* d;
-    ~Close() { XCloseDisplay(d); }
-  } close{display};
+  const test::XDisplay x;
+  requireService(x.get() != nullptr, "X display");
+  Display* display = x.get();
   test::StandInTray tray(display);
   ASSERT_FALSE(tray.anotherTrayRuns()) << "a tray already runs";
 
@@ -267,17 +265,10 @@ TEST_F(ApplicationInstance, aTrayThatAppearsAfterTheStartGetsTheIcon) {
 // the settings window and Ctrl+Q ends the application.
 TEST_F(ApplicationInstance, theOpenTrayMenuAnswersTheKeysItShows) {
   requireService(QDBusConnection::sessionBus().isConnected(), "D-Bus session bus");
-  Display* display = XOpenDisplay(nullptr);
-  requireService(display != nullptr, "X display");
-  struct Close {
-    Display* d;
-    ~Close() { XCloseDisplay(d); }
-  } close{display};
-  int event = 0;
-  int error = 0;
-  int major = 0;
-  int minor = 0;
-  requireService(XTestQueryExtension(display, &event, &error, &major, &minor), "XTest");
+  const test::XDisplay x;
+  requireService(x.get() != nullptr, "X display");
+  Display* display = x.get();
+  requireService(x.hasXTest(), "XTest");
   test::StandInTray tray(display);
   ASSERT_FALSE(tray.anotherTrayRuns()) << "a tray already runs";
   ASSERT_TRUE(tray.claim());

@@ -1,6 +1,7 @@
 // The tray menu open on the X display, in a process of its own, takes its keys from the real
 // keyboard: Ctrl+Super+V arrives with Super as Qt's Meta and pastes again.
 #include "tests/integration/shell/keysym_chord.h"
+#include "tests/integration/shell/x_display.h"
 #include "tests/support/require_service.h"
 
 #include <QProcess>
@@ -15,17 +16,10 @@ namespace koravo {
 namespace {
 
 TEST(TrayMenuKeyboard, theOpenMenuPastesAgainOnCtrlSuperV) {
-  Display* display = XOpenDisplay(nullptr);
-  requireService(display != nullptr, "X display");
-  struct Close {
-    Display* d;
-    ~Close() { XCloseDisplay(d); }
-  } close{display};
-  int event = 0;
-  int error = 0;
-  int major = 0;
-  int minor = 0;
-  requireService(XTestQueryExtension(display, &event, &error, &major, &minor), "XTest");
+  const test::XDisplay x;
+  requireService(x.get() != nullptr, "X display");
+  requireService(x.hasXTest(), "XTest");
+  Display* display = x.get();
 
   QProcess menu;
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
