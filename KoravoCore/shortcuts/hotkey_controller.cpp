@@ -191,6 +191,7 @@ void HotkeyController::pttHoldTimerFired(KeyCode code) {
     if (source_.modifierIsPressed(code) != false) {
       log("[HK] PTT timer fired: activating PTT, calling onPushToTalkStart");
       pttActive_ = true;
+      if (onModifierHoldStart) onModifierHoldStart(code);
       fire(onPushToTalkStart);
     } else {
       modDown_[code] = false;

@@ -24,6 +24,7 @@ class HotkeyController {
  public:
   using Callback = std::function<void()>;
   using ModeCallback = std::function<void(VoiceLaunchMode)>;
+  using KeyCallback = std::function<void(KeyCode)>;
 
   // Where the controller's "[HK]" lines go, with the place in this controller that wrote them;
   // `detailed` is asked afresh before each detailed line.
@@ -56,6 +57,8 @@ class HotkeyController {
   Callback onAgentChord;
   Callback onAgentChordReleased;
   ModeCallback onCaptureModeChanged;
+  // A modifier hold became a capture, with the key still down; just before onPushToTalkStart.
+  KeyCallback onModifierHoldStart;
 
   KeyShortcut pttShortcut = KeyShortcut::hold(keycode::rightOption);
   KeyShortcut hfShortcut = KeyShortcut::doubleTapOf(keycode::rightOption);

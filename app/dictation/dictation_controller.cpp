@@ -108,7 +108,7 @@ DictationController::DictationController(Platform& platform, Services services, 
       services_(std::move(services)),
       recorderScheduler_(std::make_unique<CrossThreadScheduler>(platform.scheduler())),
       hotkeyService_(std::make_unique<HotkeyService>(platform.keyMonitor(), platform.scheduler(),
-                                                     services_.hotkeyLogging)),
+                                                     services_.hotkeyLogging, &platform.keyPoster())),
       worker_(std::make_shared<AudioCaptureWorker>()),
       screenContext_(platform.accessibilityReader()) {
   AudioRecorder::Options options;

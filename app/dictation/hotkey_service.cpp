@@ -15,13 +15,13 @@ Q_LOGGING_CATEGORY(hotkeyLog, "com.brenwick.koravovoice.Hotkey")
 }  // namespace
 
 HotkeyService::HotkeyService(std::unique_ptr<KeyMonitor> monitor, Scheduler& scheduler,
-                             HotkeyController::Logging logging, QObject* parent)
-    : HotkeyService(*monitor, scheduler, std::move(logging), parent) {
+                             HotkeyController::Logging logging, KeyPoster* poster, QObject* parent)
+    : HotkeyService(*monitor, scheduler, std::move(logging), poster, parent) {
   ownedMonitor_ = std::move(monitor);
 }
 
 HotkeyService::HotkeyService(KeyMonitor& monitor, Scheduler& scheduler, HotkeyController::Logging logging,
-                             QObject* parent)
+                             KeyPoster* poster, QObject* parent)
     : QObject(parent),
       monitor_(&monitor),
       controller_(std::make_unique<HotkeyController>(monitor, scheduler, logging)),
@@ -29,6 +29,17 @@ HotkeyService::HotkeyService(KeyMonitor& monitor, Scheduler& scheduler, HotkeyCo
   if (!isAvailable() && logging_.debug) {
     logging_.debug("[HK] " + keyMonitorAvailabilityMessage(monitor_->availability(), DisplayLanguage::English),
                    std::source_location::current());
+  }
+  if (poster != nullptr) {
+    controller_->onModifierHoldStart = [this, poster](KeyCode code) {
+      if (code != keycode::leftOption && code != keycode::rightOption) return;
+      const auto result = poster->postMaskKey();
+      if (result != KeyPostResult::posted && logging_.debug) {
+        logging_.debug("[HK] Alt hold not masked: " +
+                           std::string(result == KeyPostResult::unavailable ? "no X display or XTest" : "no free keycode"),
+                       std::source_location::current());
+      }
+    };
   }
 }
 

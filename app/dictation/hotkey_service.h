@@ -1,11 +1,13 @@
 // Owns the desktop's key monitor and the hotkey controller that listens to it, and says when global
-// hotkeys cannot work on this desktop (no X display, missing extension, keys it cannot see).
+// hotkeys cannot work on this desktop (no X display, missing extension, keys it cannot see). With a key
+// poster, a capture held on Alt is masked so the front window takes no menu access key from it.
 #pragma once
 
 #include "KoravoCore/i18n/strings.h"
 #include "KoravoCore/shortcuts/hotkey_controller.h"
 #include "KoravoCore/shortcuts/shortcut_assignments.h"
 #include "platform/ports/key_monitor.h"
+#include "platform/ports/key_poster.h"
 
 #include <QObject>
 
@@ -20,10 +22,10 @@ class HotkeyService final : public QObject {
  public:
   // On a monitor of its own.
   HotkeyService(std::unique_ptr<KeyMonitor> monitor, Scheduler& scheduler, HotkeyController::Logging logging,
-                QObject* parent = nullptr);
+                KeyPoster* poster = nullptr, QObject* parent = nullptr);
   // On a monitor owned elsewhere (the platform bundle), which must outlive this service.
   HotkeyService(KeyMonitor& monitor, Scheduler& scheduler, HotkeyController::Logging logging,
-                QObject* parent = nullptr);
+                KeyPoster* poster = nullptr, QObject* parent = nullptr);
   ~HotkeyService() override;
 
   HotkeyController& controller() { return *controller_; }

@@ -18,9 +18,14 @@ class FakeKeyPoster final : public KeyPoster {
 
   KeyPostResult result = KeyPostResult::posted;
   std::vector<Stroke> posted;
+  int masks = 0;
 
   KeyPostResult postKeyStroke(KeyCode keyCode, std::uint64_t flags) override {
     if (result == KeyPostResult::posted) posted.push_back({keyCode, flags});
+    return result;
+  }
+  KeyPostResult postMaskKey() override {
+    if (result == KeyPostResult::posted) ++masks;
     return result;
   }
 };

@@ -27,6 +27,9 @@ class KeyPoster {
   virtual ~KeyPoster() = default;
   // Posts the key-down and key-up back to back; nothing is posted unless the whole stroke can be.
   virtual KeyPostResult postKeyStroke(KeyCode keyCode, std::uint64_t flags) = 0;
+  // Posts the down and up of a key that means nothing to any application. Held Alt plus another key is
+  // no menu access key any more, so a browser does not focus its menu bar when Alt is let go.
+  virtual KeyPostResult postMaskKey() = 0;
 };
 
 }  // namespace koravo

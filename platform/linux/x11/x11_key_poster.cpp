@@ -6,6 +6,8 @@
 #include <X11/extensions/XTest.h>
 
 #include <algorithm>
+#include <cstddef>
+#include <optional>
 #include <vector>
 
 namespace koravo {
@@ -61,6 +63,32 @@ KeyPostResult X11KeyPoster::postKeyStroke(KeyCode keyCode, std::uint64_t flags) 
   send(*key, true);
   send(*key, false);
   for (auto it = held.rbegin(); it != held.rend(); ++it) send(*it, false);
+  XSync(display_, False);
+  return KeyPostResult::posted;
+}
+
+KeyPostResult X11KeyPoster::postMaskKey() {
+  std::lock_guard lock(mutex_);
+  if (!connect()) return KeyPostResult::unavailable;
+  // Read afresh: the paste keyboard binds keysyms to spare keycodes for a while. The highest free one
+  // is the last it would take.
+  int minCode = 0;
+  int maxCode = 0;
+  XDisplayKeycodes(display_, &minCode, &maxCode);
+  int perCode = 0;
+  KeySym* map = XGetKeyboardMapping(display_, static_cast<::KeyCode>(minCode), maxCode - minCode + 1, &perCode);
+  if (map == nullptr) return KeyPostResult::unsupportedKey;
+  std::optional<unsigned> spare;
+  for (int code = maxCode; code >= minCode && !spare; --code) {
+    const KeySym* syms = map + static_cast<std::ptrdiff_t>(code - minCode) * perCode;
+    if (std::all_of(syms, syms + perCode, [](KeySym s) { return s == NoSymbol; })) spare = static_cast<unsigned>(code);
+  }
+  XFree(map);
+  if (!spare) return KeyPostResult::unsupportedKey;
+  for (bool press : {true, false}) {
+    ledger_.record(*spare, press);
+    XTestFakeKeyEvent(display_, *spare, press ? True : False, CurrentTime);
+  }
   XSync(display_, False);
   return KeyPostResult::posted;
 }

@@ -18,6 +18,8 @@ class X11KeyPoster final : public KeyPoster {
   X11KeyPoster& operator=(const X11KeyPoster&) = delete;
 
   KeyPostResult postKeyStroke(KeyCode keyCode, std::uint64_t flags) override;
+  // Through a keycode without any keysym.
+  KeyPostResult postMaskKey() override;
 
  private:
   bool connect();

@@ -161,8 +161,6 @@ class Browser {
              R"(user_pref("toolkit.telemetry.enabled", false);)",
              R"(user_pref("toolkit.telemetry.unified", false);)",
              R"(user_pref("trailhead.firstrun.didSeeAboutWelcome", true);)",
-             // The dictation key is Right Alt, which alone would move the focus to the menu bar.
-             R"(user_pref("ui.key.menuAccessKeyFocuses", false);)",
          }) {
       prefs << line << '\n';
     }
