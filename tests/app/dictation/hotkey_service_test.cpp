@@ -112,6 +112,42 @@ TEST(HotkeyService, DebugLogLinesNameTheControllersOwnSource) {
   EXPECT_NE(armed.find("] [hotkey_controller:"), std::string::npos) << armed;
 }
 
+TEST(HotkeyService, OnlyACaptureHeldOnAltIsMaskedOnce) {
+  const struct {
+    KeyCode key;
+    bool heldPastThreshold;
+    int masks;
+  } cases[] = {
+      {keycode::rightOption, true, 1},
+      {keycode::leftOption, true, 1},
+      {keycode::rightOption, false, 0},  // a tap is no capture
+      {keycode::rightControl, true, 0},
+      {keycode::rightCommand, true, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "key " << c.key << (c.heldPastThreshold ? " held" : " tapped"));
+    auto owned = std::make_unique<fake::FakeKeyMonitor>();
+    auto* monitor = owned.get();
+    test::ManualScheduler clock;
+    fake::FakeKeyPoster poster;
+    HotkeyService service(std::move(owned), clock, {}, &poster);
+    service.controller().pttShortcut = KeyShortcut::hold(c.key);
+    int starts = 0;
+    service.controller().start([] {}, [] {}, [&] { ++starts; }, [] {}, [] {});
+
+    monitor->pressed.insert(c.key);
+    monitor->deliver({KeyEvent::Type::flagsChanged, c.key, *modifierDeviceBit(c.key), clock.now(), false});
+    clock.advance(c.heldPastThreshold ? 350ms : 100ms);
+    monitor->pressed.erase(c.key);
+    monitor->deliver({KeyEvent::Type::flagsChanged, c.key, 0, clock.now(), false});
+    clock.advance(1s);
+
+    EXPECT_EQ(starts, c.heldPastThreshold ? 1 : 0);
+    EXPECT_EQ(poster.masks, c.masks);
+    EXPECT_TRUE(poster.posted.empty());
+  }
+}
+
 TEST(KeyStroke, FailedStrokesAreLogged) {
   test::TempDir dir;
   const auto previous = DebugLog::shared().folder();

@@ -36,7 +36,7 @@ class X11HotkeysTest : public testing::Test {
     requireService(keys.display() != nullptr, "X display (run under scripts/test-env)");
     ASSERT_FALSE(keys.keymap().empty());
     HotkeyController::Logging quiet;
-    service = std::make_unique<HotkeyService>(std::make_unique<X11KeyMonitor>(clock), clock, quiet);
+    service = std::make_unique<HotkeyService>(std::make_unique<X11KeyMonitor>(clock), clock, quiet, &poster);
     ASSERT_TRUE(service->isAvailable()) << service->unavailableReason(DisplayLanguage::English);
     auto& c = service->controller();
     c.onKeyTyped = [this] { events.push_back("typed"); };
@@ -60,6 +60,7 @@ class X11HotkeysTest : public testing::Test {
 
   test::XTestKeys keys;
   test::ManualScheduler clock;
+  X11KeyPoster poster;
   std::unique_ptr<HotkeyService> service;
   Events events;
 };
@@ -103,6 +104,29 @@ TEST_F(X11HotkeysTest, ReleaseMissedByTheMonitorIsRecovered) {
   EXPECT_EQ(events, (Events{"arm", "start", "stop"}));
 }
 
+TEST_F(X11HotkeysTest, AnAltHoldIsMaskedWithAKeyOnlyOthersSee) {
+  test::ManualScheduler otherClock;
+  x11::PostedKeyLedger otherLedger(otherClock);
+  X11KeyMonitor observer(otherClock, otherLedger);
+  Events seen;
+  ASSERT_TRUE(observer.install([&](const KeyEvent& e) {
+    const char* type = e.type == KeyEvent::Type::flagsChanged ? "flags" : e.type == KeyEvent::Type::keyDown ? "down" : "up";
+    seen.push_back(std::string(type) + ":" + std::to_string(e.keyCode));
+  }));
+
+  post(keycode::rightOption, true);
+  keys.sync();
+  ASSERT_TRUE(waitUntil([&] { return events == Events{"arm"}; }));
+  clock.advance(350ms);
+  post(keycode::rightOption, false);
+  // The mask went down and up while Alt was held, and was not taken for a typed key.
+  EXPECT_EQ(settle(), (Events{"arm", "start", "stop", "typed"}));
+  ASSERT_TRUE(waitUntil([&] { return seen.size() >= 6; }));
+  const auto alt = "flags:" + std::to_string(keycode::rightOption);
+  const auto mask = std::to_string(X11KeyMonitor::unmappedKeyCode);
+  EXPECT_EQ(seen, (Events{alt, "down:" + mask, "up:" + mask, alt, "down:0", "up:0"}));
+}
+
 TEST_F(X11HotkeysTest, OwnStrokesAreNotTakenForTheUsers) {
   // A second monitor with a ledger of its own sees our stroke as anyone else would.
   test::ManualScheduler otherClock;
@@ -136,6 +160,7 @@ TEST(X11Unavailable, NoDisplayIsReportedByMonitorAndPoster) {
   EXPECT_FALSE(monitor.canObserve(keycode::rightOption));
   X11KeyPoster poster;
   EXPECT_EQ(poster.postKeyStroke(keycode::returnKey, 0), KeyPostResult::unavailable);
+  EXPECT_EQ(poster.postMaskKey(), KeyPostResult::unavailable);
 }
 
 }  // namespace
