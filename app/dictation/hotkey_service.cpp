@@ -35,9 +35,8 @@ HotkeyService::HotkeyService(KeyMonitor& monitor, Scheduler& scheduler, HotkeyCo
       if (code != keycode::leftOption && code != keycode::rightOption) return;
       const auto result = poster->postMaskKey();
       if (result != KeyPostResult::posted && logging_.debug) {
-        logging_.debug("[HK] Alt hold not masked: " +
-                           std::string(result == KeyPostResult::unavailable ? "no X display or XTest" : "no free keycode"),
-                       std::source_location::current());
+        const char* why = result == KeyPostResult::unavailable ? "no X display or XTest" : "no free keycode";
+        logging_.debug(std::string("[HK] Alt hold not masked: ") + why, std::source_location::current());
       }
     };
   }
