@@ -18,6 +18,7 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <poll.h>
 
 namespace koravo {
 namespace {
@@ -82,7 +83,9 @@ class ForeignClipboardOwner {
         XSendEvent(display, request.requestor, False, NoEventMask, &reply);
         XFlush(display);
       }
-      std::this_thread::sleep_for(5ms);
+      // Wakes on the next request; the bound only lets a stop request be seen.
+      pollfd connection{ConnectionNumber(display), POLLIN, 0};
+      poll(&connection, 1, 50);
     }
     XDestroyWindow(display, window);
     XCloseDisplay(display);

@@ -3,6 +3,9 @@
 #pragma once
 
 #include <X11/Xlib.h>
+#include <poll.h>
+
+#include <algorithm>
 
 #include <chrono>
 #include <string>
@@ -57,7 +60,9 @@ class StandInTray {
           return static_cast<Window>(event.xclient.data.l[2]);
         }
       }
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      pollfd connection{ConnectionNumber(display_), POLLIN, 0};
+      poll(&connection, 1, static_cast<int>(std::max<long long>(0, left.count())));
     }
     return None;
   }
