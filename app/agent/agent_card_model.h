@@ -126,7 +126,6 @@ class AgentCardModel : public QObject {
   const std::vector<Suggestion>& suggestions() const { return suggestions_; }
   void setSuggestions(std::vector<Suggestion> v) { set(suggestions_, std::move(v)); }
   const std::optional<std::string>& opening() const { return opening_; }
-  void setOpening(std::optional<std::string> v) { set(opening_, std::move(v)); }
   const std::optional<Opened>& opened() const { return opened_; }
   // Always tells onOpened, with the new item's identifier or none.
   void setOpened(std::optional<Opened> v);

@@ -47,11 +47,8 @@ class ConnectorRegistry : public QObject {
 
   // The chosen connector of the kind, checked against its list; null when off or none.
   PeopleSource* selectedPeople() const { return chosen(lists_.peoples, ConnectorKind::people); }
-  Messaging* selectedMessaging() const { return chosen(lists_.messagings, ConnectorKind::messaging); }
   CalendarSource* selectedCalendar() const { return chosen(lists_.calendars, ConnectorKind::calendar); }
-  MailSource* selectedMail() const { return chosen(lists_.mails, ConnectorKind::mail); }
   CodeHost* selectedCodeHost() const { return chosen(lists_.codeHosts, ConnectorKind::code); }
-  LinkOpener* selectedLinkOpener() const { return chosen(lists_.linkOpeners, ConnectorKind::links); }
 
  signals:
   void changed();

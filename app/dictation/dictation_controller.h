@@ -171,7 +171,6 @@ class DictationController final : public QObject {
   bool hasTranscriber() const { return transcriber_ != nullptr; }
 
   HotkeyController& hotkeys();
-  HotkeyService& hotkeyService() { return *hotkeyService_; }
   PasteService& paste() { return *paste_; }
   AudioRecorder& recorder() { return *recorder_; }
 
@@ -271,7 +270,6 @@ class DictationController final : public QObject {
   QCoro::Task<void> abandonPreparation(Uuid activationID);
   void dictationStarted();
   void launchPreparation(const Uuid& activationID);
-  void failPreparation(const std::string& message);
 
   // Capture callbacks and session end.
   void playStartCue();

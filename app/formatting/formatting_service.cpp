@@ -18,12 +18,6 @@ std::string FormattingService::makeInstructions(const FormattingPrompt& prompt,
   return FormattingPromptInstructions::make(prompt, dictionary, context, english);
 }
 
-std::string FormattingService::makeEnglishInstructions(const FormattingPrompt& prompt,
-                                                       const std::vector<DictionaryEntry>& dictionary,
-                                                       const std::optional<FormattingPromptContext>& context) {
-  return FormattingPromptInstructions::makeEnglish(prompt, dictionary, context);
-}
-
 void FormattingService::prewarm(std::string instructions) {
   auto session = model_.makeSession(instructions);
   session->prewarm();

@@ -28,9 +28,6 @@ class FormattingService {
   // `english` is true.
   static std::string makeInstructions(const FormattingPrompt& prompt, const std::vector<DictionaryEntry>& dictionary,
                                       const std::optional<FormattingPromptContext>& context, bool english);
-  static std::string makeEnglishInstructions(const FormattingPrompt& prompt,
-                                             const std::vector<DictionaryEntry>& dictionary,
-                                             const std::optional<FormattingPromptContext>& context);
 
   // Prepares a session for `instructions`, replacing any earlier one.
   void prewarm(std::string instructions);
@@ -44,7 +41,6 @@ class FormattingService {
   // Whether the on-device model can answer now.
   bool isModelAvailable() const { return model_.availability() == SystemModelAvailability::available; }
 
-  const std::optional<std::string>& warmedInstructions() const { return warmedInstructions_; }
   bool hasWarmedSession() const { return warmedSession_ != nullptr; }
 
   // The reason of the last failed formatting through an API service; kept by the dictation session.

@@ -35,7 +35,6 @@ class SettingsTabOpener : public QObject {
   void open(SettingsTab tab);
 
   void setShowSettingsWindow(std::function<void()> show) { showSettingsWindow_ = std::move(show); }
-  void setActivate(std::function<void()> activate) { activate_ = std::move(activate); }
 
  signals:
   void selectedTabChanged(koravo::SettingsTab tab);

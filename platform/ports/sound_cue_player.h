@@ -24,13 +24,6 @@ constexpr std::string_view soundCueRawValue(SoundCue cue) {
   return {};
 }
 
-inline std::optional<SoundCue> soundCueFromRawValue(std::string_view raw) {
-  for (SoundCue cue : kAllSoundCues) {
-    if (soundCueRawValue(cue) == raw) return cue;
-  }
-  return std::nullopt;
-}
-
 class SoundCuePlayer {
  public:
   virtual ~SoundCuePlayer() = default;

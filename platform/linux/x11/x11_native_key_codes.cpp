@@ -19,10 +19,6 @@ X11NativeKeyCodes::X11NativeKeyCodes() {
   lookup_ = [map](std::uint32_t native) { return map->keyCode(native); };
 }
 
-std::optional<KeyCode> X11NativeKeyCodes::storedKeyCode(std::uint32_t nativeScanCode) const {
-  return lookup_(nativeScanCode);
-}
-
 std::function<std::optional<KeyCode>(std::uint32_t)> X11NativeKeyCodes::lookup() const { return lookup_; }
 
 }  // namespace koravo

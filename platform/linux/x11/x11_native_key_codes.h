@@ -16,7 +16,6 @@ class X11NativeKeyCodes {
   // Reads the keymap of the display named by DISPLAY; without one every lookup is none.
   X11NativeKeyCodes();
 
-  std::optional<KeyCode> storedKeyCode(std::uint32_t nativeScanCode) const;
   bool available() const { return available_; }
 
   // The lookup as a function, for views that take one.
