@@ -20,7 +20,7 @@ HotkeyPreferences::HotkeyPreferences(DefaultsStore& defaults, std::function<Disp
   if (validateShortcutAssignments(*decoded)) {
     auto kept = withoutReservedOptionalCombos(*decoded);
     if (validateShortcutAssignments(kept)) return;
-    debugLog("[Hotkey] a stored launch shortcut uses an editing key (Ctrl or Super with A/Z/X/C/V/Q/W) and is "
+    debugLog("[HK] a stored launch shortcut uses an editing key (Ctrl or Super with A/Z/X/C/V/Q/W) and is "
              "left unassigned");
     decoded = std::move(kept);
   }
