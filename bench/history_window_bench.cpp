@@ -10,7 +10,6 @@
 #include "ui/history/history_window.h"
 
 #include <QApplication>
-#include <QNetworkAccessManager>
 
 #include <benchmark/benchmark.h>
 
@@ -85,10 +84,9 @@ void BM_OpenHistoryWindowWith1000Entries(benchmark::State& state) {
   SpeechRecognitionAccess access;
   PocketSphinxEngine engine("/nonexistent");
   NoSecrets secrets;
-  QNetworkAccessManager network;
   std::size_t rows = 0;
   for (auto _ : state) {
-    HistoryWindow window(HistoryWindow::Services{store, access, {engine, scheduler, secrets, network, QUrl()},
+    HistoryWindow window(HistoryWindow::Services{store, access, {engine, scheduler, secrets, QUrl()},
                                                  [] { return std::string("ja-JP"); }, [] { return SpeechProvider::apple; },
                                                  {}, "ja_JP", {}});
     window.show();

@@ -17,7 +17,6 @@
 #include "tests/support/private_stores.h"
 
 #include <QCoreApplication>
-#include <QNetworkAccessManager>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -101,7 +100,7 @@ class Session {
     permissions_ = makePermissionStatus(platform_, services_->stores(), {});
     // The application's services; nothing is logged on the measured road.
     DictationController::Services services = dictationServices(
-        services_->stores(), *permissions_, network_, QUrl("http://127.0.0.1:9/v1/audio/transcriptions"), {});
+        services_->stores(), *permissions_, QUrl("http://127.0.0.1:9/v1/audio/transcriptions"), {});
     services.log = {};
     services.detailedLogging = [] { return false; };
     services.hotkeyLogging = {};
@@ -170,7 +169,6 @@ class Session {
   StampedPlatform platform_{fake_};
   std::unique_ptr<test::PrivateStores> services_;
   std::unique_ptr<PermissionStatus> permissions_;
-  QNetworkAccessManager network_;
   std::unique_ptr<DictationController> controller_;
 };
 

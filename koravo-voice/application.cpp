@@ -44,7 +44,6 @@
 #include "ui/settings/settings_window.h"
 
 #include <QApplication>
-#include <QNetworkAccessManager>
 #include <QScreen>
 #include <QTimer>
 
@@ -90,7 +89,7 @@ std::unique_ptr<PermissionStatus> makePermissionStatus(Platform& platform, const
 }
 
 DictationController::Services dictationServices(const ApplicationStores& stores, PermissionStatus& permissions,
-                                                QNetworkAccessManager& network, QUrl avalonEndpoint,
+                                                QUrl avalonEndpoint,
                                                 DictationController::LaunchServices launch) {
   TandelSettings& settings = stores.settings;
   if (!launch.links) launch.links = stores.links;
@@ -102,7 +101,6 @@ DictationController::Services dictationServices(const ApplicationStores& stores,
                                        stores.recognitionAccess,
                                        permissions,
                                        stores.secrets,
-                                       network,
                                        std::move(avalonEndpoint),
                                        debugLogSink(),
                                        [&settings] { return settings.detailedLogging(); },
@@ -116,7 +114,6 @@ Application::Application(Platform& platform, SoftwareUpdater& updater, MetricRep
     : platform_(platform),
       stores_(std::move(stores)),
       overrides_(std::move(overrides)),
-      network_(std::make_unique<QNetworkAccessManager>()),
       reports_(reports) {
   TandelSettings& settings = stores_.settings;
   settings.setLoginItemApplier([](bool enabled) { LoginItem::apply(enabled); });
@@ -156,7 +153,7 @@ Application::Application(Platform& platform, SoftwareUpdater& updater, MetricRep
   if (!launch.dismissFlight) launch.dismissFlight = [flight = linkFlight_.get()] { flight->dismiss(); };
   controller_ = std::make_unique<DictationController>(
       platform,
-      dictationServices(stores_, *permissions_, *network_,
+      dictationServices(stores_, *permissions_,
                         overrides_.avalonEndpoint.value_or(AvalonTranscription::defaultEndpoint()), std::move(launch)));
   updater_ = std::make_unique<AppUpdater>(updater);
   hudPresenter_ = std::make_unique<RecordingHUDPresenter>(*controller_, *hud_);
@@ -255,7 +252,7 @@ HistoryWindow& Application::openHistory() {
     historyWindow_ = std::make_unique<HistoryWindow>(
         HistoryWindow::Services{stores_.history,
                                 stores_.recognitionAccess,
-                                {platform_.speechEngine(), platform_.scheduler(), stores_.secrets, *network_,
+                                {platform_.speechEngine(), platform_.scheduler(), stores_.secrets,
                                  overrides_.avalonEndpoint.value_or(AvalonTranscription::defaultEndpoint())},
                                 [&settings] { return settings.localeIdentifier(); },
                                 [&settings] { return settings.speechProvider(); },

@@ -17,7 +17,6 @@
 #include <optional>
 #include <string>
 
-class QNetworkAccessManager;
 
 namespace koravo {
 
@@ -86,7 +85,7 @@ std::unique_ptr<PermissionStatus> makePermissionStatus(Platform& platform, const
 // What the dictation controller is handed: the stores, the word check, the loggers (each line names
 // its own source) and `launch` completed with the shared link store.
 DictationController::Services dictationServices(const ApplicationStores& stores, PermissionStatus& permissions,
-                                                QNetworkAccessManager& network, QUrl avalonEndpoint,
+                                                QUrl avalonEndpoint,
                                                 DictationController::LaunchServices launch);
 
 // ---- the whole application ---------------------------------------------------------------------------
@@ -131,7 +130,6 @@ class Application {
   Platform& platform_;
   ApplicationStores stores_;
   ApplicationOverrides overrides_;
-  std::unique_ptr<QNetworkAccessManager> network_;
   std::unique_ptr<X11NativeKeyCodes> nativeKeyCodes_;
   std::unique_ptr<DictionaryMCPBridge> bridge_;
   std::unique_ptr<PermissionStatus> permissions_;

@@ -42,7 +42,6 @@
 #include <string>
 #include <vector>
 
-class QNetworkAccessManager;
 
 namespace koravo {
 
@@ -107,7 +106,6 @@ class DictationController final : public QObject {
     SpeechRecognitionAccess& recognitionAccess;
     PermissionStatus& permissions;
     SecretStore& secrets;
-    QNetworkAccessManager& network;
     QUrl avalonEndpoint;
     // Where "[DC]" lines (and the recorder's and recognizer's own) go; empty drops them.
     LogSink log;

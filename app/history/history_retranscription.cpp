@@ -123,7 +123,7 @@ QCoro::Task<std::string> HistoryRetranscription::transcribeWithAvalon(std::files
   auto abort = std::make_shared<AvalonUploadAbort>();
   if (cancellation.isCancelled()) abort->abort();
   avalonAbort_ = abort;
-  AvalonTranscription client(services_.network, services_.avalonEndpoint, services_.scheduler);
+  AvalonTranscription client(services_.avalonEndpoint, services_.scheduler);
   auto upload = client.transcribe(std::move(bytes), std::move(locale), QString::fromStdString(key), abort);
   co_return co_await upload;
 }

@@ -19,8 +19,6 @@
 #include <optional>
 #include <string>
 
-class QNetworkAccessManager;
-
 namespace koravo {
 
 class AvalonUploadAbort;
@@ -40,7 +38,6 @@ class HistoryRetranscription : public QObject {
     SpeechEngine& engine;
     Scheduler& scheduler;
     SecretStore& secrets;
-    QNetworkAccessManager& network;
     QUrl avalonEndpoint;
   };
 

@@ -1,6 +1,5 @@
 #include "app/speech/avalon_transcription.h"
 
-#include <QNetworkAccessManager>
 #include <QNetworkRequest>
 #include <QUuid>
 
@@ -24,8 +23,8 @@ void AvalonUploadAbort::abort() {
   if (reply_ && !reply_->isFinished()) reply_->abort();
 }
 
-AvalonTranscription::AvalonTranscription(QNetworkAccessManager& session, QUrl endpoint, Scheduler& scheduler)
-    : session_(session), endpoint_(std::move(endpoint)), scheduler_(scheduler) {}
+AvalonTranscription::AvalonTranscription(QUrl endpoint, Scheduler& scheduler)
+    : endpoint_(std::move(endpoint)), scheduler_(scheduler) {}
 
 QUrl AvalonTranscription::defaultEndpoint() {
   static const QUrl endpoint(QString::fromUtf8(KORAVO_AVALON_BASE_URL) +

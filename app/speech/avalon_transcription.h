@@ -16,8 +16,6 @@
 #include "KoravoCore/speech/avalon_request.h"
 #include "KoravoCore/support/clock.h"
 
-class QNetworkAccessManager;
-
 namespace koravo {
 
 // The upload never got an HTTP answer (no connection, the 220 seconds from its start passed, an abort).
@@ -47,7 +45,7 @@ class AvalonUploadAbort {
 class AvalonTranscription {
  public:
   // The upload's 220 seconds run on `scheduler`.
-  AvalonTranscription(QNetworkAccessManager& session, QUrl endpoint, Scheduler& scheduler);
+  AvalonTranscription(QUrl endpoint, Scheduler& scheduler);
 
   // The service's base URL is a setting of the build (KORAVO_AVALON_BASE_URL); the path is fixed.
   static QUrl defaultEndpoint();
@@ -60,7 +58,6 @@ class AvalonTranscription {
                                       std::shared_ptr<AvalonUploadAbort> abort = nullptr) const;
 
  private:
-  QNetworkAccessManager& session_;
   QUrl endpoint_;
   Scheduler& scheduler_;
 };

@@ -17,7 +17,6 @@
 #include "tests/support/temp_dir.h"
 
 #include <QCoreApplication>
-#include <QNetworkAccessManager>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -82,7 +81,7 @@ class DictationFixture : public testing::Test {
     };
     launch.dismissFlight = [this] { ++flightDismissals; };
     controller = std::make_unique<DictationController>(
-        platform, dictationServices(services->stores(), *permissions, network, avalonEndpoint, std::move(launch)));
+        platform, dictationServices(services->stores(), *permissions, avalonEndpoint, std::move(launch)));
     QObject::connect(controller.get(), &DictationController::stateChanged,
                      [this](State state) { states.push_back(state); });
   }
@@ -209,7 +208,6 @@ class DictationFixture : public testing::Test {
   static inline int storeCount = 0;
   std::unique_ptr<PrivateStores> services;
   std::unique_ptr<PermissionStatus> permissionStatus;
-  QNetworkAccessManager network;
   // Short names for the services the tests read and change (owned by `services`).
   std::shared_ptr<DefaultsStore> store;
   TandelSettings* settings = nullptr;

@@ -7,7 +7,6 @@
 #include "tests/support/scripted_http_server.h"
 #include "tests/support/temp_dir.h"
 
-#include <QNetworkAccessManager>
 
 #include <gtest/gtest.h>
 
@@ -49,10 +48,9 @@ class Retranscription : public ::testing::Test {
   HistoryStore store{dir / "history", scheduler};
   test::ScriptedSpeechEngine engine;
   test::MemorySecretStore secrets;
-  QNetworkAccessManager network;
   test::ScriptedHttpServer avalon;
   SpeechRecognitionAccess access;
-  HistoryRetranscription controller{{engine, scheduler, secrets, network, avalon.endpoint()}, access};
+  HistoryRetranscription controller{{engine, scheduler, secrets, avalon.endpoint()}, access};
   std::shared_ptr<test::ScriptedSpeechSession> seen_;
 };
 

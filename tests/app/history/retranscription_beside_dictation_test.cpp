@@ -16,8 +16,7 @@ class RetranscriptionBesideDictation : public DictationFixture {
     DictationFixture::SetUp();
     makeReady();
     retranscription = std::make_unique<HistoryRetranscription>(
-        HistoryRetranscription::Services{platform.speechEngine(), scheduler, *secrets, network,
-                                         avalonEndpoint},
+        HistoryRetranscription::Services{platform.speechEngine(), scheduler, *secrets, avalonEndpoint},
         services->access);
     HistoryEntry spoken = entryAt(scheduler.wallNow(), "saved words");
     history->record(spoken, floatSamples(8000));

@@ -1,6 +1,5 @@
 #include "app/speech/avalon_transcription.h"
 
-#include <QNetworkAccessManager>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
@@ -18,7 +17,7 @@ namespace {
 class AvalonTranscriptionTest : public testing::Test {
  protected:
   std::string transcribe(QByteArray audio, std::string locale = "ja_JP", QString key = "sk-test") {
-    AvalonTranscription client(network, server.endpoint(), scheduler);
+    AvalonTranscription client(server.endpoint(), scheduler);
     return awaitTask(client.transcribe(std::move(audio), std::move(locale), std::move(key)));
   }
   // The failure a call ends with.
@@ -33,7 +32,6 @@ class AvalonTranscriptionTest : public testing::Test {
   }
 
   ManualScheduler scheduler;
-  QNetworkAccessManager network;
   ScriptedHttpServer server;
   const QByteArray wav = QByteArray("RIFF\x24\0\0\0WAVEfmt ", 16) + QByteArray("\x00\x01\xff\r\n--", 7);
 };
@@ -145,7 +143,7 @@ TEST_F(AvalonTranscriptionTest, languageFollowsTheLocale) {
 TEST_F(AvalonTranscriptionTest, transportFailureIsPassedOn) {
   const QUrl endpoint = server.endpoint();
   server.close();
-  AvalonTranscription client(network, endpoint, scheduler);
+  AvalonTranscription client(endpoint, scheduler);
   EXPECT_THROW(awaitTask(client.transcribe(wav, "ja_JP", "sk-test")), AvalonTransportError);
 }
 
@@ -154,7 +152,7 @@ TEST_F(AvalonTranscriptionTest, aRedirectIsTheCallsFailureAndNothingReachesTheOt
   for (const int status : {301, 302, 303, 307, 308}) {
     SCOPED_TRACE(status);
     server.answer(status, "", {{"Location", elsewhere.endpoint().toEncoded()}});
-    AvalonTranscription client(network, server.endpoint(), scheduler);
+    AvalonTranscription client(server.endpoint(), scheduler);
     const auto error = failure<AvalonFailure>(client.transcribe(wav, "ja_JP", "sk-test"));
     ASSERT_TRUE(error);
     EXPECT_EQ(error->code(), AvalonFailure::Code::http);
@@ -190,7 +188,7 @@ TEST_F(AvalonTranscriptionTest, aReplyPastTheCapIsAbortedAndUnreadable) {
     const int closedBefore = server.closedUnanswered();
     const qint64 sentBefore = server.bytesSent();
     server.script({c.reply});
-    AvalonTranscription client(network, server.endpoint(), scheduler);
+    AvalonTranscription client(server.endpoint(), scheduler);
     const auto error = failure<AvalonFailure>(client.transcribe(wav, "ja_JP", "sk-test"));
     ASSERT_TRUE(error);
     EXPECT_EQ(error->code(), AvalonFailure::Code::invalidResponse);
@@ -204,7 +202,7 @@ TEST_F(AvalonTranscriptionTest, aReplyPastTheCapIsAbortedAndUnreadable) {
 
 TEST_F(AvalonTranscriptionTest, theUploadEndsTwoHundredTwentySecondsAfterItsStartHoweverTheServerDrips) {
   server.script({{ScriptedHttpServer::Behaviour::drip, 200, R"({"text":")" + QByteArray(200, 's') + R"("})", {}}});
-  AvalonTranscription client(network, server.endpoint(), scheduler);
+  AvalonTranscription client(server.endpoint(), scheduler);
   auto task = client.transcribe(wav, "ja_JP", "sk-test");
   ASSERT_TRUE(server.waitForRequests(1));
   // A byte every five seconds: never silent long enough for a time-out that counts silence.

@@ -26,7 +26,6 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
-#include <QNetworkAccessManager>
 #include <QScreen>
 #include <QTextLayout>
 
@@ -240,9 +239,8 @@ TEST_F(WindowsWithoutCompositor, theHistoryUndoRowStandsAsFarFromTheNextRowAsAny
   SpeechRecognitionAccess access;
   test::ScriptedSpeechEngine engine;
   test::MemorySecretStore secrets;
-  QNetworkAccessManager network;
   HistoryWindow window(HistoryWindow::Services{
-      store, access, {engine, scheduler, secrets, network, QUrl("http://127.0.0.1:9/v1/audio/transcriptions")},
+      store, access, {engine, scheduler, secrets, QUrl("http://127.0.0.1:9/v1/audio/transcriptions")},
       [] { return std::string("en-US"); }, [] { return SpeechProvider::apple; }, [] {}, "ja_JP", "Asia/Tokyo"});
   window.show();
   ASSERT_TRUE(showsItsDrawing(window));

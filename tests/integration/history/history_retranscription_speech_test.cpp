@@ -11,7 +11,6 @@
 #include "tests/support/require_service.h"
 #include "tests/support/temp_dir.h"
 
-#include <QNetworkAccessManager>
 
 #include <gtest/gtest.h>
 
@@ -46,9 +45,8 @@ TEST(HistoryRetranscriptionSpeech, ASavedRecordingIsTranscribedAgainWordForWord)
   ASSERT_TRUE(store.entries().front().hasAudio);
 
   MemorySecretStore secrets;
-  QNetworkAccessManager network;
   SpeechRecognitionAccess access;
-  HistoryRetranscription controller({engine, scheduler, secrets, network, QUrl("http://127.0.0.1:9/")}, access);
+  HistoryRetranscription controller({engine, scheduler, secrets, QUrl("http://127.0.0.1:9/")}, access);
   controller.start(store.entries().front(), store, "en-US", SpeechProvider::apple);
   ASSERT_TRUE(controller.isRunning());
   EXPECT_FALSE(access.acquire(SpeechRecognitionAccess::Owner::dictation)) << "dictation waits for the run";

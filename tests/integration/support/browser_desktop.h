@@ -19,7 +19,6 @@
 #include "tests/support/temp_dir.h"
 #include "ui/launch/link_flight.h"
 
-#include <QNetworkAccessManager>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QStringList>
@@ -221,7 +220,7 @@ class BrowserDesktopTest : public ::testing::Test {
     ASSERT_TRUE(links.save("Koravo Docs", *SavedLinkURL::normalize(savedLinkUrl), std::nullopt));
 
     DictationController::Services given =
-        dictationServices(services->stores(), *permissions, network, QUrl("http://127.0.0.1:9/"), {});
+        dictationServices(services->stores(), *permissions, QUrl("http://127.0.0.1:9/"), {});
     given.launch.links = [this]() -> LinkStore& { return links; };
     // The HUD's place on the screen: the flight starts above it.
     given.launch.flightStart = [] { return std::optional<ScreenPoint>(ScreenPoint{640, 120}); };
@@ -269,7 +268,6 @@ class BrowserDesktopTest : public ::testing::Test {
   ScriptedSpeechDesktopPlatform platform;
   std::unique_ptr<PrivateStores> services;
   std::unique_ptr<PermissionStatus> permissions;
-  QNetworkAccessManager network;
   LinkStore links{folder / "links.sqlite"};
   LinkFlight flight{platform.scheduler(), platform.desktopCompositing()};
   std::vector<std::pair<std::optional<ScreenPoint>, std::optional<ScreenPoint>>> flights;

@@ -19,7 +19,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
-#include <QNetworkAccessManager>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -82,7 +81,7 @@ class HistoryWindowTest : public ::testing::Test {
     }
     store = std::make_unique<SharedHistoryStore>(folder, scheduler);
     window = std::make_unique<HistoryWindow>(HistoryWindow::Services{
-        *store, access, {engine, scheduler, secrets, network, QUrl("http://127.0.0.1:9/v1/audio/transcriptions")},
+        *store, access, {engine, scheduler, secrets, QUrl("http://127.0.0.1:9/v1/audio/transcriptions")},
         [] { return std::string("en-US"); }, [] { return SpeechProvider::apple; }, [this] { ++editSettingsOpened; },
         "ja_JP", "Asia/Tokyo"});
     window->show();
@@ -104,7 +103,6 @@ class HistoryWindowTest : public ::testing::Test {
   SpeechRecognitionAccess access;
   test::ScriptedSpeechEngine engine;
   test::MemorySecretStore secrets;
-  QNetworkAccessManager network;
   int editSettingsOpened = 0;
   std::unique_ptr<HistoryWindow> window;
 };
