@@ -13,6 +13,9 @@
 #include "ui/icons/lucide_icon.h"
 
 #include <QCloseEvent>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -62,6 +65,31 @@ QWidget* centredPanel(QWidget* parent, QLabel*& title, QLabel*& description, std
 }
 
 }  // namespace
+
+void HistoryWindow::showEvent(QShowEvent* event) {
+  // Placed once, before the first map: later the user's own position and size stand.
+  if (!placed_) {
+    placed_ = true;
+    placeWholeOnScreen();
+  }
+  QWidget::showEvent(event);
+}
+
+void HistoryWindow::placeWholeOnScreen() {
+  QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
+  if (screen == nullptr) screen = QGuiApplication::primaryScreen();
+  if (screen == nullptr) return;
+  // The window manager's title bar and borders are not known before the window is mapped: leave room
+  // for them, so that the frame too lies on the screen.
+  constexpr int kFrameAllowance = 48;
+  const QRect area = screen->availableGeometry();
+  const int width = std::max(minimumWidth(), std::min(this->width(), area.width() - kFrameAllowance));
+  const int height = std::max(minimumHeight(), std::min(this->height(), area.height() - kFrameAllowance));
+  resize(width, height);
+  const int x = area.left() + (area.width() - width) / 2;
+  const int y = area.top() + kFrameAllowance / 2 + (area.height() - kFrameAllowance - height) / 2;
+  move(x, y);
+}
 
 std::string HistoryWindow::displayCalendarLocale() {
   return currentDisplayLanguage() == DisplayLanguage::English ? "en_US" : "ja_JP";

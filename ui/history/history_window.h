@@ -90,6 +90,7 @@ class HistoryWindow : public QWidget {
   void askToClearAll();
 
  protected:
+  void showEvent(QShowEvent* event) override;
   void hideEvent(QHideEvent* event) override;
 
  private:
@@ -97,6 +98,7 @@ class HistoryWindow : public QWidget {
   void rebuild();
   void refreshRowStates();
   void closeSheet();
+  void placeWholeOnScreen();
 
   Services services_;
   std::unique_ptr<HistoryPlayer> player_;
@@ -122,6 +124,7 @@ class HistoryWindow : public QWidget {
   QWidget* list_ = nullptr;
   QVBoxLayout* listLayout_ = nullptr;
   QVBoxLayout* currentSection_ = nullptr;
+  bool placed_ = false;
 };
 
 }  // namespace koravo

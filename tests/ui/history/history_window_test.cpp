@@ -15,11 +15,13 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QToolButton>
 
@@ -109,7 +111,7 @@ class HistoryWindowTest : public ::testing::Test {
 
 TEST_F(HistoryWindowTest, ShowsTheHistoryByDayNewestFirst) {
   EXPECT_EQ(window->windowTitle(), "履歴");
-  EXPECT_EQ(window->size(), QSize(560, 640));
+  EXPECT_EQ(window->width(), 560);
   EXPECT_EQ(window->minimumSize(), QSize(460, 360));
   EXPECT_EQ(window->content(), HistoryWindow::Content::list);
   EXPECT_EQ(window->sectionTitles(), (QStringList{"今日", "昨日", "12月10日(木)"}));
@@ -128,6 +130,20 @@ TEST_F(HistoryWindowTest, ShowsTheHistoryByDayNewestFirst) {
   EXPECT_FALSE(rowFor("捨てた文")->retranscribeButton()->isEnabled());
   EXPECT_EQ(rowFor("捨てた文")->retranscribeButton()->toolTip(), "音声が保存されていません");
   shot(*window, "window-list");
+}
+
+TEST_F(HistoryWindowTest, TheFirstShowPutsTheWholeWindowOnTheScreenAndLaterShowsKeepTheUsersPlace) {
+  const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+  // Taller than the window's 640 px, with room for a title bar: the size stays; a lower screen shrinks it.
+  EXPECT_EQ(window->height(), std::min(640, area.height() - 48));
+  EXPECT_TRUE(area.contains(window->frameGeometry())) << "on " << area.height() << " px";
+  EXPECT_GE(window->y() - area.top(), 24) << "room above for the window manager's title bar";
+
+  window->hide();
+  window->move(area.topLeft() + QPoint(5, 30));
+  window->show();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(window->pos(), area.topLeft() + QPoint(5, 30));
 }
 
 TEST_F(HistoryWindowTest, SearchFoldsLetterCaseAndSaysWhenNothingMatches) {
