@@ -71,7 +71,8 @@ InputTab::InputTab(Services services, QWidget* parent) : QWidget(parent), servic
   auto* send = settings_form::addSection(sections, text("送信"), "input.send");
   auto* sendRows = settings_form::rowsOf(send);
   sendOnVoice_ = settings_form::addSwitch(
-      sendRows, text("文末の「") + text("送信して") + text("」で送信する"), "input.sendOnVoiceCommand");
+      // The phrase is heard in Japanese dictation only, so it is shown as spoken, never translated.
+      sendRows, text("文末の「") + QStringLiteral("送信して") + text("」で送信する"), "input.sendOnVoiceCommand");
   connect(sendOnVoice_, &QCheckBox::toggled, this, [this](bool on) { services_.settings.setSendOnVoiceCommand(on); });
   sendAfterInsert_ = settings_form::addSwitch(sendRows, text("入力したあと毎回送信する"), "input.pressSendKeyAfterInsert");
   connect(sendAfterInsert_, &QCheckBox::toggled, this,

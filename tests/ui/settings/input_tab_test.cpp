@@ -1,5 +1,6 @@
 #include "ui/settings/input_tab.h"
 
+#include "KoravoCore/i18n/strings.h"
 #include "KoravoCore/settings/settings_keys.h"
 #include "app/shell/keychain_error.h"
 #include "tests/ui/settings/settings_fixture.h"
@@ -83,6 +84,15 @@ TEST_F(InputTabTest, pickersAndSwitchesWriteTheirSettings) {
   EXPECT_EQ(mode->currentIndex(), 1);
   EXPECT_EQ(language->currentIndex(), 1);
   EXPECT_EQ(sendKey->currentIndex(), 0);
+}
+
+TEST_F(InputTabTest, theSendSwitchNamesThePhraseAsItIsSpoken) {
+  // Only Japanese dictation knows the phrase: an English label must not invent one.
+  setCurrentDisplayLanguage(DisplayLanguage::English);
+  auto tab = build();
+  EXPECT_EQ(textOf(*tab, "input.sendOnVoiceCommand"), "Send when a Japanese dictation ends with “送信して”");
+  test::screenshotPage(*tab, "input-en");
+  setCurrentDisplayLanguage(DisplayLanguage::Japanese);
 }
 
 TEST_F(InputTabTest, theFooterFollowsProviderAndMode) {
