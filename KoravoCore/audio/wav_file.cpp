@@ -67,7 +67,7 @@ WavAudio parseWav(std::span<const std::uint8_t> file) {
 }
 
 WavAudio readWavFile(const std::filesystem::path& path) {
-  const FileContents content = readRegularFile(path);
+  const FileContents content = readRegularFile(path, kMaxWavFileBytes);
   if (!content.ok()) throw AudioFileError(content.reason() + ": " + path.filename().string());
   return parseWav(std::span(reinterpret_cast<const std::uint8_t*>(content.bytes.data()), content.bytes.size()));
 }

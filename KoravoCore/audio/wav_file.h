@@ -31,6 +31,9 @@ struct WavAudio {
 // Throws AudioFileError. A data chunk that claims more bytes than the file holds is cut to what is there
 // (recorders that were stopped hard leave such files); a partial last frame is dropped.
 WavAudio parseWav(std::span<const std::uint8_t> file);
+// The largest file readWavFile takes: over four hours of the history's 16 kHz float audio. A larger one
+// is refused by its size, unread.
+inline constexpr std::uintmax_t kMaxWavFileBytes = 1024 * 1024 * 1024;
 WavAudio readWavFile(const std::filesystem::path& path);
 
 }  // namespace koravo

@@ -3,6 +3,7 @@
 #include "KoravoCore/support/atomic_file.h"
 #include "KoravoCore/support/private_folders.h"
 #include "KoravoCore/support/regular_file.h"
+#include "KoravoCore/audio/wav_file.h"
 #include "KoravoCore/history/wav_data.h"
 #include "KoravoCore/log/debug_log.h"
 #include "KoravoCore/settings/app_defaults.h"
@@ -80,7 +81,7 @@ void HistoryStore::load() {
     const auto id = Uuid::fromString(std::string(name.substr(0, name.size() - 4)));
     return id && name == id->toString() + ".wav";
   });
-  const FileContents read = readRegularFile(file);
+  const FileContents read = readRegularFile(file, kMaxListBytes);
   if (read.error == FileReadError::missing) return;
   if (!read.ok()) {
     // Present but unreadable: it must not be replaced by the next save either.
@@ -185,7 +186,7 @@ fs::path HistoryStore::audioURL(const Uuid& id, WallTime now) const {
   if (it == entries_.end()) throw AudioUnavailable(AudioUnavailable::Kind::missing);
   if (!(it->date > now - kAudioRetention)) throw AudioUnavailable(AudioUnavailable::Kind::expired);
   const fs::path path = audioPath(id);
-  if (!it->hasAudio || checkRegularFile(path) != FileReadError::none) throw AudioUnavailable(AudioUnavailable::Kind::missing);
+  if (!it->hasAudio || checkRegularFile(path, kMaxWavFileBytes) != FileReadError::none) throw AudioUnavailable(AudioUnavailable::Kind::missing);
   return path;
 }
 

@@ -24,6 +24,9 @@ class HistoryStore {
   static constexpr std::chrono::seconds kAudioRetention{604'800};
   static constexpr std::uint32_t kSampleRate = 16'000;
   static constexpr const char* kListFileName = "entries.json";
+  // A full list of long dictations stays under a few megabytes; a larger list file is unreadable, set
+  // aside unread.
+  static constexpr std::uintmax_t kMaxListBytes = 64 * 1024 * 1024;
 
   // Why an entry's audio cannot be played or transcribed again.
   class AudioUnavailable : public std::runtime_error {

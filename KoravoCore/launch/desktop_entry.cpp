@@ -32,7 +32,7 @@ std::string unescape(std::string_view v) {
 }  // namespace
 
 std::optional<DesktopEntry> DesktopEntry::read(const std::filesystem::path& file) {
-  const FileContents content = readRegularFile(file);
+  const FileContents content = readRegularFile(file, kMaxFileBytes);
   if (!content.ok()) return std::nullopt;
   std::istringstream in(content.bytes);
   DesktopEntry entry;

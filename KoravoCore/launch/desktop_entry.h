@@ -1,6 +1,7 @@
 // The main group of an XDG desktop entry file: its keys with the string escapes (\s \n \t \r \\) undone.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -10,6 +11,9 @@
 namespace koravo {
 
 struct DesktopEntry {
+  // Far above an entry with every language's name: a larger file is no desktop entry.
+  static constexpr std::uintmax_t kMaxFileBytes = 4 * 1024 * 1024;
+
   std::map<std::string, std::string, std::less<>> values;  // keys of the [Desktop Entry] group
 
   // Nothing when the file cannot be read or has no [Desktop Entry] group. Of duplicate keys the first wins.

@@ -12,6 +12,9 @@
 namespace koravo::ChromeProfiles {
 namespace {
 
+// Chrome's "Local State" holds a few hundred kilobytes with many profiles; a larger file is not read.
+constexpr std::uintmax_t kMaxLocalStateBytes = 32 * 1024 * 1024;
+
 using Json = nlohmann::ordered_json;
 
 std::string stringMember(const Json& object, const char* key) {
@@ -20,7 +23,7 @@ std::string stringMember(const Json& object, const char* key) {
 }
 
 std::optional<Json> readInfoCache(const std::filesystem::path& file) {
-  const FileContents content = readRegularFile(file);
+  const FileContents content = readRegularFile(file, kMaxLocalStateBytes);
   if (!content.ok()) return std::nullopt;
   Json root = Json::parse(content.bytes, nullptr, false);
   if (root.is_discarded() || !root.is_object()) return std::nullopt;

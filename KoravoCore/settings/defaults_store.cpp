@@ -159,7 +159,7 @@ DefaultsStore::~DefaultsStore() { writer_.reset(); }
 void DefaultsStore::load() {
   // A write cut short (the process killed) leaves its temporary copy; nothing else will.
   AtomicFile::removeLeftovers(file_);
-  const FileContents read = readRegularFile(file_);
+  const FileContents read = readRegularFile(file_, kMaxFileBytes);
   if (read.error == FileReadError::missing) return;
   if (!read.ok()) {
     // Could not read it: move it out of the way, or never write over it.

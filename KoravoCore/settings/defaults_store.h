@@ -24,6 +24,9 @@ class SerialQueue;
 class DefaultsStore {
  public:
   using Values = DefaultsValue::Dictionary;
+  // The largest document read or written: thousands of dictionary entries take a few megabytes. A larger
+  // file is unreadable, set aside unread.
+  static constexpr std::uintmax_t kMaxFileBytes = 64 * 1024 * 1024;
 
   // The store of `domain` in `directory`, shared by every caller in the process, so two parts of the
   // program never overwrite each other's keys. None when the domain cannot name a file.

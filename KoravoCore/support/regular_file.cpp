@@ -82,10 +82,11 @@ std::string FileContents::reason() const {
   return text;
 }
 
-FileReadError checkRegularFile(const std::filesystem::path& path) {
+FileReadError checkRegularFile(const std::filesystem::path& path, std::uintmax_t maxBytes) {
   FileContents error;
   struct stat status {};
   const FileDescriptor file(openRegularFile(path, error, status));
+  if (file.get() >= 0 && static_cast<std::uintmax_t>(status.st_size) > maxBytes) return FileReadError::tooLarge;
   return error.error;
 }
 

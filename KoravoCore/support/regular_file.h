@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <limits>
 #include <string>
 #include <string_view>
 
@@ -39,11 +38,12 @@ struct FileContents {
   std::string reason() const;
 };
 
-// The whole content of the regular file at `path` (links followed), at most `maxBytes` long.
-FileContents readRegularFile(const std::filesystem::path& path,
-                             std::uintmax_t maxBytes = std::numeric_limits<std::uintmax_t>::max());
+// The whole content of the regular file at `path` (links followed). Every reader names the most it takes:
+// a larger file is tooLarge, found by its size before a byte is read, so it costs no time or memory.
+FileContents readRegularFile(const std::filesystem::path& path, std::uintmax_t maxBytes);
 
-// Whether a regular file that may be read stands at `path` (none when it does), without reading it.
-FileReadError checkRegularFile(const std::filesystem::path& path);
+// Whether a regular file of at most `maxBytes` that may be read stands at `path` (none when it does),
+// without reading it.
+FileReadError checkRegularFile(const std::filesystem::path& path, std::uintmax_t maxBytes);
 
 }  // namespace koravo

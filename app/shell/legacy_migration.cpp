@@ -30,7 +30,7 @@ DefaultsValue::Dictionary DomainPreferences::values() {
     return store ? store->values() : DefaultsValue::Dictionary{};
   }
   // The former product's file is only read: a broken or unreadable one simply offers nothing.
-  const FileContents text = readRegularFile(directory_ / (domain_ + ".json"));
+  const FileContents text = readRegularFile(directory_ / (domain_ + ".json"), DefaultsStore::kMaxFileBytes);
   if (!text.ok()) return {};
   DefaultsValue::Dictionary values;
   try {

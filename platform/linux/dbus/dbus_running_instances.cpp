@@ -29,8 +29,13 @@ class ApplicationObject : public QObject {
   std::function<void()> onActivate_;
 };
 
+// /proc/stat grows with the processors and interrupts; the kernel's own lines stay far below this.
+constexpr std::uintmax_t kMaxProcStatBytes = 4 * 1024 * 1024;
+// One process's stat line.
+constexpr std::uintmax_t kMaxProcessStatBytes = 64 * 1024;
+
 std::optional<long long> bootTimeSeconds() {
-  std::istringstream stat(readRegularFile("/proc/stat").bytes);
+  std::istringstream stat(readRegularFile("/proc/stat", kMaxProcStatBytes).bytes);
   std::string key;
   long long value = 0;
   while (stat >> key) {
@@ -52,7 +57,7 @@ DBusRunningInstances::~DBusRunningInstances() {
 }
 
 std::optional<WallTime> DBusRunningInstances::processStartTime(pid_t pid) {
-  std::istringstream file(readRegularFile("/proc/" + std::to_string(pid) + "/stat").bytes);
+  std::istringstream file(readRegularFile("/proc/" + std::to_string(pid) + "/stat", kMaxProcessStatBytes).bytes);
   std::string line;
   if (!std::getline(file, line)) return std::nullopt;
   // The command name may hold spaces and parentheses; the fields after its last ')' are plain.

@@ -30,10 +30,13 @@ using BrowserTabOpener::FailureError;
   throw FailureError(Failure::unavailable);
 }
 
+// The kernel caps a command line at a quarter of the stack limit; this is far above a browser's.
+constexpr std::uintmax_t kMaxCommandLineBytes = 16 * 1024 * 1024;
+
 // The running browser's arguments, from /proc.
 std::vector<std::string> commandLineOf(pid_t pid) {
   // A process that is gone by now has no arguments.
-  const std::string raw = readRegularFile("/proc/" + std::to_string(pid) + "/cmdline").bytes;
+  const std::string raw = readRegularFile("/proc/" + std::to_string(pid) + "/cmdline", kMaxCommandLineBytes).bytes;
   std::vector<std::string> args;
   std::size_t start = 0;
   for (std::size_t i = 0; i < raw.size(); ++i) {
