@@ -53,6 +53,7 @@ std::string selectionSummary(const ScreenContextReader::Selection& selection) {
   switch (selection.kind) {
     case ScreenContextReader::Selection::Kind::none: return "なし";
     case ScreenContextReader::Selection::Kind::unknown: return "読めない";
+    case ScreenContextReader::Selection::Kind::untrusted: return "信用できない";
     case ScreenContextReader::Selection::Kind::text:
       return "あり（" + std::to_string(text::graphemeCount(selection.text)) + " 字）";
   }
@@ -67,11 +68,9 @@ QCoro::Task<void> finishThenRelease(std::shared_ptr<TranscriptionService> servic
   if (access) access->release(token);
 }
 
-// The name history entries give the application in front: its window class, else its desktop entry.
 std::optional<std::string> frontApplicationName(const std::optional<FrontApp>& front) {
   if (!front) return std::nullopt;
-  if (!front->windowClass.empty()) return front->windowClass;
-  return front->bundleIdentifier;
+  return PasteService::applicationName(*front);
 }
 
 }  // namespace
@@ -471,7 +470,7 @@ void DictationController::handlePress(bool holding, std::optional<VoiceLaunchMod
 
   const std::optional<FrontApp> front = platform_.frontApp().frontmost();
   pendingAppName_ = frontApplicationName(front);
-  log("[DC] 押下時: アプリ=" + (front && front->bundleIdentifier ? *front->bundleIdentifier : std::string("?")) +
+  log("[DC] 押下時: アプリ=" + pendingAppName_.value_or("?") +
       " 選択=" + selectionSummary(pendingSelection_) + " モード=" + std::string(voiceLaunchModeRawValue(mode)));
 
   if (hideTask_) hideTask_->cancel();

@@ -224,15 +224,18 @@ QCoro::Task<void> DictationController::finishRecording() {
     auto edited = editSelection(pendingSelection_.text, trimmed, released, samples);
     const bool taken = co_await edited;
     if (!self || taken) co_return;
-  } else if (pendingSelection_.kind == ScreenContextReader::Selection::Kind::unknown &&
-             isEditInstruction(cleaned, english)) {
-    const bool offBus = paste_ && paste_->targetIsBrowserOffBus();
-    setObservable(lastError_, std::optional(localized(offBus ? kBrowserRestartMessage
-                                                            : "この入力欄では選択範囲を読めないため、書き換えませんでした")));
+  } else if (pendingSelection_.unreadable() && isEditInstruction(cleaned, english)) {
+    // A browser whose fields lie about their caret came onto the bus after it started: a restart mends it.
+    const bool restart =
+        paste_ && (paste_->targetIsBrowserOffBus() ||
+                   (pendingSelection_.kind == ScreenContextReader::Selection::Kind::untrusted && paste_->targetIsBrowser()));
+    const std::string reason = restart ? kBrowserRestartMessage : "選択範囲を読めません";
+    setObservable(lastError_, std::optional(localized(restart ? kBrowserRestartMessage
+                                                             : "この入力欄では選択範囲を読めないため、書き換えませんでした")));
     log("[DC] 選択範囲を読めない入力欄で編集の指示を受けた。貼らずに止めた「" + redact(trimmed) + "」");
     if (services_.settings.playSounds()) platform_.soundCues().play(SoundCue::failure);
-    if (!activeTrial) recordFailure(trimmed, "", "選択範囲を読めません", HistoryEntry::Stage::insertion, samples);
-    finishSession(HUDOutcome::failed("選択範囲を読めません"));
+    if (!activeTrial) recordFailure(trimmed, "", reason, HistoryEntry::Stage::insertion, samples);
+    finishSession(HUDOutcome::failed(reason));
     co_return;
   }
 

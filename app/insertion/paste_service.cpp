@@ -94,7 +94,7 @@ void PasteService::saveTarget() {
   target_ = frontmostTarget();
   if (!target_) return;
   log(LogLevel::Info, "Paste target saved: pid=" + std::to_string(target_->pid) +
-                          ", bundle=" + target_->bundleIdentifier.value_or("unknown"));
+                          ", app=" + (target_->app ? applicationName(*target_->app) : std::nullopt).value_or("unknown"));
 }
 
 PasteResult PasteService::paste(const std::string& text, Delivered delivered) {
@@ -192,6 +192,11 @@ bool PasteService::isMultiline(std::string_view text) {
     }
   }
   return false;
+}
+
+std::optional<std::string> PasteService::applicationName(const FrontApp& app) {
+  if (!app.windowClass.empty()) return app.windowClass;
+  return app.bundleIdentifier;
 }
 
 bool PasteService::prefersKeyboardEvents(const std::optional<std::string>& bundleIdentifier) {

@@ -40,6 +40,7 @@ class PasteService : public QObject {
     AccessibleTextPort::ElementPtr element;
     SelectionEditSnapshot snapshot;
     std::string windowClass;  // of the target's window, for the paste chord
+    std::string name;         // for the log
   };
 
   // The last text the service put into a field, leading space included, and which field it was: what
@@ -88,6 +89,8 @@ class PasteService : public QObject {
   // Whether the saved target is a browser window whose process never joined the accessibility bus: a
   // browser started before the bus was switched on stays off it until it is restarted.
   bool targetIsBrowserOffBus();
+  // Whether the saved target is a window of a browser we know.
+  bool targetIsBrowser() const;
   // What a selection edit that captured no field reports: a browser off the bus must be restarted,
   // any other field cannot be rewritten.
   PasteResult noSelectionTargetResult();
@@ -135,6 +138,9 @@ class PasteService : public QObject {
                                             bool allowEmptySelection, CancellationToken token = {});
   static PasteResult pasteResultFor(SelectionEditResult result);
 
+  // The name logs and history entries give an application: its window class, else its desktop entry
+  // (a window's instance name, such as Firefox's "Navigator", says nothing).
+  static std::optional<std::string> applicationName(const FrontApp& app);
   static bool prefersKeyboardEvents(const std::optional<std::string>& bundleIdentifier);
   // Terminals paste with Ctrl+Shift+V (Ctrl+V is a control character there).
   static bool needsShiftPaste(const std::optional<std::string>& bundleIdentifier, const std::string& windowClass);

@@ -137,13 +137,21 @@ void PasteService::captureSelection(const std::optional<std::string>& matching) 
   } else if (!snapshot->replacing("", true)) {
     return;
   }
-  selectionTarget_ = SelectionTarget{target_->pid, target_->bundleIdentifier, std::move(element), std::move(*snapshot),
-                                     target_->app ? target_->app->windowClass : std::string()};
+  selectionTarget_ = SelectionTarget{target_->pid,
+                                     target_->bundleIdentifier,
+                                     std::move(element),
+                                     std::move(*snapshot),
+                                     target_->app ? target_->app->windowClass : std::string(),
+                                     target_->app ? applicationName(*target_->app).value_or("") : std::string()};
+}
+
+bool PasteService::targetIsBrowser() const {
+  return target_ && target_->app &&
+         BrowserCommand::familyOf(target_->app->bundleIdentifier, target_->app->windowClass) != nullptr;
 }
 
 bool PasteService::targetIsBrowserOffBus() {
-  if (!target_ || !target_->app) return false;
-  if (BrowserCommand::familyOf(target_->app->bundleIdentifier, target_->app->windowClass) == nullptr) return false;
+  if (!targetIsBrowser()) return false;
   return accessibility_.isTrusted() && !accessibility_.hasJoinedBus(target_->pid);
 }
 
@@ -185,7 +193,7 @@ QCoro::Task<PasteResult> PasteService::replaceSelection(std::string replacement,
       [&scheduler, token] { return sleepFor(scheduler, kSelectionReadbackPause, token); }, scheduler_, token);
   const SelectionEditResult result = co_await editing;
   debug("[SelectionPaste] result=" + std::string(selectionEditResultName(result)) +
-        " app=" + saved.bundleIdentifier.value_or("unknown") + " clipboard=" + (port.usedClipboard() ? "true" : "false") +
+        " app=" + (saved.name.empty() ? std::string("unknown") : saved.name) + " clipboard=" + (port.usedClipboard() ? "true" : "false") +
         " readback=" + port.readbackStatus());
   if (port.usedClipboard()) {
     // The wait is not cut short: the user's clipboard comes back in any case.

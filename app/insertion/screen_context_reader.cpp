@@ -35,8 +35,21 @@ ScreenContextReader::Selection ScreenContextReader::currentSelection() {
     field = accessibility_.focusedField(*app);
   }
   if (!field || !field->selectedText) return Selection::unknown();
+  if (!isConsistent(*field)) return Selection::untrustedField();
   if (text::trimmed(*field->selectedText).empty()) return Selection::none();
   return Selection::selected(*field->selectedText);
+}
+
+bool ScreenContextReader::isConsistent(const FocusedTextField& field) {
+  if (!field.selectedText) return true;
+  // A field that hands out text but no caret is not where the focus is, whatever its state says.
+  if (!field.caret || !field.selection || !field.text) return false;
+  const std::u16string value = text::toUtf16(*field.text);
+  const Utf16Range range = *field.selection;
+  if (range.location > value.size() || range.length > value.size() - range.location) return false;
+  if (text::fromUtf16(value.substr(range.location, range.length)) != *field.selectedText) return false;
+  // The caret sits at one end of the selection.
+  return *field.caret == range.location || *field.caret == range.location + range.length;
 }
 
 }  // namespace koravo

@@ -18,6 +18,9 @@ class ScreenContextReader {
       text,     // a selection that is not blank, kept exactly as reported
       none,     // an empty or blank selection
       unknown,  // not trusted, no front application, no focused element or no selection attribute
+      // A focused field whose caret or selection cannot be trusted: no caret, or a caret, range and
+      // selected text that contradict each other (a browser switched onto the bus while it ran).
+      untrusted,
     };
     Kind kind = Kind::unknown;
     std::string text;
@@ -25,6 +28,9 @@ class ScreenContextReader {
     static Selection selected(std::string t) { return {Kind::text, std::move(t)}; }
     static Selection none() { return {Kind::none, {}}; }
     static Selection unknown() { return {}; }
+    static Selection untrustedField() { return {Kind::untrusted, {}}; }
+    // Whether an edit cannot know what is selected.
+    bool unreadable() const { return kind == Kind::unknown || kind == Kind::untrusted; }
     bool operator==(const Selection&) const = default;
   };
 
@@ -35,6 +41,8 @@ class ScreenContextReader {
   // Never absent; both fields absent when there is no front application.
   Context currentContext();
   Selection currentSelection();
+  // Whether the field's caret, range and selected text agree with each other and with its text.
+  static bool isConsistent(const FocusedTextField& field);
 
  private:
   AccessibilityReader& accessibility_;

@@ -139,7 +139,7 @@ TEST_F(DictationControllerTest, PressRemembersTargetSelectionAndMode) {
   EXPECT_EQ(controller->pendingAppName(), "Editor");
   EXPECT_EQ(controller->pendingSelection(), ScreenContextReader::Selection::selected("abc"));
   EXPECT_EQ(controller->hudMode(), HUDMode::edit);
-  EXPECT_TRUE(logged("[DC] 押下時: アプリ=org.example.Editor 選択=あり（3 字） モード=dictation"));
+  EXPECT_TRUE(logged("[DC] 押下時: アプリ=Editor 選択=あり（3 字） モード=dictation"));
   EXPECT_TRUE(controller->hasRecognitionToken());
   EXPECT_EQ(services->access.owner(), SpeechRecognitionAccess::Owner::dictation);
 }

@@ -3,7 +3,10 @@
 // undo, history, cues and the HUD outcome.
 #include "tests/app/dictation/dictation_fixture.h"
 
+#include "KoravoCore/i18n/reason_localizer.h"
 #include "KoravoCore/i18n/strings.h"
+#include "app/dictation/hud_model.h"
+#include "app/insertion/paste_result.h"
 #include "KoravoCore/llm/json_value.h"
 #include "KoravoCore/text/utf8.h"
 #include "tests/support/scripted_http_server.h"
@@ -256,6 +259,58 @@ TEST_F(DictationSelectionEditTest, InstructionOverAnUnreadableSelectionIsNotType
   EXPECT_EQ(field->value, "本文");
   EXPECT_EQ(controller->hudOutcome(), HUDOutcome::failed("選択範囲を読めません"));
   EXPECT_EQ(controller->lastError(), localized("この入力欄では選択範囲を読めないため、書き換えませんでした"));
+}
+
+// A field whose caret and selection cannot be trusted (no caret: a browser switched onto the bus while
+// it ran) or a browser that never joined the bus: the instruction is refused, never typed; in a browser
+// the capsule and the history give the restart text, in either display language.
+TEST_F(DictationSelectionEditTest, InstructionOverAnUntrustedFieldIsRefusedWithTheReasonEverywhere) {
+  const FrontApp firefox{4242, std::string("Navigator"), "firefox-esr", 7};
+  const FrontApp editor{4242, std::string("org.example.Editor"), "Editor", 7};
+  // "hello there kenobi" with "there" selected on the page, read back without a caret.
+  const FocusedTextField noCaret{"hello there kenobi", "", std::nullopt, std::nullopt, false};
+  const FocusedTextField nothing{std::nullopt, std::nullopt, std::nullopt, std::nullopt, false};
+  struct Case {
+    const char* name;
+    FrontApp app;
+    FocusedTextField read;
+    bool offBus;
+    std::string reason;
+    std::string error;
+  } cases[] = {
+      {"firefox switched on late", firefox, noCaret, false, kBrowserRestartMessage, kBrowserRestartMessage},
+      {"firefox off the bus", firefox, nothing, true, kBrowserRestartMessage, kBrowserRestartMessage},
+      {"an editor without a caret", editor, noCaret, false, "選択範囲を読めません",
+       "この入力欄では選択範囲を読めないため、書き換えませんでした"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    platform.front.setFront(c.app);
+    platform.accessibility.field = c.read;
+    platform.fields.offBus.clear();
+    if (c.offBus) platform.fields.offBus.insert(c.app.pid);
+    field->value = "hello there kenobi";
+    field->selection = AccessibleTextPort::Range{6, 5};
+    const std::size_t before = entries().size();
+    ASSERT_TRUE(edit("Capitalize everything.", "en-US"));
+    EXPECT_EQ(field->value, "hello there kenobi");
+    EXPECT_EQ(platform.keyboard.typed(), "") << "the instruction was typed";
+    EXPECT_TRUE(platform.keyboard.chords.empty());
+    EXPECT_EQ(controller->lastError(), localized(c.error));
+    EXPECT_EQ(controller->hudOutcome(), HUDOutcome::failed(c.reason));
+    ASSERT_EQ(entries().size(), before + 1);
+    EXPECT_EQ(entries()[0].kind, Kind::failed);
+    EXPECT_EQ(entries()[0].note, c.reason);
+    // What the capsule and the history row show in each display language.
+    const HUDStatus shown = HUDStatus::done(*controller->hudOutcome());
+    EXPECT_EQ(statusText(shown, DisplayLanguage::Japanese), c.reason);
+    EXPECT_EQ(statusText(shown, DisplayLanguage::English), localized(c.reason, DisplayLanguage::English));
+    EXPECT_EQ(ReasonLocalizer(englishStringTable()).localize(*entries()[0].note),
+              localized(c.reason, DisplayLanguage::English));
+    if (c.reason == kBrowserRestartMessage) {
+      EXPECT_NE(statusText(shown, DisplayLanguage::English).find("Restart the browser once"), std::string::npos);
+    }
+  }
 }
 
 }  // namespace

@@ -83,11 +83,16 @@ TEST_F(PasteServiceTest, NoSavedTargetAndNothingInFrontIsNoTarget) {
   EXPECT_TRUE(logged("No paste target available"));
 }
 
-TEST_F(PasteServiceTest, SaveTargetRemembersTheFrontAppAndLogsIt) {
+TEST_F(PasteServiceTest, SaveTargetRemembersTheFrontAppAndLogsItByItsHistoryName) {
   pressIn(kEditor);
   ASSERT_TRUE(service.target());
   EXPECT_EQ(service.target()->pid, 100);
-  EXPECT_TRUE(logged("Paste target saved: pid=100, bundle=org.kde.kwrite"));
+  EXPECT_TRUE(logged("Paste target saved: pid=100, app=kwrite"));
+  // Firefox's window names its instance "Navigator": the log names it by its class, as the history does.
+  pressIn(FrontApp{500, std::string("Navigator"), "firefox-esr", 0x500});
+  EXPECT_TRUE(logged("Paste target saved: pid=500, app=firefox-esr"));
+  pressIn(FrontApp{600, std::string("org.example.NoClass"), "", 0x600});
+  EXPECT_TRUE(logged("Paste target saved: pid=600, app=org.example.NoClass"));
   front.setFront(std::nullopt);
   service.saveTarget();
   EXPECT_FALSE(service.target());

@@ -79,7 +79,7 @@ TEST(ReplaceSelection, UnchangedSelectionIsWrittenAndReadBack) {
   EXPECT_EQ(d.clipboard.contents, kUserClipboard);
   EXPECT_EQ(d.debug, (std::vector<std::string>{
                          "[SelectionPaste] transport=accessibility-bus capability=0", "[SelectionPaste] accessibility-bus-response=0",
-                         "[SelectionPaste] result=applied app=org.kde.kwrite clipboard=false readback=value-changed"}));
+                         "[SelectionPaste] result=applied app=kwrite clipboard=false readback=value-changed"}));
 }
 
 TEST(ReplaceSelection, AnythingThatMovedSinceThePressIsRefusedWithoutAWrite) {
@@ -113,7 +113,7 @@ TEST(ReplaceSelection, AnythingThatMovedSinceThePressIsRefusedWithoutAWrite) {
     EXPECT_EQ(field->writes, 0);
     EXPECT_TRUE(d.keyboard.chords.empty());
     EXPECT_EQ(d.clipboard.contents, kUserClipboard);
-    EXPECT_TRUE(d.logged(std::string("[SelectionPaste] result=changed app=org.kde.kwrite clipboard=false readback=") +
+    EXPECT_TRUE(d.logged(std::string("[SelectionPaste] result=changed app=kwrite clipboard=false readback=") +
                          c.readback))
         << d.debug.back();
   }
@@ -178,6 +178,8 @@ TEST(ReplaceSelection, ABrowserFieldThatTakesNoDirectWriteIsPastedAndAPasteItNev
   EXPECT_EQ(d.keyboard.chords, std::vector<Chord>{Chord::Paste});
   EXPECT_EQ(field->value, "今日は晴れ");
   EXPECT_EQ(d.clipboard.contents, kUserClipboard);
+  ASSERT_FALSE(d.debug.empty());
+  EXPECT_NE(d.debug.back().find(" app=firefox-esr "), std::string::npos) << "named as the history names it: " << d.debug.back();
 }
 
 TEST(ReplaceSelection, ReplacementEqualToTheSelectionIsUnchangedWithoutAWrite) {
@@ -283,7 +285,7 @@ TEST(ReplaceSelection, ClipboardRoadForFieldsAndApplicationsWithoutADirectWrite)
     ASSERT_GE(d.debug.size(), c.firstLines.size());
     EXPECT_EQ(std::vector<std::string>(d.debug.begin(), d.debug.begin() + static_cast<long>(c.firstLines.size())),
               c.firstLines);
-    EXPECT_EQ(d.debug.back(), "[SelectionPaste] result=applied app=" + *c.app.bundleIdentifier +
+    EXPECT_EQ(d.debug.back(), "[SelectionPaste] result=applied app=" + c.app.windowClass +
                                   " clipboard=true readback=value-changed");
     EXPECT_EQ(d.clipboard.contents, kUserClipboard) << "the user's clipboard is back";
     EXPECT_GE(d.elapsed, PasteService::kClipboardRestoreDelay);
@@ -318,7 +320,7 @@ TEST(ReplaceSelection, WriteThatIsNeverSeenIsUnconfirmedWithinTwoSeconds) {
   field->behaviour = Field::Behaviour::Ignore;
   EXPECT_EQ(d.replace("がいい", "は"), PasteResult::unconfirmed);
   EXPECT_LE(d.elapsed, VerifiedSelectionEdit::kReadbackLimit + milliseconds(10));
-  EXPECT_EQ(d.debug.back(), "[SelectionPaste] result=unconfirmed app=org.kde.kwrite clipboard=false readback=value-unchanged");
+  EXPECT_EQ(d.debug.back(), "[SelectionPaste] result=unconfirmed app=kwrite clipboard=false readback=value-unchanged");
 }
 
 TEST(ReplaceSelection, UncertainWriteThatTheFieldAppliedAnywayIsApplied) {
