@@ -62,13 +62,12 @@ QCoro::Task<std::string> AvalonTranscription::transcribe(QByteArray audio, std::
   const QNetworkReply& reply = exchange.reply();
   if (abort && abort->isAborted()) throw AvalonTransportError(QNetworkReply::OperationCanceledError, "Operation canceled");
   if (exchange.timedOut()) throw AvalonTransportError(QNetworkReply::TimeoutError, "Network operation timed out");
-  const QVariant status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute);
-  if (!status.isValid()) {
-    if (reply.error() == QNetworkReply::NoError) throw AvalonFailure(AvalonFailure::Code::invalidResponse);
-    throw AvalonTransportError(reply.error(), reply.errorString().toStdString());
-  }
-  avalon::checkStatus(status.toInt());
   if (exchange.tooLarge()) throw AvalonFailure(AvalonFailure::Code::invalidResponse);
+  // A reply that broke off or broke its framing is no answer, whatever status it began with.
+  if (reply.error() != QNetworkReply::NoError) throw AvalonTransportError(reply.error(), reply.errorString().toStdString());
+  const QVariant status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute);
+  if (!status.isValid()) throw AvalonFailure(AvalonFailure::Code::invalidResponse);
+  avalon::checkStatus(status.toInt());
   const QByteArray& answer = exchange.body();
   const auto text = avalon::decodeText(std::string_view(answer.constData(), static_cast<size_t>(answer.size())));
   if (!text) throw AvalonFailure(AvalonFailure::Code::invalidResponse);

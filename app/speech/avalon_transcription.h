@@ -18,7 +18,8 @@
 
 namespace koravo {
 
-// The upload never got an HTTP answer (no connection, the 220 seconds from its start passed, an abort).
+// The upload never got a whole HTTP answer (no connection, a reply cut short or not well framed, the 220
+// seconds from its start passed, an abort).
 class AvalonTransportError : public std::runtime_error {
  public:
   AvalonTransportError(QNetworkReply::NetworkError error, const std::string& text)
@@ -52,8 +53,8 @@ class AvalonTranscription {
 
   // Fails with AvalonFailure or AvalonTransportError. Nothing is sent when the key or the audio is refused.
   // An aborted upload fails with AvalonTransportError (OperationCanceledError), one past its 220 seconds
-  // with TimeoutError. A redirect is not followed (it fails as `http` with its status), and a reply body
-  // past the cap fails as `invalidResponse`.
+  // with TimeoutError, one whose reply broke off or broke its framing with that error. A redirect is not
+  // followed (it fails as `http` with its status), and a reply body past the cap fails as `invalidResponse`.
   QCoro::Task<std::string> transcribe(QByteArray audio, std::string locale, QString apiKey,
                                       std::shared_ptr<AvalonUploadAbort> abort = nullptr) const;
 

@@ -6,7 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
-#include <optional>
+#include <string>
 #include <utility>
 
 namespace koravo {
@@ -35,8 +35,9 @@ bool sameName(const QByteArray& a, const char* b) { return a.compare(b, Qt::Case
 
 }  // namespace
 
-BoundedHttpReply::BoundedHttpReply(const QNetworkRequest& request, const QByteArray& body, QObject* parent)
-    : QNetworkReply(parent) {
+BoundedHttpReply::BoundedHttpReply(const QNetworkRequest& request, const QByteArray& body, qint64 maxBodyBytes,
+                                   QObject* parent)
+    : QNetworkReply(parent), decoder_(static_cast<std::uint64_t>(std::max<qint64>(0, maxBodyBytes))) {
   setRequest(request);
   setUrl(request.url());
   setOperation(QNetworkAccessManager::PostOperation);
@@ -95,17 +96,23 @@ void BoundedHttpReply::send(const QByteArray& body) {
 }
 
 void BoundedHttpReply::receive() {
-  // The socket holds at most kReadChunk; what is parsed is handed on before more is read.
+  // The socket holds at most kReadChunk; what is decoded is handed on before more is read.
   while (!ended_ && socket_ && socket_->bytesAvailable() > 0) {
-    in_ += socket_->read(kReadChunk);
-    const qsizetype before = body_.size();
-    if (!parse()) return;
-    if (body_.size() > before) emit readyRead();
-    if (ended_) return;
-    if (stage_ == Stage::done) {
-      complete();
-      return;
+    const QByteArray bytes = socket_->read(kReadChunk);
+    const bool headKnown = decoder_.headComplete();
+    std::string body;
+    decoder_.feed(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), body);
+    if (!headKnown && decoder_.headComplete()) {
+      publishHead();
+      emit metaDataChanged();
+      if (ended_) return;
     }
+    if (!body.empty()) {
+      body_.append(body.data(), static_cast<qsizetype>(body.size()));
+      emit readyRead();
+      if (ended_) return;
+    }
+    if (!settle()) return;
   }
 }
 
@@ -118,156 +125,38 @@ void BoundedHttpReply::socketFailed(QAbstractSocket::SocketError error) {
   // The peer closed: what it sent before still counts, and ends a body that had no length.
   receive();
   if (ended_) return;
-  if (stage_ == Stage::body && remaining_ < 0) stage_ = Stage::done;
-  if (stage_ == Stage::done) {
-    complete();
-  } else {
-    fail(RemoteHostClosedError, QStringLiteral("Connection closed"));
-  }
+  decoder_.close();
+  settle();
 }
 
-bool BoundedHttpReply::takeLine(QByteArray& line) {
-  const bool head = stage_ == Stage::status || stage_ == Stage::headers || stage_ == Stage::trailers;
-  const qsizetype end = in_.indexOf('\n');
-  const qsizetype length = end < 0 ? in_.size() : end + 1;
-  if (length > kMaxLineBytes || (head && headBytes_ + length > kMaxHeadBytes)) {
-    fail(ProtocolFailure, QStringLiteral("The answer's header is too large"));
-    return false;
+void BoundedHttpReply::publishHead() {
+  for (const auto& [name, value] : decoder_.fields()) {
+    const QByteArray key = QByteArray::fromStdString(name);
+    const QByteArray text = QByteArray::fromStdString(value);
+    setRawHeader(key, hasRawHeader(key) ? rawHeader(key) + ", " + text : text);
   }
-  if (end < 0) return false;
-  headBytes_ += head ? length : 0;
-  line = in_.left(end);
-  if (line.endsWith('\r')) line.chop(1);
-  in_.remove(0, length);
-  return true;
+  setAttribute(QNetworkRequest::HttpStatusCodeAttribute, decoder_.status());
+  setAttribute(QNetworkRequest::HttpReasonPhraseAttribute, QString::fromLatin1(decoder_.reason()));
+  if (const auto length = decoder_.contentLength()) setHeader(QNetworkRequest::ContentLengthHeader, static_cast<qint64>(*length));
 }
 
-bool BoundedHttpReply::parse() {
-  for (;;) {
-    QByteArray line;
-    switch (stage_) {
-      case Stage::status: {
-        if (!takeLine(line)) return !ended_;
-        bool ok = false;
-        const int code = line.mid(9, 3).toInt(&ok);
-        if (!line.startsWith("HTTP/1.") || line.size() < 12 || line[8] != ' ' || !ok || code < 100 || code > 599 ||
-            (line.size() > 12 && line[12] != ' ')) {
-          fail(ProtocolFailure, QStringLiteral("Not an HTTP answer"));
-          return false;
-        }
-        status_ = code;
-        setAttribute(QNetworkRequest::HttpReasonPhraseAttribute, QString::fromLatin1(line.mid(13)));
-        headers_.clear();
-        headerCount_ = 0;
-        stage_ = Stage::headers;
-        break;
-      }
-      case Stage::headers:
-      case Stage::trailers: {
-        if (!takeLine(line)) return !ended_;
-        if (line.isEmpty()) {
-          if (stage_ == Stage::trailers) {
-            stage_ = Stage::done;
-            return true;
-          }
-          if (!headersDone()) return false;
-          break;
-        }
-        const qsizetype colon = line.indexOf(':');
-        if (++headerCount_ > kMaxHeaders || colon <= 0) {
-          fail(ProtocolFailure, QStringLiteral("The answer's header is malformed or too large"));
-          return false;
-        }
-        if (stage_ == Stage::headers) headers_.append({line.left(colon).trimmed(), line.mid(colon + 1).trimmed()});
-        break;
-      }
-      case Stage::chunkSize: {
-        if (!takeLine(line)) return !ended_;
-        const qsizetype extension = line.indexOf(';');
-        bool ok = false;
-        const QByteArray digits = (extension < 0 ? line : line.left(extension)).trimmed();
-        const qint64 size = digits.toLongLong(&ok, 16);
-        if (!ok || size < 0 || digits.startsWith('-') || digits.startsWith('+')) {
-          fail(ProtocolFailure, QStringLiteral("Malformed chunk"));
-          return false;
-        }
-        remaining_ = size;
-        stage_ = size == 0 ? Stage::trailers : Stage::chunkData;
-        break;
-      }
-      case Stage::chunkEnd: {
-        if (!takeLine(line)) return !ended_;
-        if (!line.isEmpty()) {
-          fail(ProtocolFailure, QStringLiteral("Malformed chunk"));
-          return false;
-        }
-        stage_ = Stage::chunkSize;
-        break;
-      }
-      case Stage::body:
-      case Stage::chunkData: {
-        if (in_.isEmpty()) return true;
-        const qsizetype take = remaining_ < 0 ? in_.size() : static_cast<qsizetype>(std::min<qint64>(remaining_, in_.size()));
-        body_.append(in_.constData(), take);
-        in_.remove(0, take);
-        if (remaining_ < 0) return true;
-        remaining_ -= take;
-        if (remaining_ > 0) return true;
-        stage_ = stage_ == Stage::chunkData ? Stage::chunkEnd : Stage::done;
-        break;
-      }
-      case Stage::done: return true;
-    }
+bool BoundedHttpReply::settle() {
+  using Failure = HttpReplyDecoder::Failure;
+  switch (decoder_.state()) {
+    case HttpReplyDecoder::State::head:
+    case HttpReplyDecoder::State::body: return true;
+    case HttpReplyDecoder::State::done: complete(); return false;
+    case HttpReplyDecoder::State::failed: break;
   }
-}
-
-bool BoundedHttpReply::headersDone() {
-  if (status_ < 200) {
-    if (status_ == 101) {
-      fail(ProtocolFailure, QStringLiteral("Unexpected protocol switch"));
-      return false;
-    }
-    stage_ = Stage::status;  // an interim answer; its head still counts against the limit
-    return true;
+  switch (decoder_.failure()) {
+    case Failure::cutShort: fail(RemoteHostClosedError, QStringLiteral("Connection closed before the answer ended")); break;
+    case Failure::headTooLarge: fail(ProtocolFailure, QStringLiteral("The answer's header is too large")); break;
+    case Failure::bodyTooLarge: fail(ProtocolFailure, QStringLiteral("The answer is larger than allowed")); break;
+    case Failure::protocolSwitch: fail(ProtocolFailure, QStringLiteral("Unexpected protocol switch")); break;
+    case Failure::malformed:
+    case Failure::none: fail(ProtocolFailure, QStringLiteral("The answer is not well-formed HTTP")); break;
   }
-  std::optional<qint64> length;
-  bool chunked = false;
-  for (const auto& [name, value] : headers_) {
-    const QByteArray joined = hasRawHeader(name) ? rawHeader(name) + ", " + value : value;
-    setRawHeader(name, joined);
-    if (sameName(name, "Content-Length")) {
-      bool ok = false;
-      const qint64 announced = value.toLongLong(&ok);
-      if (!ok || announced < 0 || (length && *length != announced)) {
-        fail(ProtocolFailure, QStringLiteral("Malformed Content-Length"));
-        return false;
-      }
-      length = announced;
-    } else if (sameName(name, "Transfer-Encoding")) {
-      if (value.compare("chunked", Qt::CaseInsensitive) != 0 || chunked) {
-        fail(ProtocolFailure, QStringLiteral("Unsupported transfer encoding"));
-        return false;
-      }
-      chunked = true;
-    }
-  }
-  // Both at once is how a response is smuggled past a proxy; neither reading is safe.
-  if (chunked && length) {
-    fail(ProtocolFailure, QStringLiteral("Both a length and chunks announced"));
-    return false;
-  }
-  setAttribute(QNetworkRequest::HttpStatusCodeAttribute, status_);
-  if (length) setHeader(QNetworkRequest::ContentLengthHeader, *length);
-  if (status_ == 204 || status_ == 304) {
-    stage_ = Stage::done;
-  } else if (chunked) {
-    stage_ = Stage::chunkSize;
-  } else {
-    remaining_ = length.value_or(-1);
-    stage_ = remaining_ == 0 ? Stage::done : Stage::body;
-  }
-  emit metaDataChanged();
-  return !ended_;
+  return false;
 }
 
 void BoundedHttpReply::complete() {

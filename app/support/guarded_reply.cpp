@@ -1,7 +1,5 @@
 #include "app/support/guarded_reply.h"
 
-#include "app/support/bounded_http_reply.h"
-
 namespace koravo {
 
 QNetworkRequest GuardedReply::withoutRedirects(QNetworkRequest request) {
@@ -11,15 +9,8 @@ QNetworkRequest GuardedReply::withoutRedirects(QNetworkRequest request) {
 
 GuardedReply::GuardedReply(const QNetworkRequest& request, const QByteArray& body, Scheduler& scheduler,
                            Duration deadline)
-    : scheduler_(scheduler), reply_(new BoundedHttpReply(request, body)) {
+    : scheduler_(scheduler), reply_(new BoundedHttpReply(request, body, kMaxBodyBytes)) {
   QNetworkReply* reply = reply_;
-  QObject::connect(reply, &QNetworkReply::metaDataChanged, &context_, [this] {
-    const QVariant announced = reply_->header(QNetworkRequest::ContentLengthHeader);
-    if (announced.isValid() && announced.toLongLong() > kMaxBodyBytes) {
-      tooLarge_ = true;
-      abort();
-    }
-  });
   QObject::connect(reply, &QNetworkReply::readyRead, &context_, [this] { take(); });
   QObject::connect(reply, &QNetworkReply::finished, &context_, [this] {
     take();
@@ -48,15 +39,9 @@ void GuardedReply::abort() {
   if (reply_ && !reply_->isFinished()) reply_->abort();
 }
 
-// Read as it comes, so nothing past the cap waits in the reply's own buffer.
+// Read as it comes; the reply never decodes past the cap, so neither buffer holds more.
 void GuardedReply::take() {
-  if (tooLarge_ || !reply_) return;
-  body_ += reply_->readAll();
-  if (body_.size() > kMaxBodyBytes) {
-    tooLarge_ = true;
-    body_.clear();
-    abort();
-  }
+  if (reply_) body_ += reply_->readAll();
 }
 
 }  // namespace koravo

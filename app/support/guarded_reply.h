@@ -1,10 +1,12 @@
 // One POST to an outside service, guarded against a broken or hostile server: the body is taken in as it
-// arrives and the exchange is aborted as soon as it passes the reply cap, when its deadline (counted from
-// the start, not from the last byte) passes, or when the guard goes away unfinished. Main thread.
+// arrives and the exchange ends as soon as it passes the reply cap, when its framing breaks, when its
+// deadline (counted from the start, not from the last byte) passes, or when the guard goes away
+// unfinished. Main thread.
 #pragma once
 
 #include "KoravoCore/support/clock.h"
 #include "app/speech/one_shot_event.h"
+#include "app/support/bounded_http_reply.h"
 
 #include <QByteArray>
 #include <QNetworkReply>
@@ -39,7 +41,7 @@ class GuardedReply {
 
   bool timedOut() const { return timedOut_; }
   // The body passed the cap, by its announced length or by the bytes that came; the exchange was aborted.
-  bool tooLarge() const { return tooLarge_; }
+  bool tooLarge() const { return reply_ && reply_->tooLarge(); }
   // Everything that came, once finished (meaningless when tooLarge()).
   const QByteArray& body() const { return body_; }
 
@@ -49,11 +51,10 @@ class GuardedReply {
   QObject context_;
   OneShotEvent finished_{&context_};
   Scheduler& scheduler_;
-  QPointer<QNetworkReply> reply_;
+  QPointer<BoundedHttpReply> reply_;
   TimerId deadline_ = 0;
   QByteArray body_;
   bool timedOut_ = false;
-  bool tooLarge_ = false;
 };
 
 }  // namespace koravo

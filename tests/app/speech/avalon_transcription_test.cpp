@@ -200,6 +200,46 @@ TEST_F(AvalonTranscriptionTest, aReplyPastTheCapIsAbortedAndUnreadable) {
   }
 }
 
+// Each reply starts well and carries a transcript, but its framing breaks: no reply of these is an answer.
+TEST_F(AvalonTranscriptionTest, aReplyWhoseFramingBreaksFailsWhateverItsStatus) {
+  using Behaviour = ScriptedHttpServer::Behaviour;
+  const QByteArray text = R"({"text":"hello"})";
+  const QByteArray chunked = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
+  const QByteArray chunk = QByteArray::number(text.size(), 16) + "\r\n" + text + "\r\n";
+  struct Case {
+    const char* name;
+    ScriptedHttpServer::Reply reply;
+    QNetworkReply::NetworkError error;
+  };
+  const Case cases[] = {
+      {"183 bytes announced, 83 sent",
+       {Behaviour::raw, 0, "HTTP/1.1 200 OK\r\nContent-Length: 183\r\n\r\n" + text.leftJustified(83, ' '), {}},
+       QNetworkReply::RemoteHostClosedError},
+      {"a 504 cut short", {Behaviour::raw, 0, "HTTP/1.1 504 Gateway Timeout\r\nContent-Length: 50\r\n\r\n{}", {}},
+       QNetworkReply::RemoteHostClosedError},
+      {"the end inside a chunk", {Behaviour::raw, 0, chunked + "40\r\n" + text, {}}, QNetworkReply::RemoteHostClosedError},
+      {"no last chunk", {Behaviour::raw, 0, chunked + chunk, {}}, QNetworkReply::RemoteHostClosedError},
+      {"a bad chunk after a good one", {Behaviour::raw, 0, chunked + chunk + "zz\r\n", {}}, QNetworkReply::ProtocolFailure},
+      {"a chunk without its CRLF", {Behaviour::raw, 0, chunked + chunk.chopped(2) + "0\r\n\r\n", {}}, QNetworkReply::ProtocolFailure},
+      {"a signed length", {Behaviour::raw, 0, "HTTP/1.1 200 OK\r\nContent-Length: +16\r\n\r\n" + text, {}},
+       QNetworkReply::ProtocolFailure},
+      {"endless trailers",
+       {Behaviour::raw, 0, chunked + chunk + "0\r\n", {}, "X-Pad: " + QByteArray(1000, 'a') + "\r\n", 0},
+       QNetworkReply::ProtocolFailure},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int closedBefore = server.closedUnanswered();
+    server.script({c.reply});
+    AvalonTranscription client(server.endpoint(), scheduler);
+    const auto error = failure<AvalonTransportError>(client.transcribe(wav, "ja_JP", "sk-test"));
+    ASSERT_TRUE(error) << "taken for a transcript";
+    EXPECT_EQ(error->error(), c.error);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return server.closedUnanswered() > closedBefore; }, 5000)) << "left running";
+    EXPECT_EQ(scheduler.pendingCount(), 0U) << "the deadline outlived the call";
+  }
+}
+
 TEST_F(AvalonTranscriptionTest, theUploadEndsTwoHundredTwentySecondsAfterItsStartHoweverTheServerDrips) {
   server.script({{ScriptedHttpServer::Behaviour::drip, 200, R"({"text":")" + QByteArray(200, 's') + R"("})", {}}});
   AvalonTranscription client(server.endpoint(), scheduler);

@@ -11,6 +11,8 @@ namespace {
 
 using Behaviour = ScriptedHttpServer::Behaviour;
 
+constexpr qint64 kCap = 4 * 1024 * 1024;
+
 struct Outcome {
   QNetworkReply::NetworkError error = QNetworkReply::NoError;
   int status = 0;
@@ -24,7 +26,7 @@ class BoundedHttpReplyTest : public testing::Test {
     QNetworkRequest request(url);
     request.setRawHeader("Authorization", "Bearer sk-test");
     request.setRawHeader("Content-Type", "application/json");
-    const std::unique_ptr<BoundedHttpReply> reply(new BoundedHttpReply(request, "{\"q\":1}"));
+    const std::unique_ptr<BoundedHttpReply> reply(new BoundedHttpReply(request, "{\"q\":1}", kCap));
     Outcome out;
     QObject::connect(reply.get(), &QNetworkReply::readyRead, reply.get(), [&] { out.body += reply->readAll(); });
     EXPECT_FALSE(reply->isFinished()) << "finished before anyone could listen";
@@ -133,14 +135,14 @@ TEST_F(BoundedHttpReplyTest, TheHeadOfAnAnswerHasItsLimits) {
     QByteArray raw;
     QNetworkReply::NetworkError error;
   };
-  const QByteArray longest = "X-Pad: " + QByteArray(BoundedHttpReply::kMaxLineBytes - 9, 'a') + "\r\n";
+  const QByteArray longest = "X-Pad: " + QByteArray(HttpReplyDecoder::kMaxLineBytes - 9, 'a') + "\r\n";
   const Case cases[] = {
       {"the longest header line", ok + longest + "Content-Length: 1\r\n\r\nx", QNetworkReply::NoError},
-      {"one byte more", ok + "X-Pad: " + QByteArray(BoundedHttpReply::kMaxLineBytes - 8, 'a') + "\r\n\r\n",
+      {"one byte more", ok + "X-Pad: " + QByteArray(HttpReplyDecoder::kMaxLineBytes - 8, 'a') + "\r\n\r\n",
        QNetworkReply::ProtocolFailure},
-      {"the most headers", ok + QByteArray("X-Pad: a\r\n").repeated(BoundedHttpReply::kMaxHeaders - 1) + "Content-Length: 1\r\n\r\nx",
+      {"the most headers", ok + QByteArray("X-Pad: a\r\n").repeated(HttpReplyDecoder::kMaxFields - 1) + "Content-Length: 1\r\n\r\nx",
        QNetworkReply::NoError},
-      {"one header more", ok + QByteArray("X-Pad: a\r\n").repeated(BoundedHttpReply::kMaxHeaders + 1) + "\r\n",
+      {"one header more", ok + QByteArray("X-Pad: a\r\n").repeated(HttpReplyDecoder::kMaxFields + 1) + "\r\n",
        QNetworkReply::ProtocolFailure},
       {"long lines past the head's size", ok + longest.repeated(4) + "\r\n", QNetworkReply::ProtocolFailure},
       {"interim answers past the head's size", QByteArray("HTTP/1.1 100 Continue\r\n\r\n").repeated(3000), QNetworkReply::ProtocolFailure},
@@ -153,7 +155,7 @@ TEST_F(BoundedHttpReplyTest, TheHeadOfAnAnswerHasItsLimits) {
 
 TEST_F(BoundedHttpReplyTest, AnAbortOrAnUnknownSchemeEndsTheReplyWithoutWaitingForTheServer) {
   server.stall();
-  BoundedHttpReply held(QNetworkRequest(server.endpoint()), "{}");
+  BoundedHttpReply held(QNetworkRequest(server.endpoint()), "{}", kCap);
   ASSERT_TRUE(server.waitForRequests(1));
   int finishedCount = 0;
   QObject::connect(&held, &QNetworkReply::finished, &held, [&] { ++finishedCount; });
