@@ -64,9 +64,9 @@ QNetworkRequest OpenAICompatibleModel::makeRequest(const QUrl& url) const {
 }
 
 QCoro::Task<OpenAICompatibleModel::Exchange> OpenAICompatibleModel::perform(QUrl url, QByteArray body,
-                                                                            CancellationToken cancel) {
+                                                                            Duration timeLeft, CancellationToken cancel) {
   if (cancel.isCancelled()) throw CancellationError();
-  GuardedReply exchange(makeRequest(url), body, scheduler_, kTimeout);
+  GuardedReply exchange(makeRequest(url), body, scheduler_, timeLeft);
   // The cancel may come from any thread; the abort itself happens on this one.
   const auto registration = cancel.onCancel([&exchange] {
     QMetaObject::invokeMethod(&exchange.context(), [&exchange] { exchange.abort(); }, Qt::QueuedConnection);
@@ -94,9 +94,12 @@ QCoro::Task<std::string> OpenAICompatibleModel::send(std::vector<ChatCompletionR
   const std::string cacheKey = *address + "|" + configuration_.resolvedModel();
   ChatCompletionRequest request{configuration_.resolvedModel(), std::move(messages), temperature,
                                 std::move(structured), QuirksCache::shared().read(cacheKey)};
+  const TimePoint deadline = scheduler_.now() + kTimeout;
   for (int retries = 0;; ++retries) {
+    const Duration timeLeft = deadline - scheduler_.now();
+    if (timeLeft <= Duration::zero()) throw ModelCallError::timeout(ModelCallError::kTimeoutSeconds);
     const std::string body = request.body();
-    const Exchange exchange = co_await perform(url, QByteArray::fromStdString(body), cancel);
+    const Exchange exchange = co_await perform(url, QByteArray::fromStdString(body), timeLeft, cancel);
     const std::string_view answer(exchange.body.constData(), static_cast<std::size_t>(exchange.body.size()));
     if (exchange.status >= 200 && exchange.status <= 299) {
       QuirksCache::shared().store(cacheKey, request.quirks);

@@ -23,8 +23,8 @@ class OpenAICompatibleModel final : public LanguageModelPort {
  public:
   using LogFn = LogSink;
 
-  // Each exchange must end within this time, or it is aborted and fails as a time-out. A reply body past
-  // the cap of outside services is aborted and fails as an invalid response.
+  // A call, its retries included, must end within this time from its start, or it is aborted and fails as
+  // a time-out. A reply body past the cap of outside services is aborted and fails as an invalid response.
   static constexpr Duration kTimeout = std::chrono::seconds(15);
 
   // The key is trimmed; none stays none and sends no Authorization header. The time-out runs on
@@ -56,7 +56,7 @@ class OpenAICompatibleModel final : public LanguageModelPort {
     int status = 0;
     QByteArray body;
   };
-  QCoro::Task<Exchange> perform(QUrl url, QByteArray body, CancellationToken cancel);
+  QCoro::Task<Exchange> perform(QUrl url, QByteArray body, Duration timeLeft, CancellationToken cancel);
 
   APIConfiguration configuration_;
   std::optional<std::string> apiKey_;

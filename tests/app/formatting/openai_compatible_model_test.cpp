@@ -300,6 +300,80 @@ TEST_F(OpenAICompatibleModelTest, ADrippingAnswerStillEndsFifteenSecondsAfterThe
   EXPECT_TRUE(server.waitForClientClose()) << "the request was left running";
 }
 
+// Each reply starts well, but its framing breaks: none is an answer, not even a refusal that would be retried.
+TEST_F(OpenAICompatibleModelTest, AReplyWhoseFramingBreaksIsANetworkFailureWhateverItsStatus) {
+  const QByteArray answer = LoopbackChatServer::answerBody(R"("hello")");
+  const QByteArray refusal = R"({"error":{"message":"Unsupported parameter: 'temperature'","param":"temperature"}})";
+  const QByteArray chunked = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
+  const QByteArray chunk = QByteArray::number(answer.size(), 16) + "\r\n" + answer + "\r\n";
+  const QByteArray announced = "Content-Length: " + QByteArray::number(answer.size() + 100) + "\r\n\r\n";
+  struct Case {
+    const char* name;
+    LoopbackChatServer::Reply reply;
+  };
+  const Case cases[] = {
+      {"100 bytes fewer than announced", {Behaviour::raw, 0, "HTTP/1.1 200 OK\r\n" + announced + answer, {}}},
+      {"a refusal cut short",
+       {Behaviour::raw, 0, "HTTP/1.1 400 Bad Request\r\nContent-Length: 500\r\n\r\n" + refusal, {}}},
+      {"the end inside a chunk", {Behaviour::raw, 0, chunked + "400\r\n" + answer, {}}},
+      {"no last chunk", {Behaviour::raw, 0, chunked + chunk, {}}},
+      {"a bad chunk after a good one", {Behaviour::raw, 0, chunked + chunk + "zz\r\n", {}}},
+      {"a chunk without its CRLF", {Behaviour::raw, 0, chunked + chunk.chopped(2) + "0\r\n\r\n", {}}},
+      {"a chunk size with 0x", {Behaviour::raw, 0, chunked + "0x" + chunk + "0\r\n\r\n", {}}},
+      {"a folded header line", {Behaviour::raw, 0, "HTTP/1.1 200 OK\r\nX-A: 1\r\n Content-Length: 5\r\n\r\n" + answer, {}}},
+      {"endless trailers", {Behaviour::raw, 0, chunked + chunk + "0\r\n", {}, "X-Pad: " + QByteArray(1000, 'a') + "\r\n", 0}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int closedBefore = server.closedUnanswered();
+    const auto requestsBefore = server.requests().size();
+    server.script({c.reply});
+    EXPECT_EQ(failure(client(custom())->respond("i", "p")), ModelCallError(Code::network));
+    EXPECT_EQ(server.requests().size(), requestsBefore + 1) << "retried";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return server.closedUnanswered() > closedBefore; }, 5000)) << "left running";
+    EXPECT_EQ(scheduler.pendingCount(), 0U) << "the time-out outlived the call";
+  }
+}
+
+// A refusal that comes late leaves its retries only what is left of the call's fifteen seconds.
+TEST_F(OpenAICompatibleModelTest, TheFifteenSecondsCoverTheWholeCallRetriesIncluded) {
+  const QByteArray temperature = R"({"error":{"message":"Unsupported parameter: 'temperature'","type":"invalid_request_error","param":"temperature"}})";
+  const QByteArray structured = R"({"error":{"message":"temperature and response_format json_schema are not supported"}})";
+  // The refusal's last byte comes at a drip().
+  const auto lateRefusal = [](const QByteArray& body) {
+    const QByteArray head = "HTTP/1.1 400 Bad Request\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n";
+    return LoopbackChatServer::Reply{Behaviour::trickle, 0, head + body.chopped(1), {}, body.right(1), 0};
+  };
+  const auto heldUntilTheDeadline = [&](auto task, const std::vector<int>& refusedAtSecond) {
+    const std::size_t before = server.requests().size();
+    ASSERT_TRUE(server.waitForRequests(before + 1));
+    int elapsed = 0;
+    for (std::size_t i = 0; i < refusedAtSecond.size(); ++i) {
+      scheduler.advance(std::chrono::seconds(refusedAtSecond[i] - elapsed));
+      elapsed = refusedAtSecond[i];
+      server.drip();
+      ASSERT_TRUE(server.waitForRequests(before + i + 2)) << "no retry after the refusal at " << elapsed << " s";
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.openUnanswered() == 1; }, 5000));
+    scheduler.advance(std::chrono::seconds(15 - elapsed) - std::chrono::milliseconds(1));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(server.openUnanswered(), 1) << "the retry ended before the call's deadline";
+    scheduler.advance(std::chrono::milliseconds(1));
+    EXPECT_EQ(failure(std::move(task)), ModelCallError::timeout(15));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return server.openUnanswered() == 0; }, 5000)) << "the retry was left running";
+    EXPECT_EQ(server.requests().size(), before + refusedAtSecond.size() + 1);
+    EXPECT_EQ(scheduler.pendingCount(), 0U);
+  };
+
+  server.script({lateRefusal(temperature), {Behaviour::hold, 0, {}, {}}});
+  auto plain = client(custom("late-refusal-model"));
+  heldUntilTheDeadline(plain->respond("i", "p"), {14});
+
+  server.script({lateRefusal(structured), lateRefusal(structured), {Behaviour::hold, 0, {}, {}}});
+  auto strict = client(custom("late-strict-model"));
+  heldUntilTheDeadline(strict->generate<Plan>("sys", "p"), {7, 14});
+}
+
 TEST_F(OpenAICompatibleModelTest, ACancelledCallIsAbortedOnTheWire) {
   server.script({{Behaviour::hold, 0, {}, {}}});
   auto model = client(custom());
