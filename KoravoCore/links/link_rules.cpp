@@ -16,10 +16,16 @@ void addOnce(std::vector<std::int64_t>& ids, std::int64_t id) {
 
 }  // namespace
 
-std::optional<WebAddress> checkUrl(std::string_view text) {
-  // Bytes first: counting the characters of a huge text would cost what the limit prevents.
-  if (text.size() > kMaxUrlBytes || text::graphemeCount(text) > kMaxUrlCharacters) return std::nullopt;
-  return SavedLinkURL::normalize(text);
+std::optional<WebAddress> checkUrl(std::string_view text, const WebAddress* current) {
+  if (current != nullptr && text == current->absoluteString()) return *current;
+  // Encoding never shrinks a text (but for trimmed spaces and the few characters a host's conversion
+  // drops), so one this large cannot fit once encoded: it is refused before the work of encoding it.
+  if (text.size() > kMaxUrlBytes) return std::nullopt;
+  auto address = SavedLinkURL::normalize(text);
+  if (!address) return std::nullopt;
+  const std::string& stored = address->absoluteString();
+  if (stored.size() > kMaxUrlBytes || text::graphemeCount(stored) > kMaxUrlCharacters) return std::nullopt;
+  return address;
 }
 
 std::variant<std::string, Refusal> checkName(std::string_view name) {
@@ -54,8 +60,8 @@ std::variant<std::optional<std::string>, Refusal> checkProfile(const std::option
 }
 
 std::variant<Fields, Refusal> check(std::string_view name, const std::vector<std::string>& aliases, std::string_view url,
-                                    const std::optional<std::string>& profile) {
-  auto address = checkUrl(url);
+                                    const std::optional<std::string>& profile, const WebAddress* currentUrl) {
+  auto address = checkUrl(url, currentUrl);
   if (!address) return Refusal::url;
   auto checkedName = checkName(name);
   if (const auto* refusal = std::get_if<Refusal>(&checkedName)) return *refusal;

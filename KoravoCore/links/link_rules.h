@@ -17,8 +17,9 @@
 
 namespace koravo::LinkRules {
 
+// Both limits hold for the address as stored and listed, after encoding (which is ASCII, so the
+// characters bound it); a typed text longer than kMaxUrlBytes is refused before any work on it.
 inline constexpr std::size_t kMaxUrlCharacters = 8192;
-// Bytes as well as characters: combining marks make a short text of a few characters huge.
 inline constexpr std::size_t kMaxUrlBytes = 32 * 1024;
 inline constexpr std::size_t kMaxAliases = 30;
 inline constexpr std::size_t kMaxLinks = 10'000;
@@ -45,7 +46,9 @@ struct Fields {
   std::vector<std::string> keys;  // the name's, then each alias's
 };
 
-std::optional<WebAddress> checkUrl(std::string_view text);
+// The normalised address within the limits. `current`, the address the link holds now, is taken back
+// as it is, so a listed address sent back unchanged is never refused.
+std::optional<WebAddress> checkUrl(std::string_view text, const WebAddress* current = nullptr);
 std::variant<std::string, Refusal> checkName(std::string_view name);
 // Trimmed, in their order; an alias whose key repeats an earlier one's is dropped.
 std::variant<std::vector<std::string>, Refusal> checkAliases(const std::vector<std::string>& aliases);
@@ -54,7 +57,7 @@ std::variant<std::optional<std::string>, Refusal> checkProfile(const std::option
 Fields fields(std::string name, std::vector<std::string> aliases, WebAddress url, std::optional<std::string> profile);
 // The URL, the name, the aliases, the profile, in that order: the first refusal decides.
 std::variant<Fields, Refusal> check(std::string_view name, const std::vector<std::string>& aliases, std::string_view url,
-                                    const std::optional<std::string>& profile);
+                                    const std::optional<std::string>& profile, const WebAddress* currentUrl = nullptr);
 
 // The saved links as the clash checks look them up.
 class Catalog {

@@ -158,10 +158,37 @@ Health check(sqlite3* db) {
   return verdict == "ok" ? Health::ours : Health::notOurs;
 }
 
-// A folder, a pipe or a device where the database goes is no database; opening a pipe would block.
-bool isOtherThanAFile(const std::filesystem::path& location) {
+// Why the store cannot work on a write that failed with this result.
+LinkStore::TransactionFailure::Kind failureOf(int result) {
+  switch (result & 0xff) {
+    case SQLITE_FULL:
+    case SQLITE_IOERR:
+    case SQLITE_READONLY:
+    case SQLITE_CANTOPEN:
+    case SQLITE_PERM:
+    case SQLITE_NOLFS:
+      return LinkStore::TransactionFailure::Kind::unwritable;
+    default:
+      return LinkStore::TransactionFailure::Kind::unavailable;
+  }
+}
+
+// Whether what stands where the database goes can be no database of this store: a folder, a pipe or a
+// device (opening a pipe would block), a link to nothing, or a file this user may not read. A link to a
+// database is followed.
+bool isNoDatabase(const std::filesystem::path& location) {
   struct stat status {};
-  return ::stat(location.c_str(), &status) == 0 && !S_ISREG(status.st_mode);
+  if (::lstat(location.c_str(), &status) != 0) return false;
+  if (S_ISLNK(status.st_mode) && ::stat(location.c_str(), &status) != 0) {
+    return errno == ENOENT || errno == ELOOP || errno == ENOTDIR;
+  }
+  if (!S_ISREG(status.st_mode)) return true;
+  const int fd = ::open(location.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd >= 0) {
+    ::close(fd);
+    return false;
+  }
+  return errno == EACCES || errno == EPERM;
 }
 
 // Renames without ever replacing what is at `to`.
@@ -181,14 +208,17 @@ bool renameNoReplace(const std::filesystem::path& from, const std::filesystem::p
 
 LinkStore::LinkStore(const std::filesystem::path& location, std::chrono::milliseconds busyTimeout)
     : location_(location), busyTimeout_(busyTimeout) {
-  if (location.has_parent_path()) makePrivateFolders(location.parent_path());
   open();
   readLinks();
 }
 
 void LinkStore::open() {
   const bool onDisk = !location_.empty() && location_ != ":memory:";
-  if (onDisk && isOtherThanAFile(location_) && !moveAside()) return;
+  if (onDisk && location_.has_parent_path()) makePrivateFolders(location_.parent_path());
+  if (onDisk && isNoDatabase(location_) && !moveAside()) {
+    failOpen();
+    return;
+  }
   // Twice at most: a database that is not ours is moved aside once and a new one started.
   for (int attempt = 0; attempt < 2; ++attempt) {
     // SQLite would create the file with the umask's mode (often world-readable) and gives its journal
@@ -199,24 +229,36 @@ void LinkStore::open() {
     }
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(location_.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
-      debugLog("[Links] 開けない: " + location_.string());
+      if (!openFailed_) debugLog("[Links] 開けない: " + location_.string());
       sqlite3_close(db);
+      failOpen();
       return;
     }
     sqlite3_busy_timeout(db, static_cast<int>(busyTimeout_.count()));
     const Health health = check(db);
     if (health != Health::notOurs || !onDisk) {
       db_ = db;
-      checked_ = health != Health::locked;
+      // A disk that refused the schema is tried again, like a lock.
+      checked_ = health == Health::ours || health == Health::notOurs;
+      openFailed_ = false;
       return;
     }
     sqlite3_close(db);
     if (attempt > 0) {
-      debugLog("[Links] 開けない: " + location_.string());
+      if (!openFailed_) debugLog("[Links] 開けない: " + location_.string());
+      failOpen();
       return;
     }
-    if (!moveAside()) return;
+    if (!moveAside()) {
+      failOpen();
+      return;
+    }
   }
+}
+
+void LinkStore::failOpen() {
+  openFailed_ = true;
+  lastFailure_ = TransactionFailure::Kind::unwritable;
 }
 
 bool LinkStore::moveAside() {
@@ -231,7 +273,9 @@ bool LinkStore::moveAside() {
     }
   }
   if (!aside) {
-    debugLog("[Links] 読めないデータベースを退避できない: " + location_.string() + ": " + std::strerror(errno));
+    if (!openFailed_) {
+      debugLog("[Links] 読めないデータベースを退避できない: " + location_.string() + ": " + std::strerror(errno));
+    }
     return false;
   }
   // A journal left beside the new database would be played back into it.
@@ -243,7 +287,7 @@ bool LinkStore::moveAside() {
     auto moved = *aside;
     moved += suffix;
     if (!renameNoReplace(companion, moved)) {
-      debugLog("[Links] 読めないデータベースのジャーナルを退避できない: " + companion.string());
+      if (!openFailed_) debugLog("[Links] 読めないデータベースのジャーナルを退避できない: " + companion.string());
       return false;
     }
   }
@@ -253,9 +297,19 @@ bool LinkStore::moveAside() {
 }
 
 bool LinkStore::ensureChecked() {
-  if (checked_ || db_ == nullptr) return true;
+  if (db_ == nullptr) {
+    // What kept it from opening (a folder that could not be written, a file that could not be moved
+    // aside) may have gone.
+    open();
+    if (db_ == nullptr) return false;
+    readLinks();
+  }
+  if (checked_) return true;
   const Health health = check(db_);
-  if (health == Health::locked) return false;
+  if (health == Health::locked || health == Health::unusable) {
+    lastFailure_ = health == Health::locked ? TransactionFailure::Kind::unavailable : TransactionFailure::Kind::unwritable;
+    return false;
+  }
   checked_ = true;
   if (health == Health::notOurs) {
     sqlite3_close(db_);
@@ -333,7 +387,9 @@ std::vector<LinkStore::Link> LinkStore::query(std::string_view statement,
   return out;
 }
 
-void LinkStore::logSkippedRow(std::int64_t id) { debugLog("[Links] 読めない行を飛ばした: id " + std::to_string(id)); }
+void LinkStore::logSkippedRow(std::int64_t id, std::source_location where) {
+  debugLog("[Links] 読めない行を飛ばした: id " + std::to_string(id), where);
+}
 
 std::optional<std::int64_t> LinkStore::idOfName(std::string_view name) const {
   Statement s = prepare(db_, kSelectIdOfName);
@@ -344,10 +400,20 @@ std::optional<std::int64_t> LinkStore::idOfName(std::string_view name) const {
 }
 
 bool LinkStore::execute(std::string_view statement, const std::vector<std::optional<std::string>>& values) {
+  if (db_ == nullptr) {
+    lastFailure_ = TransactionFailure::Kind::unwritable;
+    return false;
+  }
   Statement s = prepare(db_, statement);
-  if (!s) return false;
+  if (!s) {
+    lastFailure_ = failureOf(sqlite3_errcode(db_));
+    return false;
+  }
   bind(s.get(), values);
-  return sqlite3_step(s.get()) == SQLITE_DONE;
+  const int result = sqlite3_step(s.get());
+  if (result == SQLITE_DONE) return true;
+  lastFailure_ = failureOf(result);
+  return false;
 }
 
 bool LinkStore::save(std::string_view name, const WebAddress& url, const std::optional<std::string>& profile) {
@@ -395,7 +461,8 @@ bool LinkStore::remove(std::int64_t id) {
 }
 
 void LinkStore::beginTransaction() {
-  if (transactionActive_ || !ensureChecked() || !execute("BEGIN IMMEDIATE")) throw TransactionFailure();
+  if (transactionActive_) throw TransactionFailure();
+  if (!ensureChecked() || !execute("BEGIN IMMEDIATE")) throw TransactionFailure(lastFailure_);
   transactionActive_ = true;
   changesAtBegin_ = sqlite3_total_changes64(db_);
   insertedInTransaction_.clear();
@@ -435,9 +502,11 @@ LinkStore::ContentStamp LinkStore::contentStamp() const {
 }
 
 void LinkStore::rollbackTransaction() {
+  const bool wrote = db_ != nullptr && sqlite3_total_changes64(db_) != changesAtBegin_;
   execute("ROLLBACK");
   transactionActive_ = false;
-  reload();
+  // Nothing read during the transaction went into `links`, so one that wrote nothing leaves it true.
+  if (wrote) reload();
 }
 
 }  // namespace koravo

@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <source_location>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -35,13 +36,21 @@ class LinkStore {
     bool operator==(const Link&) const = default;
   };
 
-  // A transaction could not begin, commit or complete its write (no database, or locked by another
-  // connection past the busy time-out).
+  // A transaction could not begin, commit or complete its write.
   class TransactionFailure : public std::runtime_error {
    public:
-    enum class Kind { unavailable };
-    TransactionFailure() : std::runtime_error("the link database is unavailable") {}
-    Kind kind() const { return Kind::unavailable; }
+    enum class Kind {
+      unavailable,  // locked by another connection past the busy time-out, or refused for another reason
+      unwritable,   // no database could be opened or started, or the disk refused the write (full, read-only)
+    };
+    explicit TransactionFailure(Kind kind = Kind::unavailable)
+        : std::runtime_error(kind == Kind::unwritable ? "the link database cannot be written"
+                                                      : "the link database is unavailable"),
+          kind_(kind) {}
+    Kind kind() const { return kind_; }
+
+   private:
+    Kind kind_;
   };
 
   // Most used first, then newest; the statement the store and the link tools read with.
@@ -50,8 +59,9 @@ class LinkStore {
   static constexpr std::chrono::milliseconds kBusyTimeout{1000};
 
   // Opens (creating folder and file when missing) and loads the links. Never fails: an unopenable file
-  // is logged and leaves a store that reads nothing and refuses every write. A file that is no database
-  // of this store (not SQLite, damaged pages, another schema, a folder, a pipe) is moved aside, logged,
+  // is logged and leaves a store that reads nothing and refuses every write until a reload or
+  // transaction opens it. A file that is no database of this store (not SQLite, damaged pages, another
+  // schema, a folder, a pipe, a dangling link, a file this user may not read) is moved aside, logged,
   // and a new empty database is started; one locked by another connection is left as it is and checked
   // again on the next reload or transaction.
   explicit LinkStore(const std::filesystem::path& location, std::chrono::milliseconds busyTimeout = kBusyTimeout);
@@ -65,6 +75,9 @@ class LinkStore {
   LinkStore& operator=(const LinkStore&) = delete;
 
   bool isOpen() const { return db_ != nullptr; }
+  const std::filesystem::path& location() const { return location_; }
+  // Why the last write, begin or commit did not complete.
+  TransactionFailure::Kind lastFailure() const { return lastFailure_; }
   // Where an unreadable database was moved before a new one was started; handed out once, for the links
   // tab to tell the user.
   std::optional<std::filesystem::path> takeSetAsideNotice() { return std::exchange(setAside_, std::nullopt); }
@@ -111,8 +124,9 @@ class LinkStore {
   // The row that holds exactly this name, also one left out of `links` because it cannot be read; its
   // name is still taken in the file.
   std::optional<std::int64_t> idOfName(std::string_view name) const;
-  // The one log line of a row that is left out because it cannot be read or sent.
-  static void logSkippedRow(std::int64_t id);
+  // The one log line of a row that is left out because it cannot be read or sent, stamped with the
+  // caller's place.
+  static void logSkippedRow(std::int64_t id, std::source_location where = std::source_location::current());
   // Binds the values in order (text, or null for an absent value), steps once; true when done.
   bool execute(std::string_view statement, const std::vector<std::optional<std::string>>& values = {});
 
@@ -133,6 +147,7 @@ class LinkStore {
   // Checks a database that was locked when it was opened; false while it still is.
   bool ensureChecked();
   bool moveAside();
+  void failOpen();
   void readLinks();
   void beginTransaction();
   bool commitTransaction();
@@ -143,6 +158,9 @@ class LinkStore {
   sqlite3* db_ = nullptr;
   // False while the open database could not be checked because another connection locked it.
   bool checked_ = true;
+  // Set while opening fails, so that the retries log nothing new.
+  bool openFailed_ = false;
+  TransactionFailure::Kind lastFailure_ = TransactionFailure::Kind::unavailable;
   std::optional<std::filesystem::path> setAside_;
   bool transactionActive_ = false;
   // This connection's change count when the transaction began: one that wrote nothing needs no reload.
@@ -170,8 +188,9 @@ std::invoke_result_t<Body&> LinkStore::transaction(Body&& body) {
       throw;
     }
     if (!commitTransaction()) {
+      const auto why = lastFailure_;
       rollbackTransaction();
-      throw TransactionFailure();
+      throw TransactionFailure(why);
     }
   } else {
     std::optional<Result> result;
@@ -182,8 +201,9 @@ std::invoke_result_t<Body&> LinkStore::transaction(Body&& body) {
       throw;
     }
     if (!commitTransaction()) {
+      const auto why = lastFailure_;
       rollbackTransaction();
-      throw TransactionFailure();
+      throw TransactionFailure(why);
     }
     return std::move(*result);
   }

@@ -97,12 +97,26 @@ json LinkMCPCommands::handle(const json& request) {
         !arguments->is_object()) {
         return json{{"error", "Invalid request"}};
     }
+    const LinkStore::ContentStamp before = store_.contentStamp();
+    // A rolled-back write leaves the change count moved as if it had stayed; a call refused before it
+    // wrote anything leaves the snapshot as true as it was.
+    const auto forgetRolledBack = [&] {
+        if (store_.contentStamp() != before) {
+            snapshot_.invalidate();
+        }
+    };
     try {
         return store_.transaction([&] { return execute(name->get<std::string>(), *arguments); });
     } catch (const Failure& failure) {
-        // A rolled-back write leaves the change count moved as if it had stayed.
-        snapshot_.invalidate();
+        forgetRolledBack();
         return json{{"error", failure.message()}};
+    } catch (const LinkStore::TransactionFailure& failure) {
+        snapshot_.invalidate();
+        if (failure.kind() == LinkStore::TransactionFailure::Kind::unwritable) {
+            return json{{"error", "The link database cannot be written in " + store_.location().parent_path().string() +
+                                      " (the disk is full or the folder is read-only). Free some space and retry."}};
+        }
+        return json{{"error", kUnavailable}};
     } catch (...) {
         snapshot_.invalidate();
         return json{{"error", kUnavailable}};
@@ -138,7 +152,12 @@ json LinkMCPCommands::addOrUpdate(bool isUpdate, const json& arguments) {
         !urlValue->is_string()) {
         refuse(LinkRules::Refusal::url);
     }
-    auto url = LinkRules::checkUrl(urlValue->get_ref<const std::string&>());
+    const auto idValue = arguments.find("id");
+    const std::optional<long long> id = isUpdate && idValue != arguments.end() ? parseLinkID(*idValue) : std::nullopt;
+    const Link* const found = id ? snapshot_.find(*id) : nullptr;
+    const std::optional<Link> target = found ? std::optional<Link>(*found) : std::nullopt;
+
+    auto url = LinkRules::checkUrl(urlValue->get_ref<const std::string&>(), target ? &target->url : nullptr);
     if (!url) {
         refuse(LinkRules::Refusal::url);
     }
@@ -155,11 +174,6 @@ json LinkMCPCommands::addOrUpdate(bool isUpdate, const json& arguments) {
     } else if (isUpdate) {
         fail("aliases must be a string array");
     }
-
-    const auto idValue = arguments.find("id");
-    const std::optional<long long> id = isUpdate && idValue != arguments.end() ? parseLinkID(*idValue) : std::nullopt;
-    const Link* const found = id ? snapshot_.find(*id) : nullptr;
-    const std::optional<Link> target = found ? std::optional<Link>(*found) : std::nullopt;
 
     std::optional<std::string> profile;
     const auto profileValue = arguments.find("profile");
@@ -214,7 +228,7 @@ json LinkMCPCommands::addOrUpdate(bool isUpdate, const json& arguments) {
     std::optional<Link> stored;
     if (isUpdate) {
         if (!store_.update(target->id, fields.name, fields.aliases, fields.url, fields.profile)) {
-            throw LinkStore::TransactionFailure();
+            throw LinkStore::TransactionFailure(store_.lastFailure());
         }
         snapshot_.invalidate();
         snapshot_.refresh(store_);
@@ -226,7 +240,7 @@ json LinkMCPCommands::addOrUpdate(bool isUpdate, const json& arguments) {
     } else {
         stored = store_.insert(fields.name, fields.aliases, fields.url, fields.profile);
         if (!stored) {
-            throw LinkStore::TransactionFailure();
+            throw LinkStore::TransactionFailure(store_.lastFailure());
         }
         snapshot_.addInserted(*stored, store_);
     }

@@ -6,16 +6,22 @@
 #include "KoravoCore/mcp/dictionary_socket.h"
 #include "KoravoCore/mcp/mcp_json.h"
 #include "tests/KoravoCore/links/captured_debug_log.h"
+#include "tests/KoravoCore/links/full_disk.h"
+#include "tests/support/debug_log_lines.h"
 #include "tests/support/repeated_text.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/unreadable_file.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 
 namespace koravo {
 namespace {
@@ -146,9 +152,27 @@ TEST_F(LinkMCPCommandsTest, aRowTooLargeForAPageHidesOnlyItself) {
               errorReply("This name already exists. List links and explicitly update its ID."));
 }
 
-// A URL is limited in bytes as well as characters: combining marks make a text of a few characters
-// megabytes long, which stored would break every reply that carries it.
-TEST_F(LinkMCPCommandsTest, urlLimitsCountCharactersAndBytes) {
+// Each skipped row's line names the place that left it out: the store for a row it cannot read, the
+// snapshot for one too large for a page.
+TEST_F(LinkMCPCommandsTest, skippedRowLinesNameTheirWriter) {
+    const std::string bad = add("Bad", "https://bad.example");
+    const std::string huge = add("Marks", "https://u.example/u" + test::repeated("\u0301", 300'000));
+    ASSERT_TRUE(store.execute("UPDATE links SET name = CAST(X'4261FF64' AS TEXT) WHERE name = 'Bad'"));
+    const test::TempDir logs("kvlog");
+    const test::DebugLogLines log(logs.path());
+    ASSERT_EQ(call("list_links", json::object())["total"], 0);
+    std::map<std::string, std::string> sources;
+    for (const std::string& line : log.lines()) {
+        for (const std::string& id : {bad, huge}) {
+            if (line.ends_with("[Links] 読めない行を飛ばした: id " + id)) sources[id] = test::loggedSource(line);
+        }
+    }
+    EXPECT_EQ(sources, (std::map<std::string, std::string>{{bad, "link_store"}, {huge, "link_snapshot"}}));
+}
+
+// The limits count the address as it is stored and listed: each character that is not ASCII is
+// percent-encoded byte by byte, so an emoji counts 12 and the typed length says little.
+TEST_F(LinkMCPCommandsTest, urlLimitsCountTheStoredForm) {
     const std::string head = "https://u.example/";
     const auto url = [&](std::size_t characters, const std::string& each) {
         return head + test::repeated(each, static_cast<int>(characters - head.size()));
@@ -161,8 +185,9 @@ TEST_F(LinkMCPCommandsTest, urlLimitsCountCharactersAndBytes) {
     const Case cases[] = {
         {"8,192 characters", url(8192, "a"), true},
         {"8,193 characters", url(8193, "a"), false},
-        {"32 KiB in 8,192 characters", url(8192, "\u00E9\u0301"), true},
-        {"over 32 KiB in 6,600 characters", url(6600, "a\u0301\u0301"), false},
+        {"8,192 characters once encoded", head + test::repeated("\u00E9", 1362) + "aa", true},
+        {"8,193 characters once encoded", head + test::repeated("\u00E9", 1362) + "aaa", false},
+        {"8,192 typed emoji, 98,106 characters once encoded", head + test::repeated("\U0001F600", 8174), false},
         {"300,000 combining marks in a 600 KB request", "https://u.example/u" + test::repeated("\u0301", 300'000), false},
     };
     for (const auto& c : cases) {
@@ -173,9 +198,38 @@ TEST_F(LinkMCPCommandsTest, urlLimitsCountCharactersAndBytes) {
             continue;
         }
         ASSERT_TRUE(reply.contains("entry")) << reply.dump().substr(0, 200);
-        EXPECT_LE(mcp::compactJSON(reply).size(), DictionarySocket::kMaxMessageBytes);
+        EXPECT_LE(reply["entry"]["url"].get<std::string>().size(), 8192u);
     }
-    EXPECT_EQ(call("list_links", json::object())["total"], 2);
+    const json listed = call("list_links", json::object());
+    ASSERT_EQ(listed["total"], 2);
+    for (const json& entry : listed["entries"]) EXPECT_LE(entry["url"].get<std::string>().size(), 8192u);
+}
+
+// Whatever the list shows is taken back as it is: a link at the limit once encoded, and one stored
+// before the limits counted the encoded form.
+TEST_F(LinkMCPCommandsTest, aListedUrlSentBackUnchangedIsAccepted) {
+    const std::string atLimit = add("At the limit", "https://u.example/" + test::repeated("\u00E9", 1362) + "aa");
+    const std::string older = add("Older", "https://e.example/" + test::repeated("\U0001F600", 8174));
+    for (const std::string& id : {atLimit, older}) {
+        SCOPED_TRACE(id);
+        const json listed = call("list_links", json::object());
+        ASSERT_EQ(listed["total"], 2) << listed.dump().substr(0, 200);
+        json entry;
+        for (const json& e : listed["entries"]) {
+            if (e["id"] == id) entry = e;
+        }
+        ASSERT_TRUE(entry.is_object());
+        const json updated = call("update_link", json{{"id", id}, {"expectedRevision", listed["revision"]},
+                                                      {"name", entry["name"].get<std::string>() + " renamed"},
+                                                      {"url", entry["url"]}, {"aliases", {"kept " + id}}});
+        ASSERT_TRUE(updated.contains("entry")) << updated.dump().substr(0, 200);
+        EXPECT_EQ(updated["entry"]["url"], entry["url"]);
+        EXPECT_EQ(updated["entry"]["aliases"], json::array({"kept " + id}));
+    }
+    const json listed = call("list_links", json::object());
+    EXPECT_EQ(call("add_link", json{{"name", "Copy"}, {"url", listed["entries"][1]["url"]}}),
+              errorReply("Supply a name and a valid http/https URL (up to 8192 characters)"))
+        << "only the link's own address passes over the limits";
 }
 
 // The largest link the rules take still goes out in one reply and one page.
@@ -190,7 +244,8 @@ TEST_F(LinkMCPCommandsTest, theLargestAcceptedLinkFitsAReplyAndAPage) {
         }
         return list;
     }();
-    const std::string url = "https://u.example/" + test::repeated("\u00E9\u0301", 8174);
+    // Each slash goes out escaped, as two bytes.
+    const std::string url = "https://u.example/" + test::repeated("/", 8174);
     const json reply = call("add_link", json{{"name", heavy}, {"url", url}, {"aliases", aliases}, {"profile", heavy}});
     ASSERT_TRUE(reply.contains("entry")) << reply.dump().substr(0, 300);
     EXPECT_LE(mcp::compactJSON(reply).size(), DictionarySocket::kMaxMessageBytes);
@@ -450,10 +505,22 @@ TEST(LinkDatabaseDamage, aDatabaseThatIsNotOursIsSetAsideAndANewOneServesTheTool
              writeBytes(std::filesystem::path(at) += "-journal", "left by the one who made the folder");
          }},
         {"fifo", [](const auto& at) { ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0); }},
+        {"dangling link", [](const auto& at) { ASSERT_EQ(test::plantUnreadable(at, test::Unreadable::danglingLink), std::nullopt); }},
+        {"file without read permission",
+         [](const auto& at) {
+             makeGoodDatabase(at);
+             std::filesystem::permissions(at, std::filesystem::perms::none);
+             if (const int fd = ::open(at.c_str(), O_RDONLY); fd >= 0) {
+                 ::close(fd);
+                 FAIL() << "the permission bits do not hold here";
+             }
+         }},
     };
     for (const auto& form : forms) {
         SCOPED_TRACE(form.name);
         test::TempDir dir("kvdamage");
+        // As root, this thread meets the permission bits as a user does.
+        test::PermissionBitsHold bits;
         const auto location = dir / "links.sqlite";
         ASSERT_NO_FATAL_FAILURE(form.make(location));
         const auto type = std::filesystem::symlink_status(location).type();
@@ -485,6 +552,42 @@ TEST(LinkDatabaseDamage, aDatabaseThatIsNotOursIsSetAsideAndANewOneServesTheTool
         EXPECT_EQ(reopened.takeSetAsideNotice(), std::nullopt);
         ASSERT_EQ(reopened.links().size(), 1u);
         EXPECT_EQ(reopened.links()[0].name, "New");
+    }
+}
+
+// A full disk is no damage either: nothing is set aside, reads go on, writes say that the folder
+// cannot be written (not that another editor holds the file), and the tools serve once space is free.
+TEST(LinkDatabaseDamage, aFullDiskSaysTheFolderCannotBeWrittenAndServesOnceFreed) {
+    struct Case {
+        const char* name;
+        bool fullAtOpen;  // else it fills while the store is open
+    };
+    for (const Case c : {Case{"a disk that fills while open", false}, Case{"a new database on a full disk", true}}) {
+        SCOPED_TRACE(c.name);
+        test::TempDir dir("kvfull");
+        const auto location = dir / "links.sqlite";
+        if (!c.fullAtOpen) {
+            makeGoodDatabase(location);
+        }
+        const std::string cannotWrite = "The link database cannot be written in " + dir.path().string() +
+                                        " (the disk is full or the folder is read-only). Free some space and retry.";
+        const json add = {{"name", "add_link"}, {"arguments", {{"name", "New"}, {"url", "https://n.example"}}}};
+        const json list = {{"name", "list_links"}, {"arguments", json::object()}};
+        test::FullDisk disk;
+        disk.full = c.fullAtOpen;
+        LinkStore store(location, 20ms);
+        LinkMCPCommands commands(store);
+        disk.full = true;
+        EXPECT_EQ(commands.handle(add), errorReply(cannotWrite));
+        if (!c.fullAtOpen) {
+            EXPECT_EQ(commands.handle(list)["total"], 60);
+        }
+        EXPECT_EQ(store.takeSetAsideNotice(), std::nullopt);
+        EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(location) += ".unreadable"));
+
+        disk.full = false;
+        EXPECT_EQ(commands.handle(add)["created"], true);
+        EXPECT_EQ(commands.handle(list)["total"], c.fullAtOpen ? 1 : 61);
     }
 }
 
