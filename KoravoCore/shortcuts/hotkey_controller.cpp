@@ -150,6 +150,7 @@ void HotkeyController::flagsChanged(const KeyEvent& event) {
     if (held.size() >= 2) interruptedTaps_.insert(held.begin(), held.end());
     if (lastTapKeyCode_ != code) clearTap();
     pressedAt_[code] = event.timestamp;
+    if (onGestureKeyDown && isGestureKey(code)) onGestureKeyDown(code);
     onModDown(code, event.timestamp);
   } else {
     onModUp(code, false, event.timestamp);
@@ -191,7 +192,6 @@ void HotkeyController::pttHoldTimerFired(KeyCode code) {
     if (source_.modifierIsPressed(code) != false) {
       log("[HK] PTT timer fired: activating PTT, calling onPushToTalkStart");
       pttActive_ = true;
-      if (onModifierHoldStart) onModifierHoldStart(code);
       fire(onPushToTalkStart);
     } else {
       modDown_[code] = false;
@@ -390,6 +390,27 @@ void HotkeyController::recoverMissingRelease() {
     captureKeyDown_ = false;
     fire(onPushToTalkStop);
   }
+}
+
+bool HotkeyController::isGestureKey(KeyCode code) const {
+  std::vector<KeyShortcut> shortcuts{pttShortcut, hfShortcut};
+  for (const auto& [mode, shortcut] : launchShortcuts()) {
+    if (mode != VoiceLaunchMode::dictation) shortcuts.push_back(shortcut);
+  }
+  return std::any_of(shortcuts.begin(), shortcuts.end(), [&](const KeyShortcut& s) {
+    switch (s.kind) {
+      case Kind::modifierHold:
+      case Kind::doubleTap: return s.modifierKeyCode == code;
+      case Kind::modifierChord: {
+        if (s.modifierKeyCode == code) return true;
+        const auto second = equivalentModifierKeys(s.regularKeyCode);
+        return isDown(s.modifierKeyCode) && contains(second, code);
+      }
+      // The key after the modifier already makes it no lone modifier.
+      case Kind::keyCombo: return false;
+    }
+    return false;
+  });
 }
 
 std::vector<KeyCode> HotkeyController::heldModifiers() const {

@@ -57,8 +57,9 @@ class HotkeyController {
   Callback onAgentChord;
   Callback onAgentChordReleased;
   ModeCallback onCaptureModeChanged;
-  // A modifier hold became a capture, with the key still down; just before onPushToTalkStart.
-  KeyCallback onModifierHoldStart;
+  // A modifier that a gesture of the shortcuts uses (a hold, a tap, a double tap, a chord) went down;
+  // before anything else the press does, while the key is still down.
+  KeyCallback onGestureKeyDown;
 
   KeyShortcut pttShortcut = KeyShortcut::hold(keycode::rightOption);
   KeyShortcut hfShortcut = KeyShortcut::doubleTapOf(keycode::rightOption);
@@ -105,6 +106,7 @@ class HotkeyController {
   void handleKeyDown(const KeyEvent& event);
   void handleKeyUp(const KeyEvent& event);
 
+  bool isGestureKey(KeyCode code) const;
   std::vector<KeyCode> heldModifiers() const;
   bool isDown(KeyCode code) const;
   const KeyShortcut& currentShortcut() const;

@@ -31,13 +31,14 @@ HotkeyService::HotkeyService(KeyMonitor& monitor, Scheduler& scheduler, HotkeyCo
                    std::source_location::current());
   }
   if (poster != nullptr) {
-    controller_->onModifierHoldStart = [this, poster](KeyCode code) {
+    // Masked at the press: a tap's release may follow within a few milliseconds.
+    controller_->onGestureKeyDown = [this, poster](KeyCode code) {
       if (code != keycode::leftOption && code != keycode::rightOption) return;
       const auto result = poster->postMaskKey();
-      if (result != KeyPostResult::posted && logging_.debug) {
-        const char* why = result == KeyPostResult::unavailable ? "no X display or XTest" : "no free keycode";
-        logging_.debug(std::string("[HK] Alt hold not masked: ") + why, std::source_location::current());
-      }
+      if (result == KeyPostResult::posted || maskFailureLogged_ || !logging_.debug) return;
+      maskFailureLogged_ = true;
+      const char* why = result == KeyPostResult::unavailable ? "no X display or XTest" : "no free keycode";
+      logging_.debug(std::string("[HK] Alt gestures not masked: ") + why, std::source_location::current());
     };
   }
 }

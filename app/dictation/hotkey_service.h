@@ -1,6 +1,7 @@
 // Owns the desktop's key monitor and the hotkey controller that listens to it, and says when global
 // hotkeys cannot work on this desktop (no X display, missing extension, keys it cannot see). With a key
-// poster, a capture held on Alt is masked so the front window takes no menu access key from it.
+// poster, every press of an Alt key that a gesture uses is masked, so the front window never sees a lone
+// Alt (a menu access key) from it.
 #pragma once
 
 #include "KoravoCore/i18n/strings.h"
@@ -48,6 +49,7 @@ class HotkeyService final : public QObject {
   KeyMonitor* monitor_;
   std::unique_ptr<HotkeyController> controller_;
   HotkeyController::Logging logging_;
+  bool maskFailureLogged_ = false;
 };
 
 }  // namespace koravo

@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <optional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -112,40 +114,86 @@ TEST(HotkeyService, DebugLogLinesNameTheControllersOwnSource) {
   EXPECT_NE(armed.find("] [hotkey_controller:"), std::string::npos) << armed;
 }
 
-TEST(HotkeyService, OnlyACaptureHeldOnAltIsMaskedOnce) {
+// Every press of an Alt key that a gesture uses is masked while the key is still down, taps included:
+// a lone Alt released would open the front window's menu bar.
+TEST(HotkeyService, EveryPressOfAnAltGestureKeyIsMaskedBeforeItsRelease) {
+  const KeyCode rAlt = keycode::rightOption;
+  const KeyCode lAlt = keycode::leftOption;
+  const KeyCode rCtrl = keycode::rightControl;
   const struct {
-    KeyCode key;
-    bool heldPastThreshold;
-    int masks;
+    const char* name;
+    KeyShortcut ptt;
+    KeyShortcut hf;
+    std::optional<KeyShortcut> link;
+    std::vector<std::pair<KeyCode, Duration>> presses;
+    bool masked;
+    int handsFree;
   } cases[] = {
-      {keycode::rightOption, true, 1},
-      {keycode::leftOption, true, 1},
-      {keycode::rightOption, false, 0},  // a tap is no capture
-      {keycode::rightControl, true, 0},
-      {keycode::rightCommand, true, 0},
+      {"hold", KeyShortcut::hold(rAlt), KeyShortcut::doubleTapOf(rAlt), {}, {{rAlt, 350ms}}, true, 0},
+      {"tap", KeyShortcut::hold(rAlt), KeyShortcut::doubleTapOf(rAlt), {}, {{rAlt, 60ms}}, true, 0},
+      {"double tap", KeyShortcut::hold(rAlt), KeyShortcut::doubleTapOf(rAlt), {}, {{rAlt, 60ms}, {rAlt, 60ms}}, true, 1},
+      {"double tap on its own key", KeyShortcut::hold(rCtrl), KeyShortcut::doubleTapOf(lAlt), {},
+       {{lAlt, 60ms}, {lAlt, 60ms}}, true, 1},
+      {"link hold", KeyShortcut::hold(rCtrl), KeyShortcut::doubleTapOf(rCtrl), KeyShortcut::hold(lAlt),
+       {{lAlt, 350ms}}, true, 0},
+      {"Alt no gesture uses", KeyShortcut::hold(rCtrl), KeyShortcut::doubleTapOf(rCtrl), {}, {{lAlt, 60ms}}, false, 0},
+      {"Alt of a key combination", KeyShortcut::combo(lAlt, keycode::space), KeyShortcut::doubleTapOf(rCtrl), {},
+       {{lAlt, 60ms}}, false, 0},
+      {"not Alt", KeyShortcut::hold(rCtrl), KeyShortcut::doubleTapOf(rCtrl), {}, {{rCtrl, 60ms}, {rCtrl, 60ms}}, false, 1},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << "key " << c.key << (c.heldPastThreshold ? " held" : " tapped"));
+    SCOPED_TRACE(c.name);
     auto owned = std::make_unique<fake::FakeKeyMonitor>();
     auto* monitor = owned.get();
     test::ManualScheduler clock;
     fake::FakeKeyPoster poster;
     HotkeyService service(std::move(owned), clock, {}, &poster);
-    service.controller().pttShortcut = KeyShortcut::hold(c.key);
-    int starts = 0;
-    service.controller().start([] {}, [] {}, [&] { ++starts; }, [] {}, [] {});
+    service.controller().pttShortcut = c.ptt;
+    service.controller().hfShortcut = c.hf;
+    service.controller().linkShortcut = c.link;
+    int handsFree = 0;
+    service.controller().start([] {}, [] {}, [] {}, [] {}, [&] { ++handsFree; });
 
-    monitor->pressed.insert(c.key);
-    monitor->deliver({KeyEvent::Type::flagsChanged, c.key, *modifierDeviceBit(c.key), clock.now(), false});
-    clock.advance(c.heldPastThreshold ? 350ms : 100ms);
-    monitor->pressed.erase(c.key);
-    monitor->deliver({KeyEvent::Type::flagsChanged, c.key, 0, clock.now(), false});
+    int pressed = 0;
+    for (const auto& [key, held] : c.presses) {
+      monitor->pressed.insert(key);
+      monitor->deliver({KeyEvent::Type::flagsChanged, key, *modifierDeviceBit(key), clock.now(), false});
+      ++pressed;
+      EXPECT_EQ(poster.masks, c.masked ? pressed : 0) << "press " << pressed;
+      clock.advance(held);
+      monitor->pressed.erase(key);
+      monitor->deliver({KeyEvent::Type::flagsChanged, key, 0, clock.now(), false});
+      clock.advance(50ms);
+    }
     clock.advance(1s);
-
-    EXPECT_EQ(starts, c.heldPastThreshold ? 1 : 0);
-    EXPECT_EQ(poster.masks, c.masks);
+    EXPECT_EQ(poster.masks, c.masked ? pressed : 0);
+    EXPECT_EQ(handsFree, c.handsFree);
     EXPECT_TRUE(poster.posted.empty());
   }
+}
+
+// A desktop that cannot mask says so once, not at every press.
+TEST(HotkeyService, AnUnmaskableAltIsLoggedOnce) {
+  auto owned = std::make_unique<fake::FakeKeyMonitor>();
+  auto* monitor = owned.get();
+  test::ManualScheduler clock;
+  fake::FakeKeyPoster poster;
+  poster.result = KeyPostResult::unavailable;
+  std::vector<std::string> lines;
+  HotkeyController::Logging logging;
+  logging.debug = [&](std::string_view line, std::source_location) {
+    if (line.find("not masked") != std::string_view::npos) lines.emplace_back(line);
+  };
+  HotkeyService service(std::move(owned), clock, logging, &poster);
+  service.controller().start([] {}, [] {}, [] {}, [] {}, [] {});
+  for (int i = 0; i < 3; ++i) {
+    monitor->deliver({KeyEvent::Type::flagsChanged, keycode::rightOption, *modifierDeviceBit(keycode::rightOption),
+                      clock.now(), false});
+    clock.advance(60ms);
+    monitor->deliver({KeyEvent::Type::flagsChanged, keycode::rightOption, 0, clock.now(), false});
+    clock.advance(1s);
+  }
+  EXPECT_EQ(lines, (std::vector<std::string>{"[HK] Alt gestures not masked: no X display or XTest"}));
 }
 
 TEST(KeyStroke, FailedStrokesAreLogged) {

@@ -58,6 +58,34 @@ class X11HotkeysTest : public testing::Test {
     return std::exchange(events, {});
   }
 
+  // Presses and releases right Alt `presses` times, each held `held` of virtual time and let go only once
+  // the mask is out, as a person's press outlasts it: another client sees a key between every Alt press
+  // and release; our own monitor does not, so the gestures fire as without the masks.
+  void expectEachPressMasked(int presses, Duration held) {
+    test::ManualScheduler otherClock;
+    x11::PostedKeyLedger otherLedger(otherClock);
+    X11KeyMonitor observer(otherClock, otherLedger);
+    Events seen;
+    ASSERT_TRUE(observer.install([&](const KeyEvent& e) {
+      const char* type = e.type == KeyEvent::Type::flagsChanged ? "flags" : e.type == KeyEvent::Type::keyDown ? "down" : "up";
+      seen.push_back(std::string(type) + ":" + std::to_string(e.keyCode));
+    }));
+    const auto alt = "flags:" + std::to_string(keycode::rightOption);
+    const auto mask = std::to_string(X11KeyMonitor::unmappedKeyCode);
+    Events expected;
+    for (int i = 0; i < presses; ++i) {
+      post(keycode::rightOption, true);
+      keys.sync();
+      ASSERT_TRUE(waitUntil([&] { return seen.size() == expected.size() + 3; }));
+      clock.advance(held);
+      post(keycode::rightOption, false);
+      keys.sync();
+      expected.insert(expected.end(), {alt, "down:" + mask, "up:" + mask, alt});
+      ASSERT_TRUE(waitUntil([&] { return seen.size() == expected.size(); }));
+    }
+    EXPECT_EQ(seen, expected);
+  }
+
   test::XTestKeys keys;
   test::ManualScheduler clock;
   X11KeyPoster poster;
@@ -105,26 +133,13 @@ TEST_F(X11HotkeysTest, ReleaseMissedByTheMonitorIsRecovered) {
 }
 
 TEST_F(X11HotkeysTest, AnAltHoldIsMaskedWithAKeyOnlyOthersSee) {
-  test::ManualScheduler otherClock;
-  x11::PostedKeyLedger otherLedger(otherClock);
-  X11KeyMonitor observer(otherClock, otherLedger);
-  Events seen;
-  ASSERT_TRUE(observer.install([&](const KeyEvent& e) {
-    const char* type = e.type == KeyEvent::Type::flagsChanged ? "flags" : e.type == KeyEvent::Type::keyDown ? "down" : "up";
-    seen.push_back(std::string(type) + ":" + std::to_string(e.keyCode));
-  }));
-
-  post(keycode::rightOption, true);
-  keys.sync();
-  ASSERT_TRUE(waitUntil([&] { return events == Events{"arm"}; }));
-  clock.advance(350ms);
-  post(keycode::rightOption, false);
-  // The mask went down and up while Alt was held, and was not taken for a typed key.
+  expectEachPressMasked(1, 350ms);
   EXPECT_EQ(settle(), (Events{"arm", "start", "stop", "typed"}));
-  ASSERT_TRUE(waitUntil([&] { return seen.size() >= 6; }));
-  const auto alt = "flags:" + std::to_string(keycode::rightOption);
-  const auto mask = std::to_string(X11KeyMonitor::unmappedKeyCode);
-  EXPECT_EQ(seen, (Events{alt, "down:" + mask, "up:" + mask, alt, "down:0", "up:0"}));
+}
+
+TEST_F(X11HotkeysTest, EachTapOfAnAltDoubleTapIsMaskedWithAKeyOnlyOthersSee) {
+  expectEachPressMasked(2, 0ms);
+  EXPECT_EQ(settle(), (Events{"arm", "cancel", "arm", "cancel", "handsFree", "typed"}));
 }
 
 TEST_F(X11HotkeysTest, OwnStrokesAreNotTakenForTheUsers) {
