@@ -76,7 +76,8 @@ void XTestPasteKeyboard::pressKeys(Key key, std::size_t count, FrontCheck stillI
       switch (key) {
         case Key::Backspace: code = keycode::deleteKey; break;
       }
-      if (!stillInFront()) {
+      // Without a connection of its own the poster below reports the failure.
+      if ((connect() && !waitForShortcutModifiersUp()) || !stillInFront()) {
         report.interrupted = true;
         break;
       }
@@ -156,6 +157,17 @@ bool XTestPasteKeyboard::connect() {
   if (XModifierKeymap* mods = XGetModifierMapping(display_); mods != nullptr) {
     for (int i = 0; i < mods->max_keypermod; ++i) {
       if (shift != 0 && mods->modifiermap[ShiftMapIndex * mods->max_keypermod + i] == shift) shiftCode_ = shift;
+    }
+    for (int index = 0; index < 8; ++index) {
+      for (int i = 0; i < mods->max_keypermod; ++i) {
+        const ::KeyCode code = mods->modifiermap[index * mods->max_keypermod + i];
+        if (code == 0) continue;
+        switch (XkbKeycodeToKeysym(display_, code, 0, 0)) {
+          case XK_Control_L: case XK_Control_R: case XK_Alt_L: case XK_Alt_R: case XK_Meta_L: case XK_Meta_R:
+          case XK_Super_L: case XK_Super_R: case XK_Hyper_L: case XK_Hyper_R: shortcutMods_ |= 1u << index; break;
+          default: break;
+        }
+      }
     }
     XFreeModifiermap(mods);
   }
@@ -316,6 +328,32 @@ bool XTestPasteKeyboard::waitForFrontWindow() {
   return answered;
 }
 
+bool XTestPasteKeyboard::waitForShortcutModifiersUp() {
+  const auto held = [this] {
+    XkbStateRec state{};
+    if (XkbGetState(display_, XkbUseCoreKbd, &state) != Success) return false;
+    return ((state.base_mods | state.latched_mods) & shortcutMods_) != 0;
+  };
+  if (!held()) return true;
+  // Every change of the modifiers is announced while we wait; the poll's bound is only a safety net.
+  XkbSelectEventDetails(display_, XkbUseCoreKbd, XkbStateNotify, XkbModifierStateMask, XkbModifierStateMask);
+  XSync(display_, False);
+  const auto deadline = std::chrono::steady_clock::now() + kModifierReleaseLimit;
+  bool up = false;
+  while (!(up = !held())) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) break;
+    pollfd fd{ConnectionNumber(display_), POLLIN, 0};
+    ::poll(&fd, 1, static_cast<int>(std::min<long long>(left.count(), 50)));
+    XEventsQueued(display_, QueuedAfterReading);
+    drainEvents();
+  }
+  XkbSelectEventDetails(display_, XkbUseCoreKbd, XkbStateNotify, XkbModifierStateMask, 0);
+  XSync(display_, False);
+  drainEvents();
+  return up;
+}
+
 void XTestPasteKeyboard::post(const std::vector<Keysym>& character) {
   // One character is one chunk: an emoji with its modifiers goes out as consecutive keys.
   std::vector<unsigned> spareSent;
@@ -357,6 +395,11 @@ PasteKeyboardPort::TypingReport XTestPasteKeyboard::type(const std::string& text
     for (char32_t cp : text::toCodePoints(character)) syms.push_back(static_cast<Keysym>(keysymFor(cp)));
     characters.push_back(std::move(syms));
   }
+  // Typed under a held Alt, the first key would already be a shortcut.
+  if (!waitForShortcutModifiersUp()) {
+    report.interrupted = true;
+    return report;
+  }
   auto state = readState();
   readKeymap(state);
   pingUnanswered_ = false;
@@ -376,6 +419,10 @@ PasteKeyboardPort::TypingReport XTestPasteKeyboard::type(const std::string& text
   auto nextAt = std::chrono::steady_clock::now();
   for (std::size_t i = 0; i < characters.size(); ++i) {
     if (i > 0) {
+      if (!waitForShortcutModifiersUp()) {
+        report.interrupted = true;
+        break;
+      }
       // The user may switch the layout or press Shift while we type.
       if (auto now = readState(); now != state) {
         state = now;

@@ -29,6 +29,8 @@ class XTestPasteKeyboard final : public PasteKeyboardPort {
   static constexpr std::chrono::milliseconds kCatchUpLimit{1000};
   // Pause after each press of a repeated key.
   static constexpr std::chrono::milliseconds kRepeatPause{4};
+  // How long a key waits for the user to let go of Alt, Ctrl or Super before the typing gives up.
+  static constexpr std::chrono::seconds kModifierReleaseLimit{10};
 
   explicit XTestPasteKeyboard(KeyPoster& poster, x11::PostedKeyLedger& ledger = x11::PostedKeyLedger::shared());
   ~XTestPasteKeyboard() override;
@@ -64,6 +66,9 @@ class XTestPasteKeyboard final : public PasteKeyboardPort {
   // Pings the window in front and waits for its answer, which it sends only after every event queued
   // for it before the ping (our keys and keymap changes included). False when it cannot answer.
   bool waitForFrontWindow();
+  // Waits while the user holds a modifier that would turn our keys into shortcuts (Alt+Space opens
+  // the window menu); false when it is still held at the limit.
+  bool waitForShortcutModifiersUp();
   void drainEvents();
 
   KeyPoster& poster_;
@@ -71,6 +76,7 @@ class XTestPasteKeyboard final : public PasteKeyboardPort {
   Display* display_ = nullptr;  // used on the queue only
   bool triedToConnect_ = false;
   unsigned shiftCode_ = 0;  // 0: no Shift key to press
+  unsigned shortcutMods_ = 0;  // the modifier bits of Ctrl, Alt, Meta, Super and Hyper keys
   long pings_ = 0;
   bool pingUnanswered_ = false;  // in this typing job: fall back to the fixed pause
   std::optional<x11::SpareKeycodePool> spare_;  // keycodes without any keysym, and what we bound there
