@@ -86,10 +86,19 @@ std::string LinksTabModel::duplicateMessage(const std::string& name) const {
   return ReasonLocalizer::fill(localized("「%@」という名前のリンクがすでにあります"), {name});
 }
 
+std::string LinksTabModel::writeFailureMessage() const {
+  if (store_.lastFailure() != LinkStore::TransactionFailure::Kind::unwritable) {
+    return localized("リンクを保存できませんでした");
+  }
+  return ReasonLocalizer::fill(
+      localized("フォルダ「%@」に書き込めないため、リンクを保存できませんでした。ディスクの空きと権限を確かめてください。"),
+      {store_.location().parent_path().string()});
+}
+
 std::string LinksTabModel::refusalText(LinkRules::Refusal refusal, const std::string& name) {
   switch (refusal) {
     case LinkRules::Refusal::url:
-      return localized("URLは8,192文字・32KB以内の http か https のアドレスにしてください");
+      return localized("URLは http か https のアドレスで、保存される形（日本語や記号は%で符号化）で8,192文字以内にしてください");
     case LinkRules::Refusal::word:
       return localized("名前と別名は1〜200文字・1,000バイト以内で、制御文字は使えません");
     case LinkRules::Refusal::nameWithoutLetters:
@@ -137,7 +146,7 @@ void LinksTabModel::add() {
     return;
   }
   if (!store_.save(fields.name, fields.url, std::nullopt)) {
-    message_ = localized("リンクを保存できませんでした");
+    message_ = writeFailureMessage();
     return;
   }
   const auto& stored = store_.links();
@@ -161,7 +170,7 @@ void LinksTabModel::saveEdit() {
   const std::string name = text::trimmedSpacesAndTabs(draft_.name);
   const std::optional<std::string> profile =
       draft_.profile.empty() ? std::nullopt : std::optional<std::string>(draft_.profile);
-  auto checked = LinkRules::check(draft_.name, aliases, draft_.url, profile);
+  auto checked = LinkRules::check(draft_.name, aliases, draft_.url, profile, &link->url);
   if (const auto* refusal = std::get_if<LinkRules::Refusal>(&checked)) {
     message_ = refusalText(*refusal, name);
     return;
@@ -172,7 +181,9 @@ void LinksTabModel::saveEdit() {
     return;
   }
   if (!store_.update(link->id, fields.name, fields.aliases, fields.url, fields.profile)) {
-    message_ = duplicateMessage(fields.name);
+    // Else the name is held by a row that cannot be read.
+    message_ = store_.lastFailure() == LinkStore::TransactionFailure::Kind::unwritable ? writeFailureMessage()
+                                                                                        : duplicateMessage(fields.name);
     return;
   }
   store_.setEditingID(std::nullopt);

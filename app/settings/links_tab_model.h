@@ -70,6 +70,8 @@ class LinksTabModel {
 
  private:
   std::string duplicateMessage(const std::string& name) const;
+  // The store's last write failed: a folder that cannot be written is named, anything else said plainly.
+  std::string writeFailureMessage() const;
   void takeSetAsideNotice();
 
   LinkStore& store_;

@@ -24,6 +24,8 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include <limits>
+
 namespace koravo {
 
 using page::q;
@@ -127,6 +129,8 @@ LinksTab::LinksTab(LinkStore& store, TandelSettings& settings, HotkeyPreferences
   aliasesField_->setPlaceholderText(q(localized("呼び方（、区切り）例: スラアカの管理画面")));
   urlField_ = new QLineEdit(editForm_);
   urlField_->setObjectName("draftURL");
+  // Qt's default of 32,767 characters would cut a stored address short, and saving would change it.
+  urlField_->setMaxLength(std::numeric_limits<int>::max());
   form->addRow(q(localized("名前")), nameField_);
   form->addRow(q(localized("別名")), aliasesField_);
   form->addRow(q(localized("URL")), urlField_);
@@ -155,6 +159,7 @@ LinksTab::LinksTab(LinkStore& store, TandelSettings& settings, HotkeyPreferences
   newNameField_->setFixedWidth(150);
   newURLField_ = new QLineEdit(this);
   newURLField_->setObjectName("newURL");
+  newURLField_->setMaxLength(std::numeric_limits<int>::max());
   newURLField_->setPlaceholderText(q(localized("URL")));
   addButton_ = new QPushButton(q(localized("追加")), this);
   addButton_->setObjectName("addLink");

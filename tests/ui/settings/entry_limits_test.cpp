@@ -8,6 +8,7 @@
 #include "app/settings/links_tab_model.h"
 #include "KoravoCore/text/utf8.h"
 
+#include "tests/support/repeated_text.h"
 #include "tests/ui/settings/settings_page_fixture.h"
 
 #include <QGroupBox>
@@ -311,7 +312,10 @@ TEST_F(LinkWays, TheLinksTabAndMCPRefuseTheSameNamesAndAddresses) {
       {"the alias of another link as a name", "ギットハブ", "example.com", true},
       {"a URL of 8,192 characters", "Long", urlOfCharacters(8192, 1), false},
       {"a URL of 8,193 characters", "Long", urlOfCharacters(8193, 1), true},
-      {"a URL of 32 KiB", "Heavy", urlOfCharacters(8192, 4), false},
+      // Limits count the address as stored: each byte of a character outside ASCII takes three.
+      {"a URL of 8,192 characters once encoded", "Heavy", urlOfCharacters(20, 1) + heavyCharacters(1362, 2), false},
+      {"a URL of 8,193 characters once encoded", "Heavy", urlOfCharacters(21, 1) + heavyCharacters(1362, 2), true},
+      {"8,174 emoji, 98,106 characters once encoded", "Emoji", "https://e.example/" + test::repeated("\U0001F600", 8174), true},
       {"a URL over 32 KiB in few characters", "Heavy", urlOfCharacters(6600, 5), true},
       {"300,000 combining marks", "Marks", "https://u.example/u" + heavyCharacters(1, 600'001).substr(1), true},
   };
@@ -388,7 +392,7 @@ TEST_F(LinkWays, TheAddRowSaysWhyALinkIsRefused) {
   typeInto(child<QLineEdit>(*tab, "newName"), QStringLiteral("Long"));
   typeInto(child<QLineEdit>(*tab, "newURL"), QString::fromStdString(urlOfCharacters(8193, 1)), true);
   settle();
-  EXPECT_EQ(message(), "URLは8,192文字・32KB以内の http か https のアドレスにしてください");
+  EXPECT_EQ(message(), "URLは http か https のアドレスで、保存される形（日本語や記号は%で符号化）で8,192文字以内にしてください");
   EXPECT_EQ(f.links.links().size(), 1u);
   test::saveScreenshot(*tab, "settings", "links-url-refused");
 

@@ -3,6 +3,9 @@
 #include "ui/settings/links_tab.h"
 
 #include "KoravoCore/links/saved_link_url.h"
+#include "tests/KoravoCore/links/full_disk.h"
+#include "tests/support/repeated_text.h"
+#include "tests/support/unreadable_file.h"
 #include "tests/ui/settings/settings_page_fixture.h"
 
 #include <QCheckBox>
@@ -269,34 +272,112 @@ TEST_F(LinksTabTest, ALinkWrittenElsewhereShowsUpAndAnUntouchedDraftFollowsIt) {
 }
 
 // A link database that could not be read was moved aside when the store opened: the tab says where,
-// the first time it shows, and not again.
+// the first time it shows, and not again. A link to nowhere and a file this user may not read are no
+// database either.
 TEST(LinksTabSetAside, TheTabTellsOnceWhereAnUnreadableDatabaseWasMoved) {
+  struct Case {
+    const char* name;
+    test::Unreadable kind;
+  };
+  for (const Case c : {Case{"garbage", test::Unreadable::garbage}, Case{"a dangling link", test::Unreadable::danglingLink},
+                       Case{"a file without read permission", test::Unreadable::noPermission}}) {
+    SCOPED_TRACE(c.name);
+    test::SettingsPageFixture f;
+    // As root, this thread meets the permission bits as a user does.
+    test::PermissionBitsHold bits;
+    const auto location = f.folder / "damaged" / "links.sqlite";
+    ASSERT_EQ(test::plantUnreadable(location, c.kind), std::nullopt);
+    LinkStore damaged(location);
+    LinksTab tab(damaged, f.settings, f.shortcuts, f.bridge, [](const std::string&) {}, "/opt/Koravo Voice/koravo-mcp",
+                 [](const QString&) {});
+    tab.resize(560, 600);
+    tab.show();
+    test::SettingsPageFixture::settle();
+
+    auto* notice = child<QLabel>(tab, "linkSetAsideNotice");
+    const std::string aside = location.string() + ".unreadable";
+    EXPECT_TRUE(shown(notice));
+    EXPECT_EQ(text(notice), "リンクのデータベースを読めなかったため、元のファイルを「" + aside + "」に移して新しく始めました。");
+    EXPECT_TRUE(test::holdsPlanted(aside, c.kind));
+    EXPECT_EQ(localized("リンクのデータベースを読めなかったため、元のファイルを「%@」に移して新しく始めました。",
+                        DisplayLanguage::English),
+              "The link database could not be read. The old file was moved to “%@” and a new one was started.");
+    EXPECT_TRUE(shown(child<QWidget>(tab, "emptyLinks")));
+    if (c.kind == test::Unreadable::garbage) test::saveScreenshot(tab, "settings", "links-set-aside");
+
+    // The new database takes links.
+    typeInto(child<QLineEdit>(tab, "newName"), QStringLiteral("Docs"));
+    typeInto(child<QLineEdit>(tab, "newURL"), QStringLiteral("docs.example.com"), true);
+    test::SettingsPageFixture::settle();
+    EXPECT_EQ(damaged.links().size(), 1u);
+
+    tab.hide();
+    test::SettingsPageFixture::settle();
+    tab.show();
+    test::SettingsPageFixture::settle();
+    EXPECT_FALSE(shown(notice));
+  }
+}
+
+// On a full disk the tab says which folder cannot be written, and saves once there is room again.
+TEST(LinksTabFullDisk, ASaveOnAFullDiskNamesTheFolderThatCannotBeWritten) {
   test::SettingsPageFixture f;
-  const auto location = f.folder / "damaged" / "links.sqlite";
-  std::filesystem::create_directories(location.parent_path());
-  std::ofstream(location, std::ios::binary) << "this was never a database";
-  LinkStore damaged(location);
-  LinksTab tab(damaged, f.settings, f.shortcuts, f.bridge, [](const std::string&) {}, "/opt/Koravo Voice/koravo-mcp",
+  const auto location = f.folder / "full" / "links.sqlite";
+  test::FullDisk disk;
+  LinkStore store(location);
+  ASSERT_TRUE(store.save("Docs", *SavedLinkURL::normalize("docs.example.com"), std::nullopt));
+  LinksTab tab(store, f.settings, f.shortcuts, f.bridge, [](const std::string&) {}, "/opt/Koravo Voice/koravo-mcp",
                [](const QString&) {});
   tab.resize(560, 600);
   tab.show();
   test::SettingsPageFixture::settle();
+  const auto message = [&] {
+    auto* label = child<QLabel>(tab, "linkMessage");
+    return shown(label) ? text(label) : std::string();
+  };
+  const std::string cannotWrite =
+      "フォルダ「" + location.parent_path().string() + "」に書き込めないため、リンクを保存できませんでした。ディスクの空きと権限を確かめてください。";
 
-  auto* notice = child<QLabel>(tab, "linkSetAsideNotice");
-  const std::string aside = location.string() + ".unreadable";
-  EXPECT_TRUE(shown(notice));
-  EXPECT_EQ(text(notice), "リンクのデータベースを読めなかったため、元のファイルを「" + aside + "」に移して新しく始めました。");
-  EXPECT_EQ(localized("リンクのデータベースを読めなかったため、元のファイルを「%@」に移して新しく始めました。",
-                      DisplayLanguage::English),
-            "The link database could not be read. The old file was moved to “%@” and a new one was started.");
-  EXPECT_TRUE(shown(child<QWidget>(tab, "emptyLinks")));
-  test::saveScreenshot(tab, "settings", "links-set-aside");
+  disk.full = true;
+  typeInto(child<QLineEdit>(tab, "newName"), QStringLiteral("Wiki"));
+  typeInto(child<QLineEdit>(tab, "newURL"), QStringLiteral("wiki.example.com"), true);
+  test::SettingsPageFixture::settle();
+  EXPECT_EQ(message(), cannotWrite);
+  test::saveScreenshot(tab, "settings", "links-disk-full");
 
-  tab.hide();
+  auto* list = child<QListWidget>(tab, "linkList");
+  list->setCurrentRow(0);
   test::SettingsPageFixture::settle();
-  tab.show();
+  typeInto(child<QLineEdit>(tab, "draftName"), QStringLiteral("Docs 2"));
+  QTest::mouseClick(child<QPushButton>(tab, "saveLink"), Qt::LeftButton);
   test::SettingsPageFixture::settle();
-  EXPECT_FALSE(shown(notice));
+  EXPECT_EQ(message(), cannotWrite) << "not taken for a name held by another link";
+  ASSERT_EQ(store.links().size(), 1u);
+  EXPECT_EQ(store.links()[0].name, "Docs");
+
+  disk.full = false;
+  QTest::mouseClick(child<QPushButton>(tab, "saveLink"), Qt::LeftButton);
+  test::SettingsPageFixture::settle();
+  EXPECT_EQ(message(), "");
+  ASSERT_EQ(store.links().size(), 1u);
+  EXPECT_EQ(store.links()[0].name, "Docs 2");
+}
+
+// The edit form shows the address as stored; saving it back unchanged is never refused, even for an
+// address stored before the limits counted its encoded form.
+TEST_F(LinksTabTest, AnEditKeepsTheListedAddressAsItIs) {
+  ASSERT_TRUE(f.links.insert("Emoji", {}, *SavedLinkURL::normalize("https://e.example/" + test::repeated("\U0001F600", 8174)),
+                             std::nullopt));
+  settle();
+  select(0);
+  const std::string listed = field("draftURL")->text().toStdString();
+  EXPECT_EQ(listed.size(), 98'106u);
+  typeInto(field("draftName"), QStringLiteral("Smiles"));
+  QTest::mouseClick(button("saveLink"), Qt::LeftButton);
+  settle();
+  EXPECT_EQ(message(), "");
+  ASSERT_NE(stored("Smiles"), nullptr);
+  EXPECT_EQ(stored("Smiles")->url.absoluteString(), listed);
 }
 
 }  // namespace
