@@ -13,6 +13,7 @@
 #include <chrono>
 #include <ctime>
 #include <exception>
+#include <source_location>
 
 namespace koravo {
 
@@ -105,8 +106,10 @@ class FileLock {
   std::error_code error_;
 };
 
-void log(const Environment& environment, const std::string& line) {
-  if (environment.log) environment.log(line);
+// The line names the place in this file that wrote it.
+void log(const Environment& environment, const std::string& line,
+         std::source_location where = std::source_location::current()) {
+  environment.log(line, where);
 }
 
 }  // namespace

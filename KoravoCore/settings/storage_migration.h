@@ -4,6 +4,7 @@
 // it touches comes in through an Environment, so the procedure runs against test folders and stores.
 #pragma once
 
+#include "KoravoCore/log/log_sink.h"
 #include "KoravoCore/secrets/secret_store.h"
 #include "KoravoCore/settings/defaults_value.h"
 
@@ -51,7 +52,7 @@ struct Environment {
   SecretStore& oldSecrets;
   SecretStore& newSecrets;
   std::vector<std::string> secretAccounts;
-  std::function<void(const std::string&)> log;
+  LogSink log;
 };
 
 struct Plan {

@@ -1,6 +1,6 @@
 #include "app/shell/legacy_migration.h"
 
-#include "KoravoCore/log/debug_log.h"
+#include "KoravoCore/log/log_sink.h"
 #include "KoravoCore/settings/app_defaults.h"
 #include "KoravoCore/settings/app_folders.h"
 #include "KoravoCore/settings/build_variant.h"
@@ -55,9 +55,8 @@ StorageMigration::Outcome runLegacyMigration(KeychainPort& keychain) {
   const auto newSupport = appSupportDirectory();
   DomainPreferences oldPreferences(std::string(kFormerDefaultsDomain), defaultsDirectory(), false);
   DomainPreferences newPreferences(std::string(kReleaseBundleIdentifier), defaultsDirectory(), true);
-  auto logLine = [](std::string_view line) { DebugLog::shared().log(line, "LegacyMigration", 0); };
-  KeychainSecretStore oldSecrets(std::string(KeychainSecretStore::kFormerService), keychain, logLine);
-  KeychainSecretStore newSecrets(std::string(KeychainSecretStore::serviceName(false)), keychain, logLine);
+  KeychainSecretStore oldSecrets(std::string(KeychainSecretStore::kFormerService), keychain, debugLogSink());
+  KeychainSecretStore newSecrets(std::string(KeychainSecretStore::serviceName(false)), keychain, debugLogSink());
   const StorageMigration::Environment environment{
       dataHome() / std::string(kFormerSupportFolderName),
       newSupport,
@@ -68,7 +67,7 @@ StorageMigration::Outcome runLegacyMigration(KeychainPort& keychain) {
       oldSecrets,
       newSecrets,
       {"openAI", "openRouter", "custom"},
-      [&logLine](const std::string& line) { logLine(line); },
+      debugLogSink(),
   };
   return StorageMigration::run(environment);
 }

@@ -8,6 +8,7 @@
 #include "KoravoCore/settings/defaults_store.h"
 #include "app/shell/keychain_secret_store.h"
 #include "platform/fake/fake_keychain.h"
+#include "tests/support/debug_log_lines.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
@@ -20,6 +21,8 @@
 
 #include <fstream>
 #include <iostream>
+#include <map>
+#include <set>
 
 namespace koravo {
 namespace {
@@ -101,6 +104,33 @@ TEST_F(LegacyMigrationTest, anUnreadableFormerSettingsFileOffersNothingAndStaysI
     EXPECT_EQ(runLegacyMigration(keychain).preferencesCopied, 0);
     EXPECT_TRUE(test::holdsPlanted(former, bad.kind));
   }
+}
+
+// Each line of the migration and of its two keyring stores names the file and line that wrote it.
+TEST_F(LegacyMigrationTest, itsLogLinesNameThePlaceThatWroteThem) {
+  test::DebugLogLines log(home / "logs");
+  writeFile(data() / "Tandel" / "links.sqlite", "links");
+  keychain.failReads(-25293);
+  runLegacyMigration(keychain);
+
+  std::map<std::string, std::set<std::string>> placesOf;
+  for (const auto& line : log.lines()) {
+    const bool migration = line.find("] [Migration] ") != std::string::npos;
+    const bool keyring = line.find("] [Keychain] ") != std::string::npos;
+    if (!migration && !keyring) continue;
+    const std::string message = line.substr(line.find(migration ? "[Migration]" : "[Keychain]"));
+    EXPECT_EQ(test::loggedSource(line), migration ? "storage_migration" : "keychain_secret_store") << line;
+    placesOf[message.substr(0, message.find(':'))].insert(test::loggedPlace(line));
+  }
+  // Folder, settings, keys, marker: written from four places; the failed reads of both keyrings.
+  ASSERT_TRUE(placesOf.contains("[Migration] 保存先"));
+  ASSERT_TRUE(placesOf.contains("[Migration] 設定"));
+  ASSERT_TRUE(placesOf.contains("[Keychain] 読めなかった（status -25293）"));
+  std::set<std::string> migrationPlaces;
+  for (const auto& [message, places] : placesOf) {
+    if (message.starts_with("[Migration]")) migrationPlaces.insert(places.begin(), places.end());
+  }
+  EXPECT_GE(migrationPlaces.size(), 4u);
 }
 
 // The process's trigger runs once, before the first of its users makes anything; each case runs in a
