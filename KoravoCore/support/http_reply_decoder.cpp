@@ -85,18 +85,32 @@ bool isChunkExtension(std::string_view text) {
 }  // namespace
 
 void HttpReplyDecoder::feed(std::string_view bytes, std::string& body) {
-  if (state_ == State::done || state_ == State::failed) return;
-  std::string joined;
+  const auto running = [this] { return state_ == State::head || state_ == State::body; };
   std::string_view in = bytes;
-  if (!pending_.empty()) {
-    joined = std::move(pending_);
-    joined.append(bytes);
-    in = joined;
+  // An unfinished line is completed first, a line's worth at most, so a reply that comes a byte at a
+  // time costs no more than one that comes whole.
+  while (running() && !pending_.empty() && !in.empty()) {
+    const std::size_t end = in.find('\n');
+    const std::size_t take = std::min({end == std::string_view::npos ? in.size() : end + 1, in.size(),
+                                       kMaxLineBytes + 1 - std::min(pending_.size(), kMaxLineBytes)});
+    pending_.append(in.substr(0, take));
+    in.remove_prefix(take);
+    if (end == std::string_view::npos && stage_ != Stage::chunkEnd) {
+      lineFits(pending_.size());  // still no whole line: only its limits to mind
+      continue;
+    }
+    std::string_view line = pending_;
+    while (step(line, body)) {
+    }
+    if (running()) pending_.erase(0, pending_.size() - line.size());
   }
-  pending_.clear();
-  while (step(in, body)) {
+  while (running() && step(in, body)) {
   }
-  if (state_ == State::head || state_ == State::body) pending_.assign(in);
+  if (running()) {
+    pending_.append(in);
+  } else {
+    pending_.clear();
+  }
 }
 
 void HttpReplyDecoder::close() {
@@ -152,14 +166,17 @@ bool HttpReplyDecoder::step(std::string_view& in, std::string& body) {
 }
 
 // A line of a head may end in a bare LF (HTTP/1.1 lets a recipient take it); a chunk line must end in CRLF.
+bool HttpReplyDecoder::lineFits(std::size_t length) {
+  const bool head = stage_ == Stage::status || stage_ == Stage::fields || stage_ == Stage::trailers;
+  if (length <= kMaxLineBytes && (!head || headBytes_ + length <= kMaxHeadBytes)) return true;
+  fail(Failure::headTooLarge);
+  return false;
+}
+
 bool HttpReplyDecoder::takeLine(std::string_view& in, std::string& line, bool head) {
   const std::size_t end = in.find('\n');
   const std::size_t length = end == std::string_view::npos ? in.size() : end + 1;
-  if (length > kMaxLineBytes || (head && headBytes_ + length > kMaxHeadBytes)) {
-    fail(Failure::headTooLarge);
-    return false;
-  }
-  if (end == std::string_view::npos) return false;
+  if (!lineFits(length) || end == std::string_view::npos) return false;
   if (head) headBytes_ += length;
   std::string_view content = in.substr(0, end);
   in.remove_prefix(length);

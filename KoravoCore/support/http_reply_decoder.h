@@ -57,6 +57,8 @@ class HttpReplyDecoder {
 
   // Each returns false when it needs more bytes or the reply has ended.
   bool step(std::string_view& in, std::string& body);
+  // False, and the reply failed, when a line of `length` bytes would pass a limit of the head.
+  bool lineFits(std::size_t length);
   bool takeLine(std::string_view& in, std::string& line, bool head);
   bool statusLine(const std::string& line);
   bool fieldLine(const std::string& line);

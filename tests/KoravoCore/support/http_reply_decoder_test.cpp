@@ -34,6 +34,7 @@ Decoded decode(const std::string& raw, std::size_t piece = 0, std::uint64_t cap 
     EXPECT_LE(decoder.buffered(), HttpReplyDecoder::kMaxLineBytes);
   }
   decoder.close();
+  EXPECT_EQ(decoder.buffered(), 0U) << "held on after the end";
   out.state = decoder.state();
   out.failure = decoder.failure();
   out.status = decoder.headComplete() ? decoder.status() : 0;
@@ -187,6 +188,7 @@ TEST(HttpReplyDecoder, NothingPastTheCapOrTheHeadLimitsIsTakenIn) {
   std::string most = ok + line;
   for (int i = 1; i < HttpReplyDecoder::kMaxFields - 1; ++i) most += "X-Pad: a\r\n";
   EXPECT_EQ(decode(most + "Content-Length: 1\r\n\r\nx", 4096).state, State::done);
+  EXPECT_EQ(decode(ok + line + "Content-Length: 1\r\n\r\nx", 1).state, State::done) << "byte by byte";
 }
 
 TEST(HttpReplyDecoder, TheFinalHeadIsKnownBeforeItsBodyAndNothingChangesAfterTheEnd) {
