@@ -1,11 +1,15 @@
 // Real-time factor of the on-device recognizer (PocketSphinx, en-US) on one core: decoding time divided by
-// the length of the audio, for sentences spoken by flite and fed in 100 ms chunks.
+// the length of the audio, for sentences spoken by flite and fed in 100 ms chunks. And the first dictation
+// after a start against the later ones: release to final text, with and without the channel estimate
+// that the previous start stored.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <QTemporaryDir>
 
 #include <chrono>
 #include <cstring>
+#include <thread>
 
 #include "platform/linux/pocketsphinx/pocket_sphinx_engine.h"
 #include "tests/integration/speech/spoken_sentences.h"
@@ -58,6 +62,97 @@ void BM_RecognizeSpokenSentences(benchmark::State& state) {
 }
 
 BENCHMARK(BM_RecognizeSpokenSentences)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+struct Heard {
+  std::string text;
+  double releaseToTextSeconds = 0;
+};
+
+// One dictation as the microphone gives it: 100 ms chunks in real time, released right after the speech;
+// timed from the release to the final text.
+Heard dictate(PocketSphinxEngine& engine, const std::vector<int16_t>& samples) {
+  const AudioFormat format{16000, 1, SampleFormat::int16, true, 0};
+  auto session = engine.makeSession("en-US");
+  Heard heard;
+  session->start([&heard](const SpeechResult& r) { if (r.isFinal) heard.text += r.text(); },
+                 [](const std::optional<std::string>&) {});
+  auto due = std::chrono::steady_clock::now();
+  for (size_t at = 0; at < samples.size(); at += 1600) {
+    const auto frames = static_cast<uint32_t>(std::min<size_t>(1600, samples.size() - at));
+    AudioBuffer chunk(format, frames);
+    chunk.setFrameLength(frames);
+    std::memcpy(chunk.int16Channel(0), samples.data() + at, frames * 2);
+    due += std::chrono::microseconds(frames * 1'000'000 / 16000);
+    std::this_thread::sleep_until(due);
+    session->yield(chunk);
+  }
+  const auto released = std::chrono::steady_clock::now();
+  session->finishInput();
+  session->finalizeThroughEndOfInput();
+  heard.releaseToTextSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - released).count();
+  return heard;
+}
+
+// Three starts (a fresh engine each, its decoder loaded ahead as the application does), each dictating
+// the same recording three times. Argument 0: the dictation or the edit instruction; argument 1: whether
+// the starts keep the channel estimate in a file (one unmeasured start before them writes it first).
+void BM_FirstDictationAfterStart(benchmark::State& state) {
+  const char* sentence = state.range(0) == 0 ? "Please send the report to the team before Friday."
+                                             : "Capitalize everything.";
+  const bool storedMean = state.range(1) != 0;
+  if (!PocketSphinxEngine().hasModel() || !test::haveFlite()) {
+    state.SkipWithError("needs pocketsphinx-en-us and flite");
+    return;
+  }
+  auto spoken = test::speak(sentence);
+  if (!spoken) {
+    state.SkipWithError("flite failed");
+    return;
+  }
+  spoken->resize(spoken->size() - 16000 / 4);  // 50 ms of the trailing silence left
+  QTemporaryDir state_dir;
+  const std::filesystem::path meanFile =
+      storedMean ? std::filesystem::path(state_dir.filePath("speech-channel-mean").toStdString()) : std::filesystem::path();
+  if (storedMean) {
+    PocketSphinxEngine first(PocketSphinxEngine::kDefaultModelFolder, meanFile);
+    first.prewarm();
+    dictate(first, *spoken);
+  }
+  double firsts = 0;
+  double laters = 0;
+  int starts = 0;
+  int laterCount = 0;
+  int firstHeardAsLater = 0;
+  for (auto _ : state) {
+    for (int start = 0; start < 3; ++start) {
+      PocketSphinxEngine engine(PocketSphinxEngine::kDefaultModelFolder, meanFile);
+      engine.prewarm();
+      const Heard first = dictate(engine, *spoken);
+      firsts += first.releaseToTextSeconds;
+      ++starts;
+      bool same = true;
+      for (int later = 0; later < 2; ++later) {
+        const Heard next = dictate(engine, *spoken);
+        laters += next.releaseToTextSeconds;
+        ++laterCount;
+        same = same && test::words(next.text) == test::words(first.text);
+      }
+      if (same) ++firstHeardAsLater;
+    }
+  }
+  const double first = firsts / starts;
+  const double later = laters / laterCount;
+  state.counters["first_ms"] = first * 1000;
+  state.counters["later_ms"] = later * 1000;
+  state.counters["first_per_later"] = first / later;
+  state.counters["first_heard_as_later"] = static_cast<double>(firstHeardAsLater) / starts;
+}
+
+BENCHMARK(BM_FirstDictationAfterStart)
+    ->ArgNames({"edit", "stored_mean"})
+    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 }  // namespace
 }  // namespace koravo

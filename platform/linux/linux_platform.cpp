@@ -1,5 +1,7 @@
 #include "platform/linux/linux_platform.h"
 
+#include "KoravoCore/settings/app_folders.h"
+
 #include "platform/linux/atspi/atspi_accessibility_reader.h"
 #include "platform/linux/atspi/atspi_bus_switch.h"
 #include "platform/linux/atspi/atspi_text_field_access.h"
@@ -37,7 +39,8 @@ LinuxPlatform::LinuxPlatform()
       pasteKeyboard_(std::make_unique<XTestPasteKeyboard>(*keyPoster_)),
       pasteClipboard_(std::make_unique<QtPasteClipboard>()),
       audioHardware_(std::make_unique<QtAudioHardware>()),
-      speechEngine_(std::make_unique<PocketSphinxEngine>()),
+      speechEngine_(std::make_unique<PocketSphinxEngine>(PocketSphinxEngine::kDefaultModelFolder,
+                                                         appSupportDirectory() / "speech-channel-mean")),
       keychain_(std::make_unique<QtKeychainBackend>()),
       soundCues_(std::make_unique<QtSoundCuePlayer>()),
       runningInstances_(std::make_unique<DBusRunningInstances>()),

@@ -1,11 +1,14 @@
 #include "platform/linux/pocketsphinx/pocket_sphinx_engine.h"
 
 #include <pocketsphinx.h>
+#include <sphinxbase/cmn.h>
+#include <sphinxbase/feat.h>
 
 #include <algorithm>
 #include <filesystem>
 
 #include "KoravoCore/speech/locale_tag.h"
+#include "platform/linux/pocketsphinx/cepstral_mean_file.h"
 #include "platform/linux/pocketsphinx/pocket_sphinx_session.h"
 
 namespace koravo {
@@ -14,7 +17,8 @@ namespace {
 constexpr const char* kLocale = "en-US";
 }
 
-PocketSphinxEngine::PocketSphinxEngine(std::string modelFolder) : modelFolder_(std::move(modelFolder)) {}
+PocketSphinxEngine::PocketSphinxEngine(std::string modelFolder, std::filesystem::path meanFile)
+    : modelFolder_(std::move(modelFolder)), meanFile_(std::move(meanFile)) {}
 
 PocketSphinxEngine::~PocketSphinxEngine() {
   if (preparation_.joinable()) preparation_.join();
@@ -62,10 +66,25 @@ ps_decoder_t* PocketSphinxEngine::acquireDecoder() {
   if (config == nullptr) return nullptr;
   ps_decoder_t* decoder = ps_init(config);
   cmd_ln_free_r(config);  // the decoder keeps its own reference
-  if (decoder != nullptr) {
-    std::lock_guard guard(mutex_);
-    ++loaded_;
+  if (decoder == nullptr) return nullptr;
+  // The model's feat.params overrides a -cmninit given here, so the stored mean is set on the loaded
+  // decoder, weighted as a few seconds of speech already heard.
+  bool startsSettled = false;
+  if (!meanFile_.empty()) {
+    feat_t* features = ps_get_feat(decoder);
+    cmn_t* cmn = features != nullptr ? features->cmn_struct : nullptr;
+    if (cmn != nullptr) {
+      if (const auto stored = CepstralMeanFile::read(meanFile_, static_cast<std::size_t>(cmn->veclen))) {
+        std::vector<mfcc_t> mean;
+        for (float value : *stored) mean.push_back(FLOAT2MFCC(value));
+        cmn_live_set(cmn, mean.data());
+        startsSettled = true;
+      }
+    }
   }
+  std::lock_guard guard(mutex_);
+  ++loaded_;
+  if (startsSettled) settled_.push_back(decoder);
   return decoder;
 }
 
@@ -98,6 +117,25 @@ bool PocketSphinxEngine::meanSettled(ps_decoder_t* decoder) const {
 void PocketSphinxEngine::markMeanSettled(ps_decoder_t* decoder) {
   std::lock_guard guard(mutex_);
   if (std::find(settled_.begin(), settled_.end(), decoder) == settled_.end()) settled_.push_back(decoder);
+}
+
+std::vector<float> PocketSphinxEngine::liveMean(ps_decoder_t* decoder) {
+  feat_t* features = ps_get_feat(decoder);
+  if (features == nullptr || features->cmn_struct == nullptr) return {};
+  std::vector<mfcc_t> mean(static_cast<std::size_t>(features->cmn_struct->veclen));
+  cmn_live_get(features->cmn_struct, mean.data());
+  std::vector<float> values;
+  for (mfcc_t value : mean) values.push_back(MFCC2FLOAT(value));
+  return values;
+}
+
+void PocketSphinxEngine::keepMean(ps_decoder_t* decoder) {
+  if (meanFile_.empty()) return;
+  const std::vector<float> mean = liveMean(decoder);
+  if (mean.empty()) return;
+  std::lock_guard guard(meanFileMutex_);
+  // A mean that cannot be stored costs the next start its first decode twice, nothing more.
+  (void)CepstralMeanFile::write(meanFile_, mean);
 }
 
 std::size_t PocketSphinxEngine::decodersLoaded() const {

@@ -3,6 +3,7 @@
 // have no model here and are reported unsupported; nothing is ever downloaded.
 
 #include <cstddef>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -19,7 +20,9 @@ class PocketSphinxEngine : public SpeechEngine {
  public:
   static constexpr const char* kDefaultModelFolder = "/usr/share/pocketsphinx/model/en-us";
 
-  explicit PocketSphinxEngine(std::string modelFolder = kDefaultModelFolder);
+  // With `meanFile`, every decoder starts from the channel estimate stored there by the last speech
+  // (when it can be read) and leaves its own there; without, each starts from the model's default.
+  explicit PocketSphinxEngine(std::string modelFolder = kDefaultModelFolder, std::filesystem::path meanFile = {});
   ~PocketSphinxEngine() override;
 
   std::unique_ptr<SpeechAnalyzerSession> makeSession(const std::string& locale) override;
@@ -42,10 +45,16 @@ class PocketSphinxEngine : public SpeechEngine {
   // Whether the decoder's live cepstral mean was taken from speech yet, rather than the model's default.
   bool meanSettled(ps_decoder_s* decoder) const;
   void markMeanSettled(ps_decoder_s* decoder);
+  // The decoder's live cepstral mean.
+  static std::vector<float> liveMean(ps_decoder_s* decoder);
+  // Stores the decoder's live mean for the next start; nothing without a mean file.
+  void keepMean(ps_decoder_s* decoder);
 
  private:
   std::string modelFolder_;
+  const std::filesystem::path meanFile_;
   mutable std::mutex mutex_;
+  std::mutex meanFileMutex_;
   std::vector<ps_decoder_s*> idle_;
   std::vector<ps_decoder_s*> settled_;
   std::size_t loaded_ = 0;

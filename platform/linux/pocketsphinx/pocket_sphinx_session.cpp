@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "platform/linux/pocketsphinx/pocket_sphinx_engine.h"
+#include "platform/linux/pocketsphinx/written_english.h"
 
 namespace koravo {
 
@@ -130,9 +131,13 @@ void PocketSphinxSession::run() {
   }
   wake_.notify_all();
   if (onEnd) onEnd(std::nullopt);
+  // After the results: the text does not wait for the file.
+  if (meanMoved_) engine_.keepMean(decoder_);
 }
 
-std::string PocketSphinxSession::spaced(const std::string& text) const { return anyWords_ ? " " + text : text; }
+std::string PocketSphinxSession::written(const std::string& text) const {
+  return WrittenEnglish::words(anyWords_ ? " " + text : text, !anyWords_);
+}
 
 void PocketSphinxSession::decode(const std::vector<int16_t>& chunk) {
   if (!inUtterance_) {
@@ -155,7 +160,7 @@ void PocketSphinxSession::decode(const std::vector<int16_t>& chunk) {
   const std::string partial = hypothesis != nullptr ? hypothesis : "";
   if (!partial.empty() && partial != lastPartial_) {
     lastPartial_ = partial;
-    onResult_(SpeechResult{{{spaced(partial), std::nullopt, std::nullopt}}, false});
+    onResult_(SpeechResult{{{written(partial), std::nullopt, std::nullopt}}, false});
   }
   // A pause after speech closes the utterance, so the text so far becomes final.
   if (heardSpeech_ && !inSpeech) endUtterance();
@@ -200,6 +205,7 @@ void PocketSphinxSession::endUtterance() {
   ps_end_utt(decoder_);
   inUtterance_ = false;
   if (keepUtterance_ && heardSpeech_ && redecodeWithOwnMean()) engine_.markMeanSettled(decoder_);
+  if (heardSpeech_) meanMoved_ = true;
   keepUtterance_ = false;
   utteranceAudio_.clear();
   utteranceAudio_.shrink_to_fit();
@@ -213,7 +219,7 @@ void PocketSphinxSession::endUtterance() {
     int last = 0;
     ps_seg_frames(segment, &first, &last);
     const double start = offset + first / kFramesPerSecond;
-    result.runs.push_back({spaced(word), start, (last - first + 1) / kFramesPerSecond});
+    result.runs.push_back({written(word), start, (last - first + 1) / kFramesPerSecond});
     anyWords_ = true;
   }
   lastPartial_.clear();

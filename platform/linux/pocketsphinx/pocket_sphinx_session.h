@@ -38,7 +38,8 @@ class PocketSphinxSession : public SpeechAnalyzerSession {
   void decode(const std::vector<int16_t>& chunk);
   void endUtterance();
   bool redecodeWithOwnMean();
-  std::string spaced(const std::string& text) const;
+  // Spaced after earlier words, and written as people write English.
+  std::string written(const std::string& text) const;
   void stopThread();
 
   PocketSphinxEngine& engine_;
@@ -67,6 +68,8 @@ class PocketSphinxSession : public SpeechAnalyzerSession {
   std::vector<int16_t> utteranceAudio_;
   bool keepUtterance_ = false;
   bool anyWords_ = false;
+  // Speech moved the decoder's channel estimate: it is stored for the next start.
+  bool meanMoved_ = false;
 };
 
 }  // namespace koravo

@@ -15,11 +15,14 @@
 #include <iostream>
 
 #include "app/speech/transcription_service.h"
+#include "platform/linux/pocketsphinx/cepstral_mean_file.h"
 #include "platform/linux/pocketsphinx/pocket_sphinx_engine.h"
 #include "tests/app/audio/recorder_fixture.h"
 #include "tests/integration/speech/spoken_sentences.h"
 #include "tests/support/manual_scheduler.h"
+#include "tests/support/file_contents.h"
 #include "tests/support/require_service.h"
+#include "tests/support/temp_dir.h"
 
 namespace koravo::test {
 namespace {
@@ -69,6 +72,13 @@ TEST(PocketSphinxRecognition, dictationSentencesAreRecognisedWithFewErrors) {
     const std::string text = awaitTask(service->finish());
     decodeSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
     audioSeconds += static_cast<double>(samples->size()) / 16000.0;
+
+    // Written as people write it: a capital first, the pronoun "I", no punctuation guessed.
+    ASSERT_FALSE(text.empty());
+    EXPECT_TRUE(std::isupper(static_cast<unsigned char>(text[0]))) << text;
+    EXPECT_EQ(text.find(" i "), std::string::npos) << text;
+    EXPECT_EQ(text.find_first_of(".,?!"), std::string::npos) << text;
+    if (sentence.rfind("I ", 0) == 0) EXPECT_EQ(text.rfind("I ", 0), 0U) << text;
 
     const auto reference = words(sentence);
     const size_t sentenceErrors = editDistance(reference, words(text));
@@ -153,6 +163,72 @@ TEST(PocketSphinxRecognition, theFirstDictationAfterAStartIsHeardAsTheLaterOnes)
     EXPECT_EQ(first, third);
     EXPECT_EQ(engine.decodersLoaded(), 1u);
   }
+}
+
+// The channel estimate that speech left is stored after the dictation and is where the next start's
+// decoder begins, so its first utterance is decoded once and heard as the later ones.
+TEST(PocketSphinxRecognition, theChannelEstimateIsCarriedAcrossStarts) {
+  requireService(PocketSphinxEngine().hasModel(), "pocketsphinx-en-us model");
+  requireService(haveFlite(), "flite (speech synthesis for the test audio)");
+  test::TempDir dir("kvcmn");
+  const auto meanFile = dir / "state" / "speech-channel-mean";
+  const auto spoken = speak("Capitalize everything.");
+  ASSERT_TRUE(spoken.has_value());
+  std::vector<float> modelDefault;
+  {
+    PocketSphinxEngine plain;
+    ps_decoder_s* decoder = plain.acquireDecoder();
+    modelDefault = PocketSphinxEngine::liveMean(decoder);
+    plain.releaseDecoder(decoder);
+  }
+  ASSERT_EQ(modelDefault.size(), 13U);
+
+  // The very first start: nothing stored, the model's default and the first utterance decoded twice.
+  {
+    PocketSphinxEngine engine(PocketSphinxEngine::kDefaultModelFolder, meanFile);
+    ps_decoder_s* decoder = engine.acquireDecoder();
+    EXPECT_FALSE(engine.meanSettled(decoder));
+    EXPECT_EQ(PocketSphinxEngine::liveMean(decoder), modelDefault);
+    engine.releaseDecoder(decoder);
+    dictate(engine, *spoken);
+    decoder = engine.acquireDecoder();
+    EXPECT_EQ(CepstralMeanFile::read(meanFile, 13), PocketSphinxEngine::liveMean(decoder))
+        << "the estimate after the dictation is what was stored";
+    EXPECT_NE(PocketSphinxEngine::liveMean(decoder), modelDefault);
+    engine.releaseDecoder(decoder);
+  }
+  // Each later start begins from what the one before stored and hears its first instruction right.
+  for (int start = 2; start <= 3; ++start) {
+    SCOPED_TRACE("start " + std::to_string(start));
+    const auto stored = CepstralMeanFile::read(meanFile, 13);
+    ASSERT_TRUE(stored.has_value());
+    PocketSphinxEngine engine(PocketSphinxEngine::kDefaultModelFolder, meanFile);
+    ps_decoder_s* decoder = engine.acquireDecoder();
+    EXPECT_TRUE(engine.meanSettled(decoder)) << "no second decode of the first utterance";
+    EXPECT_EQ(PocketSphinxEngine::liveMean(decoder), *stored);
+    engine.releaseDecoder(decoder);
+    const std::string first = dictate(engine, *spoken);
+    EXPECT_EQ(words(first), words("Capitalize everything.")) << "first instruction heard \"" << first << "\"";
+    EXPECT_EQ(dictate(engine, *spoken), first);
+  }
+  // Nothing readable stored: the start goes on as the very first one did, and the dictation stores anew.
+  const std::string damaged[] = {"", "not a channel estimate\n", "1,2,3\n", std::string(5000, '7')};
+  for (const std::string& content : damaged) {
+    SCOPED_TRACE("stored: " + content.substr(0, 24));
+    test::writeFile(meanFile, content);
+    PocketSphinxEngine engine(PocketSphinxEngine::kDefaultModelFolder, meanFile);
+    ps_decoder_s* decoder = engine.acquireDecoder();
+    EXPECT_FALSE(engine.meanSettled(decoder));
+    EXPECT_EQ(PocketSphinxEngine::liveMean(decoder), modelDefault);
+    engine.releaseDecoder(decoder);
+    EXPECT_EQ(words(dictate(engine, *spoken)), words("Capitalize everything."));
+    EXPECT_TRUE(CepstralMeanFile::read(meanFile, 13).has_value());
+  }
+  // A folder in the file's place is read as nothing and never stops a dictation.
+  std::filesystem::remove(meanFile);
+  std::filesystem::create_directories(meanFile);
+  PocketSphinxEngine engine(PocketSphinxEngine::kDefaultModelFolder, meanFile);
+  EXPECT_EQ(words(dictate(engine, *spoken)), words("Capitalize everything."));
 }
 
 TEST(PocketSphinxRecognition, otherLanguagesAreUnsupported) {
