@@ -165,8 +165,9 @@ public:
             }
             const TimePoint now = shared_->now();
             expire(now);
+            fillSlots(now);
             dispatchQueued();
-            if (listening_ < 0 && connections_.empty()) {
+            if (listening_ < 0 && connections_.empty() && waiting_.empty()) {
                 return;
             }
             waitAndServe(now);
@@ -177,10 +178,11 @@ private:
     // `queued`: the request is whole but another request of the same process is with the handler.
     enum class Stage { reading, queued, handling, writing };
 
+    // A connection in a slot.
     struct Connection {
         int fd = -1;
         pid_t process = 0;
-        TimePoint acceptedAt;
+        TimePoint servedSince;
         TimePoint deadline;
         Stage stage = Stage::reading;
         DictionarySocket::LineBuffer buffer;
@@ -188,6 +190,16 @@ private:
         std::string request;
         std::size_t sent = 0;
     };
+
+    // An accepted connection waiting for a slot; what its peer sends meanwhile waits in the socket.
+    struct Waiting {
+        int fd = -1;
+        pid_t process = 0;
+        TimePoint acceptedAt;
+    };
+
+    using Slot = std::map<std::uint64_t, Connection>::iterator;
+    using Queue = std::map<std::uint64_t, Waiting>::iterator;
 
     bool isStopped() {
         std::lock_guard lock(shared_->mutex);
@@ -201,9 +213,24 @@ private:
         shared_->descriptorClosed = true;
     }
 
-    void drop(std::map<std::uint64_t, Connection>::iterator connection) {
+    void drop(Slot connection) {
+        const pid_t process = connection->second.process;
         close(connection->second.fd);
         connections_.erase(connection);
+        forgetIfGone(process);
+    }
+
+    void drop(Queue waiting) {
+        const pid_t process = waiting->second.process;
+        close(waiting->second.fd);
+        waiting_.erase(waiting);
+        forgetIfGone(process);
+    }
+
+    void forgetIfGone(pid_t process) {
+        if (held(process) == 0) {
+            lastServed_.erase(process);
+        }
     }
 
     void takeReplies() {
@@ -237,23 +264,26 @@ private:
             }
             it = next;
         }
+        for (auto it = waiting_.begin(); it != waiting_.end();) {
+            const auto next = std::next(it);
+            if (it->second.acceptedAt + kExchangeDeadline <= now) {
+                drop(it);
+            }
+            it = next;
+        }
     }
 
     void waitAndServe(TimePoint now) {
         std::vector<pollfd> watched;
         std::vector<std::uint64_t> ids;
         watched.push_back({shared_->wake, POLLIN, 0});
-        const bool room = hasRoom(now);
         const bool paused = std::chrono::steady_clock::now() < acceptPausedUntil_;
-        const bool accepting = listening_ >= 0 && room && !paused;
+        const bool accepting = listening_ >= 0 && !paused;
         if (accepting) {
             watched.push_back({listening_, POLLIN, 0});
         }
         const std::size_t firstConnection = watched.size();
-        TimePoint earliest = TimePoint::max();
-        if (listening_ >= 0 && !room) {
-            earliest = nextYield().value_or(TimePoint::max());
-        }
+        TimePoint earliest = nextYield().value_or(TimePoint::max());
         for (const auto& [id, c] : connections_) {
             // A connection waiting for its reply is still watched, so a peer that hangs up frees its slot.
             const short events = c.stage == Stage::reading ? POLLIN : c.stage == Stage::writing ? POLLOUT : 0;
@@ -261,12 +291,19 @@ private:
             ids.push_back(id);
             earliest = std::min(earliest, c.deadline);
         }
+        const std::size_t firstWaiting = watched.size();
+        for (const auto& [id, w] : waiting_) {
+            // Only a hang-up is reported, so a peer that gave up leaves the queue at once.
+            watched.push_back({w.fd, 0, 0});
+            ids.push_back(id);
+            earliest = std::min(earliest, w.acceptedAt + kExchangeDeadline);
+        }
         int timeout = -1;
         if (earliest != TimePoint::max()) {
             const auto left = std::chrono::ceil<std::chrono::milliseconds>(earliest - now).count();
             timeout = static_cast<int>(std::clamp<long long>(left, 0, 60'000));
         }
-        if (listening_ >= 0 && room && paused) {
+        if (listening_ >= 0 && paused) {
             timeout = timeout < 0 ? kAcceptPause : std::min(timeout, kAcceptPause);
         }
         if (poll(watched.data(), watched.size(), timeout) <= 0) {
@@ -276,7 +313,7 @@ private:
             std::uint64_t count = 0;
             [[maybe_unused]] const ssize_t read = ::read(shared_->wake, &count, sizeof count);
         }
-        for (std::size_t i = firstConnection; i < watched.size(); ++i) {
+        for (std::size_t i = firstConnection; i < firstWaiting; ++i) {
             if (watched[i].revents == 0) {
                 continue;
             }
@@ -297,19 +334,23 @@ private:
                 break;
             }
         }
+        for (std::size_t i = firstWaiting; i < watched.size(); ++i) {
+            const auto waiting = waiting_.find(ids[i - firstConnection]);
+            if (watched[i].revents != 0 && waiting != waiting_.end()) {
+                drop(waiting);
+            }
+        }
         if (accepting && watched[1].revents != 0) {
             accept(shared_->now(), (watched[1].revents & (POLLHUP | POLLERR)) != 0);
         }
     }
 
-    // `hungUp`: the listening socket was shut down, by stop or behind the listener's back.
+    // `hungUp`: the listening socket was shut down, by stop or behind the listener's back. Takes at
+    // most a backlog's worth at a time, so peers that reconnect as fast as they are closed cannot
+    // keep the thread from the connections it serves.
     void accept(TimePoint now, bool hungUp) {
         const uid_t self = geteuid();
-        for (;;) {
-            // The rest keep their place in the listen queue until a slot is free or has had its share.
-            if (!hungUp && !hasRoom(now)) {
-                return;
-            }
+        for (int taken = 0; hungUp || taken < kBacklog; ++taken) {
             const int fd = accept4(listening_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
             if (fd < 0) {
                 const int error = errno;
@@ -335,78 +376,143 @@ private:
             }
             ucred peer{};
             socklen_t length = sizeof(peer);
-            if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0 || peer.uid != self || !makeRoom(now)) {
+            if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0 || peer.uid != self ||
+                held(peer.pid) >= kProcessShare || !makeWaitingRoom(peer.pid)) {
                 close(fd);
                 continue;
             }
             DictionarySocket::applySocketOptions(fd);
-            const std::uint64_t id = nextID_++;
-            Connection& c = connections_[id];
-            c.fd = fd;
-            c.process = peer.pid;
-            c.acceptedAt = now;
-            c.deadline = now + std::min<Duration>(kFirstByteDeadline, kExchangeDeadline);
+            waiting_[nextID_++] = Waiting{fd, peer.pid, now};
         }
     }
 
-    // The connection that gives way to a newcomer: one that has had its fair share, of the process
-    // holding the most slots; of those the longest-held that is reading or writing, else the request
-    // that would reach the handler last. One with the handler keeps its slot, since that wait is not
-    // the peer's doing.
-    std::map<std::uint64_t, Connection>::iterator yielding(TimePoint now) {
-        std::map<pid_t, int> held;
-        for (const auto& [id, c] : connections_) {
-            ++held[c.process];
+    // Connections of the process, served or waiting.
+    int held(pid_t process) const {
+        return slotsOf(process) + static_cast<int>(std::count_if(waiting_.begin(), waiting_.end(), [process](const auto& entry) {
+                   return entry.second.process == process;
+               }));
+    }
+
+    int slotsOf(pid_t process) const {
+        return static_cast<int>(std::count_if(connections_.begin(), connections_.end(), [process](const auto& entry) {
+            return entry.second.process == process;
+        }));
+    }
+
+    // With the waiting room full, a newcomer takes the place of the newest waiting connection of the
+    // process holding most, as long as that process still holds as many as the newcomer's afterwards.
+    bool makeWaitingRoom(pid_t process) {
+        if (waiting_.size() < static_cast<std::size_t>(kWaitingRoom)) {
+            return true;
         }
-        auto chosen = connections_.end();
-        for (auto it = connections_.begin(); it != connections_.end(); ++it) {
-            const Connection& c = it->second;
-            if (c.stage == Stage::handling || now - c.acceptedAt < kFairShare) {
-                continue;
-            }
-            if (chosen == connections_.end()) {
+        const int newcomer = held(process) + 1;
+        auto chosen = waiting_.end();
+        int most = 0;
+        for (auto it = waiting_.begin(); it != waiting_.end(); ++it) {
+            const int count = held(it->second.process);
+            if (count >= most) {
+                most = count;
                 chosen = it;
-                continue;
             }
-            const Connection& best = chosen->second;
-            // Between two of a kind, `it` comes later in accept order: the later of two queued requests
-            // goes, the older of two others stays chosen.
-            const bool better = held[c.process] != held[best.process] ? held[c.process] > held[best.process]
-                                : (c.stage == Stage::queued) != (best.stage == Stage::queued)
-                                    ? best.stage == Stage::queued
-                                    : c.stage == Stage::queued;
-            if (better) {
+        }
+        if (chosen == waiting_.end() || most - 1 < newcomer) {
+            return false;
+        }
+        drop(chosen);
+        return true;
+    }
+
+    // The waiting connection served next: of the process holding fewest slots, and of those the
+    // process that had one longest ago, the longest waiting. Processes so take turns, however many
+    // connections each keeps waiting.
+    Queue nextWaiting() {
+        auto chosen = waiting_.end();
+        std::pair<int, std::uint64_t> best{};
+        for (auto it = waiting_.begin(); it != waiting_.end(); ++it) {
+            const auto served = lastServed_.find(it->second.process);
+            const std::pair<int, std::uint64_t> key{slotsOf(it->second.process), served == lastServed_.end() ? 0 : served->second};
+            if (chosen == waiting_.end() || key < best) {
                 chosen = it;
+                best = key;
             }
         }
         return chosen;
     }
 
-    // When the longest-held slot that may give way will have had its share.
-    std::optional<TimePoint> nextYield() const {
-        for (const auto& [id, c] : connections_) {
-            if (c.stage != Stage::handling) {
-                return c.acceptedAt + kFairShare;
+    // Whether the slot may go to the waiting connection: only to a process holding fewer slots, or to
+    // another connection of its own process, so taking turns never favours the greedier.
+    bool mayGiveWay(const Connection& slot, const Waiting& newcomer) const {
+        return slot.stage != Stage::handling &&
+               (slot.process == newcomer.process || slotsOf(newcomer.process) < slotsOf(slot.process));
+    }
+
+    // The connection that gives way to `newcomer`: one that has had its fair share, of the process
+    // holding the most slots; of those the longest-held that is reading or writing, else the request
+    // that would reach the handler last. One with the handler keeps its slot, since that wait is not
+    // the peer's doing.
+    Slot yielding(TimePoint now, const Waiting& newcomer) {
+        auto chosen = connections_.end();
+        int chosenHeld = 0;
+        for (auto it = connections_.begin(); it != connections_.end(); ++it) {
+            const Connection& c = it->second;
+            if (now - c.servedSince < kFairShare || !mayGiveWay(c, newcomer)) {
+                continue;
+            }
+            const int cHeld = slotsOf(c.process);
+            if (chosen == connections_.end()) {
+                chosen = it;
+                chosenHeld = cHeld;
+                continue;
+            }
+            const Connection& best = chosen->second;
+            const bool queued = c.stage == Stage::queued;
+            const bool bestQueued = best.stage == Stage::queued;
+            // Queued requests reach the handler in accept order, so the later of two goes.
+            const bool better = cHeld != chosenHeld   ? cHeld > chosenHeld
+                                : queued != bestQueued ? bestQueued
+                                : queued               ? true
+                                                       : c.servedSince < best.servedSince;
+            if (better) {
+                chosen = it;
+                chosenHeld = cHeld;
             }
         }
-        return std::nullopt;
+        return chosen;
     }
 
-    bool hasRoom(TimePoint now) {
-        return connections_.size() < static_cast<std::size_t>(kSlots) || yielding(now) != connections_.end();
+    // When a slot that may give way to the next waiting connection will have had its share.
+    std::optional<TimePoint> nextYield() {
+        const auto next = nextWaiting();
+        if (next == waiting_.end() || connections_.size() < static_cast<std::size_t>(kSlots)) {
+            return std::nullopt;
+        }
+        std::optional<TimePoint> earliest;
+        for (const auto& [id, c] : connections_) {
+            if (mayGiveWay(c, next->second)) {
+                earliest = std::min(earliest.value_or(TimePoint::max()), c.servedSince + kFairShare);
+            }
+        }
+        return earliest;
     }
 
-    // A free slot, taken if need be from a connection that has had its fair share.
-    bool makeRoom(TimePoint now) {
-        if (connections_.size() < static_cast<std::size_t>(kSlots)) {
-            return true;
+    // Gives free slots, and slots that have had their share, to waiting connections.
+    void fillSlots(TimePoint now) {
+        for (auto next = nextWaiting(); next != waiting_.end(); next = nextWaiting()) {
+            if (connections_.size() >= static_cast<std::size_t>(kSlots)) {
+                const auto victim = yielding(now, next->second);
+                if (victim == connections_.end()) {
+                    return;
+                }
+                drop(victim);
+            }
+            lastServed_[next->second.process] = ++turns_;
+            Connection& c = connections_[next->first];
+            c.fd = next->second.fd;
+            c.process = next->second.process;
+            c.servedSince = now;
+            c.deadline = now + std::min<Duration>(kFirstByteDeadline, kExchangeDeadline);
+            waiting_.erase(next);
         }
-        const auto victim = yielding(now);
-        if (victim == connections_.end()) {
-            return false;
-        }
-        drop(victim);
-        return true;
     }
 
     // One request of each process at a time goes to the handler, so a process that sends many cannot
@@ -417,7 +523,7 @@ private:
         });
     }
 
-    void dispatch(std::map<std::uint64_t, Connection>::iterator connection) {
+    void dispatch(Slot connection) {
         Connection& c = connection->second;
         c.stage = Stage::handling;
         auto pending = std::make_shared<PendingReply<Shared>>(shared_, connection->first);
@@ -432,7 +538,7 @@ private:
         }
     }
 
-    void read(std::map<std::uint64_t, Connection>::iterator connection) {
+    void read(Slot connection) {
         Connection& c = connection->second;
         std::array<char, 4096> chunk{};
         for (;;) {
@@ -452,7 +558,7 @@ private:
                 return;
             }
             if (c.buffer.isEmpty()) {
-                c.deadline = c.acceptedAt + kExchangeDeadline;
+                c.deadline = c.servedSince + kExchangeDeadline;
             }
             bool complete = false;
             try {
@@ -472,7 +578,7 @@ private:
         }
     }
 
-    void write(std::map<std::uint64_t, Connection>::iterator connection) {
+    void write(Slot connection) {
         Connection& c = connection->second;
         while (c.sent < c.reply.size()) {
             const ssize_t count = send(c.fd, c.reply.data() + c.sent, c.reply.size() - c.sent, MSG_NOSIGNAL);
@@ -494,9 +600,13 @@ private:
 
     std::shared_ptr<Shared> shared_;
     int listening_;
-    // In accept order, so the first is the oldest.
+    // Both in accept order, so the first is the oldest; a connection keeps its number from one to the other.
     std::map<std::uint64_t, Connection> connections_;
+    std::map<std::uint64_t, Waiting> waiting_;
     std::uint64_t nextID_ = 1;
+    // When each process holding a connection last had one take a slot, counted in slots given.
+    std::map<pid_t, std::uint64_t> lastServed_;
+    std::uint64_t turns_ = 0;
     std::chrono::steady_clock::time_point acceptPausedUntil_;
 };
 

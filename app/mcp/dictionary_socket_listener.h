@@ -4,10 +4,12 @@
 // request means is the handler's business.
 //
 // One thread serves every connection without blocking on any of them, and each connection must
-// finish its whole exchange by one deadline. When every slot is taken, a newcomer waits in the
-// listen queue only until a slot has had its fair share; that one gives way (of the process holding
-// most slots, the longest-held). The handler gets one request of each process at a time. So slow,
-// idle or greedy peers cannot lock a good client out.
+// finish its whole exchange by one deadline. Newcomers are accepted at once, so that the peer's
+// credentials are known: a process that already holds its share of connections has the next one
+// closed at once, the others wait for a slot. When every slot is taken, a slot that has had its fair
+// share gives way to a process holding fewer slots (of the process holding most, the longest-held).
+// The handler gets one request of each process at a time. So slow, idle or greedy peers cannot lock
+// a good client out.
 
 #include <chrono>
 #include <functional>
@@ -29,16 +31,20 @@ public:
 
     // Connections served at once; the rest wait their turn in the listen queue.
     static constexpr int kSlots = 16;
-    // Connections that wait to be accepted, first come first served: room for every peer of the
-    // user, so none waits blocked in connect for a turn it may not get.
+    // Connections the kernel keeps until the serving thread accepts them, which it does at once.
     static constexpr int kBacklog = 256;
+    // Connections one process may hold at once, served or waiting; a real client needs one.
+    static constexpr int kProcessShare = 4;
+    // Accepted connections waiting for a slot, all processes together.
+    static constexpr int kWaitingRoom = kBacklog - kSlots;
     // How long a slot is a connection's own while others wait. A good client needs a fraction of it
     // (its request is sent at once, a small reply leaves at once); while the app handles its request,
     // a connection keeps its slot whatever its age.
     static constexpr std::chrono::milliseconds kFairShare{400};
-    // From accept to the last byte of the reply.
+    // From taking a slot to the last byte of the reply; also how long a connection waits for a slot,
+    // since its client has given up by then.
     static constexpr std::chrono::milliseconds kExchangeDeadline = DictionarySocket::kTimeout;
-    // A peer that has sent nothing by then is dropped: a real client writes its request at once.
+    // A peer that has sent nothing this long after taking its slot is dropped: a real client writes its request at once.
     static constexpr std::chrono::milliseconds kFirstByteDeadline{1000};
 
     // `clock` times the deadlines; it must outlive every connection.

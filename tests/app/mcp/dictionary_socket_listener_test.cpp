@@ -13,9 +13,12 @@
 #include <future>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -94,6 +97,93 @@ pid_t clientProcess(const std::string& path, const std::string& request, const s
     }
     _exit(sent && got == wanted.size() && std::memcmp(answer.data(), wanted.data(), got) == 0 ? 0 : 1);
 }
+
+// Connections made by a child process and handed over to this one, so the listener counts them as
+// that process's. The child makes only system calls and stays until this is gone.
+class ForeignConnections {
+public:
+    ForeignConnections(const std::string& path, int count) {
+        const ds::Address address = ds::address(path);
+        int channel[2];
+        if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, channel) != 0) return;
+        child_ = fork();
+        if (child_ == 0) {
+            dup2(channel[1], 3);
+            close_range(4, ~0U, 0);
+            // A connect the listener never takes ends the child instead of hanging the test.
+            const timeval patience{10, 0};
+            for (int i = 0; i < count; ++i) {
+                const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+                if (fd < 0 || setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &patience, sizeof patience) != 0 ||
+                    connect(fd, address.get(), address.length) != 0) {
+                    _exit(1);
+                }
+                pass(3, fd);
+                close(fd);
+            }
+            char byte;
+            while (read(3, &byte, 1) > 0) {
+            }
+            _exit(0);
+        }
+        close(channel[1]);
+        channel_ = channel[0];
+        for (int i = 0; i < count; ++i) {
+            const int fd = receive(channel_);
+            if (fd < 0) break;
+            fds_.push_back(fd);
+        }
+    }
+    ~ForeignConnections() {
+        for (const int fd : fds_) close(fd);
+        if (channel_ >= 0) close(channel_);
+        int status = 0;
+        if (child_ > 0) waitpid(child_, &status, 0);
+    }
+    ForeignConnections(const ForeignConnections&) = delete;
+    ForeignConnections& operator=(const ForeignConnections&) = delete;
+
+    const std::vector<int>& fds() const { return fds_; }
+    int operator[](std::size_t i) const { return fds_.at(i); }
+
+private:
+    static void pass(int channel, int fd) {
+        char byte = 0;
+        iovec data{&byte, 1};
+        alignas(cmsghdr) char space[CMSG_SPACE(sizeof(int))] = {};
+        msghdr message{};
+        message.msg_iov = &data;
+        message.msg_iovlen = 1;
+        message.msg_control = space;
+        message.msg_controllen = sizeof space;
+        cmsghdr* header = CMSG_FIRSTHDR(&message);
+        header->cmsg_level = SOL_SOCKET;
+        header->cmsg_type = SCM_RIGHTS;
+        header->cmsg_len = CMSG_LEN(sizeof(int));
+        std::memcpy(CMSG_DATA(header), &fd, sizeof fd);
+        sendmsg(channel, &message, 0);
+    }
+    static int receive(int channel) {
+        char byte = 0;
+        iovec data{&byte, 1};
+        alignas(cmsghdr) char space[CMSG_SPACE(sizeof(int))] = {};
+        msghdr message{};
+        message.msg_iov = &data;
+        message.msg_iovlen = 1;
+        message.msg_control = space;
+        message.msg_controllen = sizeof space;
+        if (recvmsg(channel, &message, MSG_CMSG_CLOEXEC) != 1) return -1;
+        const cmsghdr* header = CMSG_FIRSTHDR(&message);
+        if (header == nullptr || header->cmsg_type != SCM_RIGHTS) return -1;
+        int fd = -1;
+        std::memcpy(&fd, CMSG_DATA(header), sizeof fd);
+        return fd;
+    }
+
+    pid_t child_ = -1;
+    int channel_ = -1;
+    std::vector<int> fds_;
+};
 
 bool exitedCleanly(pid_t child) {
     int status = -1;
@@ -390,15 +480,22 @@ TEST_F(DeadlineTest, theSlotHeldLongestGivesWayOnceItHasHadItsShare) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        // The oldest slot waits for the app's reply to another process, every other one holds a peer.
+        // The oldest slot waits for the app's reply to another process, every other one holds a peer:
+        // other processes' connections, each of those holding its share but the last.
         const pid_t held = clientProcess(path, "hold", "held");
         auto heldReply = requests.next().second;
+        std::vector<std::unique_ptr<ForeignConnections>> groups;
         std::vector<int> peers;
-        for (int i = 0; i < DictionarySocketListener::kSlots - 1; ++i) {
-            peers.push_back(connectTo(path));
-            c.behave(peers.back());
-            if (i == DictionarySocketListener::kSlots - 3) settle();
+        const int share = DictionarySocketListener::kProcessShare;
+        for (int left = DictionarySocketListener::kSlots - 1; left > 0; left -= share) {
+            if (left <= share) settle();
+            groups.push_back(std::make_unique<ForeignConnections>(path, std::min(left, share)));
+            for (const int fd : groups.back()->fds()) {
+                peers.push_back(fd);
+                c.behave(fd);
+            }
         }
+        ASSERT_EQ(peers.size(), static_cast<std::size_t>(DictionarySocketListener::kSlots - 1));
 
         const int client = connectTo(path);
         ds::sendLine("mine", client);
@@ -408,10 +505,30 @@ TEST_F(DeadlineTest, theSlotHeldLongestGivesWayOnceItHasHadItsShare) {
         EXPECT_FALSE(hungUp(peers[1]));
         heldReply("held");
         EXPECT_TRUE(exitedCleanly(held));
-        for (const int fd : peers) close(fd);
+        groups.clear();
         close(client);
         advance(DictionarySocketListener::kExchangeDeadline);
     }
+}
+
+TEST_F(DeadlineTest, aProcessHoldsNoMoreThanItsShareWhileOthersAreServed) {
+    // The greedy process's connections would not all fit into the listen queue.
+    constexpr int kHeld = 1200;
+    rlimit files{};
+    getrlimit(RLIMIT_NOFILE, &files);
+    files.rlim_cur = std::max<rlim_t>(files.rlim_cur, std::min<rlim_t>(files.rlim_max, 4 * kHeld));
+    setrlimit(RLIMIT_NOFILE, &files);
+    ForeignConnections greedy(path, kHeld);
+    ASSERT_EQ(greedy.fds().size(), static_cast<std::size_t>(kHeld));
+    // Another process is served at once, though its connection came after all of them.
+    settle();
+    // The first ones keep their place; every later one was closed as soon as it was accepted.
+    for (int i = 0; i < kHeld; ++i) {
+        EXPECT_EQ(hungUp(greedy[i]), i >= DictionarySocketListener::kProcessShare) << i;
+    }
+    // What it kept is served as any connection.
+    ds::sendLine("mine", greedy[0]);
+    EXPECT_EQ(ds::receiveLine(greedy[0]), "ok:mine");
 }
 
 TEST_F(DeadlineTest, aDroppedReplyOrAHungUpPeerFreesTheSlotAtOnce) {
