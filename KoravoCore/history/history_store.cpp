@@ -1,6 +1,7 @@
 #include "KoravoCore/history/history_store.h"
 
 #include "KoravoCore/support/atomic_file.h"
+#include "KoravoCore/support/kept_aside.h"
 #include "KoravoCore/support/private_folders.h"
 #include "KoravoCore/support/regular_file.h"
 #include "KoravoCore/audio/wav_file.h"
@@ -10,8 +11,9 @@
 #include "KoravoCore/settings/app_folders.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <ctime>
+#include <cerrno>
+#include <source_location>
+#include <stdexcept>
 #include <system_error>
 
 namespace koravo {
@@ -21,21 +23,10 @@ namespace fs = std::filesystem;
 
 constexpr const char* kAudioFolder = "audio";
 
-void logFailure(std::string_view what, std::string_view reason) {
-  debugLog("[History] " + std::string(what) + ": " + std::string(reason));
-}
-
-// "entries.unreadable-20261216-073900.json", the time in UTC.
-std::string keptAsideName(WallTime now, int attempt) {
-  const std::time_t t = std::chrono::system_clock::to_time_t(now);
-  std::tm tm{};
-  gmtime_r(&t, &tm);
-  char stamp[32];
-  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &tm);
-  std::string name = "entries.unreadable-";
-  name.append(stamp);
-  if (attempt > 1) name.append("-").append(std::to_string(attempt));
-  return name.append(".json");
+// The line names the caller's place, not this helper's.
+void logFailure(std::string_view what, std::string_view reason,
+                std::source_location where = std::source_location::current()) {
+  debugLog("[History] " + std::string(what) + ": " + std::string(reason), where);
 }
 
 // A dangling link or anything else standing at the path counts: it is not the store's to replace.
@@ -106,20 +97,14 @@ bool HistoryStore::keepUnreadableListAside() {
     unreadableListOnDisk_ = false;
     return true;
   }
-  const WallTime now = clock_.wallNow();
-  fs::path aside;
-  for (int attempt = 1;; ++attempt) {
-    aside = directory_ / keptAsideName(now, attempt);
-    if (!isPresent(aside)) break;
-  }
-  std::error_code ec;
-  fs::rename(file, aside, ec);
-  if (ec) {
-    logFailure("failed to save history", "the unreadable history could not be kept aside: " + ec.message());
+  const auto aside = keepFileAside(file, KeepAside::move);
+  if (!aside) {
+    logFailure("failed to save history",
+               "the unreadable history could not be kept aside: " + std::error_code(errno, std::generic_category()).message());
     return false;
   }
   unreadableListOnDisk_ = false;
-  debugLog("[History] unreadable history kept aside as " + aside.filename().string());
+  debugLog("[History] unreadable history kept aside as " + aside->filename().string());
   return true;
 }
 
@@ -133,6 +118,8 @@ void HistoryStore::save() {
   } catch (const std::exception& e) {
     return logFailure("failed to save history", e.what());
   }
+  // A list the next start would refuse to read is not written over the last one it can.
+  if (bytes.size() > kMaxListBytes) return logFailure("failed to save history", "the list is too large");
   if (auto error = AtomicFile::write(directory_ / kListFileName, bytes)) logFailure("failed to save history", error.message());
 }
 
@@ -142,6 +129,8 @@ void HistoryStore::record(HistoryEntry entry, std::span<const std::uint8_t> audi
     if (!makePrivateFolders(directory_ / kAudioFolder)) ec = std::make_error_code(std::errc::permission_denied);
     if (!ec) {
       try {
+        // Audio that could never be played back is not kept.
+        if (audio.size() + 44 > kMaxWavFileBytes) throw std::length_error("audio too long to read back");
         const std::vector<std::uint8_t> wav = wavData(audio, kSampleRate);
         ec = AtomicFile::write(audioPath(entry.id),
                                std::string_view(reinterpret_cast<const char*>(wav.data()), wav.size()));

@@ -1,7 +1,7 @@
 // The history of dictation outcomes: the entry list in "entries.json" (newest first, at most 1000) and
 // the audio of each entry as "audio/<UUID>.wav", kept 7 days after the entry's date. A list file that
-// cannot be decoded is never overwritten: it is moved aside under a timestamped name before the first
-// save. Main thread only; file failures are logged, never thrown to the caller.
+// cannot be read is never overwritten: it is moved aside as "entries.json.unreadable" (".unreadable.2", ...)
+// before the first save. Main thread only; file failures are logged, never thrown to the caller.
 #pragma once
 
 #include "KoravoCore/history/history_entry.h"

@@ -1,6 +1,7 @@
 #include "KoravoCore/settings/defaults_store.h"
 #include "KoravoCore/support/atomic_file.h"
 #include "KoravoCore/support/bounded_json.h"
+#include "KoravoCore/support/kept_aside.h"
 #include "KoravoCore/support/private_folders.h"
 #include "KoravoCore/support/regular_file.h"
 #include "KoravoCore/support/serial_queue.h"
@@ -9,10 +10,6 @@
 #include "KoravoCore/settings/app_folders.h"
 #include "KoravoCore/text/ascii_case.h"
 #include "KoravoCore/text/utf8.h"
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <nlohmann/json.hpp>
 
@@ -24,6 +21,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <source_location>
 #include <sstream>
 #include <utility>
 #include <vector>
@@ -92,34 +90,6 @@ std::string memberText(const std::string& key, const DefaultsValue& value) {
 
 }  // namespace
 
-std::optional<std::filesystem::path> keepFileAside(const std::filesystem::path& path, bool move) {
-  std::error_code error;
-  for (int n = 1; n < 1000; ++n) {
-    auto aside = path;
-    aside += n == 1 ? std::string(".unreadable") : ".unreadable." + std::to_string(n);
-    if (std::filesystem::exists(std::filesystem::symlink_status(aside, error))) continue;
-    if (move) {
-      // link + unlink so an existing copy is never replaced, even by a racing writer.
-      if (::link(path.c_str(), aside.c_str()) != 0) {
-        if (errno == EEXIST) continue;
-        // A folder cannot be linked: it is renamed, still never over an existing name.
-        if (errno != EPERM) return std::nullopt;
-        if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0) return aside;
-        if (errno == EEXIST) continue;
-        return std::nullopt;
-      }
-      ::unlink(path.c_str());
-      return aside;
-    }
-    if (!std::filesystem::copy_file(path, aside, std::filesystem::copy_options::none, error)) {
-      if (error == std::errc::file_exists) continue;
-      return std::nullopt;
-    }
-    return aside;
-  }
-  return std::nullopt;
-}
-
 bool DefaultsStore::isValidDomainName(std::string_view domain) {
   if (domain.empty() || domain.size() > 200 || domain.front() == '.') return false;
   for (char c : domain) {
@@ -163,7 +133,7 @@ void DefaultsStore::load() {
   if (read.error == FileReadError::missing) return;
   if (!read.ok()) {
     // Could not read it: move it out of the way, or never write over it.
-    if (auto aside = keepFileAside(file_, /*move=*/true)) {
+    if (auto aside = keepFileAside(file_, KeepAside::move)) {
       debugLog("[Settings] 設定ファイルを読めなかったので退避した: " + aside->string());
     } else {
       protectFile_ = true;
@@ -187,8 +157,9 @@ void DefaultsStore::load() {
   }
   for (const auto& entry : values_) changedKeys_.insert(entry.first);
   if (!complete) {
-    // The first save would drop what could not be decoded: keep the file as it was beside it.
-    if (auto aside = keepFileAside(file_, /*move=*/false)) {
+    // The first save would drop what could not be decoded: the file as it is keeps a second name beside
+    // it, unless an earlier start kept these very bytes already.
+    if (auto aside = keepFileAside(file_, KeepAside::link)) {
       debugLog("[Settings] 設定ファイルの一部を読めなかった。元のファイルを残した: " + aside->string());
     } else {
       protectFile_ = true;
@@ -224,6 +195,13 @@ bool DefaultsStore::writeChanges() {
     writtenChanged_.notify_all();
     return saved;
   };
+  // A failure is said once: the writes after it that fail too (a change taken back, the next keys) add no
+  // line until one succeeds again.
+  const auto fail = [&](const std::string& line, std::source_location where = std::source_location::current()) {
+    if (!failureLogged_) debugLog(line, where);
+    failureLogged_ = true;
+    return finish(false);
+  };
   for (auto& [key, value] : changed) {
     if (value) {
       memberTexts_[key] = memberText(key, *value);
@@ -231,10 +209,7 @@ bool DefaultsStore::writeChanges() {
       memberTexts_.erase(key);
     }
   }
-  if (protect) {
-    debugLog("[Settings] 読めなかった設定ファイルを守るため保存しなかった: " + file_.string());
-    return finish(false);
-  }
+  if (protect) return fail("[Settings] 読めなかった設定ファイルを守るため保存しなかった: " + file_.string());
   // The same bytes as the whole document written with a two-space indent.
   std::string bytes;
   if (memberTexts_.empty()) {
@@ -251,15 +226,17 @@ bool DefaultsStore::writeChanges() {
     bytes += "\n}\n";
   }
 
+  // A document the next start would refuse to read is not written over the last one it can.
+  if (bytes.size() > kMaxFileBytes) return fail("[Settings] 設定が大きすぎて保存しなかった: " + file_.string());
   const auto folder = file_.parent_path();
   if (!makePrivateFolders(folder)) {
-    debugLog("[Settings] 設定フォルダを作れなかった: " + folder.string() + ": " + std::strerror(errno));
-    return finish(false);
+    return fail("[Settings] 設定フォルダを作れなかった: " + folder.string() + ": " + std::strerror(errno));
   }
   if (const auto error = AtomicFile::write(file_, bytes)) {
-    debugLog("[Settings] 設定を保存できなかった: " + file_.string() + ": " + error.message());
-    return finish(false);
+    return fail("[Settings] 設定を保存できなかった: " + file_.string() + ": " + error.message());
   }
+  if (failureLogged_) debugLog("[Settings] 設定をまた保存できた: " + file_.string());
+  failureLogged_ = false;
   return finish(true);
 }
 

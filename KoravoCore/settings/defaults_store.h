@@ -108,12 +108,10 @@ class DefaultsStore {
   // encodes the values that changed.
   std::mutex writeMutex_;
   std::map<std::string, std::string, std::less<>> memberTexts_;
+  // A failed write was logged and none has succeeded since. Guarded by `writeMutex_`.
+  bool failureLogged_ = false;
   // Made on the first background write; destroyed first, so pending writes still find the store.
   std::unique_ptr<SerialQueue> writer_;
 };
-
-// Keeps a copy of `path` beside it as "<name>.unreadable", or ".unreadable.2", ... (never replacing an
-// earlier copy); moves it there instead when `move` is true. Returns the new path, or none on failure.
-std::optional<std::filesystem::path> keepFileAside(const std::filesystem::path& path, bool move);
 
 }  // namespace koravo

@@ -5,12 +5,16 @@
 #include "tests/support/file_contents.h"
 #include "tests/support/manual_scheduler.h"
 #include "tests/support/scoped_env.h"
+#include "tests/support/debug_log_lines.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/unreadable_file.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include <fstream>
+#include <functional>
+#include <map>
 
 #include <sys/stat.h>
 #include <sstream>
@@ -253,11 +257,10 @@ TEST_F(HistoryStoreTest, UnreadableListIsKeptAsideBeforeTheFirstSave) {
   EXPECT_EQ(readFile(dir() / "entries.json"), unreadable) << "loading leaves the file alone";
   EXPECT_EQ(log.count("[History] failed to read history: entry 0: missing or invalid value for key \"hasAudio\""), 1);
 
-  clock_.setWallTime(*HistoryEntry::parseDate("2026-12-16T07:39:00Z"));
   store.add(entry("new", now_));
-  const fs::path aside = dir() / "entries.unreadable-20261216-073900.json";
+  const fs::path aside = dir() / "entries.json.unreadable";
   EXPECT_EQ(readFile(aside), unreadable);
-  EXPECT_EQ(log.count("[History] unreadable history kept aside as entries.unreadable-20261216-073900.json"), 1);
+  EXPECT_EQ(log.count("[History] unreadable history kept aside as entries.json.unreadable"), 1);
   ASSERT_EQ(listOnDisk().size(), 1u);
   EXPECT_EQ(listOnDisk()[0].text, "new");
 
@@ -268,13 +271,89 @@ TEST_F(HistoryStoreTest, UnreadableListIsKeptAsideBeforeTheFirstSave) {
 }
 
 TEST_F(HistoryStoreTest, KeptAsideNamesNeverOverwriteEachOther) {
-  clock_.setWallTime(*HistoryEntry::parseDate("2026-12-16T07:39:00Z"));
-  writeFile(dir() / "entries.unreadable-20261216-073900.json", "earlier");
+  writeFile(dir() / "entries.json.unreadable", "earlier");
+  writeFile(dir() / "entries.json.unreadable.3", "gap after");
   writeFile(dir() / "entries.json", "not json");
   HistoryStore store(dir(), clock_);
   store.add(entry("new", now_));
-  EXPECT_EQ(readFile(dir() / "entries.unreadable-20261216-073900.json"), "earlier");
-  EXPECT_EQ(readFile(dir() / "entries.unreadable-20261216-073900-2.json"), "not json");
+  EXPECT_EQ(readFile(dir() / "entries.json.unreadable"), "earlier");
+  EXPECT_EQ(readFile(dir() / "entries.json.unreadable.2"), "not json");
+  EXPECT_EQ(readFile(dir() / "entries.json.unreadable.3"), "gap after");
+  EXPECT_EQ(listOnDisk().size(), 1u);
+}
+
+// Each failure names the line of the store that met it, not the line of a helper they share.
+TEST_F(HistoryStoreTest, EachFailureIsLoggedFromThePlaceThatMetIt) {
+  struct Route {
+    const char* name;
+    const char* logged;
+    std::function<void(const fs::path& folder)> run;
+  };
+  const auto readOnly = [](const fs::path& folder) { fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec); };
+  const Route routes[] = {
+      {"the list cannot be read", "[History] failed to read history: not a regular file",
+       [&](const fs::path& folder) {
+         fs::create_directories(folder / "entries.json");
+         HistoryStore store(folder, clock_);
+       }},
+      {"the list cannot be decoded", "[History] failed to read history: the data is not valid JSON",
+       [&](const fs::path& folder) {
+         writeFile(folder / "entries.json", "not json");
+         HistoryStore store(folder, clock_);
+       }},
+      {"the bad list cannot be kept aside", "[History] failed to save history: the unreadable history could not be kept aside",
+       [&](const fs::path& folder) {
+         writeFile(folder / "entries.json", "not json");
+         HistoryStore store(folder, clock_);
+         readOnly(folder);
+         store.add(entry("new", now_));
+       }},
+      {"the folder cannot be made", "[History] failed to save history: the folder cannot be made",
+       [&](const fs::path& folder) {
+         writeFile(folder.parent_path() / "file", "a file where a folder should be");
+         HistoryStore store(folder.parent_path() / "file" / "history", clock_);
+         store.add(entry("new", now_));
+       }},
+      {"the list cannot be written", "[History] failed to save history: Permission denied",
+       [&](const fs::path& folder) {
+         fs::create_directories(folder);
+         HistoryStore store(folder, clock_);
+         readOnly(folder);
+         store.add(entry("new", now_));
+       }},
+      {"the list is larger than a start would read", "[History] failed to save history: the list is too large",
+       [&](const fs::path& folder) {
+         HistoryStore store(folder, clock_);
+         HistoryEntry huge = entry("", now_);
+         huge.text = std::string(HistoryStore::kMaxListBytes, 'a');
+         store.add(std::move(huge));
+       }},
+      {"the audio cannot be written", "[History] failed to save audio",
+       [&](const fs::path& folder) {
+         writeFile(folder / "audio", "a file where the audio folder should be");
+         HistoryStore store(folder, clock_);
+         store.record(entry("with audio", now_), samples());
+       }},
+  };
+  std::map<std::string, std::string> routeOfPlace;
+  for (const Route& route : routes) {
+    SCOPED_TRACE(route.name);
+    test::TempDir folder{"hroute"};
+    test::DebugLogLines log(folder / "logs");
+    {
+      test::PermissionBitsHold bits;
+      route.run(folder / "history");
+    }
+    std::error_code absent;
+    fs::permissions(folder / "history", fs::perms::owner_all, fs::perm_options::add, absent);
+    const auto lines = log.lines();
+    const auto line = std::find_if(lines.begin(), lines.end(),
+                                   [&](const std::string& l) { return l.find(route.logged) != std::string::npos; });
+    ASSERT_NE(line, lines.end()) << testing::PrintToString(lines);
+    EXPECT_EQ(test::loggedSource(*line), "history_store");
+    const auto [other, added] = routeOfPlace.emplace(test::loggedPlace(*line), route.name);
+    EXPECT_TRUE(added) << "logged from the same place as " << other->second;
+  }
 }
 
 TEST_F(HistoryStoreTest, AudioNoEntryRefersToIsPrunedOnceOlderThanTheRetention) {

@@ -64,7 +64,7 @@ TEST(UnreadableFiles, TheHistoryListIsKeptAsideBeforeTheFirstSave) {
     EXPECT_NE(log.text().find("[History] failed to read history"), std::string::npos);
 
     store.add(entry("new", clock.wallNow()));
-    const auto aside = filesStartingWith(folder, "entries.unreadable-");
+    const auto aside = filesStartingWith(folder, "entries.json.unreadable");
     ASSERT_EQ(aside.size(), 1u);
     EXPECT_TRUE(test::holdsPlanted(aside[0], c.kind));
     EXPECT_EQ(log.count("[History] unreadable history kept aside as " + aside[0].filename().string()), 1);

@@ -164,7 +164,7 @@ TEST_F(UnreadableFilesAtStartTest, StartsKeepsTheBadFileAsideAndLosesNothingElse
           EXPECT_TRUE(holdsPlanted(fs::path(settingsFile) += ".unreadable", bad.kind));
           break;
         case StartFile::history: {
-          const auto aside = filesStartingWith(historyFolder, "entries.unreadable-");
+          const auto aside = filesStartingWith(historyFolder, "entries.json.unreadable");
           ASSERT_EQ(aside.size(), 1u);
           EXPECT_TRUE(holdsPlanted(aside[0], bad.kind));
           break;
