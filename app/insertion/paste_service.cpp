@@ -5,6 +5,9 @@
 #include "KoravoCore/text/utf8.h"
 
 #include <QLoggingCategory>
+#include <QCoreApplication>
+#include <QCursor>
+#include <QGuiApplication>
 #include <QMetaObject>
 #include <QPointer>
 #include <QThread>
@@ -41,7 +44,12 @@ PasteService::PasteService(FrontAppPort& front, AccessibleTextPort& accessibilit
       keyboard_(keyboard),
       clipboard_(clipboard),
       scheduler_(scheduler),
-      log_(std::move(log)) {}
+      log_(std::move(log)) {
+  pointerPosition_ = []() -> std::optional<QPoint> {
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) == nullptr) return std::nullopt;
+    return QCursor::pos();
+  };
+}
 
 void PasteService::log(LogLevel level, const std::string& line) {
   if (log_) {
@@ -138,13 +146,16 @@ void PasteService::deliver(const std::string& text, const Target& target, Delive
   const bool spaced = before && needsLeadingSpace(*before, text);
   if (spaced) log(LogLevel::Info, "Leading space added before Latin text");
   Insertion insertion{target.pid, target.app ? target.app->window : 0, std::move(element),
-                      spaced ? " " + text : text};
+                      spaced ? " " + text : text, std::nullopt};
   // Until this delivery is known to be in, the field's last character is not known either.
   lastInsertion_.reset();
   QPointer<PasteService> self(this);
   const std::string inserted = insertion.text;
-  insertText(inserted, target, [self, insertion = std::move(insertion), delivered](PasteResult result) {
-    if (self && result == PasteResult::ok) self->lastInsertion_ = insertion;
+  insertText(inserted, target, [self, insertion = std::move(insertion), delivered](PasteResult result) mutable {
+    if (self && result == PasteResult::ok) {
+      insertion.pointer = self->pointerPosition_();
+      self->lastInsertion_ = std::move(insertion);
+    }
     if (delivered) delivered(result);
   });
 }
@@ -165,6 +176,12 @@ std::optional<char32_t> PasteService::characterBeforeInsertion(const Target& tar
   const auto& remembered = lastInsertion_->element;
   const bool sameField = element ? remembered && accessibility_.isSameElement(remembered, element) : !remembered;
   if (!sameField) return std::nullopt;
+  // Keys typed since already forgot the insertion; the pointer may have selected or clicked elsewhere
+  // in the field, and a field that cannot be read would not show it.
+  if (pointerPosition_() != lastInsertion_->pointer) {
+    log(LogLevel::Info, "Pointer moved since the last insertion; what stands before the caret is not known");
+    return std::nullopt;
+  }
   return lastCharacter(lastInsertion_->text);
 }
 

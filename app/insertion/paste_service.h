@@ -15,6 +15,7 @@
 
 #include <QCoroTask>
 #include <QObject>
+#include <QPoint>
 
 #include <cstdint>
 #include <functional>
@@ -50,6 +51,8 @@ class PasteService : public QObject {
     std::uint64_t window = 0;
     AccessibleTextPort::ElementPtr element;  // none when the field is not on the accessibility bus
     std::string text;
+    // Where the pointer was once it was in: a click or a drag since may have moved the caret.
+    std::optional<QPoint> pointer;
   };
 
   enum class ReplaceResult {
@@ -78,6 +81,10 @@ class PasteService : public QObject {
   // "koravo.paste" logging category.
   PasteService(FrontAppPort& front, AccessibleTextPort& accessibility, PasteKeyboardPort& keyboard,
                PasteClipboardPort& clipboard, Scheduler& scheduler, LogFn log = {}, QObject* parent = nullptr);
+
+  // The pointer's place on the screen; none where it cannot be known. The desktop's pointer by default.
+  using PointerPosition = std::function<std::optional<QPoint>()>;
+  void setPointerPosition(PointerPosition position) { pointerPosition_ = std::move(position); }
 
   // Where the "[SelectionPaste]" lines go; the shared debug log by default.
   void setDebugLog(DebugLogFn debugLog) { debugLog_ = std::move(debugLog); }
@@ -174,6 +181,7 @@ class PasteService : public QObject {
   std::optional<Target> target_;
   std::optional<SelectionTarget> selectionTarget_;
   std::optional<Insertion> lastInsertion_;
+  PointerPosition pointerPosition_;
   // One selection edit at a time in the whole process (main thread only).
   static inline bool selectionEditBusy_ = false;
 };

@@ -403,7 +403,7 @@ TEST_F(PasteServiceTest, AFieldThatHidesItsTextIsSpacedFromTheLastInsertionIntoT
   struct Case {
     const char* name;
     bool onTheBus;  // the field is an element that hides its text, or no element at all
-    enum { SameField, OtherElement, OtherWindow, OtherApp, KeysTypedSince, FirstNotDelivered } between;
+    enum { SameField, OtherElement, OtherWindow, OtherApp, KeysTypedSince, PointerMovedSince, FirstNotDelivered } between;
     std::string second;
     std::string typed;
   };
@@ -415,6 +415,9 @@ TEST_F(PasteServiceTest, AFieldThatHidesItsTextIsSpacedFromTheLastInsertionIntoT
       {"otherWindowOfTheApp", false, Case::OtherWindow, "second sentence", "first sentencesecond sentence"},
       {"otherApp", false, Case::OtherApp, "second sentence", "first sentencesecond sentence"},
       {"userTypedSince", false, Case::KeysTypedSince, "second sentence", "first sentencesecond sentence"},
+      // A word selected or the caret set with the mouse, in a field that shows neither.
+      {"pointerMovedSinceNoElement", false, Case::PointerMovedSince, "capitalize", "first sentencecapitalize"},
+      {"pointerMovedSinceHiddenElement", true, Case::PointerMovedSince, "capitalize", "first sentencecapitalize"},
       {"firstNotDelivered", false, Case::FirstNotDelivered, "second sentence", "second sentence"},
   };
   const FrontApp editorOtherWindow{kEditor.pid, kEditor.bundleIdentifier, kEditor.windowClass, 0x101};
@@ -422,6 +425,8 @@ TEST_F(PasteServiceTest, AFieldThatHidesItsTextIsSpacedFromTheLastInsertionIntoT
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     test::PasteDesk d;
+    QPoint pointer(400, 300);
+    d.service.setPointerPosition([&pointer] { return std::optional<QPoint>(pointer); });
     // A field on the bus that shows neither text nor caret and takes no writes: the keys type it.
     auto hidden = [&](pid_t pid) {
       auto field = d.ax.addField(pid);
@@ -443,6 +448,7 @@ TEST_F(PasteServiceTest, AFieldThatHidesItsTextIsSpacedFromTheLastInsertionIntoT
       case Case::OtherWindow: d.front.setFront(editorOtherWindow); break;
       case Case::OtherApp: d.front.setFront(otherEditor); break;
       case Case::KeysTypedSince: d.service.forgetLastInsertion(); break;
+      case Case::PointerMovedSince: pointer = QPoint(150, 310); break;
       default: break;
     }
     d.service.saveTarget();
