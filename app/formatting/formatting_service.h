@@ -40,6 +40,8 @@ class FormattingService {
 
   // Whether the on-device model can answer now.
   bool isModelAvailable() const { return model_.availability() == SystemModelAvailability::available; }
+  // Whether this machine can never have the on-device model: its absence is no failure.
+  bool isModelAbsent() const { return model_.availability() == SystemModelAvailability::deviceNotEligible; }
 
   bool hasWarmedSession() const { return warmedSession_ != nullptr; }
 

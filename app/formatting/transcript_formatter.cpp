@@ -60,6 +60,9 @@ QCoro::Task<TranscriptFormatter::Result> TranscriptFormatter::format(std::string
   std::optional<std::string> candidate;
   if (route.usesAPI()) {
     candidate = co_await askAPI(instructions, prompt, text, settings, secrets, cancel);
+  } else if (formatter_.isModelAbsent()) {
+    // No model is there to fail: the rules' text is the whole result.
+    co_return Result{text, std::nullopt};
   } else {
     candidate = co_await formatter_.format(instructions, text);
     if (cancel.isCancelled()) throw CancellationError();

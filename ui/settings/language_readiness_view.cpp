@@ -39,7 +39,10 @@ void LanguageReadinessView::show(const PermissionSnapshot& snapshot, AppleIntell
   icon_->setIcon(ready ? Icon::circleCheck : Icon::circleDashed);
   const std::string shownTitle = title(onDevice, language);
   title_->setText(q(shownTitle));
-  std::string text = detail(onDevice, language);
+  // A model this machine cannot have needs no explanation of its own beside what the snapshot says is
+  // missing: the way to a model is then said once.
+  const bool absent = onDevice == AppleIntelligenceReadiness::unsupported && snapshot.languageProblem;
+  std::string text = absent ? std::string() : detail(onDevice, language);
   // The snapshot's problem is often the same model state again; only what it adds is shown.
   if (snapshot.languageProblem) {
     std::string_view rest = *snapshot.languageProblem;
@@ -47,7 +50,7 @@ void LanguageReadinessView::show(const PermissionSnapshot& snapshot, AppleIntell
       const std::size_t end = rest.find('\n');
       const std::string_view line = rest.substr(0, end);
       if (!line.empty() && line != shownTitle && text.find(line) == std::string::npos) {
-        text += "\n";
+        if (!text.empty()) text += "\n";
         text += line;
       }
       if (end == std::string_view::npos) break;

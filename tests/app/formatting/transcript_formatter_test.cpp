@@ -151,11 +151,35 @@ TEST_F(TranscriptFormatterTest, ShortTranscriptsSkipTheModel) {
   EXPECT_EQ(server.requests().size(), 1U);
 }
 
-TEST_F(TranscriptFormatterTest, WithoutAKeyTheUnavailableOnDeviceModelLeavesTheRuleTextAndNoNote) {
-  settings->setApiProvider(APIProvider::openAI);
-  EXPECT_EQ(format(kRuleText), (Result{kRuleText, std::nullopt}));
-  EXPECT_TRUE(server.requests().empty());
-  EXPECT_EQ(logLines, (std::vector<std::string>{"Formatting: the on-device model is not available", kFailed}));
+// A model this machine can never have is an absence: the rules' text, no failure line and no note. A model
+// that exists but cannot answer now is the formatting's failure, logged as such.
+TEST_F(TranscriptFormatterTest, WithoutAModelTheRuleTextStandsAndOnlyAnExistingModelFails) {
+  const std::vector<std::string> failed{"Formatting: the on-device model is not available", kFailed};
+  struct Case {
+    const char* name;
+    ModelPreference preference;
+    SystemModelAvailability availability;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {"this desktop, on-device preferred", ModelPreference::onDevice, SystemModelAvailability::deviceNotEligible, {}},
+      {"this desktop, own API without a key", ModelPreference::ownAPI, SystemModelAvailability::deviceNotEligible, {}},
+      {"a model switched off", ModelPreference::onDevice, SystemModelAvailability::appleIntelligenceNotEnabled, failed},
+      {"a model still loading", ModelPreference::ownAPI, SystemModelAvailability::modelNotReady, failed},
+      {"a model out for another reason", ModelPreference::onDevice, SystemModelAvailability::otherReason, failed},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    logLines.clear();
+    settings->setModelPreference(c.preference);
+    settings->setApiProvider(APIProvider::openAI);
+    system.setAvailability(c.availability);
+    service.setLastFailure("an earlier dictation's");
+    EXPECT_EQ(format(kRuleText), (Result{kRuleText, std::nullopt}));
+    EXPECT_TRUE(server.requests().empty());
+    EXPECT_TRUE(system.sessions().empty());
+    EXPECT_EQ(logLines, c.lines);
+  }
 }
 
 TEST_F(TranscriptFormatterTest, TheOnDeviceRoadUsesTheSessionPreparedAtThePress) {

@@ -1,6 +1,8 @@
 #include "ui/permissions/permissions_section.h"
 
+#include "KoravoCore/secrets/in_memory_secret_store.h"
 #include "KoravoCore/settings/defaults_store.h"
+#include "app/formatting/model_route.h"
 #include "app/permissions/permission_rows.h"
 #include "app/shell/tandel_settings.h"
 #include "platform/fake/fake_platform.h"
@@ -248,6 +250,61 @@ TEST_F(PermissionsSectionTest, refreshesEveryTwoSecondsWhileShownForItsLocale) {
   EXPECT_EQ(scheduler.pendingCount(), 0U);
   section.show();
   EXPECT_EQ(reads, 8);
+}
+
+// The General tab's language-model row as the application builds it on this desktop, where the on-device
+// model never exists: the way to a model (the AI tab and a key) is said once, and a saved key makes the
+// row ready.
+TEST_F(PermissionsSectionTest, theLanguageRowSaysOnceHowToGetAModel) {
+  InMemorySecretStore secrets;
+  struct Case {
+    const char* name;
+    DisplayLanguage display;
+    ModelPreference preference;
+    bool key;
+    ShownRow row;
+  };
+  const Case cases[] = {
+      {"general-model-row", DisplayLanguage::Japanese, ModelPreference::onDevice, false,
+       {"言語モデル", false,
+        "この環境ではオンデバイスAIを利用できません\n"
+        "このデスクトップでAI編集を使うには、「AI」で自分のAPIキーを設定してください。音声入力は使えます。",
+        "「AI」を開く", false}},
+      {"general-model-row-en", DisplayLanguage::English, ModelPreference::onDevice, false,
+       {"Language model", false,
+        "On-device AI is not available on this system\nOn this desktop, AI edits need your own API key: set it "
+        "under “AI”. Dictation works.",
+        "Open “AI”", false}},
+      {"general-model-row-no-key", DisplayLanguage::Japanese, ModelPreference::ownAPI, false,
+       {"言語モデル", false, "APIキーが未設定です。設定の「AI」で保存してください", "「AI」を開く", false}},
+      {"general-model-row-key", DisplayLanguage::Japanese, ModelPreference::ownAPI, true,
+       {"言語モデル", true, "自分の API キー（OpenAI）", "", false}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    setCurrentDisplayLanguage(c.display);
+    settings->setModelPreference(c.preference);
+    settings->setApiProvider(APIProvider::openAI);
+    if (c.key) {
+      secrets.write("sk-test", rawValue(APIProvider::openAI));
+    } else {
+      secrets.remove(rawValue(APIProvider::openAI));
+    }
+    makeStatus();
+    status->readLanguage = [this, &secrets, &c] {
+      return languagePart(*settings, secrets, false, AppleIntelligenceReadiness::unsupported, c.display);
+    };
+    PermissionsSection section(*status, scheduler, "en-US");
+    section.resize(520, 420);
+    section.show();
+    pump();
+    const auto rows = shown(*section.languageGroup());
+    ASSERT_EQ(rows.size(), 1U);
+    EXPECT_EQ(rows[0], c.row);
+    test::saveScreenshot(section, "settings", c.name, QColor(236, 236, 236));
+    section.hide();
+  }
+  setCurrentDisplayLanguage(DisplayLanguage::Japanese);
 }
 
 }  // namespace

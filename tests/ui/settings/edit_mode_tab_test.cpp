@@ -58,7 +58,9 @@ TEST(EditModeTab, WithNoModelTheReadinessSaysSoAndTheButtonOpensTheAITab) {
   auto tab = f.show<EditModeTab>(SettingsTab::edit);
   EXPECT_EQ(text(child<QLabel>(*tab, "languageTitle")),
             title(AppleIntelligenceReadiness::unsupported, DisplayLanguage::Japanese));
-  EXPECT_NE(text(child<QLabel>(*tab, "languageDetail")).find("APIキーが未設定です"), std::string::npos);
+  // What is missing says the way to a model; the absent on-device model's own advice would say it twice.
+  EXPECT_EQ(text(child<QLabel>(*tab, "languageDetail")), "APIキーが未設定です。設定の「AI」で保存してください");
+  test::saveScreenshot(*tab, "settings", "edit-mode-no-key");
   QTest::mouseClick(child<QPushButton>(*tab, "openAITab"), Qt::LeftButton);
   EXPECT_EQ(f.openedTabs, std::vector<SettingsTab>{SettingsTab::ai});
 
