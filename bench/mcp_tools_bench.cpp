@@ -111,4 +111,60 @@ void BM_AddLink(benchmark::State& state) {
 }
 BENCHMARK(BM_AddLink)->Arg(100)->Arg(1000)->Arg(10000)->Iterations(50)->Unit(benchmark::kMicrosecond);
 
+// The first list after a start: the store opened over a file of state.range(0) links, then one page.
+void BM_FirstListAfterOpen(benchmark::State& state) {
+    char pattern[] = "/tmp/kvlXXXXXX";
+    const std::filesystem::path folder = mkdtemp(pattern);
+    const auto file = folder / "links.sqlite";
+    {
+        koravo::LinkStore store(file);
+        store.transaction([&] {
+            for (std::int64_t i = 0; i < state.range(0); ++i) {
+                const std::string n = std::to_string(i);
+                store.insert("link " + n, {"alias " + n}, *koravo::WebAddress::parse("https://example.com/" + n), std::nullopt);
+            }
+        });
+    }
+    const json request = {{"name", "list_links"}, {"arguments", {{"limit", 100}}}};
+    std::optional<koravo::LinkMCPCommands> commands;
+    std::optional<koravo::LinkStore> store;
+    for (auto _ : state) {
+        // Closing the previous store is no part of the first use.
+        state.PauseTiming();
+        commands.reset();
+        store.reset();
+        state.ResumeTiming();
+        store.emplace(file);
+        commands.emplace(*store);
+        benchmark::DoNotOptimize(commands->handle(request));
+    }
+    commands.reset();
+    store.reset();
+    std::filesystem::remove_all(folder);
+}
+BENCHMARK(BM_FirstListAfterOpen)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// An add refused because the list is full (state.range(0) 0), or the list right after one (1).
+void BM_RefusedAddOnAFullList(benchmark::State& state) {
+    Links links(koravo::LinkMCPCommands::kMaxLinks);
+    const json list = {{"name", "list_links"}, {"arguments", {{"limit", 100}}}};
+    links.commands().handle(list);
+    const json add = {{"name", "add_link"}, {"arguments", {{"name", "one too many"}, {"url", "https://example.org/more"}}}};
+    const bool timeTheList = state.range(0) == 1;
+    for (auto _ : state) {
+        if (timeTheList) state.PauseTiming();
+        const json reply = links.commands().handle(add);
+        if (timeTheList) state.ResumeTiming();
+        if (reply.value("error", "") != "Link catalog is full") {
+            state.SkipWithError("the add was not refused as full");
+            break;
+        }
+        if (!timeTheList) state.PauseTiming();
+        benchmark::DoNotOptimize(links.commands().handle(list));
+        if (!timeTheList) state.ResumeTiming();
+    }
+    state.SetLabel(timeTheList ? "the list after it" : "the refused add");
+}
+BENCHMARK(BM_RefusedAddOnAFullList)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
 }  // namespace

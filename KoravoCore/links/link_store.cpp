@@ -339,7 +339,8 @@ void LinkStore::reload() {
 }
 
 void LinkStore::readLinks() {
-  otherWritersAtRead_ = contentStamp().otherWriters;
+  linksStamp_ = contentStamp();
+  otherWritersAtRead_ = linksStamp_.otherWriters;
   links_ = query(kSelectAll);
   launchIndexCurrent_ = false;
   if (linksChanged_) linksChanged_();
@@ -486,6 +487,7 @@ bool LinkStore::commitTransaction() {
     });
     links_.insert(at, std::move(link));
   }
+  linksStamp_ = contentStamp();
   launchIndexCurrent_ = false;
   if (linksChanged_) linksChanged_();
   return true;

@@ -140,6 +140,8 @@ class LinkStore {
     bool operator==(const ContentStamp&) const = default;
   };
   ContentStamp contentStamp() const;
+  // True while `links` holds what kSelectAll reads now, so a reader may take them instead.
+  bool linksAreCurrent() const { return db_ != nullptr && linksStamp_ == contentStamp(); }
 
  private:
   // Opens the database at location_, moving an unreadable one aside first.
@@ -170,6 +172,7 @@ class LinkStore {
   // The other writers' stamp when links_ was read, and the rows this transaction inserted: a commit
   // that only added rows, with nobody else writing since, puts those rows in instead of reading all.
   std::int64_t otherWritersAtRead_ = -1;
+  ContentStamp linksStamp_;
   std::vector<Link> insertedInTransaction_;
   mutable std::unique_ptr<LaunchMatching::Index> launchIndex_;
   mutable bool launchIndexCurrent_ = false;

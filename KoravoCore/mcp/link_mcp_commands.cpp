@@ -76,6 +76,64 @@ json LinkMCPCommands::linkObject(const Link& link) {
                 {"profile", link.profile ? json(*link.profile) : json(nullptr)}};
 }
 
+namespace {
+
+// A JSON string as compactJSON writes it: the escapes of the JSON writer, then every slash escaped.
+void appendString(std::string& out, std::string_view text) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    out += '"';
+    for (const char c : text) {
+        switch (c) {
+            case '"': out += "\\\""; break;
+            case '\\': out += "\\\\"; break;
+            case '/': out += "\\/"; break;
+            case '\b': out += "\\b"; break;
+            case '\f': out += "\\f"; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            case '\t': out += "\\t"; break;
+            default:
+                if (static_cast<unsigned char>(c) < 0x20) {
+                    out += "\\u00";
+                    out += kHex[static_cast<unsigned char>(c) >> 4];
+                    out += kHex[static_cast<unsigned char>(c) & 0xF];
+                } else {
+                    out += c;
+                }
+        }
+    }
+    out += '"';
+}
+
+}  // namespace
+
+std::string LinkMCPCommands::encodedLink(const Link& link) {
+    std::string out;
+    out.reserve(64 + link.name.size() + link.url.absoluteString().size() + (link.profile ? link.profile->size() : 0));
+    // The keys in the sorted order of the JSON writer's objects.
+    out += "{\"aliases\":[";
+    for (std::size_t i = 0; i < link.aliases.size(); ++i) {
+        if (i > 0) {
+            out += ',';
+        }
+        appendString(out, link.aliases[i]);
+    }
+    out += "],\"id\":\"";
+    out += std::to_string(link.id);
+    out += "\",\"name\":";
+    appendString(out, link.name);
+    out += ",\"profile\":";
+    if (link.profile) {
+        appendString(out, *link.profile);
+    } else {
+        out += "null";
+    }
+    out += ",\"url\":";
+    appendString(out, link.url.absoluteString());
+    out += '}';
+    return out;
+}
+
 std::string LinkMCPCommands::revision(const std::vector<Link>& links) {
     std::vector<const Link*> ordered;
     ordered.reserve(links.size());

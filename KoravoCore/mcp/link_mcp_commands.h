@@ -22,6 +22,8 @@ public:
 
     static std::string revision(const std::vector<LinkStore::Link>& links);
     static nlohmann::json linkObject(const LinkStore::Link& link);
+    // mcp::compactJSON(linkObject(link)), written directly: the revision needs it for every link.
+    static std::string encodedLink(const LinkStore::Link& link);
 
     static constexpr std::size_t kPageBudget = 1'044'479;
     static constexpr std::size_t kMaxLinks = LinkRules::kMaxLinks;

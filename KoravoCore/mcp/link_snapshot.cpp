@@ -24,7 +24,8 @@ void LinkSnapshot::refresh(const LinkStore& store) {
         return;
     }
     current_ = false;
-    links_ = store.query(LinkStore::kSelectAll);
+    // The store's own list, when nothing was written since it read it, spares reading every row again.
+    links_ = store.linksAreCurrent() ? store.links() : store.query(LinkStore::kSelectAll);
     std::sort(links_.begin(), links_.end(), [](const LinkStore::Link& a, const LinkStore::Link& b) { return a.id < b.id; });
     encoded_.clear();
     byNameKey_.clear();
@@ -34,7 +35,7 @@ void LinkSnapshot::refresh(const LinkStore& store) {
     std::vector<LinkStore::Link> kept;
     kept.reserve(links_.size());
     for (auto& link : links_) {
-        std::string encoded = mcp::compactJSON(LinkMCPCommands::linkObject(link));
+        std::string encoded = LinkMCPCommands::encodedLink(link);
         if (encoded.size() > LinkMCPCommands::kPageBudget) {
             LinkStore::logSkippedRow(link.id);
             continue;
@@ -55,7 +56,7 @@ void LinkSnapshot::addInserted(const LinkStore::Link& link, const LinkStore& sto
         refresh(store);
         return;
     }
-    std::string encoded = mcp::compactJSON(LinkMCPCommands::linkObject(link));
+    std::string encoded = LinkMCPCommands::encodedLink(link);
     if (encoded.size() > LinkMCPCommands::kPageBudget) {
         current_ = false;
         refresh(store);

@@ -60,6 +60,24 @@ TEST(LinkRevision, isTheDigestOfAllLinksInIdOrderWithSortedKeys) {
                              R"({"aliases":[],"id":"2","name":"Mail","profile":"Work","url":"https:\/\/mail.example.com"}])"));
 }
 
+// The revision digests each link as the JSON writer writes it; the direct writing must give the same bytes.
+TEST(LinkEncoding, isTheCompactJsonOfTheLinkObject) {
+    const auto link = [](std::string name, std::vector<std::string> aliases, const char* url, std::optional<std::string> profile) {
+        return LinkStore::Link{42, std::move(name), std::move(aliases), *WebAddress::parse(url), std::move(profile), 3};
+    };
+    const LinkStore::Link links[] = {
+        link("Docs", {}, "https://example.com/a/b?c=d#e", std::nullopt),
+        link("\"quoted\" \\ back/slash", {"ドキュメント", "a\nb\tc\rd"}, "https://example.com", "Profile 1"),
+        link(std::string("bell\x07 nul\x00 esc\x1b del\x7f", 21), {"\b\f", "\x1f"}, "https://xn--wgv71a.example/%E3%81%82",
+             std::string("\x01")),
+        link("絵文字 😀 é\u0301", {}, "http://localhost:8080/", ""),
+    };
+    for (const auto& l : links) {
+        SCOPED_TRACE(l.name);
+        EXPECT_EQ(LinkMCPCommands::encodedLink(l), mcp::compactJSON(LinkMCPCommands::linkObject(l)));
+    }
+}
+
 TEST_F(LinkMCPCommandsTest, listsLinksInIdOrderWithPaging) {
     add("Docs", "https://example.com/docs", {"ドキュメント"});
     add("Mail", "https://mail.example.com", {}, "Work");
