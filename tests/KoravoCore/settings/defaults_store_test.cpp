@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <random>
 #include <sstream>
@@ -222,6 +223,73 @@ TEST_F(DefaultsStoreTest, AnUnreadableDocumentIsKeptAsideBeforeTheFirstWrite) {
   }
 }
 
+// The names beside `path` that hold a kept-aside file, in no particular order.
+std::vector<fs::path> keptAside(const fs::path& path) {
+  std::vector<fs::path> found;
+  for (const auto& entry : fs::directory_iterator(path.parent_path())) {
+    if (entry.path().filename().string().starts_with(path.filename().string() + ".unreadable")) found.push_back(entry.path());
+  }
+  return found;
+}
+
+TEST_F(DefaultsStoreTest, OneUndecodableValueIsKeptAsideOnceHoweverOftenItIsMet) {
+  const std::string document = R"({"a": {"int": 1}, "b": {"date": "2020"}})";
+  const fs::path path = file("d");
+  writeFile(path, document);
+  for (int start = 0; start < 5; ++start) {
+    auto store = open("d");
+    EXPECT_EQ(store->integerValue("a"), 1);
+  }
+  ASSERT_EQ(keptAside(path).size(), 1u);
+  EXPECT_EQ(readFile(keptAside(path)[0]), document);
+  EXPECT_EQ(readFile(path), document) << "nothing was saved yet";
+
+  // A save replaces the file; the same bytes put back later are still kept already.
+  EXPECT_TRUE(open("d")->set("c", 2));
+  for (int start = 0; start < 5; ++start) {
+    writeFile(path, document);
+    EXPECT_TRUE(open("d")->set("c", 3));
+  }
+  ASSERT_EQ(keptAside(path).size(), 1u);
+  EXPECT_EQ(readFile(keptAside(path)[0]), document);
+
+  // Copies an earlier version made of the same bytes count as kept; other bytes get a name of their own.
+  writeFile(fs::path(path) += ".unreadable.2", document);
+  writeFile(path, document);
+  open("d");
+  EXPECT_EQ(keptAside(path).size(), 2u);
+  const std::string other = R"({"a": {"int": 1}, "b": {"date": "2021"}})";
+  writeFile(path, other);
+  open("d");
+  EXPECT_EQ(readFile(fs::path(path) += ".unreadable.3"), other);
+}
+
+TEST_F(DefaultsStoreTest, NoCountOfEarlierCopiesStopsASave) {
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path&)> plant;
+  };
+  const Case cases[] = {
+      {"a value it cannot decode", [](const fs::path& path) { writeFile(path, R"({"a": {"int": 1}, "b": {"x": 0}})"); }},
+      {"a folder in its place", [](const fs::path& path) { fs::create_directories(path / "inside"); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempDir local;
+    const fs::path path = local.path() / "d.json";
+    writeFile(fs::path(path) += ".unreadable", "copy 1");
+    for (int n = 2; n <= 1000; ++n) writeFile(fs::path(path) += ".unreadable." + std::to_string(n), "copy " + std::to_string(n));
+    c.plant(path);
+    {
+      auto store = DefaultsStore::forDomain("d", local.path());
+      EXPECT_TRUE(store->set("new", 1));
+    }
+    EXPECT_TRUE(fs::exists(fs::path(path) += ".unreadable.1001"));
+    EXPECT_EQ(readFile(fs::path(path) += ".unreadable.1000"), "copy 1000");
+    EXPECT_EQ(DefaultsStore::forDomain("d", local.path())->integerValue("new"), 1);
+  }
+}
+
 TEST_F(DefaultsStoreTest, ConcurrentWritersLoseNothing) {
   auto store = open();
   std::vector<std::thread> threads;
@@ -314,6 +382,49 @@ TEST_F(DefaultsStoreTest, AWriteThatFailsIsReportedToWhoeverWaitsForIt) {
   const auto document = nlohmann::json::parse(readFile(file()));
   EXPECT_EQ(DefaultsValue::fromJson(document["k"]), DefaultsValue("second"));
   EXPECT_EQ(DefaultsValue::fromJson(document["other"]), DefaultsValue(1));
+}
+
+// What the next start would refuse to read is never written over what it can.
+TEST_F(DefaultsStoreTest, ADocumentTooLargeToReadBackIsNotWritten) {
+  auto store = open();
+  EXPECT_TRUE(store->set("k", 1));
+  const std::string before = readFile(file());
+  EXPECT_FALSE(store->set("big", DefaultsValue::data(std::string(DefaultsStore::kMaxFileBytes / 4 * 3, 'x'))));
+  EXPECT_EQ(readFile(file()), before);
+  EXPECT_TRUE(store->remove("big"));
+  EXPECT_TRUE(store->set("k", 2));
+  EXPECT_EQ(open()->integerValue("k"), 2);
+}
+
+// A save that fails, and the writes that follow it before one succeeds (a change taken back, other keys),
+// make one line; the first save that works again says so, and a later failure is told again.
+TEST_F(DefaultsStoreTest, AFailedSaveIsLoggedOnce) {
+  auto store = open();
+  EXPECT_TRUE(store->set("k", "first"));
+  fs::remove(file());
+  fs::create_directories(file() / "blocker");
+  store->setInBackground("k", "second");
+  EXPECT_FALSE(savedWhenWritten(*store));
+  store->setInBackground("k", "first");
+  EXPECT_FALSE(savedWhenWritten(*store));
+  EXPECT_FALSE(store->set("other", 1));
+  EXPECT_FALSE(store->remove("other"));
+
+  const auto logged = [&](const std::string& fragment) {
+    std::istringstream lines(readFile(dir.path() / "logs" / "debug.log"));
+    int count = 0;
+    for (std::string line; std::getline(lines, line);) count += line.find(fragment) != std::string::npos ? 1 : 0;
+    return count;
+  };
+  EXPECT_EQ(logged("[Settings] 設定を保存できなかった: " + file().string()), 1);
+
+  fs::remove_all(file());
+  EXPECT_TRUE(store->set("other", 2));
+  EXPECT_EQ(logged("[Settings] 設定をまた保存できた: " + file().string()), 1);
+  fs::remove(file());
+  fs::create_directories(file() / "blocker");
+  EXPECT_FALSE(store->set("other", 3));
+  EXPECT_EQ(logged("[Settings] 設定を保存できなかった: " + file().string()), 2);
 }
 
 TEST_F(DefaultsStoreTest, AStoreThatGoesWritesWhatWasPending) {
