@@ -337,6 +337,7 @@ TEST_F(OpenAICompatibleModelTest, AReplyWhoseFramingBreaksIsANetworkFailureWhate
 
 // A refusal that comes late leaves its retries only what is left of the call's fifteen seconds.
 TEST_F(OpenAICompatibleModelTest, TheFifteenSecondsCoverTheWholeCallRetriesIncluded) {
+  constexpr Duration kTimeout = OpenAICompatibleModel::kTimeout;
   const QByteArray temperature = R"({"error":{"message":"Unsupported parameter: 'temperature'","type":"invalid_request_error","param":"temperature"}})";
   const QByteArray structured = R"({"error":{"message":"temperature and response_format json_schema are not supported"}})";
   // The refusal's last byte comes at a drip().
@@ -359,8 +360,10 @@ TEST_F(OpenAICompatibleModelTest, TheFifteenSecondsCoverTheWholeCallRetriesInclu
     QCoreApplication::processEvents();
     EXPECT_EQ(server.openUnanswered(), 1) << "the retry ended before the call's deadline";
     scheduler.advance(std::chrono::milliseconds(1));
+    const bool ended = QTest::qWaitFor([&] { return server.openUnanswered() == 0; }, 5000);
+    EXPECT_TRUE(ended) << "the retry outlived the call's deadline";
+    if (!ended) scheduler.advance(kTimeout);  // a retry on a deadline of its own ends only then
     EXPECT_EQ(failure(std::move(task)), ModelCallError::timeout(15));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return server.openUnanswered() == 0; }, 5000)) << "the retry was left running";
     EXPECT_EQ(server.requests().size(), before + refusedAtSecond.size() + 1);
     EXPECT_EQ(scheduler.pendingCount(), 0U);
   };
