@@ -42,11 +42,15 @@ std::string description(Failure failure);
 
 class FailureError : public std::runtime_error {
  public:
-  explicit FailureError(Failure failure) : std::runtime_error(description(failure)), failure_(failure) {}
+  // `cause` says in the desktop's own words what went wrong, for the debug log; the user sees the description.
+  explicit FailureError(Failure failure, std::string cause = {})
+      : std::runtime_error(description(failure)), failure_(failure), cause_(std::move(cause)) {}
   Failure failure() const { return failure_; }
+  const std::string& cause() const { return cause_; }
 
  private:
   Failure failure_;
+  std::string cause_;
 };
 
 // The window in front as the window system names it.

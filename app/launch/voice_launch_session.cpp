@@ -103,12 +103,14 @@ QCoro::Task<void> VoiceLaunchSession::runLinks(const Request& request, const std
     co_await typing;
     co_return;
   }
+  std::string where;
   try {
-    openAddress(request, found->url);
+    where = openAddress(request, found->url);
   } catch (const std::exception& e) {
-    fail(text, e.what());
+    failedToOpen(text, e);
     co_return;
   }
+  log("[Links] リンク " + std::to_string(found->id) + " を開いた（" + where + "）");
   services_.links.recordUse(found->id);
   HistoryEntry e = entry(HistoryEntry::Kind::agent, text, found->url.absoluteString());
   e.note = localized("リンクを開く");
@@ -147,6 +149,7 @@ QCoro::Task<void> VoiceLaunchSession::runApps(const std::string& text, Uuid gene
     fail(text, e.what());
     co_return;
   }
+  log("[Links] アプリを起動した: " + app->url.filename().string());
   HistoryEntry e = entry(HistoryEntry::Kind::agent, text, app->name);
   e.note = localized("アプリ操作");
   succeed(std::move(e), Ending::opened);
@@ -158,12 +161,15 @@ void VoiceLaunchSession::runSearch(const Request& request, const std::string& te
     fail(text, VoiceLaunchController::description(Failure::missingSearch));
     return;
   }
+  std::string where;
   try {
-    openAddress(request, *url);
+    where = openAddress(request, *url);
   } catch (const std::exception& e) {
-    fail(text, e.what());
+    failedToOpen(text, e);
     return;
   }
+  // The query is what was said: the line names the route only.
+  log("[Links] Web検索を開いた（" + where + "）");
   HistoryEntry e = entry(HistoryEntry::Kind::agent, text, url->absoluteString());
   e.note = localized("Web検索");
   succeed(std::move(e), Ending::opened);
@@ -195,13 +201,21 @@ QCoro::Task<void> VoiceLaunchSession::typeLink(const Request& request, const std
   succeed(std::move(e), Ending::inserted);
 }
 
-void VoiceLaunchSession::openAddress(const Request& request, const WebAddress& url) {
+std::string VoiceLaunchSession::openAddress(const Request& request, const WebAddress& url) {
   if (request.browserTarget) {
     const std::optional<ScreenPoint> end = BrowserTabOpener::openInNewTab(url, *request.browserTarget, services_.browser);
     host_.showFlight(host_.flightStart(), end);
-    return;
+    return "新しいタブ: " + request.browserTarget->bundleID + " pid " + std::to_string(request.browserTarget->pid);
   }
   VoiceLaunchController::openLink(url.absoluteString(), services_.workspace);
+  return "既定のブラウザ";
+}
+
+void VoiceLaunchSession::failedToOpen(const std::string& heard, const std::exception& error) {
+  // The user sees the failure's text; the browser's own account of it is for the log.
+  const auto* tab = dynamic_cast<const BrowserTabOpener::FailureError*>(&error);
+  log("[Links] 開けなかった: " + (tab != nullptr && !tab->cause().empty() ? tab->cause() : std::string(error.what())));
+  fail(heard, error.what());
 }
 
 QCoro::Task<std::optional<std::string>> VoiceLaunchSession::presentLaunchPicker(Result result,

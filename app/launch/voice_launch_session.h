@@ -106,7 +106,10 @@ class VoiceLaunchSession {
   void runSearch(const Request& request, const std::string& text);
   QCoro::Task<void> typeLink(const Request& request, const std::string& text, const LinkStore::Link& link);
   // Opens in a new tab of the remembered browser window, or with the default browser; throws on failure.
-  void openAddress(const Request& request, const WebAddress& url);
+  // Returns where it went, for the log.
+  std::string openAddress(const Request& request, const WebAddress& url);
+  // Ends a launch whose address would not open, with its cause in the log.
+  void failedToOpen(const std::string& heard, const std::exception& error);
 
   bool isStale(const Uuid& generation, const CancellationToken& cancel) const;
   void succeed(HistoryEntry entry, Ending ending);

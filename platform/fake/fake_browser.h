@@ -40,6 +40,7 @@ class FakeBrowser final : public BrowserTabOpener::Browser {
   std::optional<BrowserTabOpener::FrontWindow> front;
   std::optional<ScreenRect> frame = ScreenRect{100, 50, 800, 600};
   std::optional<BrowserTabOpener::Failure> failOpen;
+  std::string failCause;  // what the refusal says for the log
   // Runs after the window's frame was read: lets a test switch windows between the two checks.
   std::function<void()> afterFrame;
   std::optional<ScreenRect> button;
@@ -59,7 +60,7 @@ class FakeBrowser final : public BrowserTabOpener::Browser {
   }
   void openTab(const BrowserTabOpener::Target& target, const std::string& url) override {
     requests.push_back(target.bundleID + " new tab: " + url);
-    if (failOpen) throw BrowserTabOpener::FailureError(*failOpen);
+    if (failOpen) throw BrowserTabOpener::FailureError(*failOpen, failCause);
   }
   std::optional<ScreenRect> newTabButton(const BrowserTabOpener::Target&, const ScreenRect&) override {
     requests.push_back("new tab button");

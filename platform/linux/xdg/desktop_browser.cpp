@@ -27,7 +27,7 @@ using BrowserTabOpener::FailureError;
 
 [[noreturn]] void unavailable(const std::string& why) {
   qCWarning(browserTabLog).noquote() << "no new tab:" << QString::fromStdString(why);
-  throw FailureError(Failure::unavailable);
+  throw FailureError(Failure::unavailable, why);
 }
 
 // The kernel caps a command line at a quarter of the stack limit; this is far above a browser's.

@@ -5,6 +5,7 @@
 #include "platform/fake/fake_sound_cue_player.h"
 #include "platform/fake/fake_workspace.h"
 #include "tests/app/launch/launch_test_support.h"
+#include "tests/support/debug_log_lines.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -331,6 +332,81 @@ TEST_F(VoiceLaunchRoad, ARememberedBrowserWindowGetsANewTabAndTheFlight) {
   run(VoiceLaunchMode::search, "天気", request);
   EXPECT_EQ(host_.outcomes,
             (std::vector<Outcome>{{Ending::failed, "ブラウザのウィンドウが変わったため、リンクを開きませんでした"}}));
+}
+
+// Every launch that opened something leaves one line naming what and where, never what was said; a
+// refused one leaves the browser's own account of why.
+TEST_F(VoiceLaunchRoad, EachLaunchLeavesItsLineInTheLog) {
+  std::ofstream(dir_ / "slack.desktop") << "[Desktop Entry]\nType=Application\nName=Slack\nExec=slack %U\n";
+  apps_ = {{"Slack", dir_ / "slack.desktop", "slack.desktop"}};
+  browser_.putInFront(4242, 9, "Chromium");
+  VoiceLaunchSession::Request inBrowser;
+  inBrowser.browserTarget = BrowserTabOpener::frontmostTarget(browser_);
+  ASSERT_TRUE(inBrowser.browserTarget);
+  const std::string refused =
+      "/usr/bin/chromium failed with status 1: Running as root without --no-sandbox is not supported.";
+  struct Case {
+    const char* name;
+    VoiceLaunchMode mode;
+    const char* said;
+    bool browserInFront;
+    bool browserRefuses;
+    std::string line;
+    Ending ending;
+  };
+  const Case cases[] = {
+      {"a link in a new tab", VoiceLaunchMode::links, "GitHub", true, false,
+       "[Links] リンク " + std::to_string(github().id) + " を開いた（新しいタブ: com.google.Chrome pid 4242）",
+       Ending::opened},
+      {"a link in the default browser", VoiceLaunchMode::links, "GitHub", false, false,
+       "[Links] リンク " + std::to_string(github().id) + " を開いた（既定のブラウザ）", Ending::opened},
+      {"a search in a new tab", VoiceLaunchMode::search, "東京 天気", true, false,
+       "[Links] Web検索を開いた（新しいタブ: com.google.Chrome pid 4242）", Ending::opened},
+      {"a search in the default browser", VoiceLaunchMode::search, "東京 天気", false, false,
+       "[Links] Web検索を開いた（既定のブラウザ）", Ending::opened},
+      {"an application", VoiceLaunchMode::apps, "Slack", false, false, "[Links] アプリを起動した: slack.desktop",
+       Ending::opened},
+      {"a link the browser refuses", VoiceLaunchMode::links, "GitHub", true, true, "[Links] 開けなかった: " + refused,
+       Ending::failed},
+      {"a search the browser refuses", VoiceLaunchMode::search, "東京 天気", true, true,
+       "[Links] 開けなかった: " + refused, Ending::failed},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    log_.clear();
+    host_.outcomes.clear();
+    browser_.failOpen = c.browserRefuses ? std::optional(BrowserTabOpener::Failure::unavailable) : std::nullopt;
+    browser_.failCause = c.browserRefuses ? refused : "";
+    VoiceLaunchSession::Request request = c.browserInFront ? inBrowser : VoiceLaunchSession::Request{};
+    run(c.mode, c.said, request);
+    EXPECT_EQ(log_, std::vector<std::string>{c.line});
+    ASSERT_EQ(host_.outcomes.size(), 1U);
+    EXPECT_EQ(host_.outcomes[0].ending, c.ending);
+    if (c.browserRefuses) EXPECT_EQ(host_.outcomes[0].message, "ブラウザに新規タブを開けませんでした");
+  }
+}
+
+// In the debug log itself, the line carries the session's own file and line, as every other line does.
+TEST_F(VoiceLaunchRoad, ARefusedNewTabReachesTheDebugLogWithItsPlace) {
+  test::TempDir logs("kvlog");
+  test::DebugLogLines debugLog(logs.path());
+  VoiceLaunchSession session(
+      VoiceLaunchSession::Services{store_, [this] { return apps_; }, workspace_, browser_, *picker_,
+                                   []() -> std::shared_ptr<LanguageModelPort> { return nullptr; }, scheduler_, cues_,
+                                   [this] { return sounds_; }, debugLogSink()},
+      host_);
+  browser_.putInFront(4242, 9, "Chromium");
+  browser_.failOpen = BrowserTabOpener::Failure::unavailable;
+  browser_.failCause = "/usr/bin/chromium failed with status 1: ";
+  VoiceLaunchSession::Request request;
+  request.mode = VoiceLaunchMode::search;
+  request.browserTarget = BrowserTabOpener::frontmostTarget(browser_);
+  task_.emplace(session.runVoiceLaunch(request, "天気", host_.generation, cancel_));
+  test::settle();
+  const auto lines = debugLog.lines();
+  ASSERT_EQ(lines.size(), 1U);
+  EXPECT_NE(lines[0].find("[Links] 開けなかった: /usr/bin/chromium failed with status 1"), std::string::npos) << lines[0];
+  EXPECT_EQ(test::loggedSource(lines[0]), "voice_launch_session");
 }
 
 }  // namespace

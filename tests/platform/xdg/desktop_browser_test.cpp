@@ -81,6 +81,7 @@ TEST_F(DesktopBrowserTest, OnlyACommandThatFinishedWellCountsAsOpened) {
     const char* name;
     ProcessResult result;
     std::optional<Failure> failure;
+    std::string cause;  // what the log is told
   };
   ProcessResult ok;
   ok.exitStatus = 0;
@@ -95,17 +96,25 @@ TEST_F(DesktopBrowserTest, OnlyACommandThatFinishedWellCountsAsOpened) {
   ProcessResult killed;
   killed.signal = 9;
   const Case cases[] = {
-      {"handed over", ok, std::nullopt},
-      {"the browser refused", failed, Failure::unavailable},
-      {"no answer within 5 s", late, Failure::unavailable},
-      {"the program is gone", missing, Failure::unavailable},
-      {"ended by a signal", killed, Failure::unavailable},
+      {"handed over", ok, std::nullopt, ""},
+      {"the browser refused", failed, Failure::unavailable,
+       "/usr/bin/chromium failed with status 1: Running as root without --no-sandbox is not supported."},
+      {"no answer within 5 s", late, Failure::unavailable, "/usr/bin/chromium did not finish in time: "},
+      {"the program is gone", missing, Failure::unavailable, "/usr/bin/chromium did not start: errno 2"},
+      {"ended by a signal", killed, Failure::unavailable, "/usr/bin/chromium failed: "},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     processes_.requests.clear();
     processes_.respond = [&](const ProcessRequest&) { return c.result; };
-    EXPECT_EQ(failureOf([&] { browser_.openTab(target("Chromium"), kURL); }), c.failure);
+    std::string cause;
+    try {
+      browser_.openTab(target("Chromium"), kURL);
+    } catch (const BrowserTabOpener::FailureError& e) {
+      EXPECT_EQ(e.failure(), c.failure);
+      cause = e.cause();
+    }
+    EXPECT_EQ(cause, c.cause);
     ASSERT_EQ(processes_.requests.size(), 1U);
     EXPECT_EQ(processes_.requests[0].arguments, (Args{"/usr/bin/chromium", kURL}));
   }
