@@ -70,11 +70,14 @@ class PageServer final : public LoopbackPageServer {
   // The page's last report.
   std::string value(const char* id) const { return state_.value(QLatin1String(id)).toString().toStdString(); }
   std::string focus() const { return value("focus"); }
+  // How many reports the page has sent.
+  int reports() const { return reports_; }
 
  protected:
   Reply reply(const std::string& path, const QByteArray& target) override {
     if (path == "/state") {
       state_ = QJsonDocument::fromJson(QByteArray::fromPercentEncoding(target.mid(target.indexOf('?') + 1))).object();
+      ++reports_;
       return {};
     }
     if (path == "/command") {
@@ -89,6 +92,7 @@ class PageServer final : public LoopbackPageServer {
  private:
   QByteArray pending_;
   QJsonObject state_;
+  int reports_ = 0;
 };
 
 enum class Kind { chromium, firefox };
@@ -347,5 +351,40 @@ TEST_F(WebPageFields, AChromiumStartedBeforeTheBusWasOnIsToldToRestartOnce) {
   EXPECT_EQ(pages.value("input"), "quiet words");
 }
 
+// Firefox started while the bus was off, its page field focused with a word selected, then the bus
+// switched on (as the guide's 許可する does with Firefox open) and the application started: Firefox
+// then hands out the page's document as the focus, without a caret. The edit is refused with the
+// restart text, and the instruction is not typed over the selected word.
+TEST_F(WebPageFields, AFirefoxFocusedBeforeTheBusCameOnRefusesAnEditWithTheRestartText) {
+  if (ranInXcbChild()) return;
+  ASSERT_NO_FATAL_FAILURE(requireDesktop(Browser::program(Kind::firefox), "firefox-esr"));
+  if (IsSkipped()) return;
+  name = "firefox";
+  browser = std::make_unique<Browser>(Kind::firefox, folder / name);
+  switchBus(false);
+  ASSERT_NO_FATAL_FAILURE(startBrowser(Kind::firefox));
+  pages.command("input", "hello there kenobi", 6, 11);
+  ASSERT_TRUE(pumpUntil([&] { return pages.focus() == "input" && pages.value("input") == "hello there kenobi"; }, 10s));
+  switchBus(true);
+  ASSERT_TRUE(pumpUntil([&] { return desktop.accessibilityOn(); }, 5s));
+  ASSERT_NO_FATAL_FAILURE(startApplication("com.brenwick.koravovoice.webfields", pages.url("saved")));
+
+  ScreenContextReader::Selection atPress;
+  ASSERT_NO_FATAL_FAILURE(
+      say(keycode::rightOption, "Capitalize everything.", [&] { atPress = controller->pendingSelection(); }));
+  ASSERT_EQ(atPress.kind, ScreenContextReader::Selection::Kind::untrusted)
+      << "Firefox's field was read as kind " << static_cast<int>(atPress.kind) << " \"" << atPress.text
+      << "\"; this test is for the state in which it cannot be";
+  const std::string restart = localized(kBrowserRestartMessage);
+  EXPECT_EQ(controller->lastError(), restart);
+  EXPECT_EQ(controller->hudOutcome(), HUDOutcome::failed(kBrowserRestartMessage));
+  // Two fresh reports of the page: whatever was typed has reached it.
+  const int seen = pages.reports();
+  ASSERT_TRUE(pumpUntil([&] { return pages.reports() >= seen + 2; }, 10s));
+  EXPECT_EQ(pages.value("input"), "hello there kenobi");
+  screenshot("late-bus-edit-refused");
+}
+
 }  // namespace
 }  // namespace koravo::test
+
