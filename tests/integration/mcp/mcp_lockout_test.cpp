@@ -1,7 +1,8 @@
 // Many peers of the same user against the app's socket, while the real koravo-mcp serves an
-// assistant: drip writers, slow readers of the largest page, idle peers that reconnect at once, and
-// well-behaved clients that fetch the largest page without pause. The assistant's calls must still
-// be answered, each well within the helper's own time-out.
+// assistant: drip writers, slow readers of the largest page, idle peers that reconnect at once,
+// well-behaved clients that fetch the largest page without pause, and one process holding a thousand
+// connections and more. The assistant's calls must still be answered, each well within the helper's
+// own time-out.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -10,15 +11,20 @@
 #include <array>
 #include <atomic>
 #include <chrono>
-#include <deque>
 #include <cstring>
 #include <functional>
+#include <new>
+#include <string>
 #include <thread>
 #include <utility>
 #include <vector>
 
 #include <poll.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "KoravoCore/mcp/dictionary_socket.h"
@@ -36,11 +42,10 @@ using namespace std::chrono_literals;
 namespace ds = DictionarySocket;
 
 // One attacker's connection; -1 when the socket is gone.
-int connectTo(const std::string& path) {
+int connectTo(const ds::Address& address) {
     const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     // Short waits only so the attacker notices the end of the test; they bound nothing of the app's.
     ds::applySocketOptions(fd, 100ms);
-    const ds::Address address = ds::address(path);
     if (connect(fd, address.get(), address.length) != 0) {
         close(fd);
         return -1;
@@ -54,41 +59,126 @@ bool stillOpen(int fd, char* byte) {
     return got > 0 || (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK));
 }
 
-struct Peers {
+// What the peer processes tell the test, in memory they share with it.
+struct Progress {
     std::atomic<bool> stop{false};
     // Connections the peers have made so far, and how many peers have made one.
     std::atomic<int> connections{0};
     std::atomic<int> started{0};
-    std::vector<std::thread> threads;
+    // By group: the peers that have done what they are there to do at least once.
+    std::array<std::atomic<int>, 8> shown{};
+};
 
-    // Runs `behave` on a fresh connection again and again until the test ends; it returns when the
-    // app drops the connection, true once the peer did what it is there to do. `shown` counts the
-    // peers that have done it at least once.
-    void run(int count, const std::string& path, std::function<bool(int fd, Peers& peers)> behave,
-             std::atomic<int>& shown) {
+// The attackers, each a process of its own as separate programs would be, so the app tells them apart
+// by their credentials. A child makes only system calls and touches no memory it did not get ready
+// before the fork.
+class Peers {
+public:
+    Peers() {
+        void* memory = mmap(nullptr, sizeof(Progress), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+        progress_ = memory == MAP_FAILED ? nullptr : new (memory) Progress;
+    }
+    ~Peers() {
+        progress_->stop.store(true);
+        for (const pid_t child : children_) {
+            // Each notices the stop within its own short waits; the bound is only against a hang.
+            int status = 0;
+            for (int i = 0; i < 1000 && waitpid(child, &status, WNOHANG) == 0; ++i) std::this_thread::sleep_for(10ms);
+            if (kill(child, SIGKILL) == 0) waitpid(child, &status, 0);
+        }
+        munmap(progress_, sizeof(Progress));
+    }
+    Peers(const Peers&) = delete;
+    Peers& operator=(const Peers&) = delete;
+
+    Progress& progress() { return *progress_; }
+
+    // `count` processes, each running `behave` on a fresh connection again and again until the test
+    // ends; it returns when the app drops the connection, true once the peer did its thing.
+    void run(int count, const ds::Address& address, const std::function<bool(int fd, const Progress&)>& behave, int group) {
         for (int i = 0; i < count; ++i) {
-            threads.emplace_back([this, path, behave, &shown] {
-                bool connected = false;
+            spawn([this, &address, &behave, group] {
                 bool counted = false;
-                while (!stop.load()) {
-                    const int fd = connectTo(path);
+                bool connected = false;
+                while (!progress_->stop.load()) {
+                    const int fd = connectTo(address);
                     if (fd < 0) continue;
-                    ++connections;
-                    if (!std::exchange(connected, true)) ++started;
-                    if (behave(fd, *this) && !counted) {
-                        counted = true;
-                        ++shown;
-                    }
+                    ++progress_->connections;
+                    if (!std::exchange(connected, true)) ++progress_->started;
+                    if (behave(fd, *progress_) && !std::exchange(counted, true)) ++progress_->shown[group];
                     close(fd);
                 }
             });
         }
     }
-    ~Peers() {
-        stop.store(true);
-        for (auto& thread : threads) thread.join();
+
+    // One process that opens `count` connections and holds them, opening a new one for each the app
+    // closes; shown once it has held them all at once.
+    void hold(int count, const ds::Address& address, int group) {
+        rlimit files{};
+        getrlimit(RLIMIT_NOFILE, &files);
+        files.rlim_cur = std::max<rlim_t>(files.rlim_cur, std::min<rlim_t>(files.rlim_max, count + 64));
+        setrlimit(RLIMIT_NOFILE, &files);
+        held_.assign(static_cast<std::size_t>(count), pollfd{-1, POLLRDHUP, 0});
+        spawn([this, &address, group] {
+            bool connected = false;
+            bool counted = false;
+            while (!progress_->stop.load()) {
+                bool all = true;
+                for (pollfd& connection : held_) {
+                    if (connection.fd < 0 && (connection.fd = connectTo(address)) >= 0) {
+                        ++progress_->connections;
+                        if (!std::exchange(connected, true)) ++progress_->started;
+                    }
+                    all = all && connection.fd >= 0;
+                }
+                if (all && !std::exchange(counted, true)) ++progress_->shown[group];
+                if (poll(held_.data(), held_.size(), 100) <= 0) continue;
+                for (pollfd& connection : held_) {
+                    if (connection.fd >= 0 && connection.revents != 0) {
+                        close(connection.fd);
+                        connection.fd = -1;
+                    }
+                }
+            }
+        });
     }
+
+private:
+    template <typename Work>
+    void spawn(const Work& work) {
+        const pid_t child = fork();
+        if (child != 0) {
+            if (child > 0) children_.push_back(child);
+            return;
+        }
+        // Copies of the test's descriptors would keep the helper's pipes and the app's sockets open.
+        close_range(3, ~0U, 0);
+        work();
+        _exit(0);
+    }
+
+    Progress* progress_ = nullptr;
+    std::vector<pid_t> children_;
+    std::vector<pollfd> held_;
 };
+
+// Waits for `done` while the peers make headway: fails only when none of them has got further for a
+// long while, so a slow machine is waited for and a starved peer is not.
+bool waitWhileProgressing(const std::function<bool()>& done, const std::function<int()>& headway) {
+    constexpr auto kStall = 60s;
+    int seen = headway();
+    auto lastHeadway = std::chrono::steady_clock::now();
+    while (!QTest::qWaitFor(done, 1000)) {
+        if (const int now = headway(); now != seen) {
+            seen = now;
+            lastHeadway = std::chrono::steady_clock::now();
+        } else if (std::chrono::steady_clock::now() - lastHeadway > kStall) {
+            return false;
+        }
+    }
+    return true;
+}
 
 class McpLockout : public ::testing::Test {
 protected:
@@ -114,8 +204,8 @@ protected:
 
 TEST_F(McpLockout, misbehavingAndGreedyPeersNeverKeepTheAssistantWaiting) {
     const std::string pageRequest = R"({"name":"list_dictionary","arguments":{}})" "\n";
-    using Behaviour = std::function<bool(int fd, Peers& peers)>;
-    const Behaviour dripWriter = [](int fd, Peers& peers) {
+    using Behaviour = std::function<bool(int fd, const Progress& peers)>;
+    const Behaviour dripWriter = [](int fd, const Progress& peers) {
         char byte;
         bool sent = false;
         while (!peers.stop.load() && send(fd, "x", 1, MSG_NOSIGNAL) == 1 && stillOpen(fd, &byte)) {
@@ -124,7 +214,7 @@ TEST_F(McpLockout, misbehavingAndGreedyPeersNeverKeepTheAssistantWaiting) {
         return sent;
     };
     // Waits for the first byte of the largest page, then reads nothing more until the app hangs up.
-    const Behaviour stalledReader = [&pageRequest](int fd, Peers& peers) {
+    const Behaviour stalledReader = [&pageRequest](int fd, const Progress& peers) {
         if (send(fd, pageRequest.data(), pageRequest.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(pageRequest.size())) {
             return false;
         }
@@ -138,14 +228,14 @@ TEST_F(McpLockout, misbehavingAndGreedyPeersNeverKeepTheAssistantWaiting) {
         }
         return true;
     };
-    const Behaviour idlePeer = [](int fd, Peers& peers) {
+    const Behaviour idlePeer = [](int fd, const Progress& peers) {
         char byte;
         while (!peers.stop.load() && stillOpen(fd, &byte)) {
         }
         return true;
     };
     // A well-behaved but greedy client: the largest page, read whole as fast as it comes, again and again.
-    const Behaviour heavyClient = [&pageRequest](int fd, Peers& peers) {
+    const Behaviour heavyClient = [&pageRequest](int fd, const Progress& peers) {
         if (send(fd, pageRequest.data(), pageRequest.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(pageRequest.size())) {
             return false;
         }
@@ -157,6 +247,7 @@ TEST_F(McpLockout, misbehavingAndGreedyPeersNeverKeepTheAssistantWaiting) {
         }
         return false;
     };
+    // A group without a behaviour is one process holding `count` connections.
     struct Group {
         int count;
         Behaviour behave;
@@ -165,36 +256,57 @@ TEST_F(McpLockout, misbehavingAndGreedyPeersNeverKeepTheAssistantWaiting) {
         const char* name;
         std::vector<Group> groups;
     };
+    constexpr int kHeld = 1200;
     const Case cases[] = {
         {"drip writers", {{24, dripWriter}}},
         {"readers that stop after the first byte of the largest page", {{24, stalledReader}}},
         {"idle peers that reconnect at once", {{24, idlePeer}}},
         {"clients that read the largest page whole, over and over", {{16, heavyClient}}},
-        {"all of them at once", {{24, dripWriter}, {24, stalledReader}, {24, idlePeer}, {16, heavyClient}}},
+        {"one process holding 1,200 connections", {{kHeld, nullptr}}},
+        {"all of them at once",
+         {{24, dripWriter}, {24, stalledReader}, {24, idlePeer}, {16, heavyClient}, {kHeld, nullptr}}},
     };
+    const ds::Address address = ds::address(path);
     Helper helper(path);
     helper.handshake();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        // Outlives the peers' threads, which count into it.
-        std::deque<std::atomic<int>> shown(c.groups.size());
         Peers peers;
-        int count = 0;
+        Progress& progress = peers.progress();
+        int processes = 0;
         for (std::size_t g = 0; g < c.groups.size(); ++g) {
-            peers.run(c.groups[g].count, path, c.groups[g].behave, shown[g]);
-            count += c.groups[g].count;
+            if (c.groups[g].behave) {
+                peers.run(c.groups[g].count, address, c.groups[g].behave, static_cast<int>(g));
+                processes += c.groups[g].count;
+            } else {
+                peers.hold(c.groups[g].count, address, static_cast<int>(g));
+                ++processes;
+            }
         }
-        // Every peer at work, and each kind seen doing what it does: all of a kind on its own, half of
-        // it in the crowd, where the app takes the greedy ones' pages in turn.
-        const auto atWork = [&] {
-            if (peers.started.load() < count) return false;
+        // Every peer at work and seen doing what it does, none starved by the others, however long a
+        // loaded machine takes for it.
+        const auto shown = [&] {
+            std::string counts;
             for (std::size_t g = 0; g < c.groups.size(); ++g) {
-                const int needed = c.groups.size() == 1 ? c.groups[g].count : (c.groups[g].count + 1) / 2;
-                if (shown[g].load() < needed) return false;
+                counts += (g == 0 ? "" : ", ") + std::to_string(progress.shown[g].load()) + " of " +
+                          std::to_string(c.groups[g].behave ? c.groups[g].count : 1);
+            }
+            return counts;
+        };
+        const auto atWork = [&] {
+            if (progress.started.load() < processes) return false;
+            for (std::size_t g = 0; g < c.groups.size(); ++g) {
+                if (progress.shown[g].load() < (c.groups[g].behave ? c.groups[g].count : 1)) return false;
             }
             return true;
         };
-        ASSERT_TRUE(QTest::qWaitFor(atWork, 60000)) << peers.started.load() << " started, " << shown[0].load() << " shown";
+        const auto headway = [&] {
+            int sum = progress.started.load();
+            for (std::size_t g = 0; g < c.groups.size(); ++g) sum += progress.shown[g].load();
+            return sum;
+        };
+        ASSERT_TRUE(waitWhileProgressing(atWork, headway))
+            << progress.started.load() << " of " << processes << " started; shown: " << shown();
         for (int call = 0; call < 3; ++call) {
             const auto started = std::chrono::steady_clock::now();
             auto [listed, isError] = helper.call("list_dictionary", {{"limit", 1}});
@@ -203,7 +315,7 @@ TEST_F(McpLockout, misbehavingAndGreedyPeersNeverKeepTheAssistantWaiting) {
             EXPECT_EQ(listed["total"], 120);
             EXPECT_LT(took, 6s);
         }
-        EXPECT_GE(peers.connections.load(), count);
+        EXPECT_GE(progress.connections.load(), processes);
     }
     EXPECT_TRUE(helper.process().readAllStandardError().isEmpty());
 }
