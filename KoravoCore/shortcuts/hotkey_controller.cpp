@@ -150,7 +150,6 @@ void HotkeyController::flagsChanged(const KeyEvent& event) {
     if (held.size() >= 2) interruptedTaps_.insert(held.begin(), held.end());
     if (lastTapKeyCode_ != code) clearTap();
     pressedAt_[code] = event.timestamp;
-    if (onGestureKeyDown && isGestureKey(code)) onGestureKeyDown(code);
     onModDown(code, event.timestamp);
   } else {
     onModUp(code, false, event.timestamp);
@@ -392,25 +391,18 @@ void HotkeyController::recoverMissingRelease() {
   }
 }
 
-bool HotkeyController::isGestureKey(KeyCode code) const {
-  std::vector<KeyShortcut> shortcuts{pttShortcut, hfShortcut};
-  for (const auto& [mode, shortcut] : launchShortcuts()) {
-    if (mode != VoiceLaunchMode::dictation) shortcuts.push_back(shortcut);
-  }
-  return std::any_of(shortcuts.begin(), shortcuts.end(), [&](const KeyShortcut& s) {
-    switch (s.kind) {
-      case Kind::modifierHold:
-      case Kind::doubleTap: return s.modifierKeyCode == code;
-      case Kind::modifierChord: {
-        if (s.modifierKeyCode == code) return true;
-        const auto second = equivalentModifierKeys(s.regularKeyCode);
-        return isDown(s.modifierKeyCode) && contains(second, code);
-      }
-      // The key after the modifier already makes it no lone modifier.
-      case Kind::keyCombo: return false;
+std::set<KeyCode> HotkeyController::gestureModifiers() const {
+  std::vector<KeyShortcut> shortcuts{hfShortcut};
+  for (const auto& [mode, shortcut] : launchShortcuts()) shortcuts.push_back(shortcut);
+  std::set<KeyCode> keys;
+  for (const KeyShortcut& s : shortcuts) {
+    if (s.kind == Kind::keyCombo) continue;
+    keys.insert(s.modifierKeyCode);
+    if (s.kind == Kind::modifierChord) {
+      for (KeyCode k : equivalentModifierKeys(s.regularKeyCode)) keys.insert(k);
     }
-    return false;
-  });
+  }
+  return keys;
 }
 
 std::vector<KeyCode> HotkeyController::heldModifiers() const {

@@ -57,9 +57,6 @@ class HotkeyController {
   Callback onAgentChord;
   Callback onAgentChordReleased;
   ModeCallback onCaptureModeChanged;
-  // A modifier that a gesture of the shortcuts uses (a hold, a tap, a double tap, a chord) went down;
-  // before anything else the press does, while the key is still down.
-  KeyCallback onGestureKeyDown;
 
   KeyShortcut pttShortcut = KeyShortcut::hold(keycode::rightOption);
   KeyShortcut hfShortcut = KeyShortcut::doubleTapOf(keycode::rightOption);
@@ -84,6 +81,9 @@ class HotkeyController {
   void recoverMissingRelease();
 
   std::vector<std::pair<VoiceLaunchMode, KeyShortcut>> launchShortcuts() const;
+  // The modifier keys whose presses the shortcuts' gestures take: holds, taps, double taps and both keys
+  // of a chord, not the modifier of a key combination (the key after it makes it no lone modifier).
+  std::set<KeyCode> gestureModifiers() const;
   std::optional<bool> isPushToTalkKeyHeld() const;
 
   // False between start() and stop() when the key source refused to install: hotkeys are unavailable.
@@ -106,7 +106,6 @@ class HotkeyController {
   void handleKeyDown(const KeyEvent& event);
   void handleKeyUp(const KeyEvent& event);
 
-  bool isGestureKey(KeyCode code) const;
   std::vector<KeyCode> heldModifiers() const;
   bool isDown(KeyCode code) const;
   const KeyShortcut& currentShortcut() const;

@@ -25,26 +25,31 @@ HotkeyService::HotkeyService(KeyMonitor& monitor, Scheduler& scheduler, HotkeyCo
     : QObject(parent),
       monitor_(&monitor),
       controller_(std::make_unique<HotkeyController>(monitor, scheduler, logging)),
+      poster_(poster),
       logging_(std::move(logging)) {
   if (!isAvailable() && logging_.debug) {
     logging_.debug("[HK] " + keyMonitorAvailabilityMessage(monitor_->availability(), DisplayLanguage::English),
                    std::source_location::current());
   }
-  if (poster != nullptr) {
-    // Masked at the press: a tap's release may follow within a few milliseconds.
-    controller_->onGestureKeyDown = [this, poster](KeyCode code) {
-      if (code != keycode::leftOption && code != keycode::rightOption) return;
-      const auto result = poster->postMaskKey();
-      if (result == KeyPostResult::posted || maskFailureLogged_ || !logging_.debug) return;
-      maskFailureLogged_ = true;
-      const char* why = result == KeyPostResult::unavailable ? "no X display or XTest" : "no free keycode";
-      logging_.debug(std::string("[HK] Alt gestures not masked: ") + why, std::source_location::current());
-    };
-  }
+  maskAltGestures();
 }
 
 // The controller holds the monitor by reference, so it goes first.
-HotkeyService::~HotkeyService() { controller_.reset(); }
+HotkeyService::~HotkeyService() {
+  if (poster_ != nullptr) poster_->maskPressesOf({});
+  controller_.reset();
+}
+
+void HotkeyService::maskAltGestures() {
+  if (poster_ == nullptr) return;
+  std::vector<KeyCode> alts;
+  for (KeyCode key : controller_->gestureModifiers()) {
+    if (key == keycode::leftOption || key == keycode::rightOption) alts.push_back(key);
+  }
+  if (poster_->maskPressesOf(alts) != KeyPostResult::posted && !alts.empty() && logging_.debug) {
+    logging_.debug("[HK] Alt gestures not masked: no X display or XInput", std::source_location::current());
+  }
+}
 
 std::string HotkeyService::unavailableReason(DisplayLanguage language) const {
   return keyMonitorAvailabilityMessage(monitor_->availability(), language);
@@ -57,6 +62,7 @@ void HotkeyService::applyShortcuts(const ShortcutAssignments& assignments) {
   c.appShortcut = assignments.appLaunch;
   c.linkShortcut = assignments.linkLaunch;
   c.searchShortcut = assignments.webSearch;
+  maskAltGestures();
   if (!logging_.debug || !isAvailable()) return;
   for (ShortcutAction action : unobservableActions(assignments)) {
     logging_.debug("[HK] " + std::string(shortcutActionRawValue(action)) + " uses " +

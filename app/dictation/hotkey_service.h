@@ -38,6 +38,8 @@ class HotkeyService final : public QObject {
 
   // Copies the five shortcuts into the controller; logs each one using a key this desktop cannot see.
   void applyShortcuts(const ShortcutAssignments& assignments);
+  // Hands the Alt keys the controller's gestures use to the key poster, which masks each of their presses.
+  void maskAltGestures();
   // The set actions whose shortcut uses a key this desktop cannot see (fn on X11): they never fire.
   std::vector<ShortcutAction> unobservableActions(const ShortcutAssignments& assignments) const;
 
@@ -48,8 +50,8 @@ class HotkeyService final : public QObject {
   std::unique_ptr<KeyMonitor> ownedMonitor_;
   KeyMonitor* monitor_;
   std::unique_ptr<HotkeyController> controller_;
+  KeyPoster* poster_;
   HotkeyController::Logging logging_;
-  bool maskFailureLogged_ = false;
 };
 
 }  // namespace koravo

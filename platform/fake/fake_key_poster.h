@@ -19,6 +19,7 @@ class FakeKeyPoster final : public KeyPoster {
   KeyPostResult result = KeyPostResult::posted;
   std::vector<Stroke> posted;
   int masks = 0;
+  std::vector<KeyCode> maskedKeys;
 
   KeyPostResult postKeyStroke(KeyCode keyCode, std::uint64_t flags) override {
     if (result == KeyPostResult::posted) posted.push_back({keyCode, flags});
@@ -26,6 +27,10 @@ class FakeKeyPoster final : public KeyPoster {
   }
   KeyPostResult postMaskKey() override {
     if (result == KeyPostResult::posted) ++masks;
+    return result;
+  }
+  KeyPostResult maskPressesOf(std::vector<KeyCode> keys) override {
+    maskedKeys = std::move(keys);
     return result;
   }
 };

@@ -4,6 +4,7 @@
 #include "KoravoCore/shortcuts/key_codes.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace koravo {
 
@@ -30,6 +31,9 @@ class KeyPoster {
   // Posts the down and up of a key that means nothing to any application. Held Alt plus another key is
   // no menu access key any more, so a browser does not focus its menu bar when Alt is let go.
   virtual KeyPostResult postMaskKey() = 0;
+  // From now on masks every press of these keys the moment the desktop reports it, on a thread of its
+  // own, so that a busy main thread never lets a quick tap go by unmasked; an empty list stops it.
+  virtual KeyPostResult maskPressesOf(std::vector<KeyCode> keys) = 0;
 };
 
 }  // namespace koravo

@@ -3,18 +3,34 @@
 #include "platform/linux/x11/x11_display.h"
 
 #include <X11/Xlib.h>
+#include <X11/extensions/XInput2.h>
 #include <X11/extensions/XTest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <optional>
 #include <vector>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
 
 namespace koravo {
 
 X11KeyPoster::X11KeyPoster(x11::PostedKeyLedger& ledger) : ledger_(ledger) {}
 
 X11KeyPoster::~X11KeyPoster() {
+  if (watcher_.joinable()) {
+    stopping_ = true;
+    const char wake = 0;
+    [[maybe_unused]] const auto written = ::write(wakePipe_[1], &wake, 1);
+    watcher_.join();
+  }
+  if (watchDisplay_ != nullptr) XCloseDisplay(watchDisplay_);
+  for (int fd : wakePipe_) {
+    if (fd >= 0) ::close(fd);
+  }
   if (display_ != nullptr) XCloseDisplay(display_);
 }
 
@@ -91,6 +107,62 @@ KeyPostResult X11KeyPoster::postMaskKey() {
   }
   XSync(display_, False);
   return KeyPostResult::posted;
+}
+
+KeyPostResult X11KeyPoster::maskPressesOf(std::vector<KeyCode> keys) {
+  std::set<unsigned> xKeycodes;
+  {
+    std::lock_guard lock(mutex_);
+    if (!connect()) return KeyPostResult::unavailable;
+    for (KeyCode key : keys) {
+      if (const auto x = keymap_.xKeycode(key)) xKeycodes.insert(*x);
+    }
+  }
+  {
+    std::lock_guard lock(maskedMutex_);
+    maskedXKeycodes_ = std::move(xKeycodes);
+  }
+  if (watcher_.joinable() || keys.empty()) return KeyPostResult::posted;
+  watchDisplay_ = x11::openDisplay();
+  int event = 0;
+  int error = 0;
+  int major = 2;
+  int minor = 1;
+  if (watchDisplay_ == nullptr || !XQueryExtension(watchDisplay_, "XInputExtension", &xiOpcode_, &event, &error) ||
+      XIQueryVersion(watchDisplay_, &major, &minor) != Success || ::pipe2(wakePipe_, O_CLOEXEC) != 0) {
+    return KeyPostResult::unavailable;
+  }
+  std::array<unsigned char, XIMaskLen(XI_LASTEVENT)> bits{};
+  XISetMask(bits.data(), XI_RawKeyPress);
+  XIEventMask mask{XIAllMasterDevices, static_cast<int>(bits.size()), bits.data()};
+  XISelectEvents(watchDisplay_, DefaultRootWindow(watchDisplay_), &mask, 1);
+  XSync(watchDisplay_, False);
+  watcher_ = std::thread([this] { watch(); });
+  return KeyPostResult::posted;
+}
+
+void X11KeyPoster::watch() {
+  while (!stopping_) {
+    while (XPending(watchDisplay_) > 0) {
+      XEvent event;
+      XNextEvent(watchDisplay_, &event);
+      if (event.type != GenericEvent || event.xcookie.extension != xiOpcode_ ||
+          !XGetEventData(watchDisplay_, &event.xcookie)) {
+        continue;
+      }
+      const auto* raw = static_cast<const XIRawEvent*>(event.xcookie.data);
+      const auto xKeycode = static_cast<unsigned>(raw->detail);
+      XFreeEventData(watchDisplay_, &event.xcookie);
+      bool masked = false;
+      {
+        std::lock_guard lock(maskedMutex_);
+        masked = maskedXKeycodes_.count(xKeycode) != 0;
+      }
+      if (masked) postMaskKey();
+    }
+    std::array<pollfd, 2> fds{pollfd{ConnectionNumber(watchDisplay_), POLLIN, 0}, pollfd{wakePipe_[0], POLLIN, 0}};
+    ::poll(fds.data(), fds.size(), -1);
+  }
 }
 
 }  // namespace koravo

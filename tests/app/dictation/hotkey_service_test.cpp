@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <optional>
 #include <utility>
@@ -114,9 +115,9 @@ TEST(HotkeyService, DebugLogLinesNameTheControllersOwnSource) {
   EXPECT_NE(armed.find("] [hotkey_controller:"), std::string::npos) << armed;
 }
 
-// Every press of an Alt key that a gesture uses is masked while the key is still down, taps included:
-// a lone Alt released would open the front window's menu bar.
-TEST(HotkeyService, EveryPressOfAnAltGestureKeyIsMaskedBeforeItsRelease) {
+// The Alt keys whose presses a gesture takes are handed to the poster, which masks each press: a lone
+// Alt released would open the front window's menu bar. Other keys and the Alt of a key combination are not.
+TEST(HotkeyService, TheAltKeysOfGesturesAreMasked) {
   const KeyCode rAlt = keycode::rightOption;
   const KeyCode lAlt = keycode::leftOption;
   const KeyCode rCtrl = keycode::rightControl;
@@ -124,58 +125,43 @@ TEST(HotkeyService, EveryPressOfAnAltGestureKeyIsMaskedBeforeItsRelease) {
     const char* name;
     KeyShortcut ptt;
     KeyShortcut hf;
+    std::optional<KeyShortcut> app;
     std::optional<KeyShortcut> link;
-    std::vector<std::pair<KeyCode, Duration>> presses;
-    bool masked;
-    int handsFree;
+    std::vector<KeyCode> masked;
   } cases[] = {
-      {"hold", KeyShortcut::hold(rAlt), KeyShortcut::doubleTapOf(rAlt), {}, {{rAlt, 350ms}}, true, 0},
-      {"tap", KeyShortcut::hold(rAlt), KeyShortcut::doubleTapOf(rAlt), {}, {{rAlt, 60ms}}, true, 0},
-      {"double tap", KeyShortcut::hold(rAlt), KeyShortcut::doubleTapOf(rAlt), {}, {{rAlt, 60ms}, {rAlt, 60ms}}, true, 1},
-      {"double tap on its own key", KeyShortcut::hold(rCtrl), KeyShortcut::doubleTapOf(lAlt), {},
-       {{lAlt, 60ms}, {lAlt, 60ms}}, true, 1},
-      {"link hold", KeyShortcut::hold(rCtrl), KeyShortcut::doubleTapOf(rCtrl), KeyShortcut::hold(lAlt),
-       {{lAlt, 350ms}}, true, 0},
-      {"Alt no gesture uses", KeyShortcut::hold(rCtrl), KeyShortcut::doubleTapOf(rCtrl), {}, {{lAlt, 60ms}}, false, 0},
-      {"Alt of a key combination", KeyShortcut::combo(lAlt, keycode::space), KeyShortcut::doubleTapOf(rCtrl), {},
-       {{lAlt, 60ms}}, false, 0},
-      {"not Alt", KeyShortcut::hold(rCtrl), KeyShortcut::doubleTapOf(rCtrl), {}, {{rCtrl, 60ms}, {rCtrl, 60ms}}, false, 1},
+      {"the defaults: hold and double tap", KeyShortcut::hold(rAlt), KeyShortcut::doubleTapOf(rAlt), {}, {}, {rAlt}},
+      {"a double tap on its own key", KeyShortcut::hold(rCtrl), KeyShortcut::doubleTapOf(lAlt), {}, {}, {lAlt}},
+      {"a link hold", KeyShortcut::hold(rCtrl), KeyShortcut::doubleTapOf(rCtrl), {}, KeyShortcut::hold(lAlt), {lAlt}},
+      {"a chord's second key", KeyShortcut::hold(rCtrl), KeyShortcut::doubleTapOf(rCtrl), KeyShortcut::chord(rCtrl, lAlt),
+       {}, {lAlt}},
+      {"no Alt", KeyShortcut::hold(rCtrl), KeyShortcut::doubleTapOf(rCtrl), {}, {}, {}},
+      {"the Alt of a key combination", KeyShortcut::combo(lAlt, keycode::space), KeyShortcut::doubleTapOf(rCtrl), {}, {},
+       {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    auto owned = std::make_unique<fake::FakeKeyMonitor>();
-    auto* monitor = owned.get();
     test::ManualScheduler clock;
     fake::FakeKeyPoster poster;
-    HotkeyService service(std::move(owned), clock, {}, &poster);
-    service.controller().pttShortcut = c.ptt;
-    service.controller().hfShortcut = c.hf;
-    service.controller().linkShortcut = c.link;
-    int handsFree = 0;
-    service.controller().start([] {}, [] {}, [] {}, [] {}, [&] { ++handsFree; });
-
-    int pressed = 0;
-    for (const auto& [key, held] : c.presses) {
-      monitor->pressed.insert(key);
-      monitor->deliver({KeyEvent::Type::flagsChanged, key, *modifierDeviceBit(key), clock.now(), false});
-      ++pressed;
-      EXPECT_EQ(poster.masks, c.masked ? pressed : 0) << "press " << pressed;
-      clock.advance(held);
-      monitor->pressed.erase(key);
-      monitor->deliver({KeyEvent::Type::flagsChanged, key, 0, clock.now(), false});
-      clock.advance(50ms);
+    {
+      HotkeyService service(std::make_unique<fake::FakeKeyMonitor>(), clock, {}, &poster);
+      EXPECT_EQ(poster.maskedKeys, std::vector<KeyCode>{rAlt}) << "the controller's own defaults";
+      ShortcutAssignments assignments;
+      assignments.pushToTalk = c.ptt;
+      assignments.handsFree = c.hf;
+      assignments.appLaunch = c.app;
+      assignments.linkLaunch = c.link;
+      service.applyShortcuts(assignments);
+      auto masked = poster.maskedKeys;
+      std::sort(masked.begin(), masked.end());
+      auto expected = c.masked;
+      std::sort(expected.begin(), expected.end());
+      EXPECT_EQ(masked, expected);
     }
-    clock.advance(1s);
-    EXPECT_EQ(poster.masks, c.masked ? pressed : 0);
-    EXPECT_EQ(handsFree, c.handsFree);
-    EXPECT_TRUE(poster.posted.empty());
+    EXPECT_TRUE(poster.maskedKeys.empty()) << "masking outlived the service";
   }
 }
 
-// A desktop that cannot mask says so once, not at every press.
-TEST(HotkeyService, AnUnmaskableAltIsLoggedOnce) {
-  auto owned = std::make_unique<fake::FakeKeyMonitor>();
-  auto* monitor = owned.get();
+TEST(HotkeyService, AnAltThatCannotBeMaskedIsLogged) {
   test::ManualScheduler clock;
   fake::FakeKeyPoster poster;
   poster.result = KeyPostResult::unavailable;
@@ -184,16 +170,8 @@ TEST(HotkeyService, AnUnmaskableAltIsLoggedOnce) {
   logging.debug = [&](std::string_view line, std::source_location) {
     if (line.find("not masked") != std::string_view::npos) lines.emplace_back(line);
   };
-  HotkeyService service(std::move(owned), clock, logging, &poster);
-  service.controller().start([] {}, [] {}, [] {}, [] {}, [] {});
-  for (int i = 0; i < 3; ++i) {
-    monitor->deliver({KeyEvent::Type::flagsChanged, keycode::rightOption, *modifierDeviceBit(keycode::rightOption),
-                      clock.now(), false});
-    clock.advance(60ms);
-    monitor->deliver({KeyEvent::Type::flagsChanged, keycode::rightOption, 0, clock.now(), false});
-    clock.advance(1s);
-  }
-  EXPECT_EQ(lines, (std::vector<std::string>{"[HK] Alt gestures not masked: no X display or XTest"}));
+  HotkeyService service(std::make_unique<fake::FakeKeyMonitor>(), clock, logging, &poster);
+  EXPECT_EQ(lines, (std::vector<std::string>{"[HK] Alt gestures not masked: no X display or XInput"}));
 }
 
 TEST(KeyStroke, FailedStrokesAreLogged) {

@@ -176,6 +176,7 @@ TEST(X11Unavailable, NoDisplayIsReportedByMonitorAndPoster) {
   X11KeyPoster poster;
   EXPECT_EQ(poster.postKeyStroke(keycode::returnKey, 0), KeyPostResult::unavailable);
   EXPECT_EQ(poster.postMaskKey(), KeyPostResult::unavailable);
+  EXPECT_EQ(poster.maskPressesOf({keycode::rightOption}), KeyPostResult::unavailable);
 }
 
 }  // namespace
