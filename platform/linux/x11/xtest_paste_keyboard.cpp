@@ -328,12 +328,14 @@ bool XTestPasteKeyboard::waitForFrontWindow() {
   return answered;
 }
 
+bool XTestPasteKeyboard::shortcutModifiersHeld() {
+  XkbStateRec state{};
+  if (XkbGetState(display_, XkbUseCoreKbd, &state) != Success) return false;
+  return ((state.base_mods | state.latched_mods) & shortcutMods_) != 0;
+}
+
 bool XTestPasteKeyboard::waitForShortcutModifiersUp() {
-  const auto held = [this] {
-    XkbStateRec state{};
-    if (XkbGetState(display_, XkbUseCoreKbd, &state) != Success) return false;
-    return ((state.base_mods | state.latched_mods) & shortcutMods_) != 0;
-  };
+  const auto held = [this] { return shortcutModifiersHeld(); };
   if (!held()) return true;
   // Every change of the modifiers is announced while we wait; the poll's bound is only a safety net.
   XkbSelectEventDetails(display_, XkbUseCoreKbd, XkbStateNotify, XkbModifierStateMask, XkbModifierStateMask);
@@ -417,8 +419,9 @@ PasteKeyboardPort::TypingReport XTestPasteKeyboard::type(const std::string& text
   // The pause runs from one character to the next; the work between two characters (the keyboard's
   // state, the bindings, the front check) is done inside it, right before the next keys go out.
   auto nextAt = std::chrono::steady_clock::now();
-  for (std::size_t i = 0; i < characters.size(); ++i) {
-    if (i > 0) {
+  bool retried = false;
+  for (std::size_t i = 0; i < characters.size();) {
+    if (i > 0 || retried) {
       if (!waitForShortcutModifiersUp()) {
         report.interrupted = true;
         break;
@@ -440,8 +443,15 @@ PasteKeyboardPort::TypingReport XTestPasteKeyboard::type(const std::string& text
       break;
     }
     std::this_thread::sleep_until(nextAt);
-    post(characters[i]);
+    // Looked at and sent under a server grab, so that no other client's Alt press goes in between.
+    XGrabServer(display_);
+    retried = shortcutModifiersHeld();
+    if (!retried) post(characters[i]);
+    XUngrabServer(display_);
+    XFlush(display_);
+    if (retried) continue;
     ++report.charactersSent;
+    ++i;
     nextAt = std::chrono::steady_clock::now() + kCharacterPause;
   }
   // The bindings stay: unbinding now could empty the meaning of keys a slow client has not read yet.

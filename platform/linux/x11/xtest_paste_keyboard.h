@@ -69,6 +69,7 @@ class XTestPasteKeyboard final : public PasteKeyboardPort {
   // Waits while the user holds a modifier that would turn our keys into shortcuts (Alt+Space opens
   // the window menu); false when it is still held at the limit.
   bool waitForShortcutModifiersUp();
+  bool shortcutModifiersHeld();
   void drainEvents();
 
   KeyPoster& poster_;
