@@ -5,6 +5,7 @@
 #include <csignal>
 #include <utility>
 
+#include "KoravoCore/log/debug_log.h"
 #include "KoravoCore/mcp/mcp_json.h"
 #include "KoravoCore/support/bounded_json.h"
 #include "app/shell/tandel_settings.h"
@@ -121,6 +122,7 @@ void DictionaryMCPBridge::reconfigure() {
     dropListener();
     setError(std::nullopt);
     if (!settings_.dictionaryMCPEnabled() && !settings_.linkMCPEnabled()) {
+        loggedFailure_.reset();
         return;
     }
     auto listener = std::make_unique<DictionarySocketListener>(path_, clock_);
@@ -143,15 +145,27 @@ void DictionaryMCPBridge::reconfigure() {
             if (self && self->generation_ == generation) {
                 self->dropListener();
                 self->setError(kStartFailureText);
+                self->logStartFailure("accepting failed");
             }
         });
     };
     try {
         listener->start(std::move(handler), std::move(onFatal));
         listener_ = std::move(listener);
-    } catch (const std::exception&) {
+        loggedFailure_.reset();
+    } catch (const std::exception& failure) {
         setError(kStartFailureText);
+        logStartFailure(failure.what());
     }
+}
+
+void DictionaryMCPBridge::logStartFailure(const std::string& reason) {
+    // Every change of either setting tries again; the same cause is worth one line.
+    if (loggedFailure_ == reason) {
+        return;
+    }
+    loggedFailure_ = reason;
+    debugLog("[MCP] the socket " + path_ + " is not served: " + reason);
 }
 
 void DictionaryMCPBridge::replyWhenStored(std::string bytes, std::optional<DictionaryChange> change,

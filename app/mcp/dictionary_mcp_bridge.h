@@ -80,6 +80,8 @@ private:
     };
 
     void setError(std::optional<std::string> error);
+    // One debug-log line per cause of the socket not being served.
+    void logStartFailure(const std::string& reason);
     // Sends the reply once the command's write is on disk; a write that failed is taken back and
     // answered as a failure.
     void replyWhenStored(std::string bytes, std::optional<DictionaryChange> change,
@@ -93,6 +95,7 @@ private:
     std::function<LinkStore&()> linkStore_;
     const Clock& clock_;
     std::optional<std::string> error_;
+    std::optional<std::string> loggedFailure_;
     std::unique_ptr<DictionarySocketListener> listener_;
     std::function<void()> subscription_;
     Uuid generation_ = Uuid::random();

@@ -7,12 +7,15 @@
 #include <QTest>
 
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <future>
 #include <map>
 
 #include "KoravoCore/mcp/app_client.h"
 #include "KoravoCore/settings/defaults_store.h"
 #include "app/shell/tandel_settings.h"
+#include "tests/support/debug_log_lines.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/temp_dir.h"
 
@@ -275,6 +278,55 @@ TEST_F(BridgeTest, listenFailureIsPublishedAndTogglingRetries) {
     EXPECT_TRUE(bridge.isListening());
     json listed = callThroughSocket({{"name", "list_links"}, {"arguments", json::object()}});
     EXPECT_EQ(listed["total"], 0);
+}
+
+TEST_F(BridgeTest, somethingInThePlaceOfTheSocketIsLoggedOnce) {
+    test::DebugLogLines log(dir / "logs");
+    const std::string folder = (dir / "mcp").string();
+    const std::string elsewhere = (dir / "elsewhere").string();
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        std::string cause;
+    };
+    const Case cases[] = {
+        {"a file", [&] { std::filesystem::create_directory(folder); std::ofstream(path) << "x"; }, "Unsafe socket path"},
+        {"a folder", [&] { std::filesystem::create_directories(path); }, "Unsafe socket path"},
+        {"a linked mcp folder",
+         [&] {
+             std::filesystem::create_directory(elsewhere);
+             std::filesystem::create_directory_symlink(elsewhere, folder);
+         },
+         "Unsafe MCP directory"},
+    };
+    bridge.start();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.arrange();
+        const std::size_t before = log.lines().size();
+        settings.set(true, false);
+        settle();
+        // A second try for the same cause, as when the other switch is turned on too, adds no line.
+        settings.set(true, true);
+        settle();
+        EXPECT_FALSE(bridge.isListening());
+        EXPECT_EQ(bridge.error(), std::optional<std::string>(DictionaryMCPBridge::kStartFailureText));
+        const auto lines = log.lines();
+        ASSERT_EQ(lines.size(), before + 1);
+        EXPECT_NE(lines.back().find("[MCP] the socket " + path + " is not served: " + c.cause), std::string::npos)
+            << lines.back();
+        EXPECT_EQ(test::loggedSource(lines.back()), "dictionary_mcp_bridge");
+        settings.set(false, false);
+        settle();
+        std::filesystem::remove_all(folder);
+        std::filesystem::remove_all(elsewhere);
+    }
+    // With the place cleared the socket is served, and nothing more is logged.
+    const std::size_t before = log.lines().size();
+    settings.set(false, true);
+    settle();
+    EXPECT_TRUE(bridge.isListening());
+    EXPECT_EQ(log.lines().size(), before);
 }
 
 }  // namespace
