@@ -106,16 +106,17 @@ TEST(UnreadableFiles, TheSettingsAreKeptAsideAndTheStoreStillSaves) {
   }
 }
 
-// Readers of files that are only read: each gives what it gives for a missing or broken file.
-TEST(UnreadableFiles, ReadOnlyReadersGiveNothingAndLeaveTheFileAlone) {
-  struct Reader {
-    const char* name;
-    fs::path relativePath;
-    // True when the reader gave what it gives for a file it cannot use.
-    std::function<bool(const fs::path& root, const fs::path& file)> givesNothing;
-    bool garbageIsReadable = false;
-  };
-  const Reader readers[] = {
+// Readers of files that are only read.
+struct Reader {
+  const char* name;
+  fs::path relativePath;
+  // True when the reader gave what it gives for a file it cannot use.
+  std::function<bool(const fs::path& root, const fs::path& file)> givesNothing;
+  bool garbageIsReadable = false;
+};
+
+std::vector<Reader> readOnlyReaders() {
+  return {
       {"browser profiles", "google-chrome/Local State",
        [](const fs::path&, const fs::path& file) { return ChromeProfiles::list(file).empty(); }},
       {"the other application's dictionary", fs::path(std::string(AquaVoiceImporter::kRelativePath)),
@@ -157,6 +158,11 @@ TEST(UnreadableFiles, ReadOnlyReadersGiveNothingAndLeaveTheFileAlone) {
        },
        /*garbageIsReadable=*/true},
   };
+}
+
+// Each gives what it gives for a missing or broken file.
+TEST(UnreadableFiles, ReadOnlyReadersGiveNothingAndLeaveTheFileAlone) {
+  const std::vector<Reader> readers = readOnlyReaders();
   for (const Reader& reader : readers) {
     for (const auto& c : kUnreadableCases) {
       if (reader.garbageIsReadable && c.kind == Unreadable::garbage) continue;
@@ -172,6 +178,21 @@ TEST(UnreadableFiles, ReadOnlyReadersGiveNothingAndLeaveTheFileAlone) {
       EXPECT_TRUE(reader.givesNothing(dir.path(), file));
       EXPECT_TRUE(test::holdsPlanted(file, c.kind));
     }
+  }
+}
+
+// A sparse file of 8 GiB is judged by its size: each reader gives nothing at once, and no memory goes to it.
+TEST(UnreadableFiles, ReadOnlyReadersRefuseAFileAboveTheirLimitUnread) {
+  constexpr std::uintmax_t kHuge = std::uintmax_t{8} << 30;
+  for (const Reader& reader : readOnlyReaders()) {
+    SCOPED_TRACE(reader.name);
+    test::TempDir dir{"rbig"};
+    const fs::path file = dir.path() / reader.relativePath;
+    fs::create_directories(file.parent_path());
+    test::writeFile(file, "");
+    fs::resize_file(file, kHuge);
+    EXPECT_TRUE(reader.givesNothing(dir.path(), file));
+    EXPECT_EQ(fs::file_size(file), kHuge);
   }
 }
 
