@@ -37,6 +37,12 @@ TEST_P(AquaVoiceImport, ReturnsTheCleanTermsAndLogsWhatItFound) {
 
 const std::string kNotFound = "Aqua Voice settings not found";
 
+// A dictionary beside a value that nests `depth` levels in all, the top-level object counted.
+std::string nestedTo(std::size_t depth) {
+  const std::size_t arrays = depth - 1;
+  return R"({"dictionary":["a"],"x":)" + std::string(arrays, '[') + std::string(arrays, ']') + "}";
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Files, AquaVoiceImport,
     ::testing::Values(
@@ -54,7 +60,15 @@ INSTANTIATE_TEST_SUITE_P(
         ImportCase{"dictionary_is_an_object", R"({"dictionary":{"a":"b"}})", {}, "found 0 terms in Aqua Voice"},
         ImportCase{"dictionary_is_null", R"({"dictionary":null})", {}, "found 0 terms in Aqua Voice"},
         ImportCase{"no_dictionary_key", R"({"words":["a"]})", {}, "found 0 terms in Aqua Voice"},
-        ImportCase{"empty_dictionary", R"({"dictionary":[]})", {}, "found 0 terms in Aqua Voice"}),
+        ImportCase{"empty_dictionary", R"({"dictionary":[]})", {}, "found 0 terms in Aqua Voice"},
+        ImportCase{"dictionary_below_the_top", R"({"x":{"dictionary":["a"]},"y":[["b"]]})", {}, "found 0 terms in Aqua Voice"},
+        ImportCase{"repeated_key_takes_the_last", R"({"dictionary":["a"],"dictionary":["b","c"]})", {"b", "c"},
+                   "found 2 terms in Aqua Voice"},
+        ImportCase{"repeated_key_last_not_a_list", R"({"dictionary":["a"],"dictionary":1})", {}, "found 0 terms in Aqua Voice"},
+        ImportCase{"nested_element_in_the_list", R"({"dictionary":["a",["b"]]})", {}, "found 0 terms in Aqua Voice"},
+        ImportCase{"nested_to_the_depth_limit", nestedTo(AquaVoiceImporter::kMaxDepth), {"a"}, "found 1 terms in Aqua Voice"},
+        ImportCase{"nested_past_the_depth_limit", nestedTo(AquaVoiceImporter::kMaxDepth + 1), {}, kNotFound},
+        ImportCase{"trailing_garbage", R"({"dictionary":["a"]} x)", {}, kNotFound}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(AquaVoiceImportEdges, NoDataFolderAndAFolderInPlaceOfTheFileReadAsNotFound) {
@@ -89,6 +103,29 @@ TEST(AquaVoiceImportEdges, ALongListIsReadWholeButAFilePastTheLimitIsNotRead) {
   }
   EXPECT_TRUE(importDictionaryTerms(data.path(), [&log](std::string_view line) { log.emplace_back(line); }).empty());
   EXPECT_EQ(log, (std::vector<std::string>{"found 50000 terms in Aqua Voice", kNotFound}));
+}
+
+// A file of the largest size read, nearly all of it opening arrays: given up at the depth limit rather
+// than built, so judging it costs no more than reading it.
+TEST(AquaVoiceImportEdges, AFileNestedMillionsDeepIsNotFoundAndAListBesideAWideValueIsRead) {
+  test::TempDir data("aqua");
+  std::filesystem::create_directories(data / "Aqua Voice");
+  const auto file = data / "Aqua Voice/settings.json";
+  const std::size_t size = static_cast<std::size_t>(AquaVoiceImporter::kMaxFileBytes) - 64;
+  std::string deep = R"({"dictionary":["a"],"x":)";
+  deep.append(size - deep.size(), '[');
+  std::ofstream(file, std::ios::binary | std::ios::trunc) << deep;
+  std::vector<std::string> log;
+  const auto record = [&log](std::string_view line) { log.emplace_back(line); };
+  EXPECT_TRUE(importDictionaryTerms(data.path(), record).empty());
+
+  // Millions of values at a shallow depth are passed over, not kept.
+  std::string wide = R"({"x":[)";
+  while (wide.size() + 64 < size) wide += "[0,{}],";
+  wide += R"(0],"dictionary":["a"]})";
+  std::ofstream(file, std::ios::binary | std::ios::trunc) << wide;
+  EXPECT_EQ(importDictionaryTerms(data.path(), record), std::vector<std::string>{"a"});
+  EXPECT_EQ(log, (std::vector<std::string>{kNotFound, "found 1 terms in Aqua Voice"}));
 }
 
 }  // namespace
