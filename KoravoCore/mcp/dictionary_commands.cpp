@@ -21,6 +21,8 @@ constexpr const char* kAliasesRule = "aliases must be a string array";
 [[noreturn]] void refuse(DictionaryRules::Refusal refusal) {
     switch (refusal) {
         case DictionaryRules::Refusal::word:
+        case DictionaryRules::Refusal::tooLong:
+        case DictionaryRules::Refusal::untypable:
             fail("Words must be 1...200 characters without control characters");
         case DictionaryRules::Refusal::tooManyAliases:
             fail("At most 30 aliases");
@@ -150,10 +152,17 @@ json DictionaryCommands::addOrUpdate(const std::string& tool, const json& argume
 
     const std::string termKey = DictionaryRules::termKey(term);
     const auto matchPosition = snapshot_.firstWithFoldedTerm(termKey);
-    const auto match = matchPosition ? entries.begin() + static_cast<std::ptrdiff_t>(*matchPosition) : entries.end();
+    auto match = matchPosition ? entries.begin() + static_cast<std::ptrdiff_t>(*matchPosition) : entries.end();
 
     if (!isUpdate) {
-        const auto addition = DictionaryRules::add({term, aliases}, entries.size(), match != entries.end() ? &*match : nullptr, false);
+        // The tab and the import may store several spellings of one word: the exact one is the match.
+        if (match != entries.end() && match->term != term) {
+            const auto exact = std::find_if(match, entries.end(), [&](const DictionaryEntry& entry) { return entry.term == term; });
+            if (exact != entries.end()) {
+                match = exact;
+            }
+        }
+        const auto addition = DictionaryRules::add({term, aliases}, entries.size(), match != entries.end() ? &*match : nullptr);
         if (addition.refusal) {
             refuse(*addition.refusal);
         }
@@ -186,7 +195,8 @@ json DictionaryCommands::addOrUpdate(const std::string& tool, const json& argume
     if (const auto editing = access_.editingID(); editing && *editing == target->id) {
         fail("This entry is being edited in Koravo Voice. Finish editing before retrying.");
     }
-    if (match != entries.end() && match != target) {
+    // An entry that already is this word keeps it, even beside another spelling the tab stored.
+    if (match != entries.end() && match != target && DictionaryRules::termKey(target->term) != termKey) {
         fail("This word already exists");
     }
     target->term = term;

@@ -1,6 +1,8 @@
-// The rules of the user dictionary, the same for every way in (the dictionary tab, the Aqua Voice
-// import and the MCP tools): lengths in characters and bytes, no control characters, the alias and
-// entry counts, and which terms count as the same word.
+// The rules of the user dictionary. Every way in (the dictionary tab, the Aqua Voice import and the MCP
+// tools) keeps the length limits in characters and bytes and the alias count, which bound what MCP lists.
+// Beyond that each way keeps its own: MCP trims line breaks, refuses control and format characters, folds
+// case and width to find the same word and stops at kMaxEntries; the tab and the import compare terms
+// exactly and refuse only characters that cannot be typed, and only the import stops at kMaxEntries.
 #pragma once
 
 #include "KoravoCore/formatting/dictionary_entry.h"
@@ -18,11 +20,15 @@ inline constexpr std::size_t kMaxAliases = 30;
 inline constexpr std::size_t kMaxEntries = 10'000;
 
 enum class Refusal {
-  word,            // a term or alias empty after trimming, too long, or holding a control character
-  tooManyAliases,  // more than kMaxAliases given, counted before trimming
+  word,            // MCP: a term or alias empty after trimming, too long, or holding a control character
+  tooLong,         // over 200 characters or 1,000 bytes of UTF-8
+  untypable,       // a control character that no key types
+  tooManyAliases,  // more than kMaxAliases given
   exists,          // the same word is stored with another spelling or other aliases
   full,            // kMaxEntries entries are stored
 };
+
+// --- MCP ---
 
 // A term and its aliases as they may be stored: trimmed, aliases without exact repeats.
 struct Words {
@@ -42,15 +48,32 @@ std::string termKey(std::string_view term);
 // Position of the first entry whose term has the key of `term`.
 std::optional<std::size_t> firstMatch(const std::vector<DictionaryEntry>& entries, std::string_view term);
 
-// What adding checked words to `entries` comes to, given the first entry of the same word (`match`).
+// What adding checked words to `entries` comes to, given the entry of the same word (`match`).
 struct Addition {
   // The match already is what was asked for: nothing is written.
   bool existing = false;
   std::optional<Refusal> refusal;
   bool appends() const { return !existing && !refusal; }
 };
-// A way in that gives no aliases (the tab's add row, the import) asks only for the spelling:
-// `spellingOnly` takes a stored entry of exactly that spelling as the one meant, whatever its aliases.
-Addition add(const Words& words, std::size_t entryCount, const DictionaryEntry* match, bool spellingOnly);
+Addition add(const Words& words, std::size_t entryCount, const DictionaryEntry* match);
+
+// --- The dictionary tab and the import ---
+
+// Why a term or alias, already trimmed of spaces and tabs and not empty, cannot be stored as it is.
+std::optional<Refusal> checkTyped(std::string_view word);
+// The alias count, then each alias as checkTyped does; aliases are kept as given.
+std::optional<Refusal> checkTypedAliases(const std::vector<std::string>& aliases);
+
+// What an import adds to a dictionary and what it leaves out, by why (counting each file entry).
+struct Import {
+  // In import order, each once: the terms that are not the term of a stored entry.
+  std::vector<std::string> added;
+  std::size_t tooLong = 0;
+  std::size_t untypable = 0;
+  // New terms met once the dictionary holds kMaxEntries entries.
+  std::size_t tooMany = 0;
+};
+// `terms` as the importer gives them (trimmed, none empty).
+Import importTerms(const std::vector<DictionaryEntry>& stored, const std::vector<std::string>& terms);
 
 }  // namespace koravo::DictionaryRules

@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <limits>
 #include <set>
-#include <unordered_map>
 
 namespace koravo {
 
@@ -29,37 +28,33 @@ void DictionaryTabModel::store(std::vector<DictionaryEntry> entries) { settings_
 
 bool DictionaryTabModel::canAdd() const { return !text::trimmedSpacesAndTabs(newTerm).empty(); }
 
-std::string DictionaryTabModel::refusalText(DictionaryRules::Refusal refusal, const std::string& stored) {
+std::string DictionaryTabModel::refusalText(DictionaryRules::Refusal refusal) {
   switch (refusal) {
     case DictionaryRules::Refusal::word:
-      return localized("用語と別名は1〜200文字・1,000バイト以内で、制御文字は使えません");
+    case DictionaryRules::Refusal::tooLong:
+      return localized("用語と別名は200文字・1,000バイトまでです");
+    case DictionaryRules::Refusal::untypable:
+      return localized("用語と別名には、改行とタブのほかの制御文字は使えません");
     case DictionaryRules::Refusal::tooManyAliases:
       return localized("別名は30個までです");
     case DictionaryRules::Refusal::exists:
-      return ReasonLocalizer::fill(localized("「%@」はすでに辞書にあります"), {stored});
     case DictionaryRules::Refusal::full:
-      return localized("辞書に登録できるのは10,000語までです");
+      break;  // MCP's alone
   }
   return {};
 }
 
 void DictionaryTabModel::addTerm() {
-  if (text::trimmedSpacesAndTabs(newTerm).empty()) return;
-  auto checked = DictionaryRules::checkTerm(newTerm);
-  if (const auto* refusal = std::get_if<DictionaryRules::Refusal>(&checked)) {
-    message_ = refusalText(*refusal, {});
-    return;
-  }
+  auto term = text::trimmedSpacesAndTabs(newTerm);
+  if (term.empty()) return;
   auto list = entries();
-  const DictionaryRules::Words words{std::move(std::get<std::string>(checked)), {}};
-  const auto match = DictionaryRules::firstMatch(list, words.term);
-  const auto addition = DictionaryRules::add(words, list.size(), match ? &list[*match] : nullptr, true);
-  if (addition.refusal) {
-    message_ = refusalText(*addition.refusal, match ? list[*match].term : std::string());
-    return;
-  }
-  if (addition.appends()) {
-    list.push_back({Uuid::random(), words.term, {}});
+  const bool stored = std::any_of(list.begin(), list.end(), [&](const DictionaryEntry& e) { return e.term == term; });
+  if (!stored) {
+    if (const auto refusal = DictionaryRules::checkTyped(term)) {
+      message_ = refusalText(*refusal);
+      return;
+    }
+    list.push_back({Uuid::random(), std::move(term), {}});
     store(std::move(list));
   }
   message_.reset();
@@ -84,15 +79,13 @@ void DictionaryTabModel::commitAliases(std::size_t position) {
     auto alias = text::trimmedSpacesAndTabs(piece);
     if (!alias.empty()) pieces.push_back(std::move(alias));
   }
-  auto checked = DictionaryRules::checkAliases(pieces);
-  if (const auto* refusal = std::get_if<DictionaryRules::Refusal>(&checked)) {
-    message_ = refusalText(*refusal, {});
+  if (const auto refusal = DictionaryRules::checkTypedAliases(pieces)) {
+    message_ = refusalText(*refusal);
     return;
   }
   message_.reset();
-  auto& aliases = std::get<std::vector<std::string>>(checked);
-  if (aliases == list[position].aliases) return;
-  list[position].aliases = std::move(aliases);
+  if (pieces == list[position].aliases) return;
+  list[position].aliases = std::move(pieces);
   store(std::move(list));
 }
 
@@ -136,42 +129,19 @@ void DictionaryTabModel::importFromAquaVoice() {
     return;
   }
   auto list = entries();
-  // The first entry of each word, kept up to date as terms are added.
-  std::unordered_map<std::string, std::size_t> firstByKey;
-  for (std::size_t i = 0; i < list.size(); ++i) firstByKey.emplace(DictionaryRules::termKey(list[i].term), i);
-  std::size_t added = 0;
-  std::size_t leftOut = 0;
-  // The same rules as every other way in: a term the tab or an MCP client could not add is left out.
-  for (const auto& term : terms) {
-    auto checked = DictionaryRules::checkTerm(term);
-    if (std::holds_alternative<DictionaryRules::Refusal>(checked)) {
-      ++leftOut;
-      continue;
-    }
-    const DictionaryRules::Words words{std::move(std::get<std::string>(checked)), {}};
-    const std::string key = DictionaryRules::termKey(words.term);
-    const auto match = firstByKey.find(key);
-    const auto addition = DictionaryRules::add(words, list.size(), match == firstByKey.end() ? nullptr : &list[match->second], true);
-    if (addition.refusal) {
-      ++leftOut;
-      continue;
-    }
-    if (addition.existing) continue;
-    firstByKey.emplace(key, list.size());
-    list.push_back({Uuid::random(), words.term, {}});
-    ++added;
-  }
-  if (added > 0) store(std::move(list));
-  if (added > 0 && leftOut > 0) {
-    importResult_ = ReasonLocalizer::fill(localized("%lld 件を追加しました（%lld 件は辞書の条件に合わないため追加しませんでした）"),
-                                          {std::to_string(added), std::to_string(leftOut)});
-  } else if (added > 0) {
-    importResult_ = ReasonLocalizer::fill(localized("%lld 件を追加しました"), {std::to_string(added)});
-  } else if (leftOut > 0) {
-    importResult_ = ReasonLocalizer::fill(localized("%lld 件は辞書の条件に合わないため追加しませんでした"), {std::to_string(leftOut)});
-  } else {
-    importResult_ = localized("すべて登録済みでした");
-  }
+  const auto outcome = DictionaryRules::importTerms(list, terms);
+  for (const auto& term : outcome.added) list.push_back({Uuid::random(), term, {}});
+  store(std::move(list));
+
+  std::vector<std::string> lines;
+  const auto count = [](std::string_view text, std::size_t n) {
+    return ReasonLocalizer::fill(localized(text), {std::to_string(n)});
+  };
+  if (!outcome.added.empty()) lines.push_back(count("%lld 件を追加しました", outcome.added.size()));
+  if (outcome.tooLong > 0) lines.push_back(count("%lld 件は長すぎるため追加しませんでした（200文字・1,000バイトまで）", outcome.tooLong));
+  if (outcome.untypable > 0) lines.push_back(count("%lld 件は入力できない制御文字を含むため追加しませんでした", outcome.untypable));
+  if (outcome.tooMany > 0) lines.push_back(count("%lld 件は辞書が10,000語に達したため追加しませんでした", outcome.tooMany));
+  importResult_ = lines.empty() ? localized("すべて登録済みでした") : text::joined(lines, "\n");
 }
 
 }  // namespace koravo

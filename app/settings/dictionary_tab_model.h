@@ -37,12 +37,12 @@ class DictionaryTabModel {
 
   // "追加" is enabled.
   bool canAdd() const;
-  // Appends the trimmed term unless the same spelling is stored; clears the field unless it was blank
-  // or the dictionary's rules refuse the term.
+  // Appends the trimmed term unless exactly that spelling is stored; clears the field unless it was blank
+  // or the term is too long or holds a character that cannot be typed.
   void addTerm();
   void deleteEntries(const std::vector<std::size_t>& positions);
-  // Stores the draft's pieces as the aliases of the entry at `position` when they differ and the
-  // dictionary's rules take them.
+  // Stores the draft's trimmed pieces as the aliases of the entry at `position` when they differ and
+  // the alias count and length limits take them.
   void commitAliases(std::size_t position);
   // The position of the one selected entry; none for no or several selected.
   std::optional<std::size_t> selectedIndex() const;
@@ -54,8 +54,8 @@ class DictionaryTabModel {
 
   // An entry's aliases as the list and the alias field show them.
   static std::string joinedAliases(const std::vector<std::string>& aliases);
-  // What the tab says when the dictionary's rules refuse a change; `stored` is the term already there.
-  static std::string refusalText(DictionaryRules::Refusal refusal, const std::string& stored);
+  // What the tab says when a term or aliases are refused.
+  static std::string refusalText(DictionaryRules::Refusal refusal);
 
  private:
   void selectionChanged();

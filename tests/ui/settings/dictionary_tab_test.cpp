@@ -60,7 +60,7 @@ struct DictionaryTabTest : ::testing::Test {
   }
 };
 
-TEST_F(DictionaryTabTest, AddingTrimsRefusesAnotherCaseOfAStoredTermAndNeverTakesBlanks) {
+TEST_F(DictionaryTabTest, AddingTrimsComparesExactlyAndNeverTakesBlanks) {
   EXPECT_TRUE(shown(child<QWidget>(*tab, "emptyDictionary")));
   EXPECT_EQ(text(child<QLabel>(*tab, "emptyDictionaryTitle")), "用語がありません");
   test::saveScreenshot(*tab, "settings", "dictionary-empty");
@@ -72,12 +72,9 @@ TEST_F(DictionaryTabTest, AddingTrimsRefusesAnotherCaseOfAStoredTermAndNeverTake
 
   add(QStringLiteral("Koravo"));  // same spelling: nothing added, the field still empties
   EXPECT_EQ(termField()->text(), QString());
-  add(QStringLiteral("koravo"));  // another letter case is the same word: refused, the field keeps it
-  EXPECT_EQ(storedTerms(), std::vector<std::string>{"Koravo"});
-  EXPECT_EQ(termField()->text(), QStringLiteral("koravo"));
-  EXPECT_EQ(text(child<QLabel>(*tab, "dictionaryMessage")), "「Koravo」はすでに辞書にあります");
-  add(QStringLiteral("Tandel"));
-  EXPECT_EQ(storedTerms(), (std::vector<std::string>{"Koravo", "Tandel"}));
+  add(QStringLiteral("koravo"));  // another letter case is a second entry
+  EXPECT_EQ(storedTerms(), (std::vector<std::string>{"Koravo", "koravo"}));
+  EXPECT_EQ(termField()->text(), QString());
   EXPECT_FALSE(shown(child<QLabel>(*tab, "dictionaryMessage")));
 
   typeInto(termField(), QStringLiteral("   "));
@@ -85,7 +82,7 @@ TEST_F(DictionaryTabTest, AddingTrimsRefusesAnotherCaseOfAStoredTermAndNeverTake
   QTest::keyClick(termField(), Qt::Key_Return);
   EXPECT_EQ(termField()->text(), QStringLiteral("   "));
   EXPECT_EQ(storedTerms().size(), 2u);
-  EXPECT_EQ(rowTexts(), (std::vector<std::string>{"Koravo", "Tandel"}));
+  EXPECT_EQ(rowTexts(), (std::vector<std::string>{"Koravo", "koravo"}));
 }
 
 TEST_F(DictionaryTabTest, TheAliasFieldEditsTheOneSelectedTermAndGuardsItFromMCP) {
@@ -208,22 +205,23 @@ TEST_F(DictionaryTabTest, ImportAddsOnlyNewTermsAndSaysWhatHappened) {
   test::saveScreenshot(*tab, "settings", "dictionary-imported");
 }
 
-TEST_F(DictionaryTabTest, ImportLeavesOutTermsPastTheLengthLimitsAndSaysHowMany) {
+TEST_F(DictionaryTabTest, ImportLeavesOutTermsPastTheLengthLimitsAndSaysWhy) {
   const auto file = f.folder / "Aqua Voice/settings.json";
   std::filesystem::create_directories(file.parent_path());
   std::string heavy = "b";  // one character of 1,201 bytes
   for (int i = 0; i < 600; ++i) heavy += "\u0301";
-  const nlohmann::json dictionary = {std::string(201, 'x'), std::string(1001, 'y'), heavy, std::string(200, 'z'), "Fits"};
+  const nlohmann::json dictionary = {std::string(201, 'x'), std::string(1001, 'y'), heavy, std::string(200, 'z'), "Fits", "Line\nbreak"};
   std::ofstream(file, std::ios::binary | std::ios::trunc) << nlohmann::json{{"dictionary", dictionary}}.dump();
   QTest::mouseClick(child<QPushButton>(*tab, "importAquaVoice"), Qt::LeftButton);
   test::SettingsPageFixture::settle();
-  EXPECT_EQ(text(child<QLabel>(*tab, "importResult")), "2 件を追加しました（3 件は辞書の条件に合わないため追加しませんでした）");
-  EXPECT_EQ(storedTerms(), (std::vector<std::string>{std::string(200, 'z'), "Fits"}));
+  EXPECT_EQ(text(child<QLabel>(*tab, "importResult")),
+            "3 件を追加しました\n3 件は長すぎるため追加しませんでした（200文字・1,000バイトまで）");
+  EXPECT_EQ(storedTerms(), (std::vector<std::string>{std::string(200, 'z'), "Fits", "Line\nbreak"}));
   test::saveScreenshot(*tab, "settings", "dictionary-import-left-out");
 }
 
-// The count cap, on the tab's model alone: ten thousand rows would only slow the view down.
-TEST(DictionaryImport, StopsAtTheDictionarysCountCapAndSaysSoInBothLanguages) {
+// The count limit, on the tab's model alone: ten thousand rows would only slow the view down.
+TEST(DictionaryImport, StopsAtTheEntryLimitAndSaysWhyInBothLanguages) {
   test::SettingsPageFixture f;
   std::vector<DictionaryEntry> entries;
   for (std::size_t i = 0; i + 1 < DictionaryCommands::kMaxEntries; ++i) entries.push_back({Uuid::random(), "t" + std::to_string(i), {}});
@@ -231,20 +229,24 @@ TEST(DictionaryImport, StopsAtTheDictionarysCountCapAndSaysSoInBothLanguages) {
   std::vector<std::string> imported{"t0", "new", "new2", "new3"};
   DictionaryTabModel model(f.settings, [&] { return imported; });
   model.importFromAquaVoice();
-  EXPECT_EQ(model.importResult(), "1 件を追加しました（2 件は辞書の条件に合わないため追加しませんでした）");
+  EXPECT_EQ(model.importResult(), "1 件を追加しました\n2 件は辞書が10,000語に達したため追加しませんでした");
   EXPECT_EQ(f.settings.dictionary().size(), DictionaryCommands::kMaxEntries);
   EXPECT_EQ(f.settings.dictionary().back().term, "new");
 
   setCurrentDisplayLanguage(DisplayLanguage::English);
   model.importFromAquaVoice();
-  EXPECT_EQ(model.importResult(), "Left out 2 terms: the dictionary does not take them");
-  imported = {"new", std::string(1001, 'y')};
+  EXPECT_EQ(model.importResult(), "Left out because the dictionary reached 10,000 terms: 2");
+  imported = {"new", std::string(1001, 'y'), "a\x01"};
   model.importFromAquaVoice();
-  EXPECT_EQ(model.importResult(), "Left out 1 terms: the dictionary does not take them");
+  EXPECT_EQ(model.importResult(),
+            "Left out as too long (over 200 characters or 1,000 bytes): 1\n"
+            "Left out for holding a control character that cannot be typed: 1");
   f.settings.setDictionary({});
-  imported = {"a", std::string(1001, 'y')};
+  imported = {"a", "a"};
   model.importFromAquaVoice();
-  EXPECT_EQ(model.importResult(), "Added 1 terms (1 left out: the dictionary does not take them)");
+  EXPECT_EQ(model.importResult(), "Terms added: 1");
+  model.importFromAquaVoice();
+  EXPECT_EQ(model.importResult(), "All were already registered");
   setCurrentDisplayLanguage(DisplayLanguage::Japanese);
 }
 

@@ -1,5 +1,6 @@
 // The same input through every way into the dictionary and the saved links (the settings tabs as a user
-// types, the Aqua Voice import, the MCP tools): each way stores, keeps or refuses it alike.
+// types, the Aqua Voice import, the MCP tools): the length and count limits hold on every way; which
+// terms are the same word and which characters are refused is each way's own.
 #include "ui/settings/dictionary_tab.h"
 #include "ui/settings/links_tab.h"
 
@@ -16,6 +17,8 @@
 #include <QPushButton>
 
 #include <fstream>
+#include <functional>
+#include <optional>
 
 namespace koravo {
 namespace {
@@ -25,20 +28,6 @@ using test::child;
 using test::shown;
 using test::text;
 using test::typeInto;
-
-enum class Outcome { stored, kept, refused };
-
-const char* name(Outcome outcome) {
-  switch (outcome) {
-    case Outcome::stored:
-      return "stored";
-    case Outcome::kept:
-      return "kept";
-    case Outcome::refused:
-      return "refused";
-  }
-  return "?";
-}
 
 // `count` characters of `bytesEach` bytes each: a letter of one or two bytes and acute accents of two.
 std::string heavyCharacters(std::size_t count, std::size_t bytesEach) {
@@ -56,27 +45,72 @@ json mcpCall(test::SettingsPageFixture& f, const std::string& tool, json argumen
 
 void settle() { test::SettingsPageFixture::settle(); }
 
+std::vector<std::string> termsOf(const std::vector<DictionaryEntry>& entries) {
+  std::vector<std::string> terms;
+  for (const auto& entry : entries) terms.push_back(entry.term);
+  return terms;
+}
+
+// What became of a term: stored as a new entry, kept as the entry already there, or refused and why.
+// MCP has one refusal for every length and character fault, and refuses another spelling of a stored word.
+enum class Outcome { stored, kept, tooLong, untypable, refused, exists };
+
+const char* name(Outcome outcome) {
+  switch (outcome) {
+    case Outcome::stored:
+      return "stored";
+    case Outcome::kept:
+      return "kept";
+    case Outcome::tooLong:
+      return "too long";
+    case Outcome::untypable:
+      return "untypable";
+    case Outcome::refused:
+      return "refused";
+    case Outcome::exists:
+      return "exists";
+  }
+  return "?";
+}
+
+const std::string kTooLongText = "用語と別名は200文字・1,000バイトまでです";
+const std::string kUntypableText = "用語と別名には、改行とタブのほかの制御文字は使えません";
+const std::string kTooLongSummary = "1 件は長すぎるため追加しませんでした（200文字・1,000バイトまで）";
+const std::string kUntypableSummary = "1 件は入力できない制御文字を含むため追加しませんでした";
+const std::string kTooManySummary = "1 件は辞書が10,000語に達したため追加しませんでした";
+const std::string kMCPWordRule = "Words must be 1...200 characters without control characters";
+const std::string kMCPExists = "This word already exists. List the dictionary and explicitly update its entry.";
+
 struct TermCase {
   const char* name;
   std::string term;
-  Outcome outcome;
+  Outcome tab;
+  Outcome import;
+  Outcome mcp;
 };
 
 // A dictionary holding "Koravo" (without aliases) meets each term.
 std::vector<TermCase> termCases() {
   using namespace std::string_literals;
+  using enum Outcome;
   return {
-      {"200 characters", std::string(200, 'x'), Outcome::stored},
-      {"201 characters", std::string(201, 'x'), Outcome::refused},
-      {"1,000 bytes in 2 characters", heavyCharacters(1, 999) + "b", Outcome::stored},
-      {"1,001 bytes in 3 characters", heavyCharacters(1, 999) + "bc", Outcome::refused},
-      {"a NUL", "a\0b"s, Outcome::refused},
-      {"a line break inside", "a\nb", Outcome::refused},
-      {"a right-to-left override", "a\u202Eb", Outcome::refused},
-      {"another letter case of a stored term", "KORAVO", Outcome::refused},
-      {"the full-width form of a stored term", "\uFF2B\uFF4F\uFF52\uFF41\uFF56\uFF4F", Outcome::refused},
-      {"a stored term exactly", "Koravo", Outcome::kept},
-      {"a new word", "Tandel", Outcome::stored},
+      {"200 characters", std::string(200, 'x'), stored, stored, stored},
+      {"201 characters", std::string(201, 'x'), tooLong, tooLong, refused},
+      {"1,000 bytes in 2 characters", heavyCharacters(1, 999) + "b", stored, stored, stored},
+      {"1,001 bytes in 3 characters", heavyCharacters(1, 999) + "bc", tooLong, tooLong, refused},
+      {"a NUL", "a\0b"s, untypable, untypable, refused},
+      {"a bell", "a\ab", untypable, untypable, refused},
+      {"DEL", "a\x7F" "b", untypable, untypable, refused},
+      {"a C1 control", "a\u0085b", untypable, untypable, refused},
+      {"a line break inside", "a\nb", stored, stored, refused},
+      {"a line break at the end", "word\n", stored, stored, stored},
+      {"a tab inside", "a\tb", stored, stored, refused},
+      {"a right-to-left override", "a\u202Eb", stored, stored, refused},
+      {"an emoji joined by zero-width joiners", "\U0001F468\u200D\U0001F469\u200D\U0001F467", stored, stored, refused},
+      {"another letter case of a stored term", "KORAVO", stored, stored, exists},
+      {"the full-width form of a stored term", "\uFF2B\uFF4F\uFF52\uFF41\uFF56\uFF4F", stored, stored, exists},
+      {"a stored term exactly", "Koravo", kept, kept, kept},
+      {"a new word", "Tandel", stored, stored, stored},
   };
 }
 
@@ -84,56 +118,158 @@ struct DictionaryWays : ::testing::Test {
   test::SettingsPageFixture f;
   std::unique_ptr<DictionaryTab> tab = f.show<DictionaryTab>(SettingsTab::dictionary);
 
-  void reset() {
-    f.settings.setDictionary({{Uuid::random(), "Koravo", {}}});
+  void reset(std::vector<DictionaryEntry> entries = {{Uuid::random(), "Koravo", {}}}) {
+    f.settings.setDictionary(std::move(entries));
     settle();
   }
   std::size_t count() const { return f.settings.dictionary().size(); }
+  std::string lastTerm() const { return f.settings.dictionary().back().term; }
   std::string message() {
     auto* label = child<QLabel>(*tab, "dictionaryMessage");
     return shown(label) ? text(label) : std::string();
   }
+  std::string summary() { return text(child<QLabel>(*tab, "importResult")); }
 
-  Outcome throughTab(const std::string& term) {
-    reset();
-    const std::size_t before = count();
+  void add(const std::string& term) {
     // A line edit drops line breaks from what it is given, so the model's field takes the text as it is.
     tab->model().newTerm = term;
     tab->refresh();
     QTest::mouseClick(child<QPushButton>(*tab, "addTerm"), Qt::LeftButton);
     settle();
-    if (count() > before) return Outcome::stored;
-    return message().empty() ? Outcome::kept : Outcome::refused;
   }
-  Outcome throughImport(const std::string& term) {
-    reset();
+  void importFile(const std::vector<std::string>& terms) {
     const auto file = f.folder / "Aqua Voice/settings.json";
     std::filesystem::create_directories(file.parent_path());
-    std::ofstream(file, std::ios::binary | std::ios::trunc) << json{{"dictionary", {term}}}.dump();
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << json{{"dictionary", terms}}.dump();
     QTest::mouseClick(child<QPushButton>(*tab, "importAquaVoice"), Qt::LeftButton);
     settle();
-    const std::string summary = text(child<QLabel>(*tab, "importResult"));
-    if (summary == "1 件を追加しました") return Outcome::stored;
-    if (summary == "すべて登録済みでした") return Outcome::kept;
-    EXPECT_EQ(summary, "1 件は辞書の条件に合わないため追加しませんでした");
-    return Outcome::refused;
+  }
+
+  Outcome throughTab(const std::string& term) {
+    const std::size_t before = count();
+    add(term);
+    if (count() > before) {
+      EXPECT_EQ(lastTerm(), term);
+      EXPECT_EQ(message(), "");
+      return Outcome::stored;
+    }
+    if (message() == kTooLongText) return Outcome::tooLong;
+    if (message() == kUntypableText) return Outcome::untypable;
+    EXPECT_EQ(message(), "");
+    EXPECT_EQ(tab->model().newTerm, "") << "a kept term clears the field";
+    return Outcome::kept;
+  }
+  Outcome throughImport(const std::string& term) {
+    const std::size_t before = count();
+    importFile({term});
+    if (summary() == "1 件を追加しました") {
+      EXPECT_EQ(count(), before + 1);
+      EXPECT_EQ(lastTerm(), term);
+      return Outcome::stored;
+    }
+    EXPECT_EQ(count(), before);
+    if (summary() == "すべて登録済みでした") return Outcome::kept;
+    if (summary() == kTooLongSummary) return Outcome::tooLong;
+    EXPECT_EQ(summary(), kUntypableSummary);
+    return Outcome::untypable;
   }
   Outcome throughMCP(const std::string& term) {
-    reset();
     const json reply = mcpCall(f, "add_dictionary_entry", {{"term", term}});
-    if (reply.contains("error")) return Outcome::refused;
-    return reply["created"] == true ? Outcome::stored : Outcome::kept;
+    if (reply.contains("error")) return reply["error"] == kMCPExists ? Outcome::exists : Outcome::refused;
+    if (reply["created"] == false) return Outcome::kept;
+    EXPECT_EQ(lastTerm(), text::trimmed(term));
+    return Outcome::stored;
   }
 };
 
-TEST_F(DictionaryWays, EveryWayInStoresKeepsOrRefusesATermAlike) {
+TEST_F(DictionaryWays, EachWayInStoresKeepsOrRefusesATermByItsOwnRules) {
   f.settings.setDictionaryMCPEnabled(true);
   for (const auto& c : termCases()) {
     SCOPED_TRACE(c.name);
-    EXPECT_STREQ(name(throughTab(c.term)), name(c.outcome)) << "dictionary tab";
-    EXPECT_STREQ(name(throughImport(c.term)), name(c.outcome)) << "import";
-    EXPECT_STREQ(name(throughMCP(c.term)), name(c.outcome)) << "MCP";
+    reset();
+    EXPECT_STREQ(name(throughTab(c.term)), name(c.tab)) << "dictionary tab";
+    reset();
+    EXPECT_STREQ(name(throughImport(c.term)), name(c.import)) << "import";
+    reset();
+    EXPECT_STREQ(name(throughMCP(c.term)), name(c.mcp)) << "MCP";
   }
+}
+
+// "dup", "dup", "DUP" through each way into an empty dictionary: the tab and the import compare exactly,
+// MCP folds case.
+TEST_F(DictionaryWays, AnotherLetterCaseIsASecondEntryInTheTabAndTheImportAndTheSameWordToMCP) {
+  f.settings.setDictionaryMCPEnabled(true);
+  const std::vector<std::string> given{"dup", "dup", "DUP"};
+  struct Way {
+    const char* name;
+    std::function<std::vector<std::string>()> feed;  // what the way said, one line per step
+    std::vector<std::string> termsAfter;
+    std::vector<std::string> said;
+  };
+  const Way ways[] = {
+      {"dictionary tab",
+       [&] {
+         std::vector<std::string> said;
+         for (const auto& term : given) {
+           add(term);
+           said.push_back(message() + "|" + tab->model().newTerm);
+         }
+         return said;
+       },
+       {"dup", "DUP"},
+       {"|", "|", "|"}},
+      {"import",
+       [&] {
+         importFile(given);
+         return std::vector<std::string>{summary()};
+       },
+       {"dup", "DUP"},
+       {"2 件を追加しました"}},
+      {"MCP",
+       [&] {
+         std::vector<std::string> said;
+         for (const auto& term : given) {
+           const json reply = mcpCall(f, "add_dictionary_entry", {{"term", term}});
+           said.push_back(reply.contains("error") ? reply["error"].get<std::string>() : reply["created"].dump());
+         }
+         return said;
+       },
+       {"dup"},
+       {"true", "false", kMCPExists}},
+  };
+  for (const auto& way : ways) {
+    SCOPED_TRACE(way.name);
+    reset({});
+    EXPECT_EQ(way.feed(), way.said);
+    EXPECT_EQ(termsOf(f.settings.dictionary()), way.termsAfter);
+    if (std::string(way.name) == "import") test::saveScreenshot(*tab, "settings", "dictionary-two-cases-imported");
+  }
+}
+
+// The tab and the import leave two spellings of one word: MCP still updates each entry as itself and
+// answers an add of either exact spelling as the entry there.
+TEST_F(DictionaryWays, MCPUpdatesEitherSpellingTheTabStored) {
+  f.settings.setDictionaryMCPEnabled(true);
+  reset({});
+  add("dup");
+  add("DUP");
+  ASSERT_EQ(termsOf(f.settings.dictionary()), (std::vector<std::string>{"dup", "DUP"}));
+  const auto upper = f.settings.dictionary()[1];
+  const std::string revision = mcpCall(f, "list_dictionary", json::object())["revision"];
+  const json updated = mcpCall(f, "update_dictionary_entry",
+                               {{"id", upper.id.toString()}, {"expectedRevision", revision}, {"term", "DUP"}, {"aliases", {"だっぷ"}}});
+  ASSERT_FALSE(updated.contains("error")) << updated.dump();
+  EXPECT_EQ(f.settings.dictionary()[1].aliases, std::vector<std::string>{"だっぷ"});
+
+  EXPECT_EQ(mcpCall(f, "add_dictionary_entry", {{"term", "DUP"}, {"aliases", {"だっぷ"}}})["created"], false);
+  EXPECT_EQ(mcpCall(f, "add_dictionary_entry", {{"term", "dup"}})["created"], false);
+  EXPECT_EQ(mcpCall(f, "add_dictionary_entry", {{"term", "Dup"}}), (json{{"error", kMCPExists}}));
+  reset({{Uuid::random(), "dup", {}}, {Uuid::random(), "Other", {}}});
+  const auto other = f.settings.dictionary()[1];
+  const std::string now = mcpCall(f, "list_dictionary", json::object())["revision"];
+  EXPECT_EQ(mcpCall(f, "update_dictionary_entry",
+                    {{"id", other.id.toString()}, {"expectedRevision", now}, {"term", "DUP"}, {"aliases", json::array()}}),
+            (json{{"error", "This word already exists"}}));
 }
 
 TEST_F(DictionaryWays, TheTabSaysWhyATermIsRefusedAndKeepsWhatWasTyped) {
@@ -143,8 +279,8 @@ TEST_F(DictionaryWays, TheTabSaysWhyATermIsRefusedAndKeepsWhatWasTyped) {
     std::string shownText;
   };
   const Case cases[] = {
-      {"too long", QString(201, QChar('x')), "用語と別名は1〜200文字・1,000バイト以内で、制御文字は使えません"},
-      {"the same word", QStringLiteral("koravo"), "「Koravo」はすでに辞書にあります"},
+      {"too long", QString(201, QChar('x')), kTooLongText},
+      {"a bell", QStringLiteral("a\ab"), kUntypableText},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -157,25 +293,45 @@ TEST_F(DictionaryWays, TheTabSaysWhyATermIsRefusedAndKeepsWhatWasTyped) {
   }
   test::saveScreenshot(*tab, "settings", "dictionary-term-refused");
 
-  typeInto(child<QLineEdit>(*tab, "termField"), QStringLiteral("Tandel"), true);
+  typeInto(child<QLineEdit>(*tab, "termField"), QStringLiteral("koravo"), true);
   settle();
   EXPECT_EQ(message(), "");
-  EXPECT_EQ(count(), 2u);
+  EXPECT_EQ(termsOf(f.settings.dictionary()), (std::vector<std::string>{"Koravo", "koravo"}));
 }
 
-TEST(DictionaryFull, TheTabRefusesTheTenThousandAndFirstTermAsMCPDoes) {
+// Only the import and MCP stop at the entry limit; the tab sets none. On the tab's model: ten thousand
+// rows would only slow the view down.
+TEST(DictionaryFull, AtTenThousandEntriesTheImportAndMCPStopAndTheTabAdds) {
   test::SettingsPageFixture f;
   f.settings.setDictionaryMCPEnabled(true);
-  std::vector<DictionaryEntry> entries;
-  for (std::size_t i = 0; i < DictionaryRules::kMaxEntries; ++i) entries.push_back({Uuid::random(), "t" + std::to_string(i), {}});
-  f.settings.setDictionary(entries);
-  DictionaryTabModel model(f.settings, {});
-  model.newTerm = "new";
-  model.addTerm();
-  EXPECT_EQ(model.message(), "辞書に登録できるのは10,000語までです");
-  EXPECT_EQ(model.newTerm, "new");
-  EXPECT_EQ(mcpCall(f, "add_dictionary_entry", {{"term", "new"}}), (json{{"error", "Dictionary is full"}}));
-  EXPECT_EQ(f.settings.dictionary().size(), DictionaryRules::kMaxEntries);
+  std::vector<DictionaryEntry> full;
+  for (std::size_t i = 0; i < DictionaryRules::kMaxEntries; ++i) full.push_back({Uuid::random(), "t" + std::to_string(i), {}});
+  DictionaryTabModel model(f.settings, [] { return std::vector<std::string>{"t0", "new"}; });
+  struct Case {
+    const char* name;
+    std::function<std::string()> feed;
+    std::string said;
+    std::size_t countAfter;
+  };
+  const Case cases[] = {
+      {"dictionary tab",
+       [&] {
+         model.newTerm = "new";
+         model.addTerm();
+         return model.message().value_or("") + "|" + model.newTerm;
+       },
+       "|", DictionaryRules::kMaxEntries + 1},
+      {"import", [&] { return (model.importFromAquaVoice(), model.importResult().value_or("")); }, kTooManySummary,
+       DictionaryRules::kMaxEntries},
+      {"MCP", [&] { return mcpCall(f, "add_dictionary_entry", {{"term", "new"}}).dump(); },
+       json{{"error", "Dictionary is full"}}.dump(), DictionaryRules::kMaxEntries},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    f.settings.setDictionary(full);
+    EXPECT_EQ(c.feed(), c.said);
+    EXPECT_EQ(f.settings.dictionary().size(), c.countAfter);
+  }
 }
 
 struct AliasCase {
@@ -184,24 +340,32 @@ struct AliasCase {
   bool refused;
 };
 
-TEST_F(DictionaryWays, TheAliasFieldAndMCPRefuseTheSameAliases) {
+TEST_F(DictionaryWays, TheAliasFieldAndMCPKeepTheSameLimitsAndEachItsOwnCharacterRule) {
+  using namespace std::string_literals;
   f.settings.setDictionaryMCPEnabled(true);
   std::vector<std::string> thirty;
   std::vector<std::string> thirtyOne;
   for (int i = 0; i < 31; ++i) (i < 30 ? thirty : thirtyOne).push_back("a" + std::to_string(i));
   thirtyOne.insert(thirtyOne.begin(), thirty.begin(), thirty.end());
-  const AliasCase cases[] = {
-      {"30 aliases", thirty, false},
-      {"31 aliases", thirtyOne, true},
-      {"201 characters", {std::string(201, 'y')}, true},
-      {"1,001 bytes", {heavyCharacters(1, 999) + "bc"}, true},
-      {"a right-to-left override", {"a\u202Eb"}, true},
-      {"a tab inside", {"a\tb"}, true},
+  struct Case {
+    const char* name;
+    std::vector<std::string> aliases;
+    std::optional<std::string> tabRefusal;  // what the tab says; none when it stores them as given
+    bool mcpRefused;
+  };
+  const Case cases[] = {
+      {"30 aliases", thirty, std::nullopt, false},
+      {"31 aliases", thirtyOne, "別名は30個までです", true},
+      {"201 characters", {std::string(201, 'y')}, kTooLongText, true},
+      {"1,001 bytes", {heavyCharacters(1, 999) + "bc"}, kTooLongText, true},
+      {"a NUL", {"a\0b"s}, kUntypableText, true},
+      {"a right-to-left override", {"a\u202Eb"}, std::nullopt, true},
+      {"a tab inside", {"a\tb"}, std::nullopt, true},
+      {"a repeat", {"x", "x"}, std::nullopt, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    f.settings.setDictionary({{Uuid::random(), "Koravo", {"こらぼ"}}});
-    settle();
+    reset({{Uuid::random(), "Koravo", {"こらぼ"}}});
     auto* list = child<QListWidget>(*tab, "dictionaryList");
     list->clearSelection();
     list->item(0)->setSelected(true);
@@ -209,36 +373,41 @@ TEST_F(DictionaryWays, TheAliasFieldAndMCPRefuseTheSameAliases) {
     tab->model().aliasDraft = text::joined(c.aliases, "、");
     QTest::keyClick(child<QLineEdit>(*tab, "aliasField"), Qt::Key_Return);
     settle();
-    const bool tabRefused = f.settings.dictionary()[0].aliases == std::vector<std::string>{"こらぼ"};
-    EXPECT_EQ(tabRefused, c.refused) << "dictionary tab";
-    EXPECT_EQ(!message().empty(), c.refused);
-    if (c.refused && std::string(c.name) == "31 aliases") test::saveScreenshot(*tab, "settings", "dictionary-aliases-refused");
+    EXPECT_EQ(message(), c.tabRefusal.value_or(""));
+    EXPECT_EQ(f.settings.dictionary()[0].aliases, c.tabRefusal ? std::vector<std::string>{"こらぼ"} : c.aliases)
+        << "dictionary tab";
+    if (std::string(c.name) == "31 aliases") test::saveScreenshot(*tab, "settings", "dictionary-aliases-refused");
     list->clearSelection();
     settle();
     const json reply = mcpCall(f, "add_dictionary_entry", {{"term", "Other"}, {"aliases", c.aliases}});
-    EXPECT_EQ(reply.contains("error"), c.refused) << "MCP " << reply.dump().substr(0, 200);
+    EXPECT_EQ(reply.contains("error"), c.mcpRefused) << "MCP " << reply.dump().substr(0, 200);
   }
 }
 
-// The import applies the dictionary's duplicate and character rules as it goes, and says how many it
-// left out.
-TEST(DictionaryImportRules, RepeatsVariantsAndControlCharactersAreLeftOutAndCounted) {
+// The import on the tab's model: which terms it adds, and why it names the ones it leaves out.
+TEST(DictionaryImportRules, AddsEachNewSpellingOnceAndSaysWhyItLeftTheOthersOut) {
   using namespace std::string_literals;
+  std::vector<DictionaryEntry> nearlyFull;
+  for (std::size_t i = 0; i + 1 < DictionaryRules::kMaxEntries; ++i) nearlyFull.push_back({Uuid::random(), "t" + std::to_string(i), {}});
   struct Case {
     const char* name;
     std::vector<DictionaryEntry> stored;
     std::vector<std::string> imported;
-    std::vector<std::string> termsAfter;
+    std::vector<std::string> added;
     std::string summary;
   };
   const Case cases[] = {
-      {"repeats and another case", {}, {"dup", "dup", "DUP"}, {"dup"}, "1 件を追加しました（1 件は辞書の条件に合わないため追加しませんでした）"},
-      {"control characters", {}, {"a\0b"s, "c\nd", "e\u202Ef", "ok"}, {"ok"},
-       "1 件を追加しました（3 件は辞書の条件に合わないため追加しませんでした）"},
-      {"a trailing line break is trimmed", {}, {"word\n"}, {"word"}, "1 件を追加しました"},
+      {"repeats and another case", {}, {"dup", "dup", "DUP"}, {"dup", "DUP"}, "2 件を追加しました"},
+      {"control characters", {}, {"a\0b"s, "c\nd", "e\u202Ef", "ok", "g\ah"}, {"c\nd", "e\u202Ef", "ok"},
+       "3 件を追加しました\n2 件は入力できない制御文字を含むため追加しませんでした"},
+      {"a trailing line break is kept", {}, {"word\n"}, {"word\n"}, "1 件を追加しました"},
       {"the full-width form of a stored term", {{Uuid::random(), "Koravo", {"こらぼ"}}},
-       {"\uFF2B\uFF4F\uFF52\uFF41\uFF56\uFF4F"}, {"Koravo"}, "1 件は辞書の条件に合わないため追加しませんでした"},
-      {"a stored term with aliases", {{Uuid::random(), "Koravo", {"こらぼ"}}}, {"Koravo"}, {"Koravo"}, "すべて登録済みでした"},
+       {"\uFF2B\uFF4F\uFF52\uFF41\uFF56\uFF4F"}, {"\uFF2B\uFF4F\uFF52\uFF41\uFF56\uFF4F"}, "1 件を追加しました"},
+      {"a stored term with aliases", {{Uuid::random(), "Koravo", {"こらぼ"}}}, {"Koravo"}, {}, "すべて登録済みでした"},
+      {"only left out, each time it occurs", {}, {std::string(201, 'x'), std::string(201, 'x')}, {},
+       "2 件は長すぎるため追加しませんでした（200文字・1,000バイトまで）"},
+      {"past the entry limit", nearlyFull, {"t0", std::string(1001, 'y'), "new", "new2", "new2", "t1"}, {"new"},
+       "1 件を追加しました\n" + kTooLongSummary + "\n2 件は辞書が10,000語に達したため追加しませんでした"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -246,9 +415,9 @@ TEST(DictionaryImportRules, RepeatsVariantsAndControlCharactersAreLeftOutAndCoun
     f.settings.setDictionary(c.stored);
     DictionaryTabModel model(f.settings, [&] { return c.imported; });
     model.importFromAquaVoice();
-    std::vector<std::string> terms;
-    for (const auto& entry : f.settings.dictionary()) terms.push_back(entry.term);
-    EXPECT_EQ(terms, c.termsAfter);
+    auto expected = termsOf(c.stored);
+    expected.insert(expected.end(), c.added.begin(), c.added.end());
+    EXPECT_EQ(termsOf(f.settings.dictionary()), expected);
     EXPECT_EQ(model.importResult(), c.summary);
     if (!c.stored.empty()) {
       EXPECT_EQ(f.settings.dictionary()[0].aliases, c.stored[0].aliases);
