@@ -25,23 +25,7 @@ std::variant<std::vector<std::string>, Refusal> checkAliases(const std::vector<s
   return kept;
 }
 
-std::variant<Words, Refusal> check(std::string_view term, const std::vector<std::string>& aliases) {
-  auto checkedTerm = checkTerm(term);
-  if (const auto* refusal = std::get_if<Refusal>(&checkedTerm)) return *refusal;
-  auto checkedAliases = checkAliases(aliases);
-  if (const auto* refusal = std::get_if<Refusal>(&checkedAliases)) return *refusal;
-  return Words{std::move(std::get<std::string>(checkedTerm)), std::move(std::get<std::vector<std::string>>(checkedAliases))};
-}
-
 std::string termKey(std::string_view term) { return mcp::caseWidthFolded(term); }
-
-std::optional<std::size_t> firstMatch(const std::vector<DictionaryEntry>& entries, std::string_view term) {
-  const std::string key = termKey(term);
-  for (std::size_t i = 0; i < entries.size(); ++i) {
-    if (termKey(entries[i].term) == key) return i;
-  }
-  return std::nullopt;
-}
 
 Addition add(const Words& words, std::size_t entryCount, const DictionaryEntry* match) {
   if (match != nullptr) {

@@ -40,13 +40,9 @@ struct Words {
 std::variant<std::string, Refusal> checkTerm(std::string_view term);
 // The trimmed aliases in their order, exact repeats dropped (differently cased ones kept).
 std::variant<std::vector<std::string>, Refusal> checkAliases(const std::vector<std::string>& aliases);
-// The term first, then the aliases.
-std::variant<Words, Refusal> check(std::string_view term, const std::vector<std::string>& aliases);
 
 // Case- and width-blind: two terms with the same key are the same word.
 std::string termKey(std::string_view term);
-// Position of the first entry whose term has the key of `term`.
-std::optional<std::size_t> firstMatch(const std::vector<DictionaryEntry>& entries, std::string_view term);
 
 // What adding checked words to `entries` comes to, given the entry of the same word (`match`).
 struct Addition {
