@@ -173,6 +173,46 @@ LocalResolution resolveLocally(std::string_view text, const std::vector<Link>& l
   return local;
 }
 
+LocalResolution resolveLocally(std::string_view text, const std::vector<Link>& links,
+                               const LaunchMatching::Index& index) {
+  const auto& entries = index.entries();
+  const std::string key = LaunchMatching::normalize(text);
+  bool sameLinks = entries.size() == links.size();
+  for (std::size_t i = 0; sameLinks && i < links.size(); ++i) sameLinks = entries[i].id == linkID(links[i]);
+  if (!sameLinks || key.empty() || EntityLinkQuery::parse(text)) return resolveLocally(text, links, index.romajiKey());
+
+  LocalResolution local;
+  local.text = std::string(text);
+  const Result m = index.match(text);
+  if (m.kind == Result::Kind::exact) {
+    local.decided = m;
+    return local;
+  }
+  if (links.empty()) {
+    local.decided = Result::missing();
+    return local;
+  }
+  local.fallback = m.kind == Result::Kind::candidates ? m.ids : ids(links);
+  if (index.countWithKey(key) >= 2) {
+    local.fallbackOnly = true;
+    return local;
+  }
+
+  const std::string s = LaunchMatching::stripCommand(text);
+  const std::string spelling = LaunchMatching::normalize(s);
+  const std::string reading = index.romajiKey() ? LaunchMatching::normalize(index.romajiKey()(s)) : std::string();
+  for (std::size_t i = 0; i < links.size(); ++i) {
+    const auto& keys = index.keysOf(i);
+    const auto& readings = index.readingsOf(i);
+    if (std::any_of(keys.begin(), keys.end(), [&](const std::string& k) { return close(spelling, k); }) ||
+        std::any_of(readings.begin(), readings.end(), [&](const std::string& r) { return close(reading, r); })) {
+      local.fuzzy.push_back(links[i]);
+    }
+  }
+  local.fallbackOnly = local.fuzzy.empty();
+  return local;
+}
+
 Result matchLinks(std::string_view text, const std::vector<Link>& links, const LaunchMatching::RomajiKey& romajiKey) {
   auto [t, l] = entityFilter(text, links, romajiKey);
   if (EntityLinkQuery::parse(text)) {

@@ -6,6 +6,7 @@
 #include "KoravoCore/links/app_launcher.h"
 #include "KoravoCore/links/entity_link_query.h"
 #include "KoravoCore/links/launch_matching.h"
+#include "KoravoCore/links/launch_matching_index.h"
 #include "KoravoCore/links/link_store.h"
 #include "KoravoCore/llm/json_value.h"
 
@@ -56,6 +57,11 @@ struct LocalResolution {
   std::vector<Link> fuzzy;         // the links listed to the model, in store order
 };
 
+// The same, with the keys and readings of `links` taken from their prepared index (made from them in
+// their order) instead of made again for every link; an entity request, which first filters the links,
+// makes them.
+LocalResolution resolveLocally(std::string_view text, const std::vector<Link>& links,
+                               const LaunchMatching::Index& index);
 LocalResolution resolveLocally(std::string_view text, const std::vector<Link>& links,
                                const LaunchMatching::RomajiKey& romajiKey = defaultRomajiKey());
 

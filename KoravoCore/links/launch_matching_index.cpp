@@ -66,6 +66,11 @@ void Index::add(Positions& positions, const std::string& key, std::uint32_t entr
   if (list.empty() || list.back() != entry) list.push_back(entry);
 }
 
+std::size_t Index::countWithKey(std::string_view key) const {
+  const auto found = byKey_.find(key);
+  return found == byKey_.end() ? 0 : found->second.size();
+}
+
 Result Index::match(std::string_view phrase) const {
   const std::string k = normalize(phrase);
   if (k.empty()) return Result::missing();

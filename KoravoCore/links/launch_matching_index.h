@@ -25,6 +25,13 @@ class Index {
   const std::vector<Entry>& entries() const { return entries_; }
   Result match(std::string_view phrase) const;
 
+  // The folded keys and the folded non-empty readings of entry i's name and aliases.
+  const std::vector<std::string>& keysOf(std::size_t i) const { return prepared_[i].keys; }
+  const std::vector<std::string>& readingsOf(std::size_t i) const { return prepared_[i].readings; }
+  // How many entries have a name or alias of this folded key.
+  std::size_t countWithKey(std::string_view key) const;
+  const RomajiKey& romajiKey() const { return romajiKey_; }
+
  private:
   struct Prepared {
     std::vector<std::string> keys;

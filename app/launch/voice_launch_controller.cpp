@@ -76,8 +76,8 @@ ModelFactory defaultModel(Scheduler& scheduler) {
 }
 
 QCoro::Task<Result> resolveLink(std::string text, std::vector<Link> links, ModelFactory makeModel, Duration timeLimit,
-                                Scheduler& scheduler, CancellationToken cancel) {
-  const LocalResolution local = resolveLocally(text, links);
+                                Scheduler& scheduler, CancellationToken cancel, const LaunchMatching::Index* index) {
+  const LocalResolution local = index ? resolveLocally(text, links, *index) : resolveLocally(text, links);
   if (local.decided) co_return *local.decided;
   if (cancel.isCancelled()) co_return Result::missing();
   const Result fallback = Result::candidates(local.fallback);

@@ -31,8 +31,11 @@ ModelFactory defaultModel(Scheduler& scheduler);
 
 // Never throws. A cancelled token (the session abandoned the launch) gives missing once the cheap steps or
 // the model step are over; the model step ends within the time limit or at cancellation, whichever is first.
+// `index`, the prepared index of `links` (read before the first suspension), spares folding and reading
+// every link again.
 QCoro::Task<Result> resolveLink(std::string text, std::vector<Link> links, ModelFactory makeModel, Duration timeLimit,
-                                Scheduler& scheduler, CancellationToken cancel);
+                                Scheduler& scheduler, CancellationToken cancel,
+                                const LaunchMatching::Index* index = nullptr);
 
 // An application that could not be started; what() is the user-facing text.
 class AppOpenError : public std::runtime_error {

@@ -54,9 +54,12 @@ QCoro::Task<void> VoiceLaunchSession::runVoiceLaunch(Request request, std::strin
 
 QCoro::Task<void> VoiceLaunchSession::runLinks(const Request& request, const std::string& text, Uuid generation,
                                                CancellationToken cancel) {
-  const std::vector<LinkStore::Link> links = services_.links.query(LinkStore::kSelectAll);
-  auto resolving = VoiceLaunchController::resolveLink(text, links, services_.model,
-                                                     VoiceLaunchController::kLinkTimeLimit, services_.scheduler, cancel);
+  LinkStore& store = services_.links;
+  // The store's list and its prepared index serve as long as nobody wrote since it read them.
+  if (!store.linksAreCurrent() && !store.transactionActive()) store.reload();
+  const std::vector<LinkStore::Link> links = store.links();
+  auto resolving = VoiceLaunchController::resolveLink(text, links, services_.model, VoiceLaunchController::kLinkTimeLimit,
+                                                     services_.scheduler, cancel, &store.launchIndex());
   const Result result = co_await resolving;
   if (isStale(generation, cancel)) {
     host_.finishSession({Ending::cancelled, {}});

@@ -27,6 +27,18 @@ const std::vector<Link>& savedLinks() {
 
 std::vector<std::string> allIDs() { return {"7", "6", "5", "4", "3", "2", "1"}; }
 
+// The prepared index of the links, as the link store makes it.
+LaunchMatching::Index indexOf(const std::vector<Link>& links) {
+  std::vector<LaunchMatching::Entry> entries;
+  for (const auto& l : links) entries.push_back({linkID(l), l.name, l.aliases});
+  return LaunchMatching::Index(std::move(entries));
+}
+
+// Both ways of resolving: every link read again, and the prepared index.
+std::vector<std::pair<const char*, LocalResolution>> bothWays(const char* phrase, const std::vector<Link>& links) {
+  return {{"links read again", resolveLocally(phrase, links)}, {"prepared index", resolveLocally(phrase, links, indexOf(links))}};
+}
+
 struct ResolutionCase {
   const char* phrase;
   Result decided;                    // missing() when the local steps do not settle it
@@ -70,18 +82,19 @@ TEST(LinkResolutionLocal, SettlesWhatTheCheapStepsCan) {
       {"。", none(), allIDs(), {}},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.phrase);
-    const LocalResolution local = resolveLocally(c.phrase, savedLinks());
-    if (c.decided.kind != Result::Kind::missing) {
-      EXPECT_EQ(local.decided, c.decided);
-      continue;
+    for (const auto& [way, local] : bothWays(c.phrase, savedLinks())) {
+      SCOPED_TRACE(std::string(c.phrase) + " by " + way);
+      if (c.decided.kind != Result::Kind::missing) {
+        EXPECT_EQ(local.decided, c.decided);
+        continue;
+      }
+      EXPECT_FALSE(local.decided);
+      EXPECT_EQ(local.fallback, c.fallback);
+      std::vector<std::string> fuzzy;
+      for (const auto& l : local.fuzzy) fuzzy.push_back(linkID(l));
+      EXPECT_EQ(fuzzy, c.fuzzy);
+      EXPECT_EQ(local.fallbackOnly, c.fuzzy.empty());
     }
-    EXPECT_FALSE(local.decided);
-    EXPECT_EQ(local.fallback, c.fallback);
-    std::vector<std::string> fuzzy;
-    for (const auto& l : local.fuzzy) fuzzy.push_back(linkID(l));
-    EXPECT_EQ(fuzzy, c.fuzzy);
-    EXPECT_EQ(local.fallbackOnly, c.fuzzy.empty());
   }
 }
 
@@ -91,10 +104,12 @@ TEST(LinkResolutionLocal, LinksSharingThePhrasesKeyAreOfferedWithoutTheModel) {
       link(2, "ＤＯＣＳ", {}, "https://docs.example.org/"),
       link(1, "Mail", {}, "https://mail.example.com/"),
   };
-  const auto local = resolveLocally("docs", links);
-  EXPECT_FALSE(local.decided);
-  EXPECT_TRUE(local.fallbackOnly);
-  EXPECT_EQ(local.fallback, (std::vector<std::string>{"3", "2"}));
+  for (const auto& [way, local] : bothWays("docs", links)) {
+    SCOPED_TRACE(way);
+    EXPECT_FALSE(local.decided);
+    EXPECT_TRUE(local.fallbackOnly);
+    EXPECT_EQ(local.fallback, (std::vector<std::string>{"3", "2"}));
+  }
 }
 
 TEST(LinkResolutionLocal, EntityRequestsNarrowToTheirKind) {
@@ -112,6 +127,7 @@ TEST(LinkResolutionLocal, EntityRequestsNarrowToTheirKind) {
                                    link(2, "たなかさん", {}, "https://app.slack.com/client/T1/D2"),
                                    link(1, "Tanaka blog", {}, "https://tanaka.example.com/")};
   EXPECT_EQ(resolveLocally("Slackで田中", twins).decided, Result::candidates({"3", "2"}));
+  EXPECT_EQ(resolveLocally("Slackで田中", twins, indexOf(twins)).decided, Result::candidates({"3", "2"}));
 }
 
 TEST(LinkResolutionEntityLink, RenamesToEntityNamesAndDropsDuplicates) {
