@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "KoravoCore/speech/locale_tag.h"
+#include "KoravoCore/support/atomic_file.h"
 #include "platform/linux/pocketsphinx/cepstral_mean_file.h"
 #include "platform/linux/pocketsphinx/pocket_sphinx_session.h"
 
@@ -18,7 +19,10 @@ constexpr const char* kLocale = "en-US";
 }
 
 PocketSphinxEngine::PocketSphinxEngine(std::string modelFolder, std::filesystem::path meanFile)
-    : modelFolder_(std::move(modelFolder)), meanFile_(std::move(meanFile)) {}
+    : modelFolder_(std::move(modelFolder)), meanFile_(std::move(meanFile)) {
+  // What a write cut short by the end of an earlier run left beside the file.
+  if (!meanFile_.empty()) AtomicFile::removeLeftovers(meanFile_);
+}
 
 PocketSphinxEngine::~PocketSphinxEngine() {
   if (preparation_.joinable()) preparation_.join();
