@@ -106,6 +106,16 @@ TEST_F(LegacyMigrationTest, anUnreadableFormerSettingsFileOffersNothingAndStaysI
   }
 }
 
+// A former settings file above the settings' limit is judged by its size, unread, and left where it is.
+TEST_F(LegacyMigrationTest, aFormerSettingsFileAboveTheLimitOffersNothingUnread) {
+  const fs::path former = config() / "com.brenwick.tandel.json";
+  writeFile(former, "");
+  fs::resize_file(former, std::uintmax_t{8} << 30);
+  EXPECT_TRUE(DomainPreferences("com.brenwick.tandel", config(), false).values().empty());
+  EXPECT_EQ(runLegacyMigration(keychain).preferencesCopied, 0);
+  EXPECT_EQ(fs::file_size(former), std::uintmax_t{8} << 30);
+}
+
 // Each line of the migration and of its two keyring stores names the file and line that wrote it.
 TEST_F(LegacyMigrationTest, itsLogLinesNameThePlaceThatWroteThem) {
   test::DebugLogLines log(home / "logs");
