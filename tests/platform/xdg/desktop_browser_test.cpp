@@ -68,7 +68,9 @@ TEST_F(DesktopBrowserTest, StartsTheBrowsersOwnDesktopEntryWithTheAddress) {
 TEST_F(DesktopBrowserTest, TheRunningBrowsersProfileGoesAlong) {
   // A process whose command line names a profile folder, as a browser started on one would.
   QProcess running;
-  running.start("/bin/sh", {"-c", "exec sleep 30", "sh", "--user-data-dir=/tmp/kv profile"});
+  // A builtin that waits on the open stdin: the shell never execs another program, so its command line
+  // keeps the profile however quickly the test reads it.
+  running.start("/bin/sh", {"-c", "read line", "sh", "--user-data-dir=/tmp/kv profile"});
   ASSERT_TRUE(running.waitForStarted());
   const Args args = browser_.tabCommand(target("Chromium", static_cast<pid_t>(running.processId())), kURL).arguments;
   running.kill();
