@@ -81,7 +81,7 @@ class HistoryStore {
   std::filesystem::path directory_;
   const Clock& clock_;
   std::vector<HistoryEntry> entries_;
-  // The list file on disk could not be decoded and has not been moved aside yet.
+  // The list file on disk could not be read and has not been moved aside yet.
   bool unreadableListOnDisk_ = false;
   std::function<void()> entriesChanged_;
 };

@@ -92,7 +92,7 @@ class DefaultsStore {
   const std::filesystem::path file_;
   mutable std::mutex mutex_;
   Values values_;
-  // Set when the file on disk could not be read and could not be moved aside: then it is never
+  // Set when the file on disk could not be read (whole or in part) and could not be kept aside: then it is never
   // replaced, so nothing the user stored is lost to a write.
   bool protectFile_ = false;
   // Keys changed since the last write took its copy, the count of changes, and how many of them the
