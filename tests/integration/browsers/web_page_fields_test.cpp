@@ -234,8 +234,10 @@ class WebPageFields : public BrowserDesktopTest {
             .toStdString();
     ScreenContextReader reader(platform.accessibilityReader());
     const auto expected = start == end ? ScreenContextReader::Selection::none() : ScreenContextReader::Selection::selected(selected);
-    ASSERT_TRUE(pumpUntil([&] { return reader.currentSelection() == expected; }, 10s))
-        << "the selection never reached the accessibility bus";
+    ScreenContextReader::Selection read;
+    ASSERT_TRUE(pumpUntil([&] { return (read = reader.currentSelection()) == expected; }, 10s))
+        << "the selection never reached the accessibility bus; last read as kind " << static_cast<int>(read.kind)
+        << " \"" << read.text << "\"";
   }
 
   // The page's field reaches `value`; the last error is printed when it does not.
