@@ -32,7 +32,9 @@ def chars(text, utf16):
 def main():
     title = sys.argv[1] if len(sys.argv) > 1 else "gtk target"
     window = Gtk.Window(title=title)
-    window.set_default_size(480, 120)
+    # An optional second argument WIDTHxHEIGHT sizes the window, e.g. to lie below a floating panel.
+    width, height = (int(n) for n in sys.argv[2].split("x")) if len(sys.argv) > 2 else (480, 120)
+    window.set_default_size(width, height)
     box = Gtk.Box(orientation=Gtk.Orientation.VERTICAL)
     entry = Gtk.Entry()
     button = Gtk.Button(label="button")
