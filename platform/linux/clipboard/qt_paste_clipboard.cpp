@@ -5,6 +5,10 @@
 #include <QMimeData>
 #include <QStringList>
 
+#include <utility>
+
+#include "platform/linux/clipboard/x11_clipboard_probe.h"
+
 namespace koravo {
 
 namespace {
@@ -32,23 +36,42 @@ PasteClipboardPort::Snapshot QtPasteClipboard::snapshot() {
   return out;
 }
 
+QtPasteClipboard::QtPasteClipboard() = default;
+QtPasteClipboard::~QtPasteClipboard() = default;
+
+X11ClipboardProbe* QtPasteClipboard::probe() {
+  if (!std::exchange(probeOpened_, true) && QGuiApplication::platformName() == QLatin1String("xcb")) {
+    probe_ = X11ClipboardProbe::open();
+  }
+  return probe_.get();
+}
+
 std::optional<PasteClipboardPort::Snapshot> QtPasteClipboard::completeSnapshot() {
   QClipboard* clipboard = QGuiApplication::clipboard();
   Snapshot out;
   const QMimeData* data = clipboard->mimeData(QClipboard::Clipboard);
   if (data == nullptr) return out;
-  // Our own contents are read from memory; another program's come over the X selection, which answers a
-  // refused or timed-out conversion with no data.
+  // Our own contents are read from memory; another program's come over the X selection.
   const bool ours = clipboard->ownsClipboard();
+  // Qt takes in a new owner only in the event loop, never during this copy: the X server itself says
+  // whether the owner, or the time it took the selection, changed meanwhile.
+  X11ClipboardProbe* server = probe();
+  const auto before = server != nullptr ? server->owner(!ours) : std::optional<X11ClipboardProbe::Owner>();
+  if (server != nullptr && !before) return std::nullopt;
   const QStringList formats = data->formats();
   for (const QString& format : formats) {
     if (isNoContent(format)) continue;
     const QByteArray bytes = data->data(format);
-    if (bytes.isEmpty() && !ours) return std::nullopt;
+    // Qt gives no data both for a refused or timed-out conversion and for an empty value; only the
+    // latter is content.
+    if (bytes.isEmpty() && !ours &&
+        (server == nullptr || server->ask(format.toStdString()) != X11ClipboardProbe::Answer::empty)) {
+      return std::nullopt;
+    }
     out.formats.emplace_back(format.toStdString(), std::string(bytes.constData(), static_cast<std::size_t>(bytes.size())));
   }
-  // A new owner replaces the contents object and its list of types.
   if (clipboard->mimeData(QClipboard::Clipboard) != data || data->formats() != formats) return std::nullopt;
+  if (server != nullptr && server->owner(!ours) != before) return std::nullopt;
   return out;
 }
 

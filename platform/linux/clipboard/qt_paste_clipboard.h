@@ -11,8 +11,13 @@ class QMimeData;
 
 namespace koravo {
 
+class X11ClipboardProbe;
+
 class QtPasteClipboard final : public PasteClipboardPort {
  public:
+  QtPasteClipboard();
+  ~QtPasteClipboard() override;
+
   Snapshot snapshot() override;
   std::optional<Snapshot> completeSnapshot() override;
   std::uint64_t changeCount() override;
@@ -27,6 +32,10 @@ class QtPasteClipboard final : public PasteClipboardPort {
   // Counts the clipboard's change notifications from the first question on; owns the connection.
   std::unique_ptr<QObject> changeWatch_;
   std::uint64_t changes_ = 0;
+  // Asks the X server what Qt cannot tell; none off X11.
+  std::unique_ptr<X11ClipboardProbe> probe_;
+  bool probeOpened_ = false;
+  X11ClipboardProbe* probe();
 };
 
 }  // namespace koravo
