@@ -8,7 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "KoravoCore/launch/link_resolution.h"
 #include "KoravoCore/links/launch_matching_index.h"
+#include "KoravoCore/links/link_store.h"
+
+#include <stdlib.h>
+
+#include <filesystem>
+#include <optional>
 
 namespace {
 
@@ -98,3 +105,59 @@ BENCHMARK_CAPTURE(matchIndexed, no_match_reads_every_link, "カレンダーを�
     ->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_IndexBuild)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IndexRebuildAfterOneChange)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+namespace {
+
+// A link database of state.range(0) of the saved links above, made once per run.
+std::filesystem::path linkFile(std::size_t count) {
+  char pattern[] = "/tmp/kvlbXXXXXX";
+  const std::filesystem::path file = std::filesystem::path(mkdtemp(pattern)) / "links.sqlite";
+  koravo::LinkStore store(file);
+  store.transaction([&] {
+    for (const Entry& e : savedLinks(count)) {
+      store.insert(e.name, e.aliases, *koravo::WebAddress::parse("https://example.com/" + e.id), std::nullopt);
+    }
+  });
+  return file;
+}
+
+// The first spoken link after a start: the store opened over the file, then the launch's local
+// resolution over its links and their prepared index.
+void firstLaunchAfterOpen(benchmark::State& state, const char* phrase) {
+  const auto file = linkFile(static_cast<std::size_t>(state.range(0)));
+  std::optional<koravo::LinkStore> store;
+  for (auto _ : state) {
+    state.PauseTiming();
+    store.reset();
+    state.ResumeTiming();
+    store.emplace(file);
+    const std::vector<koravo::LinkStore::Link> links = store->links();
+    benchmark::DoNotOptimize(koravo::VoiceLaunchController::resolveLocally(phrase, links, store->launchIndex()));
+  }
+  store.reset();
+  std::filesystem::remove_all(file.parent_path());
+}
+
+// A later launch: the index made, each link's keys and readings taken from it; and, for comparison, the
+// same resolution folding and reading every link again.
+void laterLaunch(benchmark::State& state, const char* phrase) {
+  const auto file = linkFile(static_cast<std::size_t>(state.range(0)));
+  {
+    koravo::LinkStore store(file);
+    const std::vector<koravo::LinkStore::Link> links = store.links();
+    const bool indexed = state.range(1) == 1;
+    for (auto _ : state) {
+      benchmark::DoNotOptimize(indexed ? koravo::VoiceLaunchController::resolveLocally(phrase, links, store.launchIndex())
+                                       : koravo::VoiceLaunchController::resolveLocally(phrase, links));
+    }
+    state.SetLabel(indexed ? "prepared index" : "every link read again");
+  }
+  std::filesystem::remove_all(file.parent_path());
+}
+
+}  // namespace
+
+BENCHMARK_CAPTURE(firstLaunchAfterOpen, exact_name, "設計書 4210")->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(firstLaunchAfterOpen, no_match, "カレンダーを見せて")->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(laterLaunch, exact_name, "設計書 4210")->Args({10000, 0})->Args({10000, 1})->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(laterLaunch, no_match, "カレンダーを見せて")->Args({10000, 0})->Args({10000, 1})->Unit(benchmark::kMillisecond);

@@ -4,6 +4,7 @@
 #include "KoravoCore/text/utf8.h"
 
 #include <algorithm>
+#include <optional>
 #include <set>
 #include <stdexcept>
 
@@ -114,13 +115,61 @@ std::pair<std::string, std::vector<Link>> entityFilter(std::string_view text, co
   return {q->entity, std::move(filtered)};
 }
 
-bool close(std::string_view a, std::string_view b) {
-  if (a == b) return !a.empty();
-  const std::size_t la = text::graphemeCount(a);
-  const std::size_t lb = text::graphemeCount(b);
-  if (la < 4 || lb < 4) return false;
-  return AppLauncher::editDistance(a, b) <= std::min(la, lb) / 3;
+namespace {
+
+// Printable ASCII, kana, the prolonged sound mark and the common ideographs: each such character is a
+// grapheme of its own and unchanged by composition.
+bool standsAlone(char32_t c) {
+  return (c >= 0x21 && c <= 0x7E) || (c >= 0x3041 && c <= 0x3096) || (c >= 0x30A1 && c <= 0x30FA) || c == 0x30FC ||
+         (c >= 0x4E00 && c <= 0x9FFF);
 }
+
+// The characters of a key made only of such characters; nothing for any other key.
+std::optional<std::u32string> aloneCharacters(std::string_view key) {
+  if (!text::isValidUtf8(key)) return std::nullopt;
+  std::u32string characters = text::toCodePoints(key);
+  if (!std::all_of(characters.begin(), characters.end(), standsAlone)) return std::nullopt;
+  return characters;
+}
+
+std::size_t codePointDistance(const std::u32string& s, const std::u32string& t) {
+  std::vector<std::size_t> row(t.size() + 1);
+  for (std::size_t j = 0; j <= t.size(); ++j) row[j] = j;
+  for (std::size_t i = 1; i <= s.size(); ++i) {
+    std::size_t upperLeft = row[0];
+    row[0] = i;
+    for (std::size_t j = 1; j <= t.size(); ++j) {
+      const std::size_t upper = row[j];
+      row[j] = std::min({row[j - 1] + 1, upper + 1, upperLeft + (s[i - 1] == t[j - 1] ? 0 : 1)});
+      upperLeft = upper;
+    }
+  }
+  return row[t.size()];
+}
+
+}  // namespace
+
+CloseTo::CloseTo(std::string_view key) : key_(key), characters_(aloneCharacters(key)) {}
+
+bool CloseTo::operator()(std::string_view other) const {
+  if (key_ == other) return !key_.empty();
+  // Keys of such characters are counted and compared by code point, which is what the grapheme
+  // count and distance give for them, at a fraction of the cost; an edit distance is never below the
+  // difference in length.
+  if (characters_) {
+    if (const auto t = aloneCharacters(other)) {
+      const std::size_t shorter = std::min(characters_->size(), t->size());
+      if (shorter < 4 || std::max(characters_->size(), t->size()) - shorter > shorter / 3) return false;
+      return codePointDistance(*characters_, *t) <= shorter / 3;
+    }
+  }
+  const std::size_t la = text::graphemeCount(key_);
+  const std::size_t lb = text::graphemeCount(other);
+  if (la < 4 || lb < 4) return false;
+  return AppLauncher::editDistance(key_, other) <= std::min(la, lb) / 3;
+}
+
+bool close(std::string_view a, std::string_view b) { return CloseTo(a)(b); }
 
 LocalResolution resolveLocally(std::string_view text, const std::vector<Link>& links,
                                const LaunchMatching::RomajiKey& romajiKey) {
@@ -201,11 +250,12 @@ LocalResolution resolveLocally(std::string_view text, const std::vector<Link>& l
   const std::string s = LaunchMatching::stripCommand(text);
   const std::string spelling = LaunchMatching::normalize(s);
   const std::string reading = index.romajiKey() ? LaunchMatching::normalize(index.romajiKey()(s)) : std::string();
+  const CloseTo closeToSpelling(spelling);
+  const CloseTo closeToReading(reading);
   for (std::size_t i = 0; i < links.size(); ++i) {
     const auto& keys = index.keysOf(i);
     const auto& readings = index.readingsOf(i);
-    if (std::any_of(keys.begin(), keys.end(), [&](const std::string& k) { return close(spelling, k); }) ||
-        std::any_of(readings.begin(), readings.end(), [&](const std::string& r) { return close(reading, r); })) {
+    if (std::any_of(keys.begin(), keys.end(), closeToSpelling) || std::any_of(readings.begin(), readings.end(), closeToReading)) {
       local.fuzzy.push_back(links[i]);
     }
   }

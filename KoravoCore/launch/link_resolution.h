@@ -47,6 +47,16 @@ std::pair<std::string, std::vector<Link>> entityFilter(std::string_view text, co
 // Two keys are close when equal and not empty, or when both have at least 4 characters and differ by at
 // most a third of the shorter one.
 bool close(std::string_view a, std::string_view b);
+// close(key, ·), with what the key's side needs made once for comparing it against many.
+class CloseTo {
+ public:
+  explicit CloseTo(std::string_view key);
+  bool operator()(std::string_view other) const;
+
+ private:
+  std::string key_;
+  std::optional<std::u32string> characters_;
+};
 
 // Everything link resolution decides without a model.
 struct LocalResolution {

@@ -185,6 +185,32 @@ TEST(LinkResolutionClose, UsesAThirdOfTheShorterLength) {
   EXPECT_TRUE(close("せっけいしょ", "せっけいしよ"));  // characters, not bytes
 }
 
+// Lengths and edits count user-perceived characters, whatever the key is made of: a mark joined to its
+// letter, an emoji, half-width kana, a voiced mark apart, beside keys of plain letters and kanji.
+TEST(LinkResolutionClose, CountsUserPerceivedCharacters) {
+  struct Case {
+    const char* a;
+    const char* b;
+    bool close;
+  } cases[] = {
+      {"設計書4210", "設計書4211", true},
+      {"カレンダー", "カレンダ", true},
+      {"カレンダー", "カレ", false},
+      {"linear", "linearity", false},  // three more letters than a third of six
+      {"cafe\u0301s", "cafes", true},   // five characters, one edit
+      {"cafe\u0301", "cafe", true},     // four characters each: the mark is no fifth
+      {"\U0001F44D\U0001F44D\U0001F44D\U0001F44D", "\U0001F44D\U0001F44D\U0001F44D\U0001F44E", true},
+      {"\U0001F44D\U0001F3FD\U0001F44D\U0001F44D", "\U0001F44D\U0001F44D\U0001F44D", false},  // three characters each: under four
+      {"ｱｲｳｴｵ", "ｱｲｳｴｶ", true},
+      {"かか\u3099かか", "かがかか", true},  // a voiced mark apart composes to the same character
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.a) + " / " + c.b);
+    EXPECT_EQ(close(c.a, c.b), c.close);
+    EXPECT_EQ(CloseTo(c.a)(c.b), c.close);
+  }
+}
+
 TEST(LinkResolutionModelStep, ListsOptionsWithinTheirBounds) {
   std::vector<std::string> aliases;
   for (int i = 0; i < 25; ++i) aliases.push_back("a" + std::to_string(i));
