@@ -47,7 +47,11 @@ HUDPanel::~HUDPanel() {
 }
 
 HUDWindow& HUDPanel::makeWindow(QWidget* content) {
-  if (!window_) window_ = std::make_unique<HUDWindow>(compositing_);
+  // A compositor that came or went since the window was made asks for the other visual, which only a new
+  // window can have.
+  if (!window_ || (!window_->isVisible() && window_->translucent() != compositing_.isCompositing())) {
+    window_ = std::make_unique<HUDWindow>(compositing_);
+  }
   window_->setContent(content);
   return *window_;
 }

@@ -18,7 +18,7 @@ constexpr Qt::WindowFlags kFlags = Qt::Tool | Qt::FramelessWindowHint | Qt::Wind
 
 HUDWindow::HUDWindow(DesktopCompositing& compositing, QWidget* parent)
     : QWidget(parent, kFlags), fallback_(compositing) {
-  setAttribute(Qt::WA_TranslucentBackground);
+  fallback_.chooseVisual(*this);
   setAttribute(Qt::WA_ShowWithoutActivating);
   setAttribute(Qt::WA_TransparentForMouseEvents);
   setAttribute(Qt::WA_X11DoNotAcceptFocus);

@@ -21,6 +21,8 @@ class HUDWindow : public QWidget {
   static constexpr int kBottomPadding = 18;
 
   explicit HUDWindow(DesktopCompositing& compositing = assumedCompositing(), QWidget* parent = nullptr);
+  // Whether the window took a visual with an alpha channel, which only a compositor blends.
+  bool translucent() const { return fallback_.translucent(); }
 
   bool acceptsKeyboard() const { return acceptsKeyboard_; }
   void setAcceptsKeyboard(bool accepts);

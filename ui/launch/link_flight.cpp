@@ -31,7 +31,7 @@ LinkFlightPanel::LinkFlightPanel(ScreenPoint start, ScreenPoint end, ScreenRect 
       fallback_(compositing),
       clock_(clock),
       started_(started) {
-  setAttribute(Qt::WA_TranslucentBackground);
+  fallback_.chooseVisual(*this);
   setAttribute(Qt::WA_ShowWithoutActivating);
   setAttribute(Qt::WA_TransparentForMouseEvents);
   // Points in the panel's own coordinates: origin top left, y downwards.
@@ -78,8 +78,8 @@ void LinkFlightPanel::redraw() {
 }
 
 void LinkFlightPanel::showEvent(QShowEvent* event) {
-  // Before the panel maps, so that no frame shows the whole panel.
-  fallback_.check();
+  // Before the panel maps, so that no frame shows the whole panel; the desktop was asked when it was made,
+  // right before this one show.
   drawnProgress_ = progress();
   fallback_.apply(*this, trailShape());
   QWidget::showEvent(event);

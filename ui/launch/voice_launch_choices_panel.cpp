@@ -77,7 +77,7 @@ VoiceLaunchChoices::VoiceLaunchChoices(DesktopCompositing& compositing, QWidget*
     : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus |
                           Qt::X11BypassWindowManagerHint),
       fallback_(compositing) {
-  setAttribute(Qt::WA_TranslucentBackground);
+  fallback_.chooseVisual(*this);
   setAttribute(Qt::WA_ShowWithoutActivating);
   setFocusPolicy(Qt::NoFocus);
   setFixedWidth(kWidth);

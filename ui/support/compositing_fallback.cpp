@@ -10,6 +10,12 @@
 
 namespace koravo {
 
+void CompositingFallback::chooseVisual(QWidget& window) {
+  translucent_ = compositing_.isCompositing();
+  active_ = !translucent_;
+  window.setAttribute(Qt::WA_TranslucentBackground, translucent_);
+}
+
 void CompositingFallback::apply(QWidget& window, const QRegion& shape) const {
   if (!active_) {
     if (!window.mask().isEmpty()) window.clearMask();

@@ -21,8 +21,14 @@ class CompositingFallback {
 
   explicit CompositingFallback(DesktopCompositing& compositing) : compositing_(compositing) {}
 
+  // Gives `window`, not yet shown, a visual with an alpha channel only while the desktop composites: without a
+  // compositor such a window's see-through pixels are black wherever its shape lags what it drew. A window
+  // without one stays cut to its shapes even should a compositor start later. Counts as a check.
+  void chooseVisual(QWidget& window);
+  bool translucent() const { return translucent_; }
+
   // Asks the desktop again; a window does so each time it is shown.
-  void check() { active_ = !compositing_.isCompositing(); }
+  void check() { active_ = !translucent_ || !compositing_.isCompositing(); }
   bool active() const { return active_; }
 
   // While active cuts `window` to `shape` (an empty shape leaves nothing visible); else takes any cut away.
@@ -38,6 +44,7 @@ class CompositingFallback {
 
  private:
   DesktopCompositing& compositing_;
+  bool translucent_ = true;
   bool active_ = false;
 };
 

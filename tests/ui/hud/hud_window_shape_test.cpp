@@ -195,17 +195,25 @@ TEST(HUDWindowShape, aCompositorLeavesTheWindowUncutAndEachShowAsksAgain) {
   settle();
   EXPECT_TRUE(window.mask().isEmpty()) << "a grown capsule leaves it uncut";
 
-  // The compositor stops between two sessions: the next show cuts the window.
+  // The compositor stops between two sessions: the next show is a window without an alpha channel, cut.
   f.panel.hide();
   f.scheduler.advance(HUDPanel::kFadeOut);
   f.desktop.compositing = false;
   capsule = f.showCapsule();
-  expectCutToCapsule(window, *capsule);
-  // And it starts again: the next show, here while the window is still up, takes the cut away.
+  HUDWindow& opaque = f.window();
+  EXPECT_FALSE(opaque.testAttribute(Qt::WA_TranslucentBackground));
+  expectCutToCapsule(opaque, *capsule);
+  // And it starts again: a show while that window is still up keeps it cut, as it cannot blend; the next
+  // show after it has gone is translucent and uncut again.
   f.desktop.compositing = true;
+  capsule = f.showCapsule();
+  EXPECT_TRUE(opaque.isVisible());
+  expectCutToCapsule(opaque, *capsule);
+  f.panel.hide();
+  f.scheduler.advance(HUDPanel::kFadeOut);
   f.showCapsule();
-  EXPECT_TRUE(window.isVisible());
-  EXPECT_TRUE(window.mask().isEmpty());
+  EXPECT_TRUE(f.window().testAttribute(Qt::WA_TranslucentBackground));
+  EXPECT_TRUE(f.window().mask().isEmpty());
 }
 
 }  // namespace hud_shape_test
