@@ -108,12 +108,13 @@ class PanelsOverAnotherProcess : public testing::Test {
   struct Shown {
     long changed = 0;  // pixels outside the shape that no longer show what lay below
     long black = 0;    // of those, pure black
-    long outside = 0;  // pixels of the window outside its shape, over the window below
+    long outside = 0;  // pixels of the window outside its shape, over the plain background of the window below
   };
 
   // What the screen shows of `window` outside `shape` (in the window's coordinates).
   Shown outsideShape(const QWidget& window, const QRegion& shape) const {
     Shown shown;
+    const QRgb plain = before.pixel(screenRect().center());
     const QRect area = window.geometry().intersected(screenRect());
     const QImage now = screenArea(area);
     for (int y = 0; y < area.height(); ++y) {
@@ -121,7 +122,8 @@ class PanelsOverAnotherProcess : public testing::Test {
         const QPoint global = area.topLeft() + QPoint(x, y);
         if (shape.contains(window.mapFromGlobal(global))) continue;
         const QRgb was = before.pixel(global);
-        if (was == qRgb(0, 0, 0)) continue;  // the bare root beyond the window below
+        // Only the window's plain background: its entry's focus ring and caret change in their own time.
+        if (was != plain) continue;
         ++shown.outside;
         const QRgb is = now.pixel(x, y);
         if (is != was) ++shown.changed;
