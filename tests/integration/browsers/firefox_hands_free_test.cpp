@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <array>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -99,7 +100,6 @@ std::optional<bool> menuBarShows(pid_t pid) {
   GError* error = nullptr;
   const gint apps = atspi_accessible_get_child_count(desktop.get(), &error);
   drop(error);
-  std::optional<bool> shows;
   for (gint i = 0; i < apps; ++i) {
     Accessible app(atspi_accessible_get_child_at_index(desktop.get(), i, &error));
     drop(error);
@@ -108,31 +108,31 @@ std::optional<bool> menuBarShows(pid_t pid) {
     const bool its = error == nullptr && static_cast<pid_t>(appPid) == pid;
     drop(error);
     if (!its) continue;
-    std::vector<std::pair<Accessible, int>> stack;
-    stack.emplace_back(std::move(app), 0);
-    for (int visited = 0; !stack.empty() && visited < 3000; ++visited) {
-      auto [node, depth] = std::move(stack.back());
-      stack.pop_back();
+    // Breadth first: the menu bar lies a few levels below the window, and each look is a round trip to
+    // the browser, which the application's own accessibility calls wait behind.
+    std::deque<std::pair<Accessible, int>> queue;
+    queue.emplace_back(std::move(app), 0);
+    for (int visited = 0; !queue.empty() && visited < 400; ++visited) {
+      auto [node, depth] = std::move(queue.front());
+      queue.pop_front();
       const AtspiRole role = atspi_accessible_get_role(node.get(), &error);
       drop(error);
-      if (role == ATSPI_ROLE_DOCUMENT_WEB) continue;
+      if (role == ATSPI_ROLE_DOCUMENT_WEB || role == ATSPI_ROLE_MENU || role == ATSPI_ROLE_POPUP_MENU) continue;
       if (role == ATSPI_ROLE_MENU_BAR) {
         std::unique_ptr<AtspiStateSet, Unref> states(atspi_accessible_get_state_set(node.get()));
-        const bool showing = states && atspi_state_set_contains(states.get(), ATSPI_STATE_SHOWING);
-        shows = shows.value_or(false) || showing;
-        continue;
+        return states && atspi_state_set_contains(states.get(), ATSPI_STATE_SHOWING);
       }
-      if (depth >= 10) continue;
+      if (depth >= 8) continue;
       const gint n = atspi_accessible_get_child_count(node.get(), &error);
       drop(error);
-      for (gint c = n - 1; c >= 0; --c) {
+      for (gint c = 0; c < n; ++c) {
         Accessible child(atspi_accessible_get_child_at_index(node.get(), c, &error));
         drop(error);
-        if (child) stack.emplace_back(std::move(child), depth + 1);
+        if (child) queue.emplace_back(std::move(child), depth + 1);
       }
     }
   }
-  return shows;
+  return std::nullopt;
 }
 
 }  // namespace atspi_menu
