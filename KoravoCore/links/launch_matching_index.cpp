@@ -34,7 +34,7 @@ Index::Index(std::vector<Entry> entries, RomajiKey romajiKey, const Index* previ
   prepared_.reserve(entries_.size());
   for (const Entry& entry : entries_) {
     const auto found = reusable.empty() ? reusable.end() : reusable.find(identity(entry));
-    prepared_.push_back(found != reusable.end() ? *found->second : prepare(entry));
+    prepared_.push_back(found != reusable.end() ? *found->second : Prepared{matchKeys(entry.name, entry.aliases), {}});
   }
   for (std::uint32_t i = 0; i < prepared_.size(); ++i) {
     for (const std::string& key : prepared_[i].keys) {
@@ -45,20 +45,32 @@ Index::Index(std::vector<Entry> entries, RomajiKey romajiKey, const Index* previ
       allKeys_ += kKeyEnd;
       longestKey_ = std::max(longestKey_, key.size());
     }
-    for (const std::string& reading : prepared_[i].readings) add(byReading_, reading, i);
   }
 }
 
-Index::Prepared Index::prepare(const Entry& entry) const {
-  Prepared out{matchKeys(entry.name, entry.aliases), {}};
-  if (!romajiKey_) return out;
-  const auto read = [&](std::string_view text) {
-    std::string reading = normalize(romajiKey_(text));
-    if (!reading.empty()) out.readings.push_back(std::move(reading));
-  };
-  read(entry.name);
-  for (const auto& alias : entry.aliases) read(alias);
-  return out;
+void Index::readAll() const {
+  if (readingsMade_) return;
+  for (std::uint32_t i = 0; i < prepared_.size(); ++i) {
+    Prepared& prepared = prepared_[i];
+    if (!prepared.readings) {
+      prepared.readings.emplace();
+      const auto read = [&](std::string_view text) {
+        std::string reading = normalize(romajiKey_(text));
+        if (!reading.empty()) prepared.readings->push_back(std::move(reading));
+      };
+      if (romajiKey_) {
+        read(entries_[i].name);
+        for (const auto& alias : entries_[i].aliases) read(alias);
+      }
+    }
+    for (const std::string& reading : *prepared.readings) add(byReading_, reading, i);
+  }
+  readingsMade_ = true;
+}
+
+const std::vector<std::string>& Index::readingsOf(std::size_t i) const {
+  readAll();
+  return *prepared_[i].readings;
 }
 
 void Index::add(Positions& positions, const std::string& key, std::uint32_t entry) {
@@ -110,6 +122,7 @@ Result Index::match(std::string_view phrase) const {
   }
   // Readings are compared only for entries no key matched; texts without a reading are no evidence.
   if (romajiKey_ && foundCount < entries_.size()) {
+    readAll();
     const std::string phraseReading = normalize(romajiKey_(phrase));
     if (!phraseReading.empty()) {
       if (const auto same = byReading_.find(phraseReading); same != byReading_.end()) {

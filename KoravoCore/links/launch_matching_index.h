@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -27,7 +28,7 @@ class Index {
 
   // The folded keys and the folded non-empty readings of entry i's name and aliases.
   const std::vector<std::string>& keysOf(std::size_t i) const { return prepared_[i].keys; }
-  const std::vector<std::string>& readingsOf(std::size_t i) const { return prepared_[i].readings; }
+  const std::vector<std::string>& readingsOf(std::size_t i) const;
   // How many entries have a name or alias of this folded key.
   std::size_t countWithKey(std::string_view key) const;
   const RomajiKey& romajiKey() const { return romajiKey_; }
@@ -35,7 +36,9 @@ class Index {
  private:
   struct Prepared {
     std::vector<std::string> keys;
-    std::vector<std::string> readings;  // folded, non-empty, of the name and each alias
+    // Folded, non-empty, of the name and each alias; made only once a phrase needs them, since the
+    // tokenizer's readings cost far more than the keys and an exact name needs none.
+    std::optional<std::vector<std::string>> readings;
   };
   struct Hash {
     using is_transparent = void;
@@ -43,15 +46,17 @@ class Index {
   };
   using Positions = std::unordered_map<std::string, std::vector<std::uint32_t>, Hash, std::equal_to<>>;
 
-  Prepared prepare(const Entry& entry) const;
+  // Makes the readings still missing, and their lookup. Not for two threads at once.
+  void readAll() const;
   static void add(Positions& positions, const std::string& key, std::uint32_t entry);
 
   std::vector<Entry> entries_;
   RomajiKey romajiKey_;
-  std::vector<Prepared> prepared_;
+  mutable std::vector<Prepared> prepared_;
   // Entry positions (ascending, each once) by match key and by reading.
   Positions byKey_;
-  Positions byReading_;
+  mutable Positions byReading_;
+  mutable bool readingsMade_ = false;
   // Every match key, each followed by a byte that UTF-8 never holds, for one substring search over all.
   std::string allKeys_;
   std::vector<std::size_t> keyStarts_;

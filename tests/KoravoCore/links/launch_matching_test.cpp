@@ -113,7 +113,9 @@ TEST(LaunchMatchingMatch, DecidesExactCandidatesOrMissing) {
   }
 }
 
-TEST(LaunchMatchingIndex, ReadsOnlyEntriesThePreviousListDidNotHold) {
+// Readings are made once a phrase needs them (an exact name needs none), and a list made from a previous
+// one reads only the entries that one did not hold.
+TEST(LaunchMatchingIndex, ReadsWhenNeededAndOnlyEntriesThePreviousListDidNotHold) {
   std::vector<std::string> asked;
   const RomajiKey recording = [&](std::string_view t) {
     asked.emplace_back(t);
@@ -121,15 +123,18 @@ TEST(LaunchMatchingIndex, ReadsOnlyEntriesThePreviousListDidNotHold) {
   };
   std::vector<Entry> entries = {{"1", "設計書", {"けいひ"}}, {"2", "経費", {}}};
   const Index first(entries, recording);
-  EXPECT_EQ(asked, (std::vector<std::string>{"設計書", "けいひ", "経費"}));
+  EXPECT_EQ(first.match("設計書"), Result::exact("1"));
+  EXPECT_TRUE(asked.empty());
+  EXPECT_EQ(first.match("セッケイショ"), Result::candidates({"1"}));
+  EXPECT_EQ(asked, (std::vector<std::string>{"設計書", "けいひ", "経費", "セッケイショ"}));
 
   asked.clear();
   entries[1].aliases = {"せっけいしょ"};
   entries.push_back({"3", "Notion", {}});
   const Index second(entries, recording, &first);
-  EXPECT_EQ(asked, (std::vector<std::string>{"経費", "せっけいしょ", "Notion"})) << "entry 1 is unchanged";
-  EXPECT_EQ(second.match("セッケイショ"), Result::candidates({"1", "2"}));
   EXPECT_EQ(second.match("notion"), Result::exact("3"));
+  EXPECT_EQ(second.match("セッケイショ"), Result::candidates({"1", "2"}));
+  EXPECT_EQ(asked, (std::vector<std::string>{"経費", "せっけいしょ", "Notion", "セッケイショ"})) << "entry 1 is unchanged";
   EXPECT_EQ(first.match("セッケイショ"), Result::candidates({"1"}));
 }
 
