@@ -382,7 +382,9 @@ TEST_F(VoiceLaunchRoad, EachLaunchLeavesItsLineInTheLog) {
     EXPECT_EQ(log_, std::vector<std::string>{c.line});
     ASSERT_EQ(host_.outcomes.size(), 1U);
     EXPECT_EQ(host_.outcomes[0].ending, c.ending);
-    if (c.browserRefuses) EXPECT_EQ(host_.outcomes[0].message, "ブラウザに新規タブを開けませんでした");
+    if (c.browserRefuses) {
+      EXPECT_EQ(host_.outcomes[0].message, "ブラウザに新規タブを開けませんでした");
+    }
   }
 }
 
