@@ -1,5 +1,6 @@
 #include "KoravoCore/launch/link_resolution.h"
 
+#include "KoravoCore/text/edit_distance.h"
 #include "KoravoCore/text/romaji_reading.h"
 #include "KoravoCore/text/utf8.h"
 
@@ -132,21 +133,6 @@ std::optional<std::u32string> aloneCharacters(std::string_view key) {
   return characters;
 }
 
-std::size_t codePointDistance(const std::u32string& s, const std::u32string& t) {
-  std::vector<std::size_t> row(t.size() + 1);
-  for (std::size_t j = 0; j <= t.size(); ++j) row[j] = j;
-  for (std::size_t i = 1; i <= s.size(); ++i) {
-    std::size_t upperLeft = row[0];
-    row[0] = i;
-    for (std::size_t j = 1; j <= t.size(); ++j) {
-      const std::size_t upper = row[j];
-      row[j] = std::min({row[j - 1] + 1, upper + 1, upperLeft + (s[i - 1] == t[j - 1] ? 0 : 1)});
-      upperLeft = upper;
-    }
-  }
-  return row[t.size()];
-}
-
 }  // namespace
 
 CloseTo::CloseTo(std::string_view key) : key_(key), characters_(aloneCharacters(key)) {}
@@ -160,7 +146,7 @@ bool CloseTo::operator()(std::string_view other) const {
     if (const auto t = aloneCharacters(other)) {
       const std::size_t shorter = std::min(characters_->size(), t->size());
       if (shorter < 4 || std::max(characters_->size(), t->size()) - shorter > shorter / 3) return false;
-      return codePointDistance(*characters_, *t) <= shorter / 3;
+      return text::editDistance(*characters_, *t) <= shorter / 3;
     }
   }
   const std::size_t la = text::graphemeCount(key_);

@@ -1,6 +1,7 @@
 #include "KoravoCore/links/app_launcher.h"
 
 #include "KoravoCore/launch/desktop_entry.h"
+#include "KoravoCore/text/edit_distance.h"
 #include "KoravoCore/text/unicode_string_support.h"
 #include "KoravoCore/text/utf8.h"
 
@@ -103,18 +104,7 @@ std::size_t editDistance(std::string_view a, std::string_view b) {
   const std::vector<std::string> t = comparableCharacters(b);
   if (s.empty()) return t.size();
   if (t.empty()) return s.size();
-  std::vector<std::size_t> row(t.size() + 1);
-  for (std::size_t j = 0; j <= t.size(); ++j) row[j] = j;
-  for (std::size_t i = 1; i <= s.size(); ++i) {
-    std::size_t upperLeft = row[0];
-    row[0] = i;
-    for (std::size_t j = 1; j <= t.size(); ++j) {
-      const std::size_t upper = row[j];
-      row[j] = std::min({row[j - 1] + 1, upper + 1, upperLeft + (s[i - 1] == t[j - 1] ? 0 : 1)});
-      upperLeft = upper;
-    }
-  }
-  return row[t.size()];
+  return text::editDistance(s, t);
 }
 
 }  // namespace koravo::AppLauncher

@@ -112,7 +112,7 @@ class Browser {
     if (kind_ == Kind::chromium) {
       process_.start(program(kind_), chromiumArguments(profile_, {"--disable-quic"}, firstPage));
     } else {
-      writeFirefoxPrefs();
+      writeQuietFirefoxProfile(profile_);
       process_.start(program(kind_),
                      {"-profile", QString::fromStdString(profile_.string()), QString::fromStdString(firstPage)});
     }
@@ -124,52 +124,6 @@ class Browser {
   }
 
  private:
-  // No update, report, study, first-run page or outside lookup, every request but loopback to a dead proxy.
-  void writeFirefoxPrefs() {
-    std::ofstream prefs(profile_ / "user.js", std::ios::trunc);
-    for (const char* line : {
-             R"(user_pref("app.update.auto", false);)",
-             R"(user_pref("app.update.enabled", false);)",
-             R"(user_pref("app.normandy.enabled", false);)",
-             R"(user_pref("app.shield.optoutstudies.enabled", false);)",
-             R"(user_pref("browser.aboutwelcome.enabled", false);)",
-             R"(user_pref("browser.newtabpage.enabled", false);)",
-             R"(user_pref("browser.ping-centre.telemetry", false);)",
-             R"(user_pref("browser.safebrowsing.downloads.enabled", false);)",
-             R"(user_pref("browser.safebrowsing.malware.enabled", false);)",
-             R"(user_pref("browser.safebrowsing.phishing.enabled", false);)",
-             R"(user_pref("browser.search.update", false);)",
-             R"(user_pref("browser.sessionstore.resume_from_crash", false);)",
-             R"(user_pref("browser.shell.checkDefaultBrowser", false);)",
-             R"(user_pref("browser.startup.homepage_override.mstone", "ignore");)",
-             R"(user_pref("browser.tabs.warnOnClose", false);)",
-             R"(user_pref("datareporting.healthreport.uploadEnabled", false);)",
-             R"(user_pref("datareporting.policy.dataSubmissionEnabled", false);)",
-             R"(user_pref("datareporting.policy.firstRunURL", "");)",
-             R"(user_pref("extensions.getAddons.cache.enabled", false);)",
-             R"(user_pref("extensions.update.enabled", false);)",
-             R"(user_pref("media.gmp-manager.url", "");)",
-             R"(user_pref("network.captive-portal-service.enabled", false);)",
-             R"(user_pref("network.connectivity-service.enabled", false);)",
-             R"(user_pref("network.dns.disablePrefetch", true);)",
-             R"(user_pref("network.prefetch-next", false);)",
-             R"(user_pref("network.proxy.type", 1);)",
-             R"(user_pref("network.proxy.http", "127.0.0.1");)",
-             R"(user_pref("network.proxy.http_port", 9);)",
-             R"(user_pref("network.proxy.ssl", "127.0.0.1");)",
-             R"(user_pref("network.proxy.ssl_port", 9);)",
-             R"(user_pref("network.proxy.no_proxies_on", "127.0.0.1");)",
-             R"(user_pref("network.proxy.allow_hijacking_localhost", false);)",
-             R"(user_pref("services.settings.server", "http://127.0.0.1:9/");)",
-             R"(user_pref("startup.homepage_welcome_url", "");)",
-             R"(user_pref("toolkit.telemetry.enabled", false);)",
-             R"(user_pref("toolkit.telemetry.unified", false);)",
-             R"(user_pref("trailhead.firstrun.didSeeAboutWelcome", true);)",
-         }) {
-      prefs << line << '\n';
-    }
-  }
-
   Kind kind_;
   fs::path profile_;
   BrowserProcess process_;
