@@ -78,7 +78,9 @@ TEST(PocketSphinxRecognition, dictationSentencesAreRecognisedWithFewErrors) {
     EXPECT_TRUE(std::isupper(static_cast<unsigned char>(text[0]))) << text;
     EXPECT_EQ(text.find(" i "), std::string::npos) << text;
     EXPECT_EQ(text.find_first_of(".,?!"), std::string::npos) << text;
-    if (sentence.rfind("I ", 0) == 0) EXPECT_EQ(text.rfind("I ", 0), 0U) << text;
+    if (sentence.rfind("I ", 0) == 0) {
+      EXPECT_EQ(text.rfind("I ", 0), 0U) << text;
+    }
 
     const auto reference = words(sentence);
     const size_t sentenceErrors = editDistance(reference, words(text));
