@@ -189,6 +189,8 @@ private:
         std::string reply;
         std::string request;
         std::size_t sent = 0;
+        TimePoint handedOver;  // when its request went to the handler
+        Duration handlerTime{};  // what its reply cost the handler
     };
 
     // An accepted connection waiting for a slot; what its peer sends meanwhile waits in the socket.
@@ -215,6 +217,7 @@ private:
 
     void drop(Slot connection) {
         const pid_t process = connection->second.process;
+        chargeUnread(connection->second, shared_->now());
         close(connection->second.fd);
         connections_.erase(connection);
         forgetIfGone(process);
@@ -249,6 +252,7 @@ private:
                 continue;
             }
             Connection& c = connection->second;
+            c.handlerTime = shared_->now() - c.handedOver;
             c.reply = std::move(*bytes);
             c.reply.push_back('\n');
             c.stage = Stage::writing;
@@ -523,18 +527,58 @@ private:
         });
     }
 
+    bool isHandlingAny() const {
+        return std::any_of(connections_.begin(), connections_.end(),
+                           [](const auto& entry) { return entry.second.stage == Stage::handling; });
+    }
+
+    // The thread that answers is shared: a process that has made it work for replies it never took,
+    // more than the lightest one in a slot, goes to it only while it is idle, so peers that ask for the
+    // largest page and never read it never put a well-behaved client's request behind a pile of theirs.
+    bool mayHandOver(pid_t process) const {
+        if (isHandling(process)) return false;
+        if (!isHandlingAny()) return true;
+        Duration lightest = Duration::max();
+        for (const auto& [id, c] : connections_) lightest = std::min(lightest, handlerUse(c.process));
+        return handlerUse(process) <= lightest + kHandlerSlack;
+    }
+
+    Duration handlerUse(pid_t process) const {
+        const auto used = handlerUse_.find(process);
+        return used == handlerUse_.end() ? Duration::zero() : used->second;
+    }
+
     void dispatch(Slot connection) {
         Connection& c = connection->second;
         c.stage = Stage::handling;
+        c.handedOver = shared_->now();
         auto pending = std::make_shared<PendingReply<Shared>>(shared_, connection->first);
         shared_->handler(std::move(c.request), [pending](std::string bytes) { pending->answer(std::move(bytes)); });
     }
 
+    // Counts the handler's time spent on a reply its peer never took (it hung up first, or stopped
+    // reading): a peer that asks and does not read makes the handler work for nothing.
+    void chargeUnread(const Connection& c, TimePoint now) {
+        Duration wasted{};
+        if (c.stage == Stage::handling) wasted = now - c.handedOver;
+        else if (c.stage == Stage::writing && c.sent < c.reply.size()) wasted = c.handlerTime;
+        if (wasted <= Duration::zero()) return;
+        if (handlerUse_.size() >= kRememberedProcesses && handlerUse_.count(c.process) == 0) handlerUse_.clear();
+        handlerUse_[c.process] += wasted;
+    }
+
+    // Hands over queued requests, those of the processes that used the handler least first.
     void dispatchQueued() {
-        for (auto it = connections_.begin(); it != connections_.end(); ++it) {
-            if (it->second.stage == Stage::queued && !isHandling(it->second.process)) {
-                dispatch(it);
+        for (;;) {
+            auto next = connections_.end();
+            for (auto it = connections_.begin(); it != connections_.end(); ++it) {
+                if (it->second.stage != Stage::queued || !mayHandOver(it->second.process)) continue;
+                if (next == connections_.end() || handlerUse(it->second.process) < handlerUse(next->second.process)) {
+                    next = it;
+                }
             }
+            if (next == connections_.end()) return;
+            dispatch(next);
         }
     }
 
@@ -570,9 +614,7 @@ private:
             if (complete) {
                 c.request = c.buffer.take();
                 c.stage = Stage::queued;
-                if (!isHandling(c.process)) {
-                    dispatch(connection);
-                }
+                dispatchQueued();
                 return;
             }
         }
@@ -607,6 +649,11 @@ private:
     // When each process holding a connection last had one take a slot, counted in slots given.
     std::map<pid_t, std::uint64_t> lastServed_;
     std::uint64_t turns_ = 0;
+    // The handler's time each process made it spend on replies never taken, kept past its connections,
+    // since a peer that reconnects is the same process.
+    static constexpr std::size_t kRememberedProcesses = 4096;
+    static constexpr Duration kHandlerSlack = std::chrono::milliseconds(20);
+    std::map<pid_t, Duration> handlerUse_;
     std::chrono::steady_clock::time_point acceptPausedUntil_;
 };
 

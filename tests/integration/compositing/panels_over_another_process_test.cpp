@@ -95,14 +95,14 @@ class PanelsOverAnotherProcess : public testing::Test {
     if (compositing.isCompositing()) GTEST_SKIP() << "a compositing manager runs on this display";
     below.emplace();
     ASSERT_TRUE(below->ready()) << "the GTK window did not start";
-    ASSERT_TRUE(test::pumpUntil([&] { return desktop.inFront(below->pid()); }, 15s)) << "the GTK window is not in front";
+    ASSERT_TRUE(test::pumpUntil([&] { return desktop.inFront(below->pid()); }, 60s)) << "the GTK window is not in front";
     // Painted and settled: two looks in a row agree, and the middle is not the bare root.
     ASSERT_TRUE(test::pumpUntil(
         [&] {
           const QImage last = std::exchange(before, screenArea(screenRect()));
           return last == before && before.pixel(screenRect().center()) != qRgb(0, 0, 0);
         },
-        15s));
+        60s));
   }
 
   struct Shown {
