@@ -80,10 +80,9 @@ public:
     }
     ~Peers() {
         progress_->stop.store(true);
+        // The attackers have nothing to finish: ended at once and reaped.
         for (const pid_t child : children_) {
-            // Each notices the stop within its own short waits; the bound is only against a hang.
             int status = 0;
-            for (int i = 0; i < 1000 && waitpid(child, &status, WNOHANG) == 0; ++i) std::this_thread::sleep_for(10ms);
             if (kill(child, SIGKILL) == 0) waitpid(child, &status, 0);
         }
         munmap(progress_, sizeof(Progress));
