@@ -190,7 +190,6 @@ private:
         std::string request;
         std::size_t sent = 0;
         TimePoint handedOver;  // when its request went to the handler
-        Duration handlerTime{};  // what its reply cost the handler
     };
 
     // An accepted connection waiting for a slot; what its peer sends meanwhile waits in the socket.
@@ -217,7 +216,8 @@ private:
 
     void drop(Slot connection) {
         const pid_t process = connection->second.process;
-        chargeUnread(connection->second, shared_->now());
+        // A reply still being made for a peer that has gone costs the handler all the same.
+        if (connection->second.stage == Stage::handling) charge(process, shared_->now() - connection->second.handedOver);
         close(connection->second.fd);
         connections_.erase(connection);
         forgetIfGone(process);
@@ -252,7 +252,7 @@ private:
                 continue;
             }
             Connection& c = connection->second;
-            c.handlerTime = shared_->now() - c.handedOver;
+            charge(c.process, shared_->now() - c.handedOver);
             c.reply = std::move(*bytes);
             c.reply.push_back('\n');
             c.stage = Stage::writing;
@@ -532,15 +532,24 @@ private:
                            [](const auto& entry) { return entry.second.stage == Stage::handling; });
     }
 
-    // The thread that answers is shared: a process that has made it work for replies it never took,
-    // more than the lightest one in a slot, goes to it only while it is idle, so peers that ask for the
-    // largest page and never read it never put a well-behaved client's request behind a pile of theirs.
+    // The thread that answers is shared, and a process's turn with it follows how much of it the
+    // process has had, replies taken or not. One no more served than the least served contender goes
+    // at once; the others go only while it is idle, least served first, so peers that ask for the
+    // largest page and never read it never put a lighter client's request behind a pile of theirs,
+    // and no peer is kept from it for good, however much it has had: the others catch up.
     bool mayHandOver(pid_t process) const {
         if (isHandling(process)) return false;
         if (!isHandlingAny()) return true;
-        Duration lightest = Duration::max();
-        for (const auto& [id, c] : connections_) lightest = std::min(lightest, handlerUse(c.process));
-        return handlerUse(process) <= lightest + kHandlerSlack;
+        return handlerUse(process) <= leastServedContender() + kHandlerSlack;
+    }
+
+    // The least handler time of the processes with a request queued or with the handler.
+    Duration leastServedContender() const {
+        Duration least = Duration::max();
+        for (const auto& [id, c] : connections_) {
+            if (c.stage == Stage::queued || c.stage == Stage::handling) least = std::min(least, handlerUse(c.process));
+        }
+        return least;
     }
 
     Duration handlerUse(pid_t process) const {
@@ -556,15 +565,19 @@ private:
         shared_->handler(std::move(c.request), [pending](std::string bytes) { pending->answer(std::move(bytes)); });
     }
 
-    // Counts the handler's time spent on a reply its peer never took (it hung up first, or stopped
-    // reading): a peer that asks and does not read makes the handler work for nothing.
-    void chargeUnread(const Connection& c, TimePoint now) {
-        Duration wasted{};
-        if (c.stage == Stage::handling) wasted = now - c.handedOver;
-        else if (c.stage == Stage::writing && c.sent < c.reply.size()) wasted = c.handlerTime;
-        if (wasted <= Duration::zero()) return;
-        if (handlerUse_.size() >= kRememberedProcesses && handlerUse_.count(c.process) == 0) handlerUse_.clear();
-        handlerUse_[c.process] += wasted;
+    void charge(pid_t process, Duration used) {
+        if (used <= Duration::zero()) return;
+        if (handlerUse_.size() >= kRememberedProcesses && handlerUse_.count(process) == 0) handlerUse_.clear();
+        handlerUse_[process] += used;
+    }
+
+    // A process that comes to the handler after a while away, or for the first time, starts level with
+    // the least served contender: time it did not ask for is not saved up against the others.
+    void levelWithContenders(pid_t process) {
+        const Duration least = leastServedContender();
+        if (least == Duration::max() || handlerUse(process) >= least) return;
+        if (handlerUse_.size() >= kRememberedProcesses && handlerUse_.count(process) == 0) handlerUse_.clear();
+        handlerUse_[process] = least;
     }
 
     // Hands over queued requests, those of the processes that used the handler least first.
@@ -613,6 +626,7 @@ private:
             }
             if (complete) {
                 c.request = c.buffer.take();
+                levelWithContenders(c.process);
                 c.stage = Stage::queued;
                 dispatchQueued();
                 return;
@@ -649,8 +663,8 @@ private:
     // When each process holding a connection last had one take a slot, counted in slots given.
     std::map<pid_t, std::uint64_t> lastServed_;
     std::uint64_t turns_ = 0;
-    // The handler's time each process made it spend on replies never taken, kept past its connections,
-    // since a peer that reconnects is the same process.
+    // The handler's time each process has had, kept past its connections, since a peer that
+    // reconnects is the same process.
     static constexpr std::size_t kRememberedProcesses = 4096;
     static constexpr Duration kHandlerSlack = std::chrono::milliseconds(20);
     std::map<pid_t, Duration> handlerUse_;

@@ -13,6 +13,7 @@
 #include <future>
 #include <mutex>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include <poll.h>
@@ -183,6 +184,57 @@ private:
     pid_t child_ = -1;
     int channel_ = -1;
     std::vector<int> fds_;
+};
+
+// A peer process that keeps its share of requests going: each connection sends `request`, reads
+// the reply and reconnects to send it again, until this is gone. The child makes only system calls.
+class BusyProcess {
+public:
+    BusyProcess(const std::string& path, const std::string& request) {
+        const ds::Address address = ds::address(path);
+        const std::string line = request + "\n";
+        int control[2];
+        if (pipe2(control, O_CLOEXEC) != 0) return;
+        child_ = fork();
+        if (child_ == 0) {
+            dup2(control[0], 3);
+            close_range(4, ~0U, 0);
+            const auto ask = [&address, &line] {
+                const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+                if (fd < 0 || connect(fd, address.get(), address.length) != 0 ||
+                    write(fd, line.data(), line.size()) != static_cast<ssize_t>(line.size())) {
+                    _exit(1);
+                }
+                return fd;
+            };
+            std::array<pollfd, DictionarySocketListener::kProcessShare + 1> watched{};
+            watched[0] = {3, POLLIN, 0};
+            for (std::size_t i = 1; i < watched.size(); ++i) watched[i] = {ask(), POLLIN, 0};
+            while (poll(watched.data(), watched.size(), -1) > 0 && watched[0].revents == 0) {
+                for (std::size_t i = 1; i < watched.size(); ++i) {
+                    char reply[256];
+                    if (watched[i].revents != 0 && read(watched[i].fd, reply, sizeof reply) <= 0) {
+                        close(watched[i].fd);
+                        watched[i].fd = ask();
+                    }
+                }
+            }
+            _exit(0);
+        }
+        close(control[0]);
+        control_ = control[1];
+    }
+    ~BusyProcess() {
+        if (control_ >= 0) close(control_);
+        int status = 0;
+        if (child_ > 0) waitpid(child_, &status, 0);
+    }
+    BusyProcess(const BusyProcess&) = delete;
+    BusyProcess& operator=(const BusyProcess&) = delete;
+
+private:
+    pid_t child_ = -1;
+    int control_ = -1;
 };
 
 bool exitedCleanly(pid_t child) {
@@ -387,7 +439,7 @@ protected:
     void SetUp() override {
         listener.start([this, held = requests.handler()](std::string request, DictionarySocketListener::Reply reply) {
             if (request == "drop") return;
-            if (request == "hold") return held(std::move(request), std::move(reply));
+            if (request.starts_with("hold")) return held(std::move(request), std::move(reply));
             reply(request == "page" ? page : "ok:" + request);
         });
     }
@@ -529,6 +581,39 @@ TEST_F(DeadlineTest, aProcessHoldsNoMoreThanItsShareWhileOthersAreServed) {
     // What it kept is served as any connection.
     ds::sendLine("mine", greedy[0]);
     EXPECT_EQ(ds::receiveLine(greedy[0]), "ok:mine");
+}
+
+TEST_F(DeadlineTest, aProcessThatWastedTheHandlersTimeWaitsUntilTheOthersHaveHadAsMuchAndNoLonger) {
+    // This process makes the handler work a second for a reply it never takes.
+    const int leaving = connectTo(path);
+    ds::sendLine("hold-leaving", leaving);
+    auto [first, firstReply] = requests.next();
+    ASSERT_EQ(first, "hold-leaving");
+    advance(1s);
+    close(leaving);
+    settle();
+    firstReply("too late");
+
+    // Another process keeps its share of requests going, each costing the handler 400 ms.
+    BusyProcess busy(path, "hold-busy");
+    auto [request, reply] = requests.next();
+    ASSERT_EQ(request, "hold-busy");
+    const int again = connectTo(path);
+    ds::sendLine("hold-again", again);
+    // A light newcomer is not kept behind either of them.
+    settle();
+    int busyServed = 0;
+    while (request == "hold-busy" && busyServed < 6) {
+        advance(400ms);
+        reply("busy");
+        ++busyServed;
+        std::tie(request, reply) = requests.next();
+    }
+    EXPECT_EQ(request, "hold-again");
+    EXPECT_EQ(busyServed, 3) << "the busy process had the handler for " << busyServed * 400 << " ms first";
+    reply("served");
+    EXPECT_EQ(ds::receiveLine(again), "served");
+    close(again);
 }
 
 TEST_F(DeadlineTest, aDroppedReplyOrAHungUpPeerFreesTheSlotAtOnce) {
