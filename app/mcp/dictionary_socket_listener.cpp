@@ -444,9 +444,13 @@ private:
     }
 
     // Whether the slot may go to the waiting connection: only to a process holding fewer slots, or to
-    // another connection of its own process, so taking turns never favours the greedier.
+    // another connection of its own process, so taking turns never favours the greedier. A request
+    // with the app, or queued for it only because its lanes are taken, keeps its slot: that wait is
+    // not the peer's doing.
     bool mayGiveWay(const Connection& slot, const Waiting& newcomer) const {
-        return slot.stage != Stage::handling &&
+        const bool waitsForTheApp =
+            slot.stage == Stage::handling || (slot.stage == Stage::queued && !isHandling(slot.process));
+        return !waitsForTheApp &&
                (slot.process == newcomer.process || slotsOf(newcomer.process) < slotsOf(slot.process));
     }
 
@@ -527,20 +531,15 @@ private:
         });
     }
 
-    bool isHandlingAny() const {
-        return std::any_of(connections_.begin(), connections_.end(),
-                           [](const auto& entry) { return entry.second.stage == Stage::handling; });
-    }
-
-    // The thread that answers is shared, and a process's turn with it follows how much of it the
-    // process has had, replies taken or not. One no more served than the least served contender goes
-    // at once; the others go only while it is idle, least served first, so peers that ask for the
-    // largest page and never read it never put a lighter client's request behind a pile of theirs,
-    // and no peer is kept from it for good, however much it has had: the others catch up.
+    // The thread that answers is shared: it holds few requests at once, so a good client's request
+    // never waits behind a pile of others'. The next lane goes to the process that has had least of it,
+    // replies taken or not: peers that ask for the largest page and never read it wait behind lighter
+    // clients, and no peer waits for good, however much it has had, since the others catch up.
     bool mayHandOver(pid_t process) const {
         if (isHandling(process)) return false;
-        if (!isHandlingAny()) return true;
-        return handlerUse(process) <= leastServedContender() + kHandlerSlack;
+        return std::count_if(connections_.begin(), connections_.end(), [](const auto& entry) {
+                   return entry.second.stage == Stage::handling;
+               }) < kHandlerLanes;
     }
 
     // The least handler time of the processes with a request queued or with the handler.
@@ -666,7 +665,6 @@ private:
     // The handler's time each process has had, kept past its connections, since a peer that
     // reconnects is the same process.
     static constexpr std::size_t kRememberedProcesses = 4096;
-    static constexpr Duration kHandlerSlack = std::chrono::milliseconds(20);
     std::map<pid_t, Duration> handlerUse_;
     std::chrono::steady_clock::time_point acceptPausedUntil_;
 };

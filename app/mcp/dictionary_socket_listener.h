@@ -35,6 +35,9 @@ public:
     static constexpr int kBacklog = 256;
     // Connections one process may hold at once, served or waiting; a real client needs one.
     static constexpr int kProcessShare = 4;
+    // Requests with the app at once: two, so one reply that waits for the disk does not hold up the
+    // rest, and a good client's request never queues behind a pile of others' on the main thread.
+    static constexpr int kHandlerLanes = 2;
     // Accepted connections waiting for a slot, all processes together.
     static constexpr int kWaitingRoom = kBacklog - kSlots;
     // How long a slot is a connection's own while others wait. A good client needs a fraction of it

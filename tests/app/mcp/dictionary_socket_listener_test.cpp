@@ -382,27 +382,32 @@ TEST_F(ListenerTest, startingTwiceBindsOnce) {
     close(client);
 }
 
-TEST_F(ListenerTest, aConnectionBeyondTheSlotsWaitsItsTurnWhileEverySlotAwaitsItsReply) {
+TEST_F(ListenerTest, everySlotWaitingForTheAppIsServedInTurnAndTheAppHoldsFewAtOnce) {
     DictionarySocketListener listener(path);
-    listener.start(requests.handler());
+    std::atomic<int> withTheApp{0};
+    std::atomic<int> most{0};
+    listener.start([&, held = requests.handler()](std::string request, DictionarySocketListener::Reply reply) {
+        most = std::max(most.load(), ++withTheApp);
+        held(std::move(request), [&withTheApp, reply = std::move(reply)](std::string bytes) {
+            --withTheApp;
+            reply(std::move(bytes));
+        });
+    });
     std::vector<pid_t> clients;
-    std::vector<DictionarySocketListener::Reply> replies;
-    for (int i = 0; i < DictionarySocketListener::kSlots; ++i) {
-        clients.push_back(clientProcess(path, "waiting", "done"));
-        replies.push_back(requests.next().second);
-    }
-    // Waiting for the app is no peer's fault: none of them gives way, the newcomer queues.
+    for (int i = 0; i < DictionarySocketListener::kSlots; ++i) clients.push_back(clientProcess(path, "waiting", "done"));
+    // Waiting for the app is no peer's fault: none of them gives way, and the newcomer is served too.
     const int next = connectTo(path);
     ASSERT_GE(next, 0);
     ds::sendLine("again", next);
-    replies[0]("done");
-    auto [request, reply] = requests.next();
-    EXPECT_EQ(request, "again");
-    reply("served");
+    for (int answered = 0; answered <= DictionarySocketListener::kSlots; ++answered) {
+        auto [request, reply] = requests.next();
+        if (!reply) break;
+        reply(request == "again" ? "served" : "done");
+    }
     EXPECT_EQ(ds::receiveLine(next), "served");
     close(next);
-    for (std::size_t i = 1; i < replies.size(); ++i) replies[i]("done");
     for (const pid_t client : clients) EXPECT_TRUE(exitedCleanly(client));
+    EXPECT_EQ(most.load(), DictionarySocketListener::kHandlerLanes);
 }
 
 TEST_F(ListenerTest, theHandlerGetsOneRequestOfEachProcessAtATime) {
@@ -594,14 +599,16 @@ TEST_F(DeadlineTest, aProcessThatWastedTheHandlersTimeWaitsUntilTheOthersHaveHad
     settle();
     firstReply("too late");
 
-    // Another process keeps its share of requests going, each costing the handler 400 ms.
+    // One lane of the handler stays taken; another process keeps its share of requests going on the
+    // other, each costing the handler 400 ms.
+    const pid_t lane = clientProcess(path, "hold-lane", "lane");
+    auto [taken, takenReply] = requests.next();
+    ASSERT_EQ(taken, "hold-lane");
     BusyProcess busy(path, "hold-busy");
     auto [request, reply] = requests.next();
     ASSERT_EQ(request, "hold-busy");
     const int again = connectTo(path);
     ds::sendLine("hold-again", again);
-    // A light newcomer is not kept behind either of them.
-    settle();
     int busyServed = 0;
     while (request == "hold-busy" && busyServed < 6) {
         advance(400ms);
@@ -614,6 +621,8 @@ TEST_F(DeadlineTest, aProcessThatWastedTheHandlersTimeWaitsUntilTheOthersHaveHad
     reply("served");
     EXPECT_EQ(ds::receiveLine(again), "served");
     close(again);
+    takenReply("lane");
+    EXPECT_TRUE(exitedCleanly(lane));
 }
 
 TEST_F(DeadlineTest, aDroppedReplyOrAHungUpPeerFreesTheSlotAtOnce) {
