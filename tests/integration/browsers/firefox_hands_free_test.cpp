@@ -141,6 +141,13 @@ std::optional<bool> menuBarShows(pid_t pid) {
   return AtspiThread::shared().call([pid] { return atspi_menu::menuBarShows(pid); }, 10s).value_or(std::nullopt);
 }
 
+// The menu bar's state once the browser answers: a busy browser may leave one look unanswered.
+std::optional<bool> menuBarShowsOnceRead(pid_t pid) {
+  std::optional<bool> shows;
+  pumpUntil([&] { return (shows = menuBarShows(pid)).has_value(); }, 20s);
+  return shows;
+}
+
 // What another client of the X server sees of the keyboard, every key ours included, read on the test's
 // own connection without the event loop: the application's main thread may be busy when a key goes down.
 class KeyWitness {
@@ -275,7 +282,7 @@ class FirefoxHandsFree : public BrowserDesktopTest {
     ASSERT_NE(session, nullptr);
     session->deliver(SpeechResult{{SpeechRun{kWords, std::nullopt, std::nullopt}}, true});
     ASSERT_TRUE(pumpUntil([&] { return !controller->partialText().empty(); }, 5s));
-    EXPECT_EQ(menuBarShows(pid), false) << "the starting double tap showed the menu bar";
+    EXPECT_EQ(menuBarShowsOnceRead(pid), false) << "the starting double tap showed the menu bar";
   }
 
   // Every Alt press that other clients saw had the mask before its release, and no typed key between.
@@ -300,7 +307,7 @@ class FirefoxHandsFree : public BrowserDesktopTest {
   void expectTextAndNoMenuBar(const std::string& step) {
     EXPECT_TRUE(pumpUntil([&] { return page.value() == kWords; }, 10s))
         << "the field holds \"" << page.value() << "\"; last error: " << controller->lastError().value_or("none");
-    EXPECT_EQ(menuBarShows(pid), false) << "Firefox's menu bar shows";
+    EXPECT_EQ(menuBarShowsOnceRead(pid), false) << "Firefox's menu bar shows";
     expectEveryAltMasked();
     fs::create_directories(artifactDirectory() / "browsers");
     QGuiApplication::primaryScreen()->grabWindow(0).save(
