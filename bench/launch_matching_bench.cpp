@@ -123,12 +123,23 @@ std::filesystem::path linkFile(std::size_t count) {
 
 // The first spoken link after a start: the store opened over the file, then the launch's local
 // resolution over its links and their prepared index.
+// With state.range(1) == 1 no readings are kept from the start before (the first start with these
+// links, or after the dictionary changed).
 void firstLaunchAfterOpen(benchmark::State& state, const char* phrase) {
   const auto file = linkFile(static_cast<std::size_t>(state.range(0)));
+  const bool readingsKept = state.range(1) == 0;
+  auto readings = file;
+  readings.replace_extension(".readings");
   std::optional<koravo::LinkStore> store;
+  {
+    // The start before this one, which kept the readings.
+    koravo::LinkStore before(file);
+    koravo::VoiceLaunchController::resolveLocally(phrase, before.links(), before.launchIndex());
+  }
   for (auto _ : state) {
     state.PauseTiming();
     store.reset();
+    if (!readingsKept) std::filesystem::remove(readings);
     state.ResumeTiming();
     store.emplace(file);
     const std::vector<koravo::LinkStore::Link> links = store->links();
@@ -157,7 +168,9 @@ void laterLaunch(benchmark::State& state, const char* phrase) {
 
 }  // namespace
 
-BENCHMARK_CAPTURE(firstLaunchAfterOpen, exact_name, "設計書 4210")->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(firstLaunchAfterOpen, no_match, "カレンダーを見せて")->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(firstLaunchAfterOpen, exact_name, "設計書 4210")
+    ->ArgsProduct({{1000, 10000}, {0}})->ArgNames({"links", "noneKept"})->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(firstLaunchAfterOpen, no_match, "カレンダーを見せて")
+    ->ArgsProduct({{1000, 10000}, {0, 1}})->ArgNames({"links", "noneKept"})->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(laterLaunch, exact_name, "設計書 4210")->Args({10000, 0})->Args({10000, 1})->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(laterLaunch, no_match, "カレンダーを見せて")->Args({10000, 0})->Args({10000, 1})->Unit(benchmark::kMillisecond);

@@ -23,8 +23,9 @@ bool isContinuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) 
 
 std::string Index::tokenizerReading(std::string_view text) { return text::romajiKey(text); }
 
-Index::Index(std::vector<Entry> entries, RomajiKey romajiKey, const Index* previous)
-    : entries_(std::move(entries)), romajiKey_(std::move(romajiKey)) {
+Index::Index(std::vector<Entry> entries, RomajiKey romajiKey, const Index* previous,
+             std::function<void(const Index&)> readingsMade)
+    : entries_(std::move(entries)), romajiKey_(std::move(romajiKey)), readingsMade_(std::move(readingsMade)) {
   std::unordered_map<std::string, const Prepared*> reusable;
   if (previous != nullptr) {
     for (std::size_t i = 0; i < previous->entries_.size(); ++i) {
@@ -49,7 +50,7 @@ Index::Index(std::vector<Entry> entries, RomajiKey romajiKey, const Index* previ
 }
 
 void Index::readAll() const {
-  if (readingsMade_) return;
+  if (readingsDone_) return;
   for (std::uint32_t i = 0; i < prepared_.size(); ++i) {
     Prepared& prepared = prepared_[i];
     if (!prepared.readings) {
@@ -65,7 +66,8 @@ void Index::readAll() const {
     }
     for (const std::string& reading : *prepared.readings) add(byReading_, reading, i);
   }
-  readingsMade_ = true;
+  readingsDone_ = true;
+  if (readingsMade_) readingsMade_(*this);
 }
 
 const std::vector<std::string>& Index::readingsOf(std::size_t i) const {

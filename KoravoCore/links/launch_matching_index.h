@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,7 +19,9 @@ class Index {
  public:
   // Entries whose name and aliases `previous` (made with the same reading function) already holds take
   // their keys and readings from it, so a list that changed by a few entries costs only those.
-  explicit Index(std::vector<Entry> entries, RomajiKey romajiKey = tokenizerReading, const Index* previous = nullptr);
+  // `readingsMade` runs once the readings of every entry have been made, so they can be kept.
+  explicit Index(std::vector<Entry> entries, RomajiKey romajiKey = tokenizerReading, const Index* previous = nullptr,
+                 std::function<void(const Index&)> readingsMade = {});
 
   // The reading key from the Japanese tokenizer, the one LaunchMatching::match uses by default.
   static std::string tokenizerReading(std::string_view text);
@@ -52,11 +55,12 @@ class Index {
 
   std::vector<Entry> entries_;
   RomajiKey romajiKey_;
+  std::function<void(const Index&)> readingsMade_;
   mutable std::vector<Prepared> prepared_;
   // Entry positions (ascending, each once) by match key and by reading.
   Positions byKey_;
   mutable Positions byReading_;
-  mutable bool readingsMade_ = false;
+  mutable bool readingsDone_ = false;
   // Every match key, each followed by a byte that UTF-8 never holds, for one substring search over all.
   std::string allKeys_;
   std::vector<std::size_t> keyStarts_;

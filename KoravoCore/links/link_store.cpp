@@ -1,10 +1,12 @@
 #include "KoravoCore/links/link_store.h"
 
+#include "KoravoCore/links/link_reading_cache.h"
 #include "KoravoCore/links/saved_link_url.h"
 #include "KoravoCore/log/debug_log.h"
 #include "KoravoCore/settings/app_defaults.h"
 #include "KoravoCore/settings/app_folders.h"
 #include "KoravoCore/support/private_folders.h"
+#include "KoravoCore/text/japanese_tokenizer.h"
 #include "KoravoCore/text/utf8.h"
 
 #include <fcntl.h>
@@ -351,8 +353,20 @@ const LaunchMatching::Index& LinkStore::launchIndex() const {
     std::vector<LaunchMatching::Entry> entries;
     entries.reserve(links_.size());
     for (const Link& link : links_) entries.push_back({std::to_string(link.id), link.name, link.aliases});
-    launchIndex_ = std::make_unique<LaunchMatching::Index>(std::move(entries), LaunchMatching::Index::tokenizerReading,
-                                                           launchIndex_.get());
+    LaunchMatching::RomajiKey read = LaunchMatching::Index::tokenizerReading;
+    std::function<void(const LaunchMatching::Index&)> keep;
+    if (!location_.empty() && location_ != ":memory:") {
+      if (!readingCache_) {
+        auto file = location_;
+        file.replace_extension(".readings");
+        readingCache_ = std::make_unique<LinkReadingCache>(file, text::japaneseTokenizer().identity(),
+                                                           LaunchMatching::Index::tokenizerReading);
+      }
+      read = [cache = readingCache_.get()](std::string_view text) { return cache->reading(text); };
+      keep = [cache = readingCache_.get()](const LaunchMatching::Index& index) { cache->save(index.entries()); };
+    }
+    launchIndex_ = std::make_unique<LaunchMatching::Index>(std::move(entries), std::move(read), launchIndex_.get(),
+                                                           std::move(keep));
     launchIndexCurrent_ = true;
   }
   return *launchIndex_;

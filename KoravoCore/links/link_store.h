@@ -24,6 +24,8 @@ struct sqlite3;
 
 namespace koravo {
 
+class LinkReadingCache;
+
 class LinkStore {
  public:
   struct Link {
@@ -174,6 +176,8 @@ class LinkStore {
   std::int64_t otherWritersAtRead_ = -1;
   ContentStamp linksStamp_;
   std::vector<Link> insertedInTransaction_;
+  // Before the index, which reads through it.
+  mutable std::unique_ptr<LinkReadingCache> readingCache_;
   mutable std::unique_ptr<LaunchMatching::Index> launchIndex_;
   mutable bool launchIndexCurrent_ = false;
   std::function<void()> linksChanged_;

@@ -4,6 +4,7 @@
 #include <unicode/locid.h>
 #include <unicode/ubrk.h>
 #include <unicode/unistr.h>
+#include <unicode/uvernum.h>
 
 #include <cstdlib>
 #include <memory>
@@ -44,5 +45,7 @@ std::vector<JapaneseToken> IcuJapaneseTokenizer::tokenize(std::u16string_view te
   }
   return tokens;
 }
+
+std::string IcuJapaneseTokenizer::identity() const { return "icu " U_ICU_VERSION; }
 
 }  // namespace koravo::text

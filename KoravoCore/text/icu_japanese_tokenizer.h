@@ -9,6 +9,7 @@ namespace koravo::text {
 class IcuJapaneseTokenizer final : public JapaneseTokenizer {
  public:
   std::vector<JapaneseToken> tokenize(std::u16string_view text) const override;
+  std::string identity() const override;
 };
 
 }  // namespace koravo::text

@@ -28,6 +28,9 @@ class JapaneseTokenizer {
   virtual ~JapaneseTokenizer() = default;
   // Tokens in text order; white space is never part of a token. Safe to call from any thread.
   virtual std::vector<JapaneseToken> tokenize(std::u16string_view text) const = 0;
+  // Names what gives the tokens (engine and dictionary with its version), so readings kept between
+  // runs are used only with the same one; empty when unknown, and then nothing is kept.
+  virtual std::string identity() const { return {}; }
 };
 
 // MeCab over the IPADIC dictionary in that folder; when it cannot be opened, ICU word breaks with

@@ -5,6 +5,9 @@
 #include <unicode/utf16.h>
 
 #include <filesystem>
+#include <string>
+
+#include <sys/stat.h>
 #include <vector>
 
 #include "KoravoCore/text/japanese_script.h"
@@ -76,16 +79,21 @@ bool isWhiteSpaceOnly(std::u16string_view s) {
 
 }  // namespace
 
-MecabJapaneseTokenizer::MecabJapaneseTokenizer(MeCab::Model* model, MeCab::Tagger* tagger)
-    : model_(model), tagger_(tagger) {}
+MecabJapaneseTokenizer::MecabJapaneseTokenizer(MeCab::Model* model, MeCab::Tagger* tagger, std::string identity)
+    : model_(model), tagger_(tagger), identity_(std::move(identity)) {}
 
 MecabJapaneseTokenizer::~MecabJapaneseTokenizer() = default;
 
 std::unique_ptr<MecabJapaneseTokenizer> MecabJapaneseTokenizer::open(const std::string& dictionaryDirectory) {
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(std::filesystem::path(dictionaryDirectory) / "sys.dic", ec)) {
+  const std::filesystem::path system = std::filesystem::path(dictionaryDirectory) / "sys.dic";
+  struct stat info {};
+  if (::stat(system.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
     return nullptr;
   }
+  // An updated dictionary package replaces the file: its size or time changes.
+  const std::string identity = std::string("mecab ") + MeCab::Model::version() + ' ' + system.string() + ' ' +
+                               std::to_string(info.st_size) + ' ' + std::to_string(info.st_mtim.tv_sec) + '.' +
+                               std::to_string(info.st_mtim.tv_nsec);
   // An empty resource file keeps MeCab from reading /etc/mecabrc, which may name another dictionary.
   const std::string args = "-r /dev/null -d " + dictionaryDirectory;
   std::unique_ptr<MeCab::Model> model(MeCab::createModel(args.c_str()));
@@ -93,7 +101,7 @@ std::unique_ptr<MecabJapaneseTokenizer> MecabJapaneseTokenizer::open(const std::
   std::unique_ptr<MeCab::Tagger> tagger(model->createTagger());
   if (!tagger) return nullptr;
   return std::unique_ptr<MecabJapaneseTokenizer>(
-      new MecabJapaneseTokenizer(model.release(), tagger.release()));
+      new MecabJapaneseTokenizer(model.release(), tagger.release(), identity));
 }
 
 std::unique_ptr<MeCab::Lattice> MecabJapaneseTokenizer::takeLattice() const {

@@ -26,15 +26,17 @@ class MecabJapaneseTokenizer final : public JapaneseTokenizer {
 
   ~MecabJapaneseTokenizer() override;
   std::vector<JapaneseToken> tokenize(std::u16string_view text) const override;
+  std::string identity() const override { return identity_; }
 
  private:
-  MecabJapaneseTokenizer(MeCab::Model* model, MeCab::Tagger* tagger);
+  MecabJapaneseTokenizer(MeCab::Model* model, MeCab::Tagger* tagger, std::string identity);
 
   std::unique_ptr<MeCab::Lattice> takeLattice() const;
   void returnLattice(std::unique_ptr<MeCab::Lattice> lattice) const;
 
   std::unique_ptr<MeCab::Model> model_;
   std::unique_ptr<MeCab::Tagger> tagger_;
+  std::string identity_;
   // Lattices are large and costly to allocate; each call borrows one, so threads never share one.
   mutable std::mutex latticesMutex_;
   mutable std::vector<std::unique_ptr<MeCab::Lattice>> idleLattices_;

@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "KoravoCore/text/fixed_pattern.h"
+#include "KoravoCore/text/japanese_script.h"
 #include "KoravoCore/text/utf8.h"
 
 namespace koravo::text {
@@ -136,6 +137,9 @@ std::vector<ReadingToken> kanaToRomaji(std::string_view utf8, const JapaneseToke
 }
 
 std::string romajiKey(std::u16string_view text, const JapaneseTokenizer& tokenizer) {
+  // Without kana or kanji no token has a transcription, and the tokens' folded texts joined are the
+  // whole text folded: Latin names need no tokenizer.
+  if (!containsKanaOrKanji(text)) return normalizedReading(fromUtf16(text));
   std::string key;
   for (const ReadingToken& token : kanaToRomaji(text, tokenizer)) key += token.reading;
   return key;

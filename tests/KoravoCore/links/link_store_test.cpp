@@ -143,6 +143,28 @@ TEST_F(LinkStoreTest, LaunchIndexFollowsTheLinks) {
   EXPECT_EQ(store.launchIndex().match("spec sh"), LaunchMatching::Result::candidates({std::to_string(docs)}));
 }
 
+TEST_F(LinkStoreTest, TheReadingsOfALaunchAreKeptForTheNextStart) {
+  auto readings = file();
+  readings.replace_extension(".readings");
+  {
+    LinkStore store(file());
+    ASSERT_TRUE(store.insert("設計書", {"spec"}, url("https://spec.example.com"), std::nullopt));
+    ASSERT_TRUE(store.insert("議事録", {}, url("https://minutes.example.com"), std::nullopt));
+    // An exact name needs no readings, and none are kept for it.
+    EXPECT_EQ(store.launchIndex().match("spec").kind, LaunchMatching::Result::Kind::exact);
+    EXPECT_FALSE(std::filesystem::exists(readings));
+    EXPECT_EQ(store.launchIndex().match("せっけいしょ").kind, LaunchMatching::Result::Kind::candidates);
+    EXPECT_TRUE(std::filesystem::is_regular_file(readings));
+  }
+  // The next start reads them from the file, and they are the tokenizer's.
+  LinkStore store(file());
+  const LaunchMatching::Index fresh(store.launchIndex().entries());
+  for (std::size_t i = 0; i < fresh.entries().size(); ++i) {
+    EXPECT_EQ(store.launchIndex().readingsOf(i), fresh.readingsOf(i)) << fresh.entries()[i].name;
+  }
+  EXPECT_EQ(store.launchIndex().match("gijiroku"), fresh.match("gijiroku"));
+}
+
 TEST_F(LinkStoreTest, SaveUpsertsByExactName) {
   LinkStore store(file());
   const auto first = store.insert("Wiki", {"ウィキ"}, url("https://wiki.example.com"), "Work");

@@ -76,5 +76,17 @@ TEST(RomajiKey, JoinsTokenReadingsAcrossScripts) {
   }
 }
 
+// Text without kana or kanji is read without the tokenizer; the key must be what its tokens give.
+TEST(RomajiKey, TextWithoutKanaOrKanjiReadsAsItsTokensWould) {
+  const char* const cases[] = {"Google Docs 42", "Ça-va, Tōkyō Tower!", "ＡＢＣ１２ xyz", "①② ™ ✨ ﾃｽﾄ",
+                               "e-mail\tlist\n2026", "ДОМ домой", ""};
+  for (const char* text : cases) {
+    SCOPED_TRACE(text);
+    std::string joined;
+    for (const ReadingToken& token : kanaToRomaji(std::string_view(text), japaneseTokenizer())) joined += token.reading;
+    EXPECT_EQ(romajiKey(text), joined);
+  }
+}
+
 }  // namespace
 }  // namespace koravo::text
