@@ -4,6 +4,7 @@
 #include <array>
 #include <atomic>
 #include <cerrno>
+#include <cmath>
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -217,7 +218,8 @@ private:
     void drop(Slot connection) {
         const pid_t process = connection->second.process;
         // A reply still being made for a peer that has gone costs the handler all the same.
-        if (connection->second.stage == Stage::handling) charge(process, shared_->now() - connection->second.handedOver);
+        // The reply still being made for a peer that has gone is charged to it when it comes.
+        if (connection->second.stage == Stage::handling) unclaimed_[connection->first] = process;
         close(connection->second.fd);
         connections_.erase(connection);
         forgetIfGone(process);
@@ -245,17 +247,24 @@ private:
         for (auto& [id, bytes] : replies) {
             const auto connection = connections_.find(id);
             if (connection == connections_.end() || connection->second.stage != Stage::handling) {
-                continue;  // it hung up or ran out of time meanwhile
+                // It hung up or ran out of time meanwhile.
+                if (const auto gone = unclaimed_.find(id); gone != unclaimed_.end()) {
+                    charge(gone->second, bytes ? bytes->size() : 0);
+                    unclaimed_.erase(gone);
+                }
+                continue;
             }
+            charge(connection->second.process, bytes ? bytes->size() : 0);
             if (!bytes || bytes->size() > DictionarySocket::kMaxMessageBytes) {
                 drop(connection);
                 continue;
             }
             Connection& c = connection->second;
-            charge(c.process, shared_->now() - c.handedOver);
             c.reply = std::move(*bytes);
             c.reply.push_back('\n');
             c.stage = Stage::writing;
+            // The wait for the app was not the peer's: its share of the slot counts from its reply.
+            c.servedSince = shared_->now();
             write(connection);
         }
     }
@@ -444,13 +453,9 @@ private:
     }
 
     // Whether the slot may go to the waiting connection: only to a process holding fewer slots, or to
-    // another connection of its own process, so taking turns never favours the greedier. A request
-    // with the app, or queued for it only because its lanes are taken, keeps its slot: that wait is
-    // not the peer's doing.
+    // another connection of its own process, so taking turns never favours the greedier.
     bool mayGiveWay(const Connection& slot, const Waiting& newcomer) const {
-        const bool waitsForTheApp =
-            slot.stage == Stage::handling || (slot.stage == Stage::queued && !isHandling(slot.process));
-        return !waitsForTheApp &&
+        return slot.stage != Stage::handling &&
                (slot.process == newcomer.process || slotsOf(newcomer.process) < slotsOf(slot.process));
     }
 
@@ -475,10 +480,13 @@ private:
             const Connection& best = chosen->second;
             const bool queued = c.stage == Stage::queued;
             const bool bestQueued = best.stage == Stage::queued;
-            // Queued requests reach the handler in accept order, so the later of two goes.
+            // Queued requests reach the handler least served first, then in accept order: the one that
+            // would be last goes.
+            const auto cUse = handlerUse(c.process);
+            const auto bestUse = handlerUse(best.process);
             const bool better = cHeld != chosenHeld   ? cHeld > chosenHeld
                                 : queued != bestQueued ? bestQueued
-                                : queued               ? true
+                                : queued               ? cUse >= bestUse
                                                        : c.servedSince < best.servedSince;
             if (better) {
                 chosen = it;
@@ -542,18 +550,13 @@ private:
                }) < kHandlerLanes;
     }
 
-    // The least handler time of the processes with a request queued or with the handler.
-    Duration leastServedContender() const {
-        Duration least = Duration::max();
-        for (const auto& [id, c] : connections_) {
-            if (c.stage == Stage::queued || c.stage == Stage::handling) least = std::min(least, handlerUse(c.process));
-        }
-        return least;
-    }
-
-    Duration handlerUse(pid_t process) const {
+    // What the process has had lately: each byte counts half as much every kUseHalfLife, so one that
+    // has had much waits while lighter ones go, and catches up as it waits.
+    double handlerUse(pid_t process) const {
         const auto used = handlerUse_.find(process);
-        return used == handlerUse_.end() ? Duration::zero() : used->second;
+        if (used == handlerUse_.end()) return 0;
+        const double halfLives = std::chrono::duration<double>(shared_->now() - used->second.at) / kUseHalfLife;
+        return used->second.bytes * std::exp2(-halfLives);
     }
 
     void dispatch(Slot connection) {
@@ -564,19 +567,11 @@ private:
         shared_->handler(std::move(c.request), [pending](std::string bytes) { pending->answer(std::move(bytes)); });
     }
 
-    void charge(pid_t process, Duration used) {
-        if (used <= Duration::zero()) return;
+    void charge(pid_t process, std::size_t used) {
+        if (used == 0) return;
         if (handlerUse_.size() >= kRememberedProcesses && handlerUse_.count(process) == 0) handlerUse_.clear();
-        handlerUse_[process] += used;
-    }
-
-    // A process that comes to the handler after a while away, or for the first time, starts level with
-    // the least served contender: time it did not ask for is not saved up against the others.
-    void levelWithContenders(pid_t process) {
-        const Duration least = leastServedContender();
-        if (least == Duration::max() || handlerUse(process) >= least) return;
-        if (handlerUse_.size() >= kRememberedProcesses && handlerUse_.count(process) == 0) handlerUse_.clear();
-        handlerUse_[process] = least;
+        const double before = handlerUse(process);
+        handlerUse_[process] = Use{before + static_cast<double>(used), shared_->now()};
     }
 
     // Hands over queued requests, those of the processes that used the handler least first.
@@ -625,7 +620,6 @@ private:
             }
             if (complete) {
                 c.request = c.buffer.take();
-                levelWithContenders(c.process);
                 c.stage = Stage::queued;
                 dispatchQueued();
                 return;
@@ -662,10 +656,19 @@ private:
     // When each process holding a connection last had one take a slot, counted in slots given.
     std::map<pid_t, std::uint64_t> lastServed_;
     std::uint64_t turns_ = 0;
-    // The handler's time each process has had, kept past its connections, since a peer that
+    // How much of the app's work each process has had, kept past its connections, since a peer that
     // reconnects is the same process.
     static constexpr std::size_t kRememberedProcesses = 4096;
-    std::map<pid_t, Duration> handlerUse_;
+    // Measured in bytes of reply: what building a reply costs the app's main thread grows with its size,
+    // while the time from handing over to the reply also counts the wait behind the other lane.
+    struct Use {
+        double bytes = 0;
+        TimePoint at;
+    };
+    static constexpr std::chrono::duration<double> kUseHalfLife{2.0};
+    std::map<pid_t, Use> handlerUse_;
+    // Connections dropped while the app was making their reply, by number, with their process.
+    std::map<std::uint64_t, pid_t> unclaimed_;
     std::chrono::steady_clock::time_point acceptPausedUntil_;
 };
 

@@ -187,18 +187,21 @@ private:
 };
 
 // A peer process that keeps its share of requests going: each connection sends `request`, reads
-// the reply and reconnects to send it again, until this is gone. The child makes only system calls.
+// the reply and reconnects to send it again, until this is gone. Made once the first requests are
+// sent. The child makes only system calls.
 class BusyProcess {
 public:
     BusyProcess(const std::string& path, const std::string& request) {
         const ds::Address address = ds::address(path);
         const std::string line = request + "\n";
         int control[2];
-        if (pipe2(control, O_CLOEXEC) != 0) return;
+        int ready[2];
+        if (pipe2(control, O_CLOEXEC) != 0 || pipe2(ready, O_CLOEXEC) != 0) return;
         child_ = fork();
         if (child_ == 0) {
             dup2(control[0], 3);
-            close_range(4, ~0U, 0);
+            dup2(ready[1], 4);
+            close_range(5, ~0U, 0);
             const auto ask = [&address, &line] {
                 const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
                 if (fd < 0 || connect(fd, address.get(), address.length) != 0 ||
@@ -210,6 +213,8 @@ public:
             std::array<pollfd, DictionarySocketListener::kProcessShare + 1> watched{};
             watched[0] = {3, POLLIN, 0};
             for (std::size_t i = 1; i < watched.size(); ++i) watched[i] = {ask(), POLLIN, 0};
+            if (write(4, "r", 1) != 1) _exit(1);
+            close(4);
             while (poll(watched.data(), watched.size(), -1) > 0 && watched[0].revents == 0) {
                 for (std::size_t i = 1; i < watched.size(); ++i) {
                     char reply[256];
@@ -222,7 +227,11 @@ public:
             _exit(0);
         }
         close(control[0]);
+        close(ready[1]);
         control_ = control[1];
+        char byte;
+        [[maybe_unused]] const ssize_t sent = read(ready[0], &byte, 1);
+        close(ready[0]);
     }
     ~BusyProcess() {
         if (control_ >= 0) close(control_);
@@ -383,7 +392,9 @@ TEST_F(ListenerTest, startingTwiceBindsOnce) {
 }
 
 TEST_F(ListenerTest, everySlotWaitingForTheAppIsServedInTurnAndTheAppHoldsFewAtOnce) {
-    DictionarySocketListener listener(path);
+    // No slot has had its share while the clock stands still.
+    test::ManualScheduler clock;
+    DictionarySocketListener listener(path, clock);
     std::atomic<int> withTheApp{0};
     std::atomic<int> most{0};
     listener.start([&, held = requests.handler()](std::string request, DictionarySocketListener::Reply reply) {
@@ -588,36 +599,34 @@ TEST_F(DeadlineTest, aProcessHoldsNoMoreThanItsShareWhileOthersAreServed) {
     EXPECT_EQ(ds::receiveLine(greedy[0]), "ok:mine");
 }
 
-TEST_F(DeadlineTest, aProcessThatWastedTheHandlersTimeWaitsUntilTheOthersHaveHadAsMuchAndNoLonger) {
-    // This process makes the handler work a second for a reply it never takes.
+TEST_F(DeadlineTest, aProcessWhoseRepliesWentUnreadWaitsUntilTheOthersHaveHadAsMuchAndNoLonger) {
+    // This process has the app make the largest page and never reads it.
     const int leaving = connectTo(path);
-    ds::sendLine("hold-leaving", leaving);
-    auto [first, firstReply] = requests.next();
-    ASSERT_EQ(first, "hold-leaving");
-    advance(1s);
+    ds::sendLine("page", leaving);
+    char byte;
+    ASSERT_EQ(recv(leaving, &byte, 1, MSG_PEEK), 1);
     close(leaving);
     settle();
-    firstReply("too late");
 
-    // One lane of the handler stays taken; another process keeps its share of requests going on the
-    // other, each costing the handler 400 ms.
+    // Another process keeps its share of requests going on one lane of the app, each answered with a
+    // reply of 400 kB; the other lane stays taken.
+    BusyProcess busy(path, "hold-busy");
+    settle();
+    auto [request, reply] = requests.next();
+    ASSERT_EQ(request, "hold-busy");
     const pid_t lane = clientProcess(path, "hold-lane", "lane");
     auto [taken, takenReply] = requests.next();
     ASSERT_EQ(taken, "hold-lane");
-    BusyProcess busy(path, "hold-busy");
-    auto [request, reply] = requests.next();
-    ASSERT_EQ(request, "hold-busy");
     const int again = connectTo(path);
     ds::sendLine("hold-again", again);
     int busyServed = 0;
     while (request == "hold-busy" && busyServed < 6) {
-        advance(400ms);
-        reply("busy");
+        reply(std::string(400'000, 'b'));
         ++busyServed;
         std::tie(request, reply) = requests.next();
     }
     EXPECT_EQ(request, "hold-again");
-    EXPECT_EQ(busyServed, 3) << "the busy process had the handler for " << busyServed * 400 << " ms first";
+    EXPECT_EQ(busyServed, 3) << "the busy process had " << busyServed * 400 << " kB of replies first";
     reply("served");
     EXPECT_EQ(ds::receiveLine(again), "served");
     close(again);
