@@ -453,10 +453,25 @@ private:
     }
 
     // Whether the slot may go to the waiting connection: only to a process holding fewer slots, or to
-    // another connection of its own process, so taking turns never favours the greedier.
+    // another connection of its own process, so taking turns never favours the greedier. A request with
+    // the app, or one of those it takes next, keeps its slot: that wait is not the peer's doing.
     bool mayGiveWay(const Connection& slot, const Waiting& newcomer) const {
-        return slot.stage != Stage::handling &&
+        return slot.stage != Stage::handling && !(slot.stage == Stage::queued && isNextForTheApp(slot)) &&
                (slot.process == newcomer.process || slotsOf(newcomer.process) < slotsOf(slot.process));
+    }
+
+    // Whether the queued request is among the next kHandlerLanes the app takes: of a process with none
+    // there, and fewer such requests ahead of it, least served first.
+    bool isNextForTheApp(const Connection& slot) const {
+        if (isHandling(slot.process)) return false;
+        const double use = handlerUse(slot.process);
+        int ahead = 0;
+        for (const auto& [id, c] : connections_) {
+            if (&c == &slot || c.stage != Stage::queued || isHandling(c.process)) continue;
+            const double other = handlerUse(c.process);
+            if (other < use || (other == use && c.servedSince < slot.servedSince)) ++ahead;
+        }
+        return ahead < kHandlerLanes;
     }
 
     // The connection that gives way to `newcomer`: one that has had its fair share, of the process
