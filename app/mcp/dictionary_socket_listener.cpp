@@ -217,7 +217,6 @@ private:
 
     void drop(Slot connection) {
         const pid_t process = connection->second.process;
-        // A reply still being made for a peer that has gone costs the handler all the same.
         // The reply still being made for a peer that has gone is charged to it when it comes.
         if (connection->second.stage == Stage::handling) unclaimed_[connection->first] = process;
         close(connection->second.fd);
