@@ -3,7 +3,7 @@
 #include "KoravoCore/support/regular_file.h"
 #include "KoravoCore/text/utf8.h"
 
-#include <nlohmann/json.hpp>
+#include <string_view>
 
 namespace koravo::AquaVoiceImporter {
 namespace {
@@ -14,81 +14,266 @@ std::optional<std::string> readSmallFile(const std::filesystem::path& file) {
   return std::move(content.bytes);
 }
 
-// Reads the document as it is parsed and keeps only the strings of the top-level "dictionary" array, so
-// nothing else of the file is built in memory; nesting past kMaxDepth stops the parse.
-class DictionaryReader final : public nlohmann::json_sax<nlohmann::json> {
+// A strict JSON reader (RFC 8259, a leading byte-order mark allowed) that keeps only the strings of the
+// top-level "dictionary" array. The rest of the document is checked and passed over without being built,
+// and nesting past kMaxDepth stops the read, so a file of any shape costs one pass over its bytes.
+class DictionaryScanner {
  public:
-  // The strings of the last "dictionary" key (a repeated key counts as its last value), or none when the
-  // parse failed or the top level is not an object.
-  std::optional<std::vector<std::string>> result() && {
-    if (!finished_) return std::nullopt;
+  explicit DictionaryScanner(std::string_view text) : at_(text.data()), end_(text.data() + text.size()) {}
+
+  // The strings of the last "dictionary" key (a repeated key counts as its last value): empty when that
+  // value is no array of strings or there is no such key; none when the document is not a JSON object.
+  std::optional<std::vector<std::string>> read() && {
+    if (end_ - at_ >= 3 && std::string_view(at_, 3) == "\xEF\xBB\xBF") at_ += 3;
+    skipSpace();
+    if (at_ == end_ || *at_ != '{' || !object(1)) return std::nullopt;
+    skipSpace();
+    if (at_ != end_) return std::nullopt;
     if (!allStrings_) strings_.clear();
     return std::move(strings_);
   }
-  void finish() { finished_ = topIsObject_; }
-
-  bool null() override { return value(); }
-  bool boolean(bool) override { return value(); }
-  bool number_integer(number_integer_t) override { return value(); }
-  bool number_unsigned(number_unsigned_t) override { return value(); }
-  bool number_float(number_float_t, const string_t&) override { return value(); }
-  bool binary(binary_t&) override { return value(); }
-  bool string(string_t& text) override {
-    if (depth_ == 2 && inDictionary_) {
-      if (allStrings_) strings_.push_back(std::move(text));
-      return true;
-    }
-    return value();
-  }
-  bool key(string_t& name) override {
-    if (depth_ == 1) dictionaryKey_ = name == "dictionary";
-    return true;
-  }
-  bool start_object(std::size_t) override { return open(false); }
-  bool start_array(std::size_t) override { return open(true); }
-  bool end_object() override { return close(); }
-  bool end_array() override { return close(); }
-  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
 
  private:
-  // A scalar or the start of a container, at the current depth.
-  bool value() {
-    if (depth_ == 0) return false;  // a scalar document
-    if (depth_ == 1 && dictionaryKey_) {
-      // Not an array: the file has no usable list.
-      strings_.clear();
-      allStrings_ = false;
-    } else if (depth_ == 2 && inDictionary_ && allStrings_) {
-      // Only a list made wholly of strings counts; this element is no string.
-      strings_.clear();
-      allStrings_ = false;
-    }
-    return true;
+  enum class Role { other, dictionaryList, term };
+
+  void skipSpace() {
+    while (at_ != end_ && (*at_ == ' ' || *at_ == '\n' || *at_ == '\r' || *at_ == '\t')) ++at_;
   }
-  bool open(bool array) {
-    if (depth_ == 0) {
-      if (array) return false;
-      topIsObject_ = true;
-    } else if (depth_ == 1 && dictionaryKey_ && array) {
-      strings_.clear();
-      allStrings_ = true;
-      inDictionary_ = true;
-    } else {
-      value();
-    }
-    return ++depth_ <= kMaxDepth;
-  }
-  bool close() {
-    --depth_;
-    if (depth_ == 1) inDictionary_ = false;
+  bool take(char c) {
+    if (at_ == end_ || *at_ != c) return false;
+    ++at_;
     return true;
   }
 
-  std::size_t depth_ = 0;
-  bool topIsObject_ = false;
-  bool finished_ = false;
-  bool dictionaryKey_ = false;
-  bool inDictionary_ = false;
+  // `depth` counts the containers open around the value, the top-level object being 1.
+  bool value(std::size_t depth, Role role) {
+    if (at_ == end_) return false;
+    const char c = *at_;
+    if (c == '"') {
+      if (role == Role::term && allStrings_) {
+        std::string term;
+        if (!string(&term)) return false;
+        strings_.push_back(std::move(term));
+        return true;
+      }
+      noList(role);
+      return string(nullptr);
+    }
+    if (c == '[') {
+      if (role == Role::dictionaryList) {
+        strings_.clear();
+        allStrings_ = true;
+        return array(depth + 1, Role::term);
+      }
+      noList(role);
+      return array(depth + 1, Role::other);
+    }
+    noList(role);
+    if (c == '{') return object(depth + 1);
+    if (c == 't') return word("true");
+    if (c == 'f') return word("false");
+    if (c == 'n') return word("null");
+    return number();
+  }
+
+  // A "dictionary" that is no array, or a list element that is no string: the file has no usable list.
+  void noList(Role role) {
+    if (role == Role::other) return;
+    strings_.clear();
+    allStrings_ = false;
+  }
+
+  bool object(std::size_t depth) {
+    if (depth > kMaxDepth) return false;
+    ++at_;  // '{'
+    skipSpace();
+    if (take('}')) return true;
+    std::string key;
+    for (;;) {
+      skipSpace();
+      if (at_ == end_ || *at_ != '"') return false;
+      key.clear();
+      if (!string(depth == 1 ? &key : nullptr)) return false;
+      skipSpace();
+      if (!take(':')) return false;
+      skipSpace();
+      if (!value(depth, depth == 1 && key == "dictionary" ? Role::dictionaryList : Role::other)) return false;
+      skipSpace();
+      if (take('}')) return true;
+      if (!take(',')) return false;
+    }
+  }
+
+  bool array(std::size_t depth, Role elements) {
+    if (depth > kMaxDepth) return false;
+    ++at_;  // '['
+    skipSpace();
+    if (take(']')) return true;
+    for (;;) {
+      skipSpace();
+      if (!value(depth, elements)) return false;
+      skipSpace();
+      if (take(']')) return true;
+      if (!take(',')) return false;
+    }
+  }
+
+  bool word(std::string_view literal) {
+    if (static_cast<std::size_t>(end_ - at_) < literal.size() || std::string_view(at_, literal.size()) != literal) return false;
+    at_ += literal.size();
+    return true;
+  }
+
+  bool digits() {
+    const char* first = at_;
+    while (at_ != end_ && *at_ >= '0' && *at_ <= '9') ++at_;
+    return at_ != first;
+  }
+
+  bool number() {
+    take('-');
+    if (take('0')) {
+      // No digit may follow a leading zero; the caller's next check refuses one.
+    } else if (at_ == end_ || *at_ < '1' || *at_ > '9' || !digits()) {
+      return false;
+    }
+    if (take('.') && !digits()) return false;
+    if (take('e') || take('E')) {
+      if (!take('+')) take('-');
+      if (!digits()) return false;
+    }
+    return true;
+  }
+
+  int hexDigit() {
+    if (at_ == end_) return -1;
+    const char c = *at_++;
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+  }
+
+  // The four hex digits after "\u".
+  std::optional<char32_t> hexQuad() {
+    char32_t unit = 0;
+    for (int i = 0; i < 4; ++i) {
+      const int digit = hexDigit();
+      if (digit < 0) return std::nullopt;
+      unit = unit * 16 + static_cast<char32_t>(digit);
+    }
+    return unit;
+  }
+
+  // A string from its opening quote; its decoded text goes to `out` when one is given. Refuses control
+  // characters, unknown escapes, unpaired surrogates and ill-formed UTF-8.
+  bool string(std::string* out) {
+    ++at_;  // '"'
+    for (;;) {
+      const char* run = at_;
+      while (at_ != end_ && static_cast<unsigned char>(*at_) >= 0x20 && static_cast<unsigned char>(*at_) < 0x80 &&
+             *at_ != '"' && *at_ != '\\') {
+        ++at_;
+      }
+      if (out) out->append(run, at_);
+      if (at_ == end_) return false;
+      const auto c = static_cast<unsigned char>(*at_);
+      if (c == '"') {
+        ++at_;
+        return true;
+      }
+      if (c < 0x20) return false;
+      if (c == '\\') {
+        ++at_;
+        if (!escape(out)) return false;
+      } else if (!multiByte(out)) {
+        return false;
+      }
+    }
+  }
+
+  bool escape(std::string* out) {
+    if (at_ == end_) return false;
+    const char c = *at_++;
+    char plain = 0;
+    switch (c) {
+      case '"': plain = '"'; break;
+      case '\\': plain = '\\'; break;
+      case '/': plain = '/'; break;
+      case 'b': plain = '\b'; break;
+      case 'f': plain = '\f'; break;
+      case 'n': plain = '\n'; break;
+      case 'r': plain = '\r'; break;
+      case 't': plain = '\t'; break;
+      case 'u': break;
+      default: return false;
+    }
+    if (plain != 0) {
+      if (out) out->push_back(plain);
+      return true;
+    }
+    auto unit = hexQuad();
+    if (!unit || (*unit >= 0xDC00 && *unit <= 0xDFFF)) return false;
+    char32_t codePoint = *unit;
+    if (codePoint >= 0xD800 && codePoint <= 0xDBFF) {
+      if (!take('\\') || !take('u')) return false;
+      const auto low = hexQuad();
+      if (!low || *low < 0xDC00 || *low > 0xDFFF) return false;
+      codePoint = 0x10000 + ((codePoint - 0xD800) << 10) + (*low - 0xDC00);
+    }
+    if (out) appendUtf8(codePoint, *out);
+    return true;
+  }
+
+  static void appendUtf8(char32_t cp, std::string& out) {
+    if (cp < 0x80) {
+      out.push_back(static_cast<char>(cp));
+    } else if (cp < 0x800) {
+      out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else if (cp < 0x10000) {
+      out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+      out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else {
+      out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+      out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    }
+  }
+
+  // One well-formed UTF-8 sequence of two to four bytes: no overlong form, no surrogate, nothing past
+  // U+10FFFF.
+  bool multiByte(std::string* out) {
+    const auto lead = static_cast<unsigned char>(*at_);
+    int continuation = 0;
+    unsigned char low = 0x80, high = 0xBF;  // bounds of the second byte
+    if (lead >= 0xC2 && lead <= 0xDF) {
+      continuation = 1;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+      continuation = 2;
+      if (lead == 0xE0) low = 0xA0;
+      if (lead == 0xED) high = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+      continuation = 3;
+      if (lead == 0xF0) low = 0x90;
+      if (lead == 0xF4) high = 0x8F;
+    } else {
+      return false;
+    }
+    if (end_ - at_ <= continuation) return false;
+    for (int i = 1; i <= continuation; ++i) {
+      const auto byte = static_cast<unsigned char>(at_[i]);
+      if (byte < (i == 1 ? low : 0x80) || byte > (i == 1 ? high : 0xBF)) return false;
+    }
+    if (out) out->append(at_, at_ + continuation + 1);
+    at_ += continuation + 1;
+    return true;
+  }
+
+  const char* at_;
+  const char* end_;
   bool allStrings_ = false;
   std::vector<std::string> strings_;
 };
@@ -110,9 +295,7 @@ std::vector<std::string> importDictionaryTerms(const std::optional<std::filesyst
   if (!applicationData) return notFound();
   const auto bytes = readSmallFile(*applicationData / std::filesystem::path(std::string(kRelativePath)));
   if (!bytes) return notFound();
-  DictionaryReader reader;
-  if (nlohmann::json::sax_parse(*bytes, &reader)) reader.finish();
-  auto raw = std::move(reader).result();
+  auto raw = DictionaryScanner(*bytes).read();
   if (!raw) return notFound();
   if (log) log("found " + std::to_string(raw->size()) + " terms in Aqua Voice");
 

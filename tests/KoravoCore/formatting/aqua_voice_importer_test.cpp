@@ -1,9 +1,12 @@
 // The Aqua Voice import over real files: what comes back and what is logged, for every kind of file.
 #include "KoravoCore/formatting/aqua_voice_importer.h"
 
+#include "KoravoCore/text/utf8.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
 
 #include <fstream>
 
@@ -126,6 +129,64 @@ TEST(AquaVoiceImportEdges, AFileNestedMillionsDeepIsNotFoundAndAListBesideAWideV
   std::ofstream(file, std::ios::binary | std::ios::trunc) << wide;
   EXPECT_EQ(importDictionaryTerms(data.path(), record), std::vector<std::string>{"a"});
   EXPECT_EQ(log, (std::vector<std::string>{kNotFound, "found 1 terms in Aqua Voice"}));
+}
+
+
+// The import reads JSON with a scanner of its own; a general JSON library is the reference for what is
+// JSON and what its strings say. Each fragment stands as a value beside the list and as a list element.
+TEST(AquaVoiceImportEdges, WhatIsJsonAndWhatItsStringsSayAgreeWithAGeneralParser) {
+  const std::vector<std::string> fragments = {
+      // numbers
+      "0", "-0", "12", "-12.5e+3", "1E5", "0.0", "1e-0", "01", "-", "+1", ".5", "1.", "1e", "1e+", "0x1F", "--1",
+      "1.5.2", "Infinity", "NaN",
+      // literals
+      "true", "false", "null", "tru", "nul", "True", "nullx",
+      // strings and escapes
+      R"("")", R"("a\"b")", R"("\\\/\b\f\n\r\t")", R"("\u0041\u00e9\u3042")", R"("\u0000x")", R"("\uD83D\uDE00")",
+      R"("\uDBFF\uDFFF")", R"("\uD83D")", R"("\uD83Dx")", R"("\uD83D\u0041")", R"("\uDE00")", R"("\u12")",
+      R"("\u12G4")", R"("\x41")", R"("\')", "\"a", "\"a\tb\"", "\"a\nb\"", "\"a\x7f" "b\"", std::string("\"a\0b\"", 5),
+      // UTF-8: well formed, overlong, surrogates, past U+10FFFF, cut short, stray continuation
+      "\"\xC3\xA9\"", "\"\xE3\x81\x82\"", "\"\xF0\x9F\x98\x80\"", "\"\xF4\x8F\xBF\xBF\"", "\"\xC0\xAF\"", "\"\xC1\xBF\"",
+      "\"\xE0\x80\xAF\"", "\"\xE0\xA0\x80\"", "\"\xED\x9F\xBF\"", "\"\xED\xA0\x80\"", "\"\xF0\x8F\xBF\xBF\"",
+      "\"\xF4\x90\x80\x80\"", "\"\xF5\x80\x80\x80\"", "\"\xFF\"", "\"\x80\"", "\"\xE3\x81\"", "\"\xE3\"",
+      "\"\xF0\x9F\x98\"",
+      // containers and their punctuation
+      "[]", "{}", "[1,2]", "[1,]", "[,1]", "[1 2]", R"({"a":1})", R"({"a":1,})", R"({"a"})", R"({"a":})", R"({a:1})",
+      R"({"a":1 "b":2})", R"({1:2})", "[", "{", "]", "}", " [ 1 , { \"k\" : [ ] } ] ", "[\v1]", "[\f1]", "[1]]",
+      // nothing at all, comments
+      "", "/* c */ 1", "// c\n1"};
+  test::TempDir data("aqua");
+  std::filesystem::create_directories(data / "Aqua Voice");
+  const auto file = data / "Aqua Voice/settings.json";
+  for (const std::string& fragment : fragments) {
+    for (const std::string& document :
+         {R"({"dictionary":["a"],"x":)" + fragment + "}", R"({"dictionary":[)" + fragment + "]}"}) {
+      SCOPED_TRACE(testing::PrintToString(document));
+      std::ofstream(file, std::ios::binary | std::ios::trunc) << document;
+      std::vector<std::string> log;
+      const auto terms = importDictionaryTerms(data.path(), [&log](std::string_view line) { log.emplace_back(line); });
+      const auto reference = nlohmann::json::parse(document, nullptr, false);
+      if (reference.is_discarded()) {
+        EXPECT_EQ(log, std::vector<std::string>{kNotFound});
+        continue;
+      }
+      std::vector<std::string> expected;
+      const auto& list = reference["dictionary"];
+      if (std::all_of(list.begin(), list.end(), [](const auto& element) { return element.is_string(); })) {
+        for (const auto& element : list) {
+          if (auto term = text::trimmedSpacesAndTabs(element.template get<std::string>()); !term.empty()) {
+            expected.push_back(std::move(term));
+          }
+        }
+      }
+      EXPECT_EQ(terms, expected);
+    }
+  }
+  // A byte-order mark may open the file; anywhere else it is no JSON.
+  std::ofstream(file, std::ios::binary | std::ios::trunc) << "\xEF\xBB\xBF{\"dictionary\":[\"a\"]}";
+  EXPECT_EQ(importDictionaryTerms(data.path(), {}), std::vector<std::string>{"a"});
+  std::ofstream(file, std::ios::binary | std::ios::trunc) << "{\"dictionary\":[\"a\"]}\xEF\xBB\xBF";
+  EXPECT_TRUE(importDictionaryTerms(data.path(), {}).empty());
 }
 
 }  // namespace
