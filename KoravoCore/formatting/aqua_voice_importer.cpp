@@ -221,26 +221,8 @@ class DictionaryScanner {
       if (!low || *low < 0xDC00 || *low > 0xDFFF) return false;
       codePoint = 0x10000 + ((codePoint - 0xD800) << 10) + (*low - 0xDC00);
     }
-    if (out) appendUtf8(codePoint, *out);
+    if (out) out->append(text::fromCodePoint(codePoint));
     return true;
-  }
-
-  static void appendUtf8(char32_t cp, std::string& out) {
-    if (cp < 0x80) {
-      out.push_back(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-      out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-      out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-      out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
-      out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-      out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    }
   }
 
   // One well-formed UTF-8 sequence of two to four bytes: no overlong form, no surrogate, nothing past
