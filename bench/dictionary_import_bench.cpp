@@ -44,6 +44,13 @@ std::string manyTerms() {
   return content + "]}";
 }
 
+// As many empty strings as fit: the most strings a file can hold, none of them a term.
+std::string blankTerms() {
+  std::string content = R"({"dictionary":[)";
+  while (content.size() + 8 < kFileBytes) content += R"("",)";
+  return content + R"(""]})";
+}
+
 void importFile(benchmark::State& state, const std::string& content) {
   const DataFolder data(content);
   for (auto _ : state) benchmark::DoNotOptimize(koravo::AquaVoiceImporter::importDictionaryTerms(data.root, {}));
@@ -55,6 +62,9 @@ BENCHMARK(BM_ImportDeeplyNestedFile)->Unit(benchmark::kMillisecond)->Iterations(
 
 void BM_ImportFileOfManyTerms(benchmark::State& state) { importFile(state, manyTerms()); }
 BENCHMARK(BM_ImportFileOfManyTerms)->Unit(benchmark::kMillisecond);
+
+void BM_ImportFileOfBlankTerms(benchmark::State& state) { importFile(state, blankTerms()); }
+BENCHMARK(BM_ImportFileOfBlankTerms)->Unit(benchmark::kMillisecond);
 
 // The file read and its terms judged against a dictionary of 5,000 entries, as the button does.
 void BM_ImportManyTermsIntoADictionary(benchmark::State& state) {

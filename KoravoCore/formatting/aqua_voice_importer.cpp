@@ -14,6 +14,12 @@ std::optional<std::string> readSmallFile(const std::filesystem::path& file) {
   return std::move(content.bytes);
 }
 
+bool startsOrEndsWithSpace(const std::string& term) {
+  // Bytes past ASCII may be a Unicode space; the full trim looks at those.
+  const auto maySpace = [](char c) { return c == ' ' || c == '\t' || static_cast<unsigned char>(c) >= 0x80; };
+  return !term.empty() && (maySpace(term.front()) || maySpace(term.back()));
+}
+
 // A strict JSON reader (RFC 8259, a leading byte-order mark allowed) that keeps only the strings of the
 // top-level "dictionary" array. The rest of the document is checked and passed over without being built,
 // and nesting past kMaxDepth stops the read, so a file of any shape costs one pass over its bytes.
@@ -21,16 +27,23 @@ class DictionaryScanner {
  public:
   explicit DictionaryScanner(std::string_view text) : at_(text.data()), end_(text.data() + text.size()) {}
 
-  // The strings of the last "dictionary" key (a repeated key counts as its last value): empty when that
-  // value is no array of strings or there is no such key; none when the document is not a JSON object.
-  std::optional<std::vector<std::string>> read() && {
+  struct List {
+    // Strings in the list, blank ones included.
+    std::size_t found = 0;
+    // Its strings trimmed of spaces and tabs, blank ones left out.
+    std::vector<std::string> terms;
+  };
+
+  // The last "dictionary" key's list (a repeated key counts as its last value): empty when that value is
+  // no array of strings or there is no such key; none when the document is not a JSON object.
+  std::optional<List> read() && {
     if (end_ - at_ >= 3 && std::string_view(at_, 3) == "\xEF\xBB\xBF") at_ += 3;
     skipSpace();
     if (at_ == end_ || *at_ != '{' || !object(1)) return std::nullopt;
     skipSpace();
     if (at_ != end_) return std::nullopt;
-    if (!allStrings_) strings_.clear();
-    return std::move(strings_);
+    if (!allStrings_) list_ = {};
+    return std::move(list_);
   }
 
  private:
@@ -51,9 +64,15 @@ class DictionaryScanner {
     const char c = *at_;
     if (c == '"') {
       if (role == Role::term && allStrings_) {
-        std::string term;
-        if (!string(&term)) return false;
-        strings_.push_back(std::move(term));
+        // Blank strings are only counted: a file of millions of "" costs no memory.
+        term_.clear();
+        if (!string(&term_)) return false;
+        ++list_.found;
+        if (startsOrEndsWithSpace(term_)) {
+          if (std::string trimmed = text::trimmedSpacesAndTabs(term_); !trimmed.empty()) list_.terms.push_back(std::move(trimmed));
+        } else if (!term_.empty()) {
+          list_.terms.push_back(term_);
+        }
         return true;
       }
       noList(role);
@@ -61,7 +80,7 @@ class DictionaryScanner {
     }
     if (c == '[') {
       if (role == Role::dictionaryList) {
-        strings_.clear();
+        list_ = {};
         allStrings_ = true;
         return array(depth + 1, Role::term);
       }
@@ -79,7 +98,7 @@ class DictionaryScanner {
   // A "dictionary" that is no array, or a list element that is no string: the file has no usable list.
   void noList(Role role) {
     if (role == Role::other) return;
-    strings_.clear();
+    list_ = {};
     allStrings_ = false;
   }
 
@@ -257,14 +276,9 @@ class DictionaryScanner {
   const char* at_;
   const char* end_;
   bool allStrings_ = false;
-  std::vector<std::string> strings_;
+  List list_;
+  std::string term_;
 };
-
-bool startsOrEndsWithSpace(const std::string& term) {
-  // Bytes past ASCII may be a Unicode space; the full trim looks at those.
-  const auto maySpace = [](char c) { return c == ' ' || c == '\t' || static_cast<unsigned char>(c) >= 0x80; };
-  return !term.empty() && (maySpace(term.front()) || maySpace(term.back()));
-}
 
 }  // namespace
 
@@ -277,20 +291,10 @@ std::vector<std::string> importDictionaryTerms(const std::optional<std::filesyst
   if (!applicationData) return notFound();
   const auto bytes = readSmallFile(*applicationData / std::filesystem::path(std::string(kRelativePath)));
   if (!bytes) return notFound();
-  auto raw = DictionaryScanner(*bytes).read();
-  if (!raw) return notFound();
-  if (log) log("found " + std::to_string(raw->size()) + " terms in Aqua Voice");
-
-  std::vector<std::string>& terms = *raw;
-  std::size_t kept = 0;
-  for (std::size_t i = 0; i < terms.size(); ++i) {
-    if (startsOrEndsWithSpace(terms[i])) terms[i] = text::trimmedSpacesAndTabs(terms[i]);
-    if (terms[i].empty()) continue;
-    if (kept != i) terms[kept] = std::move(terms[i]);
-    ++kept;
-  }
-  terms.resize(kept);
-  return std::move(terms);
+  auto list = DictionaryScanner(*bytes).read();
+  if (!list) return notFound();
+  if (log) log("found " + std::to_string(list->found) + " terms in Aqua Voice");
+  return std::move(list->terms);
 }
 
 }  // namespace koravo::AquaVoiceImporter
