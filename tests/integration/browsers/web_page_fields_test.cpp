@@ -324,10 +324,21 @@ TEST_F(WebPageFields, AFirefoxFocusedBeforeTheBusCameOnRefusesAnEditWithTheResta
   switchBus(true);
   ASSERT_TRUE(pumpUntil([&] { return desktop.accessibilityOn(); }, 5s));
   ASSERT_NO_FATAL_FAILURE(startApplication("com.brenwick.koravovoice.webfields", pages.url("saved")));
-
+  // Firefox joins the bus a while after it comes on, and later still on a busy machine; a press before
+  // that finds no field at all, which is not the state under test.
+  const auto front = desktop.front().frontmost();
+  ASSERT_TRUE(front && browser->owns(front));
+  ASSERT_TRUE(pumpUntil([&] { return platform.accessibleText().hasJoinedBus(front->pid); }, 60s))
+      << "Firefox never joined the accessibility bus";
+  // The press reads the field within a time limit that a first look into a busy Firefox can pass; such
+  // a press reads as unknown and must not type either. Press again until Firefox answers in time.
   ScreenContextReader::Selection atPress;
-  ASSERT_NO_FATAL_FAILURE(
-      say(keycode::rightOption, "Capitalize everything.", [&] { atPress = controller->pendingSelection(); }));
+  for (int press = 0; press < 5; ++press) {
+    ASSERT_NO_FATAL_FAILURE(
+        say(keycode::rightOption, "Capitalize everything.", [&] { atPress = controller->pendingSelection(); }));
+    if (atPress.kind != ScreenContextReader::Selection::Kind::unknown) break;
+    EXPECT_TRUE(controller->lastError()) << "an unread field took the instruction";
+  }
   ASSERT_EQ(atPress.kind, ScreenContextReader::Selection::Kind::untrusted)
       << "Firefox's field was read as kind " << static_cast<int>(atPress.kind) << " \"" << atPress.text
       << "\"; this test is for the state in which it cannot be";
