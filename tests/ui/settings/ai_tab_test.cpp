@@ -67,7 +67,7 @@ TEST_F(AITabTest, TheStatusLineAndTheAddressWarningFollowEachProviderState) {
       {"on-device, unavailable", ModelPreference::onDevice, APIProvider::openAI, true, false, "", std::nullopt, false},
       {"on-device, available", ModelPreference::onDevice, APIProvider::openAI, false, true, "", std::nullopt, false},
       {"openAI without key", ModelPreference::ownAPI, APIProvider::openAI, false, false, "",
-       "APIキーが未設定です。下の「API キー」に入れて「保存」を押してください", false},
+       "APIキーが未設定です。設定の「AI」で保存してください", false},
       {"openAI with key", ModelPreference::ownAPI, APIProvider::openAI, true, false, "",
        "選んだ文・頼みごと・整形する文・返信するメールをOpenAIに送ります。", false},
       {"openRouter with key", ModelPreference::ownAPI, APIProvider::openRouter, true, false, "",
