@@ -104,6 +104,16 @@ TEST_F(AITabTest, TheStatusLineAndTheAddressWarningFollowEachProviderState) {
     EXPECT_EQ(visible("baseURLField"), c.preference == ModelPreference::ownAPI && c.provider == APIProvider::custom);
   }
   test::saveScreenshot(*tab, "settings", "ai-custom-address-problem");
+
+  // The missing key reads as in every other place that reports it, in English too.
+  f.settings.setCustomBaseURL("");
+  f.settings.setApiProvider(APIProvider::openAI);
+  f.secrets.remove(rawValue(APIProvider::openAI));
+  setCurrentDisplayLanguage(DisplayLanguage::English);
+  tab->refresh();
+  settle();
+  EXPECT_EQ(status(), "No API key is set. Save one under “AI” in Settings");
+  setCurrentDisplayLanguage(DisplayLanguage::Japanese);
 }
 
 TEST_F(AITabTest, TheOnDeviceSectionShowsTheStateAndItsButtonsUnlessReady) {
