@@ -151,17 +151,11 @@ json DictionaryCommands::addOrUpdate(const std::string& tool, const json& argume
     }
 
     const std::string termKey = DictionaryRules::termKey(term);
-    const auto matchPosition = snapshot_.firstWithFoldedTerm(termKey);
-    auto match = matchPosition ? entries.begin() + static_cast<std::ptrdiff_t>(*matchPosition) : entries.end();
 
     if (!isUpdate) {
-        // The tab and the import may store several spellings of one word: the exact one is the match.
-        if (match != entries.end() && match->term != term) {
-            const auto exact = std::find_if(match, entries.end(), [&](const DictionaryEntry& entry) { return entry.term == term; });
-            if (exact != entries.end()) {
-                match = exact;
-            }
-        }
+        // Where the tab stored several spellings of one word, the first of them answers for all.
+        const auto matchPosition = snapshot_.firstWithFoldedTerm(termKey);
+        const auto match = matchPosition ? entries.begin() + static_cast<std::ptrdiff_t>(*matchPosition) : entries.end();
         const auto addition = DictionaryRules::add({term, aliases}, entries.size(), match != entries.end() ? &*match : nullptr);
         if (addition.refusal) {
             refuse(*addition.refusal);
@@ -195,8 +189,11 @@ json DictionaryCommands::addOrUpdate(const std::string& tool, const json& argume
     if (const auto editing = access_.editingID(); editing && *editing == target->id) {
         fail("This entry is being edited in Koravo Voice. Finish editing before retrying.");
     }
-    // An entry that already is this word keeps it, even beside another spelling the tab stored.
-    if (match != entries.end() && match != target && DictionaryRules::termKey(target->term) != termKey) {
+    // An entry keeps its own term as stored, so entries the tab made beside another spelling of the same
+    // word stay editable; any other change to a stored word is refused, or two entries could end up
+    // with the same term.
+    const auto position = static_cast<std::size_t>(target - entries.begin());
+    if (term != target->term && snapshot_.hasFoldedTermBesides(termKey, position)) {
         fail("This word already exists");
     }
     target->term = term;

@@ -1,5 +1,7 @@
 #include "KoravoCore/mcp/dictionary_snapshot.h"
 
+#include <algorithm>
+
 #include <nlohmann/json.hpp>
 
 #include "KoravoCore/mcp/dictionary_commands.h"
@@ -57,6 +59,17 @@ void DictionarySnapshot::update(const std::vector<DictionaryEntry>& entries) {
 std::optional<std::size_t> DictionarySnapshot::firstWithFoldedTerm(const std::string& key) const {
     const auto found = firstByFolded_.find(key);
     return found == firstByFolded_.end() ? std::nullopt : std::optional<std::size_t>(found->second);
+}
+
+bool DictionarySnapshot::hasFoldedTermBesides(const std::string& key, std::size_t position) const {
+    const auto first = firstWithFoldedTerm(key);
+    if (!first) {
+        return false;
+    }
+    if (*first != position) {
+        return true;
+    }
+    return std::find(folded_.begin() + static_cast<std::ptrdiff_t>(position) + 1, folded_.end(), key) != folded_.end();
 }
 
 }  // namespace koravo

@@ -21,6 +21,8 @@ public:
     const std::string& revision() const { return revision_; }
     // Position of the first entry whose term folds (mcp::caseWidthFolded) to `key`.
     std::optional<std::size_t> firstWithFoldedTerm(const std::string& key) const;
+    // Whether an entry other than the one at `position` has a term that folds to `key`.
+    bool hasFoldedTermBesides(const std::string& key, std::size_t position) const;
 
 private:
     bool current_ = false;

@@ -1,7 +1,6 @@
 #include "KoravoCore/settings/dictionary_rules.h"
 
 #include "KoravoCore/mcp/mcp_text.h"
-#include "KoravoCore/text/utf8.h"
 
 #include <algorithm>
 #include <unordered_set>
@@ -59,17 +58,12 @@ bool hasUntypable(std::string_view word) {
 
 std::optional<Refusal> checkTyped(std::string_view word) {
   if (word.empty()) return Refusal::word;
-  // Every character takes a byte at least, so only a longer text needs counting.
-  if (word.size() > mcp::kMaxWordBytes ||
-      (word.size() > mcp::kMaxWordCharacters && text::graphemeCount(word) > mcp::kMaxWordCharacters)) {
-    return Refusal::tooLong;
-  }
+  if (word.size() > mcp::kMaxWordBytes) return Refusal::tooLong;
   if (hasUntypable(word)) return Refusal::untypable;
   return std::nullopt;
 }
 
 std::optional<Refusal> checkTypedAliases(const std::vector<std::string>& aliases) {
-  if (aliases.size() > kMaxAliases) return Refusal::tooManyAliases;
   for (const auto& alias : aliases) {
     if (auto refusal = checkTyped(alias)) return refusal;
   }

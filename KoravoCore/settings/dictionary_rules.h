@@ -1,8 +1,9 @@
 // The rules of the user dictionary. Every way in (the dictionary tab, the Aqua Voice import and the MCP
-// tools) keeps the length limits in characters and bytes and the alias count, which bound what MCP lists.
-// Beyond that each way keeps its own: MCP trims line breaks, refuses control and format characters, folds
-// case and width to find the same word and stops at kMaxEntries; the tab and the import compare terms
-// exactly and refuse only characters that cannot be typed, and only the import stops at kMaxEntries.
+// tools) keeps a term and an alias within mcp::kMaxWordBytes of UTF-8. Beyond that each way keeps its
+// own: MCP also limits words to 200 characters and aliases to kMaxAliases, trims line breaks, refuses
+// control and format characters, folds case and width to find the same word and stops at kMaxEntries;
+// the tab and the import compare terms exactly and refuse only characters that cannot be typed, the tab
+// takes any number of aliases, and only the import stops at kMaxEntries.
 #pragma once
 
 #include "KoravoCore/formatting/dictionary_entry.h"
@@ -21,9 +22,9 @@ inline constexpr std::size_t kMaxEntries = 10'000;
 
 enum class Refusal {
   word,            // MCP: a term or alias empty after trimming, too long, or holding a control character
-  tooLong,         // over 200 characters or 1,000 bytes of UTF-8
+  tooLong,         // the tab and the import: over 1,000 bytes of UTF-8
   untypable,       // a control character that no key types
-  tooManyAliases,  // more than kMaxAliases given
+  tooManyAliases,  // MCP: more than kMaxAliases given
   exists,          // the same word is stored with another spelling or other aliases
   full,            // kMaxEntries entries are stored
 };
@@ -57,7 +58,7 @@ Addition add(const Words& words, std::size_t entryCount, const DictionaryEntry* 
 
 // Why a term or alias, already trimmed of spaces and tabs and not empty, cannot be stored as it is.
 std::optional<Refusal> checkTyped(std::string_view word);
-// The alias count, then each alias as checkTyped does; aliases are kept as given.
+// Each alias as checkTyped does; aliases are kept as given.
 std::optional<Refusal> checkTypedAliases(const std::vector<std::string>& aliases);
 
 // What an import adds to a dictionary and what it leaves out, by why (counting each file entry).

@@ -1,6 +1,5 @@
 #include "app/settings/ai_tab_model.h"
 
-#include "KoravoCore/i18n/strings.h"
 #include "KoravoCore/llm/model_routing.h"
 #include "app/formatting/model_route.h"
 #include "app/shell/keychain_error.h"
@@ -37,12 +36,7 @@ std::optional<std::string> AITabModel::statusLine() const {
   const DisplayLanguage language = currentDisplayLanguage();
   if (route.kind == ModelRoute::Kind::unavailable) {
     if (preference == ModelPreference::onDevice) return std::nullopt;
-    std::string message = modelReadinessMessage(settings_, appleReadiness(), language);
-    // Elsewhere the missing key points here; on this page it says where the key goes instead.
-    if (message == localized("APIキーが未設定です。設定の「AI」で保存してください", language)) {
-      return localized("APIキーが未設定です。下の「API キー」に入れて「保存」を押してください", language);
-    }
-    return message;
+    return modelReadinessMessage(settings_, appleReadiness(), language);
   }
   return ModelRouting::statusLine(preference, route, settings_.languageModelConfiguration().destinationName(language),
                                   language);

@@ -32,11 +32,10 @@ std::string DictionaryTabModel::refusalText(DictionaryRules::Refusal refusal) {
   switch (refusal) {
     case DictionaryRules::Refusal::word:
     case DictionaryRules::Refusal::tooLong:
-      return localized("用語と別名は200文字・1,000バイトまでです");
+      return localized("用語と別名は1,000バイトまでです");
     case DictionaryRules::Refusal::untypable:
       return localized("用語と別名には、改行とタブのほかの制御文字は使えません");
     case DictionaryRules::Refusal::tooManyAliases:
-      return localized("別名は30個までです");
     case DictionaryRules::Refusal::exists:
     case DictionaryRules::Refusal::full:
       break;  // MCP's alone
@@ -138,7 +137,7 @@ void DictionaryTabModel::importFromAquaVoice() {
     return ReasonLocalizer::fill(localized(text), {std::to_string(n)});
   };
   if (!outcome.added.empty()) lines.push_back(count("%lld 件を追加しました", outcome.added.size()));
-  if (outcome.tooLong > 0) lines.push_back(count("%lld 件は長すぎるため追加しませんでした（200文字・1,000バイトまで）", outcome.tooLong));
+  if (outcome.tooLong > 0) lines.push_back(count("%lld 件は長すぎるため追加しませんでした（1,000バイトまで）", outcome.tooLong));
   if (outcome.untypable > 0) lines.push_back(count("%lld 件は入力できない制御文字を含むため追加しませんでした", outcome.untypable));
   if (outcome.tooMany > 0) lines.push_back(count("%lld 件は辞書が10,000語に達したため追加しませんでした", outcome.tooMany));
   importResult_ = lines.empty() ? localized("すべて登録済みでした") : text::joined(lines, "\n");

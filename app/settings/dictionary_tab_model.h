@@ -38,11 +38,11 @@ class DictionaryTabModel {
   // "追加" is enabled.
   bool canAdd() const;
   // Appends the trimmed term unless exactly that spelling is stored; clears the field unless it was blank
-  // or the term is too long or holds a character that cannot be typed.
+  // or the term is over 1,000 bytes or holds a character that cannot be typed.
   void addTerm();
   void deleteEntries(const std::vector<std::size_t>& positions);
   // Stores the draft's trimmed pieces as the aliases of the entry at `position` when they differ and
-  // the alias count and length limits take them.
+  // none is over 1,000 bytes or holds a character that cannot be typed.
   void commitAliases(std::size_t position);
   // The position of the one selected entry; none for no or several selected.
   std::optional<std::size_t> selectedIndex() const;

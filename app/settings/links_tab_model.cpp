@@ -3,6 +3,7 @@
 #include "KoravoCore/i18n/reason_localizer.h"
 #include "KoravoCore/i18n/strings.h"
 #include "KoravoCore/links/saved_link_url.h"
+#include "KoravoCore/log/debug_log.h"
 #include "KoravoCore/settings/split_aliases.h"
 #include "KoravoCore/text/utf8.h"
 
@@ -87,12 +88,14 @@ std::string LinksTabModel::duplicateMessage(const std::string& name) const {
 }
 
 std::string LinksTabModel::writeFailureMessage() const {
-  if (store_.lastFailure() != LinkStore::TransactionFailure::Kind::unwritable) {
-    return localized("リンクを保存できませんでした");
+  if (store_.lastFailure() == LinkStore::TransactionFailure::Kind::unwritable) {
+    debugLog("[Links] リンクを保存できなかった: フォルダ「" + store_.location().parent_path().string() +
+             "」に書き込めない（ディスクの空きか権限）");
+  } else {
+    debugLog("[Links] リンクを保存できなかった: データベースを使えない（ほかの接続のロックなど）: " +
+             store_.location().string());
   }
-  return ReasonLocalizer::fill(
-      localized("フォルダ「%@」に書き込めないため、リンクを保存できませんでした。ディスクの空きと権限を確かめてください。"),
-      {store_.location().parent_path().string()});
+  return localized("リンクを保存できませんでした");
 }
 
 std::string LinksTabModel::refusalText(LinkRules::Refusal refusal, const std::string& name) {

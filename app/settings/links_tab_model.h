@@ -70,7 +70,7 @@ class LinksTabModel {
 
  private:
   std::string duplicateMessage(const std::string& name) const;
-  // The store's last write failed: a folder that cannot be written is named, anything else said plainly.
+  // The store's last write failed: the tab says so plainly, and the debug log says where and why.
   std::string writeFailureMessage() const;
   void takeSetAsideNotice();
 

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+#include <set>
+
 #include "KoravoCore/mcp/mcp_json.h"
 #include "KoravoCore/settings/defaults_store.h"
 #include "KoravoCore/settings/settings_values.h"
@@ -340,6 +343,83 @@ TEST_F(DictionaryCommandsTest, updateChecksIdRevisionEditingAndDuplicatesInThatO
         EXPECT_EQ(call("update_dictionary_entry", c.arguments), errorReply(c.error));
     }
     EXPECT_EQ(writes, 0);
+}
+
+// The tab stores other spellings of one word as entries of their own; MCP answers for the first of them
+// and never makes a second entry of the same term.
+TEST_F(DictionaryCommandsTest, spellingsTheTabStoredTieBreakOnTheFirstAndNeverBecomeTwins) {
+    const Uuid third = *Uuid::fromString("33333333-3333-4333-8333-333333333333");
+    const std::string exists = "This word already exists";
+    const std::string addExists = "This word already exists. List the dictionary and explicitly update its entry.";
+    struct Case {
+        const char* name;
+        std::string tool;
+        std::optional<Uuid> target;  // an update's entry
+        std::string term;
+        std::vector<std::string> termsAfter;
+        std::optional<std::string> error;
+        std::optional<Uuid> answeredBy;  // the entry in a successful reply
+    };
+    const Case cases[] = {
+        {"update to the other spelling", "update_dictionary_entry", kSecond, "dup", {"dup", "DUP", "x"}, exists, {}},
+        {"update to a third spelling", "update_dictionary_entry", kSecond, "Dup", {"dup", "DUP", "x"}, exists, {}},
+        {"update of the first to the second's spelling", "update_dictionary_entry", kFirst, "DUP", {"dup", "DUP", "x"}, exists, {}},
+        {"update keeping its own spelling", "update_dictionary_entry", kSecond, "DUP", {"dup", "DUP", "x"}, {}, kSecond},
+        {"update of the first keeping its own", "update_dictionary_entry", kFirst, "dup", {"dup", "DUP", "x"}, {}, kFirst},
+        {"update of another entry to either spelling", "update_dictionary_entry", third, "DUP", {"dup", "DUP", "x"}, exists, {}},
+        {"add of the first spelling", "add_dictionary_entry", {}, "dup", {"dup", "DUP", "x"}, {}, kFirst},
+        {"add of the second spelling", "add_dictionary_entry", {}, "DUP", {"dup", "DUP", "x"}, addExists, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        put({{kFirst, "dup", {}}, {kSecond, "DUP", {}}, {third, "x", {}}});
+        json arguments{{"term", c.term}, {"aliases", json::array()}};
+        if (c.target) {
+            arguments["id"] = c.target->toString();
+            arguments["expectedRevision"] = revision();
+        }
+        const json reply = call(c.tool, arguments);
+        if (c.error) {
+            EXPECT_EQ(reply, errorReply(*c.error));
+        } else {
+            EXPECT_EQ(reply["entry"]["id"], c.answeredBy->toString()) << reply.dump();
+        }
+        std::vector<std::string> terms;
+        for (const auto& entry : stored()) terms.push_back(entry.term);
+        EXPECT_EQ(terms, c.termsAfter);
+    }
+}
+
+// Any run of adds and updates, over a list that starts with two spellings of one word, leaves no two
+// entries with the same term.
+TEST_F(DictionaryCommandsTest, noRunOfAddsAndUpdatesStoresOneTermTwice) {
+    put({{kFirst, "dup", {}}, {kSecond, "DUP", {}}});
+    const std::vector<std::string> words{"dup", "DUP", "Dup", "ｄｕｐ", "ＤＵＰ", "other", "OTHER", "third"};
+    std::mt19937 random(20261218);
+    const auto pick = [&](std::size_t count) { return std::uniform_int_distribution<std::size_t>(0, count - 1)(random); };
+    int updated = 0;
+    for (int step = 0; step < 400; ++step) {
+        const auto before = stored();
+        const std::string& term = words[pick(words.size())];
+        json reply;
+        if (pick(3) == 0) {
+            reply = call("add_dictionary_entry", json{{"term", term}});
+        } else {
+            reply = call("update_dictionary_entry", json{{"id", before[pick(before.size())].id.toString()},
+                                                         {"expectedRevision", revision()},
+                                                         {"term", term},
+                                                         {"aliases", json::array()}});
+            updated += reply.contains("error") ? 0 : 1;
+        }
+        std::set<std::string> terms;
+        for (const auto& entry : stored()) {
+            EXPECT_TRUE(terms.insert(entry.term).second) << "step " << step << ": " << term << " made a second " << entry.term;
+        }
+        if (testing::Test::HasFailure()) {
+            break;
+        }
+    }
+    EXPECT_GT(updated, 0) << "the run never got past the duplicate check";
 }
 
 TEST_F(DictionaryCommandsTest, updateAfterAnotherClientsAddNeedsAFreshRevision) {

@@ -67,7 +67,7 @@ TEST_F(AITabTest, TheStatusLineAndTheAddressWarningFollowEachProviderState) {
       {"on-device, unavailable", ModelPreference::onDevice, APIProvider::openAI, true, false, "", std::nullopt, false},
       {"on-device, available", ModelPreference::onDevice, APIProvider::openAI, false, true, "", std::nullopt, false},
       {"openAI without key", ModelPreference::ownAPI, APIProvider::openAI, false, false, "",
-       "APIキーが未設定です。下の「API キー」に入れて「保存」を押してください", false},
+       "APIキーが未設定です。設定の「AI」で保存してください", false},
       {"openAI with key", ModelPreference::ownAPI, APIProvider::openAI, true, false, "",
        "選んだ文・頼みごと・整形する文・返信するメールをOpenAIに送ります。", false},
       {"openRouter with key", ModelPreference::ownAPI, APIProvider::openRouter, true, false, "",
@@ -104,6 +104,16 @@ TEST_F(AITabTest, TheStatusLineAndTheAddressWarningFollowEachProviderState) {
     EXPECT_EQ(visible("baseURLField"), c.preference == ModelPreference::ownAPI && c.provider == APIProvider::custom);
   }
   test::saveScreenshot(*tab, "settings", "ai-custom-address-problem");
+
+  // The missing key reads as in every other place that reports it, in English too.
+  f.settings.setCustomBaseURL("");
+  f.settings.setApiProvider(APIProvider::openAI);
+  f.secrets.remove(rawValue(APIProvider::openAI));
+  setCurrentDisplayLanguage(DisplayLanguage::English);
+  tab->refresh();
+  settle();
+  EXPECT_EQ(status(), "No API key is set. Save one under “AI” in Settings");
+  setCurrentDisplayLanguage(DisplayLanguage::Japanese);
 }
 
 TEST_F(AITabTest, TheOnDeviceSectionShowsTheStateAndItsButtonsUnlessReady) {

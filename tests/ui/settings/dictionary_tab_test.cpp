@@ -4,8 +4,10 @@
 
 #include "KoravoCore/i18n/strings.h"
 #include "KoravoCore/mcp/dictionary_commands.h"
+#include "KoravoCore/text/utf8.h"
 #include "app/settings/dictionary_tab_model.h"
 
+#include "tests/support/repeated_text.h"
 #include "tests/ui/settings/settings_page_fixture.h"
 
 #include <QListWidget>
@@ -103,6 +105,44 @@ TEST_F(DictionaryTabTest, TheAliasFieldEditsTheOneSelectedTermAndGuardsItFromMCP
   typeInto(aliasField(), QString(), true);
   test::SettingsPageFixture::settle();
   EXPECT_TRUE(f.settings.dictionary()[0].aliases.empty());
+}
+
+// The tab limits neither the length of a term nor the number of aliases, only the bytes of each; the
+// longest entry its fields can hold still lists whole on one MCP page.
+TEST_F(DictionaryTabTest, ALongTermWithManyAliasesIsStoredAsTypedAndListedWhole) {
+  f.settings.setDictionaryMCPEnabled(true);
+  const QString term = QString::fromStdString(test::repeated("用語", 150));
+  QStringList aliases;
+  for (int i = 1; i <= 40; ++i) aliases << QStringLiteral("よみ%1").arg(i);
+  add(term);
+  select({0});
+  typeInto(aliasField(), aliases.join(QStringLiteral("、")), true);
+  test::SettingsPageFixture::settle();
+  ASSERT_EQ(f.settings.dictionary().size(), 1u);
+  EXPECT_EQ(text::graphemeCount(f.settings.dictionary()[0].term), 300u);
+  EXPECT_EQ(f.settings.dictionary()[0].aliases.size(), 40u);
+  EXPECT_EQ(f.settings.dictionary()[0].aliases.back(), "よみ40");
+  EXPECT_FALSE(shown(child<QLabel>(*tab, "dictionaryMessage")));
+  EXPECT_EQ(rowTexts()[0], term.toStdString() + " / " + aliases.join(QStringLiteral("、")).toStdString());
+  test::saveScreenshot(*tab, "settings", "dictionary-long-term-many-aliases");
+
+  const auto listed = [&] {
+    return nlohmann::json::parse(
+        f.bridge.handle(nlohmann::json{{"name", "list_dictionary"}, {"arguments", nlohmann::json::object()}}.dump(),
+                        f.bridge.generation()));
+  };
+  EXPECT_EQ(listed()["entries"], nlohmann::json::array({DictionaryCommands::entryObject(f.settings.dictionary()[0])}));
+
+  // The alias field full of aliases of 1,000 bytes each, "、" between them.
+  const QString heavy(333, QChar(0x8A9E));  // 語, three bytes each
+  const int fitting = (aliasField()->maxLength() + 1) / static_cast<int>(heavy.size() + 1);
+  typeInto(aliasField(), QStringList(fitting, heavy).join(QStringLiteral("、")), true);
+  test::SettingsPageFixture::settle();
+  const auto& entry = f.settings.dictionary()[0];
+  EXPECT_EQ(entry.aliases.size(), static_cast<std::size_t>(fitting));
+  const auto page = listed();
+  EXPECT_EQ(page["entries"], nlohmann::json::array({DictionaryCommands::entryObject(entry)}));
+  EXPECT_EQ(page["nextOffset"], nullptr);
 }
 
 TEST_F(DictionaryTabTest, ChangingTheSelectionSavesTheDraftFirstAndSeveralSelectedHideTheField) {
@@ -205,7 +245,7 @@ TEST_F(DictionaryTabTest, ImportAddsOnlyNewTermsAndSaysWhatHappened) {
   test::saveScreenshot(*tab, "settings", "dictionary-imported");
 }
 
-TEST_F(DictionaryTabTest, ImportLeavesOutTermsPastTheLengthLimitsAndSaysWhy) {
+TEST_F(DictionaryTabTest, ImportLeavesOutTermsPastTheByteLimitAndSaysWhy) {
   const auto file = f.folder / "Aqua Voice/settings.json";
   std::filesystem::create_directories(file.parent_path());
   std::string heavy = "b";  // one character of 1,201 bytes
@@ -215,8 +255,8 @@ TEST_F(DictionaryTabTest, ImportLeavesOutTermsPastTheLengthLimitsAndSaysWhy) {
   QTest::mouseClick(child<QPushButton>(*tab, "importAquaVoice"), Qt::LeftButton);
   test::SettingsPageFixture::settle();
   EXPECT_EQ(text(child<QLabel>(*tab, "importResult")),
-            "3 件を追加しました\n3 件は長すぎるため追加しませんでした（200文字・1,000バイトまで）");
-  EXPECT_EQ(storedTerms(), (std::vector<std::string>{std::string(200, 'z'), "Fits", "Line\nbreak"}));
+            "4 件を追加しました\n2 件は長すぎるため追加しませんでした（1,000バイトまで）");
+  EXPECT_EQ(storedTerms(), (std::vector<std::string>{std::string(201, 'x'), std::string(200, 'z'), "Fits", "Line\nbreak"}));
   test::saveScreenshot(*tab, "settings", "dictionary-import-left-out");
 }
 
@@ -239,7 +279,7 @@ TEST(DictionaryImport, StopsAtTheEntryLimitAndSaysWhyInBothLanguages) {
   imported = {"new", std::string(1001, 'y'), "a\x01"};
   model.importFromAquaVoice();
   EXPECT_EQ(model.importResult(),
-            "Left out as too long (over 200 characters or 1,000 bytes): 1\n"
+            "Left out as too long (over 1,000 bytes): 1\n"
             "Left out for holding a control character that cannot be typed: 1");
   f.settings.setDictionary({});
   imported = {"a", "a"};

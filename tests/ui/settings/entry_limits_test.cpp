@@ -1,6 +1,7 @@
 // The same input through every way into the dictionary and the saved links (the settings tabs as a user
-// types, the Aqua Voice import, the MCP tools): the length and count limits hold on every way; which
-// terms are the same word and which characters are refused is each way's own.
+// types, the Aqua Voice import, the MCP tools): the byte limit holds on every way; the dictionary's
+// character and alias count limits, which terms are the same word and which characters are refused
+// are each way's own.
 #include "ui/settings/dictionary_tab.h"
 #include "ui/settings/links_tab.h"
 
@@ -73,9 +74,9 @@ const char* name(Outcome outcome) {
   return "?";
 }
 
-const std::string kTooLongText = "用語と別名は200文字・1,000バイトまでです";
+const std::string kTooLongText = "用語と別名は1,000バイトまでです";
 const std::string kUntypableText = "用語と別名には、改行とタブのほかの制御文字は使えません";
-const std::string kTooLongSummary = "1 件は長すぎるため追加しませんでした（200文字・1,000バイトまで）";
+const std::string kTooLongSummary = "1 件は長すぎるため追加しませんでした（1,000バイトまで）";
 const std::string kUntypableSummary = "1 件は入力できない制御文字を含むため追加しませんでした";
 const std::string kTooManySummary = "1 件は辞書が10,000語に達したため追加しませんでした";
 const std::string kMCPWordRule = "Words must be 1...200 characters without control characters";
@@ -95,7 +96,7 @@ std::vector<TermCase> termCases() {
   using enum Outcome;
   return {
       {"200 characters", std::string(200, 'x'), stored, stored, stored},
-      {"201 characters", std::string(201, 'x'), tooLong, tooLong, refused},
+      {"201 characters", std::string(201, 'x'), stored, stored, refused},
       {"1,000 bytes in 2 characters", heavyCharacters(1, 999) + "b", stored, stored, stored},
       {"1,001 bytes in 3 characters", heavyCharacters(1, 999) + "bc", tooLong, tooLong, refused},
       {"a NUL", "a\0b"s, untypable, untypable, refused},
@@ -246,30 +247,33 @@ TEST_F(DictionaryWays, AnotherLetterCaseIsASecondEntryInTheTabAndTheImportAndThe
   }
 }
 
-// The tab and the import leave two spellings of one word: MCP still updates each entry as itself and
-// answers an add of either exact spelling as the entry there.
-TEST_F(DictionaryWays, MCPUpdatesEitherSpellingTheTabStored) {
+// The tab leaves two spellings of one word: MCP updates each entry keeping its own spelling, answers an
+// add for the first of them, and turns neither into the other.
+TEST_F(DictionaryWays, MCPKeepsBothSpellingsTheTabStoredApart) {
   f.settings.setDictionaryMCPEnabled(true);
   reset({});
   add("dup");
   add("DUP");
   ASSERT_EQ(termsOf(f.settings.dictionary()), (std::vector<std::string>{"dup", "DUP"}));
+  const auto lower = f.settings.dictionary()[0];
   const auto upper = f.settings.dictionary()[1];
-  const std::string revision = mcpCall(f, "list_dictionary", json::object())["revision"];
-  const json updated = mcpCall(f, "update_dictionary_entry",
-                               {{"id", upper.id.toString()}, {"expectedRevision", revision}, {"term", "DUP"}, {"aliases", {"だっぷ"}}});
+  const auto update = [&](const DictionaryEntry& entry, const std::string& term) {
+    const std::string revision = mcpCall(f, "list_dictionary", json::object())["revision"];
+    return mcpCall(f, "update_dictionary_entry",
+                   {{"id", entry.id.toString()}, {"expectedRevision", revision}, {"term", term}, {"aliases", {"だっぷ"}}});
+  };
+  const json updated = update(upper, "DUP");
   ASSERT_FALSE(updated.contains("error")) << updated.dump();
   EXPECT_EQ(f.settings.dictionary()[1].aliases, std::vector<std::string>{"だっぷ"});
 
-  EXPECT_EQ(mcpCall(f, "add_dictionary_entry", {{"term", "DUP"}, {"aliases", {"だっぷ"}}})["created"], false);
-  EXPECT_EQ(mcpCall(f, "add_dictionary_entry", {{"term", "dup"}})["created"], false);
-  EXPECT_EQ(mcpCall(f, "add_dictionary_entry", {{"term", "Dup"}}), (json{{"error", kMCPExists}}));
+  EXPECT_EQ(update(upper, "dup"), (json{{"error", "This word already exists"}}));
+  EXPECT_EQ(update(lower, "DUP"), (json{{"error", "This word already exists"}}));
+  EXPECT_EQ(mcpCall(f, "add_dictionary_entry", {{"term", "dup"}})["entry"]["id"], lower.id.toString());
+  EXPECT_EQ(mcpCall(f, "add_dictionary_entry", {{"term", "DUP"}, {"aliases", {"だっぷ"}}}), (json{{"error", kMCPExists}}));
+  EXPECT_EQ(termsOf(f.settings.dictionary()), (std::vector<std::string>{"dup", "DUP"}));
+
   reset({{Uuid::random(), "dup", {}}, {Uuid::random(), "Other", {}}});
-  const auto other = f.settings.dictionary()[1];
-  const std::string now = mcpCall(f, "list_dictionary", json::object())["revision"];
-  EXPECT_EQ(mcpCall(f, "update_dictionary_entry",
-                    {{"id", other.id.toString()}, {"expectedRevision", now}, {"term", "DUP"}, {"aliases", json::array()}}),
-            (json{{"error", "This word already exists"}}));
+  EXPECT_EQ(update(f.settings.dictionary()[1], "DUP"), (json{{"error", "This word already exists"}}));
 }
 
 TEST_F(DictionaryWays, TheTabSaysWhyATermIsRefusedAndKeepsWhatWasTyped) {
@@ -279,7 +283,7 @@ TEST_F(DictionaryWays, TheTabSaysWhyATermIsRefusedAndKeepsWhatWasTyped) {
     std::string shownText;
   };
   const Case cases[] = {
-      {"too long", QString(201, QChar('x')), kTooLongText},
+      {"too long", QString(1001, QChar('x')), kTooLongText},
       {"a bell", QStringLiteral("a\ab"), kUntypableText},
   };
   for (const auto& c : cases) {
@@ -340,7 +344,7 @@ struct AliasCase {
   bool refused;
 };
 
-TEST_F(DictionaryWays, TheAliasFieldAndMCPKeepTheSameLimitsAndEachItsOwnCharacterRule) {
+TEST_F(DictionaryWays, TheAliasFieldKeepsTheByteLimitAndMCPAlsoItsCountLengthAndCharacterRules) {
   using namespace std::string_literals;
   f.settings.setDictionaryMCPEnabled(true);
   std::vector<std::string> thirty;
@@ -355,8 +359,8 @@ TEST_F(DictionaryWays, TheAliasFieldAndMCPKeepTheSameLimitsAndEachItsOwnCharacte
   };
   const Case cases[] = {
       {"30 aliases", thirty, std::nullopt, false},
-      {"31 aliases", thirtyOne, "別名は30個までです", true},
-      {"201 characters", {std::string(201, 'y')}, kTooLongText, true},
+      {"31 aliases", thirtyOne, std::nullopt, true},
+      {"201 characters", {std::string(201, 'y')}, std::nullopt, true},
       {"1,001 bytes", {heavyCharacters(1, 999) + "bc"}, kTooLongText, true},
       {"a NUL", {"a\0b"s}, kUntypableText, true},
       {"a right-to-left override", {"a\u202Eb"}, std::nullopt, true},
@@ -376,7 +380,7 @@ TEST_F(DictionaryWays, TheAliasFieldAndMCPKeepTheSameLimitsAndEachItsOwnCharacte
     EXPECT_EQ(message(), c.tabRefusal.value_or(""));
     EXPECT_EQ(f.settings.dictionary()[0].aliases, c.tabRefusal ? std::vector<std::string>{"こらぼ"} : c.aliases)
         << "dictionary tab";
-    if (std::string(c.name) == "31 aliases") test::saveScreenshot(*tab, "settings", "dictionary-aliases-refused");
+    if (std::string(c.name) == "1,001 bytes") test::saveScreenshot(*tab, "settings", "dictionary-aliases-refused");
     list->clearSelection();
     settle();
     const json reply = mcpCall(f, "add_dictionary_entry", {{"term", "Other"}, {"aliases", c.aliases}});
@@ -404,8 +408,8 @@ TEST(DictionaryImportRules, AddsEachNewSpellingOnceAndSaysWhyItLeftTheOthersOut)
       {"the full-width form of a stored term", {{Uuid::random(), "Koravo", {"こらぼ"}}},
        {"\uFF2B\uFF4F\uFF52\uFF41\uFF56\uFF4F"}, {"\uFF2B\uFF4F\uFF52\uFF41\uFF56\uFF4F"}, "1 件を追加しました"},
       {"a stored term with aliases", {{Uuid::random(), "Koravo", {"こらぼ"}}}, {"Koravo"}, {}, "すべて登録済みでした"},
-      {"only left out, each time it occurs", {}, {std::string(201, 'x'), std::string(201, 'x')}, {},
-       "2 件は長すぎるため追加しませんでした（200文字・1,000バイトまで）"},
+      {"only left out, each time it occurs", {}, {std::string(1001, 'x'), std::string(1001, 'x')}, {},
+       "2 件は長すぎるため追加しませんでした（1,000バイトまで）"},
       {"past the entry limit", nearlyFull, {"t0", std::string(1001, 'y'), "new", "new2", "new2", "t1"}, {"new"},
        "1 件を追加しました\n" + kTooLongSummary + "\n2 件は辞書が10,000語に達したため追加しませんでした"},
   };

@@ -4,6 +4,7 @@
 
 #include "KoravoCore/links/saved_link_url.h"
 #include "tests/KoravoCore/links/full_disk.h"
+#include "tests/support/debug_log_lines.h"
 #include "tests/support/repeated_text.h"
 #include "tests/support/unreadable_file.h"
 #include "tests/ui/settings/settings_page_fixture.h"
@@ -319,10 +320,12 @@ TEST(LinksTabSetAside, TheTabTellsOnceWhereAnUnreadableDatabaseWasMoved) {
   }
 }
 
-// On a full disk the tab says which folder cannot be written, and saves once there is room again.
-TEST(LinksTabFullDisk, ASaveOnAFullDiskNamesTheFolderThatCannotBeWritten) {
+// On a full disk the tab says the link was not saved, the debug log says which folder cannot be
+// written, and the tab saves once there is room again.
+TEST(LinksTabFullDisk, ASaveOnAFullDiskIsReportedAndItsFolderLogged) {
   test::SettingsPageFixture f;
   const auto location = f.folder / "full" / "links.sqlite";
+  const test::DebugLogLines log(f.folder / "logs");
   test::FullDisk disk;
   LinkStore store(location);
   ASSERT_TRUE(store.save("Docs", *SavedLinkURL::normalize("docs.example.com"), std::nullopt));
@@ -335,14 +338,24 @@ TEST(LinksTabFullDisk, ASaveOnAFullDiskNamesTheFolderThatCannotBeWritten) {
     auto* label = child<QLabel>(tab, "linkMessage");
     return shown(label) ? text(label) : std::string();
   };
-  const std::string cannotWrite =
-      "フォルダ「" + location.parent_path().string() + "」に書き込めないため、リンクを保存できませんでした。ディスクの空きと権限を確かめてください。";
+  const std::string notSaved = "リンクを保存できませんでした";
+  const std::string logged =
+      "[Links] リンクを保存できなかった: フォルダ「" + location.parent_path().string() + "」に書き込めない（ディスクの空きか権限）";
+  const auto loggedLines = [&] {
+    std::vector<std::string> found;
+    for (const auto& line : log.lines()) {
+      if (line.ends_with(logged)) found.push_back(line);
+    }
+    return found;
+  };
 
   disk.full = true;
   typeInto(child<QLineEdit>(tab, "newName"), QStringLiteral("Wiki"));
   typeInto(child<QLineEdit>(tab, "newURL"), QStringLiteral("wiki.example.com"), true);
   test::SettingsPageFixture::settle();
-  EXPECT_EQ(message(), cannotWrite);
+  EXPECT_EQ(message(), notSaved);
+  ASSERT_EQ(loggedLines().size(), 1u);
+  EXPECT_EQ(test::loggedSource(loggedLines()[0]), "links_tab_model");
   test::saveScreenshot(tab, "settings", "links-disk-full");
 
   auto* list = child<QListWidget>(tab, "linkList");
@@ -351,7 +364,8 @@ TEST(LinksTabFullDisk, ASaveOnAFullDiskNamesTheFolderThatCannotBeWritten) {
   typeInto(child<QLineEdit>(tab, "draftName"), QStringLiteral("Docs 2"));
   QTest::mouseClick(child<QPushButton>(tab, "saveLink"), Qt::LeftButton);
   test::SettingsPageFixture::settle();
-  EXPECT_EQ(message(), cannotWrite) << "not taken for a name held by another link";
+  EXPECT_EQ(message(), notSaved) << "not taken for a name held by another link";
+  EXPECT_EQ(loggedLines().size(), 2u);
   ASSERT_EQ(store.links().size(), 1u);
   EXPECT_EQ(store.links()[0].name, "Docs");
 
