@@ -393,6 +393,25 @@ TEST_F(LinkStoreTest, AnUnreadableDatabaseIsMovedAsideWithoutReplacingAnEarlierO
   EXPECT_EQ(LinkStore(file()).links().size(), 1u);
 }
 
+TEST_F(LinkStoreTest, NoNumberOfEarlierCopiesStopsTheNextOneBeingSetAside) {
+  std::filesystem::create_directories(file().parent_path());
+  const auto copy = [&](int n) {
+    return std::filesystem::path(file()) += n == 1 ? std::string(".unreadable") : ".unreadable." + std::to_string(n);
+  };
+  for (int n = 1; n <= 999; ++n) std::ofstream(copy(n)) << "earlier " << n;
+  std::ofstream(file(), std::ios::binary) << "damaged";
+
+  LinkStore store(file());
+  ASSERT_TRUE(store.isOpen());
+  EXPECT_EQ(store.takeSetAsideNotice(), copy(1000));
+  EXPECT_TRUE(store.save("A", url("https://a.example.com"), std::nullopt));
+  EXPECT_EQ(store.links().size(), 1u);
+  std::ifstream kept(copy(1000));
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "damaged");
+  std::ifstream earlier(copy(999));
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(earlier), {}), "earlier 999");
+}
+
 TEST(LinkStoreDefaultPath, LivesInTheApplicationSupportFolder) {
   test::TempDir home("home");
   test::ScopedEnv env;
