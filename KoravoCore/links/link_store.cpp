@@ -354,6 +354,7 @@ const LaunchMatching::Index& LinkStore::launchIndex() const {
         readingCache_ = std::make_unique<LinkReadingCache>(file, text::japaneseTokenizer().identity(),
                                                            LaunchMatching::Index::tokenizerReading);
       }
+      readingCache_->expect(entries);
       read = [cache = readingCache_.get()](std::string_view text) { return cache->reading(text); };
       keep = [cache = readingCache_.get()](const LaunchMatching::Index& index) { cache->save(index.entries()); };
     }

@@ -165,6 +165,38 @@ TEST_F(LinkStoreTest, TheReadingsOfALaunchAreKeptForTheNextStart) {
   EXPECT_EQ(store.launchIndex().match("gijiroku"), fresh.match("gijiroku"));
 }
 
+TEST_F(LinkStoreTest, ADeletedLinksNameLeavesTheReadingsFile) {
+  auto readings = file();
+  readings.replace_extension(".readings");
+  const auto kept = [&] {
+    std::ifstream in(readings, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  std::int64_t minutes = 0;
+  {
+    LinkStore store(file());
+    ASSERT_TRUE(store.insert("設計書", {"spec"}, url("https://spec.example.com"), std::nullopt));
+    minutes = store.insert("議事録", {"minutes"}, url("https://minutes.example.com"), std::nullopt).value().id;
+    ASSERT_TRUE(store.insert("週報", {}, url("https://weekly.example.com"), std::nullopt));
+    store.launchIndex().match("せっけいしょ");
+    ASSERT_NE(kept().find("議事録"), std::string::npos);
+    ASSERT_TRUE(store.remove(minutes));
+  }
+  // Across the next start, at the first launch that needs readings.
+  {
+    LinkStore store(file());
+    EXPECT_EQ(store.launchIndex().match("せっけいしょ").kind, LaunchMatching::Result::Kind::candidates);
+    EXPECT_EQ(kept().find("議事録"), std::string::npos);
+    EXPECT_EQ(kept().find("minutes"), std::string::npos);
+    EXPECT_NE(kept().find("設計書"), std::string::npos);
+    // And within one run, at the next launch after a deletion.
+    ASSERT_TRUE(store.remove(store.idOfName("週報").value()));
+    store.launchIndex().match("せっけいしょ");
+    EXPECT_EQ(kept().find("週報"), std::string::npos);
+    EXPECT_NE(kept().find("設計書"), std::string::npos);
+  }
+}
+
 TEST_F(LinkStoreTest, SaveUpsertsByExactName) {
   LinkStore store(file());
   const auto first = store.insert("Wiki", {"ウィキ"}, url("https://wiki.example.com"), "Work");
