@@ -30,6 +30,17 @@ std::vector<std::string> ids(const std::vector<Link>& links) {
   return out;
 }
 
+// Whether the index was made from these links, in their order, so that it answers for them.
+bool madeFrom(const LaunchMatching::Index& index, const std::vector<Link>& links) {
+  const auto& entries = index.entries();
+  if (entries.size() != links.size()) return false;
+  for (std::size_t i = 0; i < links.size(); ++i) {
+    const auto& e = entries[i];
+    if (e.id != linkID(links[i]) || e.name != links[i].name || e.aliases != links[i].aliases) return false;
+  }
+  return true;
+}
+
 template <typename Fn>
 bool anyName(const Link& link, Fn&& fn) {
   return fn(link.name) || std::any_of(link.aliases.begin(), link.aliases.end(), fn);
@@ -210,11 +221,10 @@ LocalResolution resolveLocally(std::string_view text, const std::vector<Link>& l
 
 LocalResolution resolveLocally(std::string_view text, const std::vector<Link>& links,
                                const LaunchMatching::Index& index) {
-  const auto& entries = index.entries();
   const std::string key = LaunchMatching::normalize(text);
-  bool sameLinks = entries.size() == links.size();
-  for (std::size_t i = 0; sameLinks && i < links.size(); ++i) sameLinks = entries[i].id == linkID(links[i]);
-  if (!sameLinks || key.empty() || EntityLinkQuery::parse(text)) return resolveLocally(text, links, index.romajiKey());
+  if (!madeFrom(index, links) || key.empty() || EntityLinkQuery::parse(text)) {
+    return resolveLocally(text, links, index.romajiKey());
+  }
 
   LocalResolution local;
   local.text = std::string(text);
@@ -256,6 +266,12 @@ Result matchLinks(std::string_view text, const std::vector<Link>& links, const L
     if (r.size() >= 2) return Result::candidates(ids(r));
   }
   return linkMatch(t, l, romajiKey);
+}
+
+Result matchLinks(std::string_view text, const std::vector<Link>& links, const LaunchMatching::Index& index) {
+  // Without an entity request nothing is filtered, and the match is the index's.
+  if (!madeFrom(index, links) || EntityLinkQuery::parse(text)) return matchLinks(text, links, index.romajiKey());
+  return index.match(text);
 }
 
 Result matchApps(std::string_view text, const std::vector<AppLauncher::App>& apps,

@@ -79,6 +79,9 @@ LocalResolution resolveLocally(std::string_view text, const std::vector<Link>& l
 // exact; several links reading like the entity are candidates.
 Result matchLinks(std::string_view text, const std::vector<Link>& links,
                   const LaunchMatching::RomajiKey& romajiKey = defaultRomajiKey());
+// The same, taking the keys and readings of `links` from their prepared index (made from them in their
+// order); an entity request, which first filters the links, makes them.
+Result matchLinks(std::string_view text, const std::vector<Link>& links, const LaunchMatching::Index& index);
 
 // The launch command removed, then names, desktop-entry file names and spoken aliases matched.
 Result matchApps(std::string_view text, const std::vector<AppLauncher::App>& apps,

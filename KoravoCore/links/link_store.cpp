@@ -5,6 +5,7 @@
 #include "KoravoCore/log/debug_log.h"
 #include "KoravoCore/settings/app_defaults.h"
 #include "KoravoCore/settings/app_folders.h"
+#include "KoravoCore/support/kept_aside.h"
 #include "KoravoCore/support/private_folders.h"
 #include "KoravoCore/text/japanese_tokenizer.h"
 #include "KoravoCore/text/utf8.h"
@@ -264,16 +265,7 @@ void LinkStore::failOpen() {
 }
 
 bool LinkStore::moveAside() {
-  std::optional<std::filesystem::path> aside;
-  for (int n = 1; n < 1000 && !aside; ++n) {
-    auto candidate = location_;
-    candidate += n == 1 ? std::string(".unreadable") : ".unreadable." + std::to_string(n);
-    if (renameNoReplace(location_, candidate)) {
-      aside = candidate;
-    } else if (errno != EEXIST) {
-      break;
-    }
-  }
+  std::optional<std::filesystem::path> aside = keepFileAside(location_, KeepAside::move);
   if (!aside) {
     if (!openFailed_) {
       debugLog("[Links] 読めないデータベースを退避できない: " + location_.string() + ": " + std::strerror(errno));
@@ -362,6 +354,7 @@ const LaunchMatching::Index& LinkStore::launchIndex() const {
         readingCache_ = std::make_unique<LinkReadingCache>(file, text::japaneseTokenizer().identity(),
                                                            LaunchMatching::Index::tokenizerReading);
       }
+      readingCache_->expect(entries);
       read = [cache = readingCache_.get()](std::string_view text) { return cache->reading(text); };
       keep = [cache = readingCache_.get()](const LaunchMatching::Index& index) { cache->save(index.entries()); };
     }

@@ -320,7 +320,8 @@ class DictationController final : public QObject {
   // At a press in the formatted mode on the on-device route: prepares the formatting session while the
   // user speaks (this desktop's model is never available, so there it does nothing).
   void prewarmFormatting();
-  // True when the trimmed text is exactly one saved link (plain dictation in a browser).
+  // True when the trimmed text names exactly one saved link, by its name or an alias, or as the one
+  // direct-message or repository link of the entity it asks for (plain dictation in a browser).
   bool matchesSavedLinkExactly(const std::string& trimmed);
   // Opens what the launch text names; must end the session.
   QCoro::Task<void> runVoiceLaunch(std::string text, std::vector<std::byte> samples, Uuid generation);

@@ -2,6 +2,7 @@
 // itself is VoiceLaunchSession; this file hands it the controller's session and views.
 #include "app/dictation/dictation_controller.h"
 
+#include "KoravoCore/launch/link_resolution.h"
 #include "KoravoCore/links/link_store.h"
 #include "KoravoCore/links/web_search.h"
 #include "app/insertion/paste_service.h"
@@ -149,7 +150,8 @@ bool DictationController::matchesSavedLinkExactly(const std::string& trimmed) {
     const LinkStore::ContentStamp read = store.contentStamp();
     linkStamp_ = std::pair(read.otherWriters, read.ownChanges);
   }
-  return store.launchIndex().match(trimmed).kind == LaunchMatching::Result::Kind::exact;
+  return VoiceLaunchController::matchLinks(trimmed, store.links(), store.launchIndex()).kind ==
+         LaunchMatching::Result::Kind::exact;
 }
 
 std::string DictationController::searchText(const std::string& trimmed, const Recognition* recognition) const {

@@ -4,6 +4,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include <optional>
+
+#include "tests/support/temp_dir.h"
+
 namespace koravo::VoiceLaunchController {
 namespace {
 
@@ -23,6 +27,12 @@ const std::vector<Link>& savedLinks() {
       link(1, "Linear", {}, "https://linear.app/"),
   };
   return links;
+}
+
+std::vector<std::string> ids(const std::vector<Link>& links) {
+  std::vector<std::string> out;
+  for (const auto& l : links) out.push_back(linkID(l));
+  return out;
 }
 
 std::vector<std::string> allIDs() { return {"7", "6", "5", "4", "3", "2", "1"}; }
@@ -148,6 +158,62 @@ TEST(LinkResolutionMatchLinks, OnlyExactNamesLaunchDuringDictation) {
   // A single reading match is exact for resolution but only a candidate here.
   EXPECT_EQ(matchLinks("せっけいしょ", savedLinks()), Result::candidates({"4"}));
   EXPECT_EQ(matchLinks("今日は晴れです", savedLinks()), Result::missing());
+}
+
+// Plain dictation in a browser, the links key and the picker it may open all match over the link store's
+// list and its prepared index (readings kept in the store's file); each gives what matching every link
+// afresh gives.
+TEST(LinkResolutionRoads, EveryRoadOverTheStoreAnswersAsMatchingAfresh) {
+  test::TempDir dir("kvroads");
+  LinkStore store(dir / "links.sqlite");
+  const auto add = [&](const char* name, std::vector<std::string> aliases, const char* url) {
+    return std::to_string(store.insert(name, aliases, *WebAddress::parse(url), std::nullopt).value().id);
+  };
+  const std::string linear = add("Linear", {}, "https://linear.app/");
+  const std::string design = add("設計書", {}, "https://docs.example.com/design");
+  const std::string dm = add("田中さんのDM", {}, "https://app.slack.com/client/T0AB12/D0CD34");
+  const std::string calendar = add("Googleカレンダー", {"カレンダー", "calendar"}, "https://calendar.google.com/");
+
+  const std::pair<const char*, Result> cases[] = {
+      {"Linear", Result::exact(linear)},
+      {"ｌｉｎｅａｒ。", Result::exact(linear)},
+      {"カレンダー", Result::exact(calendar)},
+      {"calendar", Result::exact(calendar)},
+      {"田中さんのDM", Result::exact(dm)},
+      // Entity requests: the direct-message link under its entity name.
+      {"Slackで田中", Result::exact(dm)},
+      {"田中さんのSlackのDM", Result::exact(dm)},
+      {"スラックでたなか", Result::candidates({dm})},
+      {"Slackで佐藤", Result::missing()},
+      // Containment and readings are candidates, never a launch from dictation.
+      {"カレン", Result::candidates({calendar})},
+      {"設計書を開いて", Result::candidates({design})},
+      {"せっけいしょ", Result::candidates({design})},
+      {"今日は晴れです", Result::missing()},
+      {"。", Result::missing()},
+  };
+  // Twice: the second time the readings come from the store's file, as after a restart.
+  for (const char* start : {"first start", "next start"}) {
+    std::optional<LinkStore> restarted;
+    if (std::string(start) == "next start") restarted.emplace(dir / "links.sqlite");
+    const LinkStore& s = restarted ? *restarted : store;
+    const std::vector<Link>& links = s.links();
+    for (const auto& [phrase, expected] : cases) {
+      SCOPED_TRACE(std::string(start) + ": " + phrase);
+      EXPECT_EQ(matchLinks(phrase, links), expected);
+      EXPECT_EQ(matchLinks(phrase, links, s.launchIndex()), expected) << "plain dictation";
+
+      const LocalResolution afresh = resolveLocally(phrase, links);
+      const LocalResolution road = resolveLocally(phrase, links, s.launchIndex());
+      EXPECT_EQ(road.decided, afresh.decided) << "links key";
+      EXPECT_EQ(road.fallback, afresh.fallback) << "the picker's candidates";
+      EXPECT_EQ(ids(road.fuzzy), ids(afresh.fuzzy)) << "the model's options";
+      // What dictation launches, the links key launches too.
+      if (expected.kind == Result::Kind::exact) {
+        EXPECT_EQ(road.decided, expected);
+      }
+    }
+  }
 }
 
 TEST(LinkResolutionMatchApps, MatchesNamesFileNamesAndSpokenAliases) {

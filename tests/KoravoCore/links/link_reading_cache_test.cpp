@@ -7,7 +7,9 @@
 
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/support/temp_dir.h"
@@ -28,6 +30,13 @@ struct CountingReader {
   }
 };
 
+// A file of these records under the header of the tokenizer "mecab 1".
+std::string kept(const std::vector<std::pair<std::string, std::string>>& records) {
+  std::string bytes = "koravo link readings 1\nmecab 1\n";
+  for (const auto& [text, reading] : records) bytes.append(text).append(1, '\0').append(reading).append(1, '\0');
+  return bytes;
+}
+
 class LinkReadingCacheTest : public ::testing::Test {
  protected:
   test::TempDir dir{"kvrc"};
@@ -39,11 +48,13 @@ class LinkReadingCacheTest : public ::testing::Test {
     {
       CountingReader first;
       LinkReadingCache cache(file, "mecab 1", first.function());
+      cache.expect(links);
       for (const char* text : {"設計書", "spec", "仕様", "Docs"}) cache.reading(text);
       cache.save(links);
     }
     CountingReader next;
     LinkReadingCache cache(file, identity, next.function());
+    cache.expect(links);
     for (const char* text : {"設計書", "spec", "仕様", "Docs"}) EXPECT_EQ(cache.reading(text), "r:" + std::string(text));
     return next.asked;
   }
@@ -78,6 +89,10 @@ TEST_F(LinkReadingCacheTest, ADamagedOrForeignFileIsReadAgainAndReplaced) {
        },
        4},
       {"a folder in its place", [](const std::filesystem::path& at) { std::filesystem::create_directory(at); }, 4},
+      // Five records for four names and aliases: not kept for these links, so none of it is used.
+      {"more records than the links have texts",
+       write(kept({{"spec", "r:spec"}, {"a", ""}, {"b", ""}, {"c", ""}, {"d", ""}})), 4},
+      {"larger than the links' readings could be", write(kept({{"spec", std::string(4096, 'r')}})), 4},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -86,6 +101,7 @@ TEST_F(LinkReadingCacheTest, ADamagedOrForeignFileIsReadAgainAndReplaced) {
     CountingReader reader;
     {
       LinkReadingCache cache(file, "mecab 1", reader.function());
+      cache.expect(links);
       for (const char* text : {"設計書", "spec", "仕様", "Docs"}) EXPECT_EQ(cache.reading(text), "r:" + std::string(text));
       EXPECT_EQ(reader.asked.size(), c.readAgain);
       cache.save(links);
@@ -100,12 +116,14 @@ TEST_F(LinkReadingCacheTest, TheFileHoldsTheLinksReadingsAndIsWrittenOnlyWhenOne
   CountingReader reader;
   {
     LinkReadingCache cache(file, "mecab 1", reader.function());
+    cache.expect(links);
     for (const char* text : {"設計書", "spec", "仕様", "Docs", "カレンダーを見せて"}) cache.reading(text);
     cache.save(links);
   }
   {
     // A start that reads nothing new leaves the file alone; the spoken phrase was never kept.
     LinkReadingCache cache(file, "mecab 1", reader.function());
+    cache.expect(links);
     for (const char* text : {"設計書", "spec", "仕様", "Docs"}) cache.reading(text);
     std::filesystem::remove(file);
     cache.save(links);
@@ -123,11 +141,31 @@ TEST_F(LinkReadingCacheTest, TheFileHoldsTheLinksReadingsAndIsWrittenOnlyWhenOne
   }
   reader.asked.clear();
   LinkReadingCache cache(file, "mecab 1", reader.function());
+  cache.expect({{"2", "Docs", {}}, {"3", "週報", {std::string("weekly\0report", 13)}}});
   for (const auto& text : {std::string("Docs"), std::string("週報"), std::string("weekly\0report", 13), std::string("spec")}) {
     cache.reading(text);
   }
   // A text holding a NUL cannot be stored, and the removed link's alias was dropped.
   EXPECT_EQ(reader.asked, (std::vector<std::string>{std::string("weekly\0report", 13), "spec"}));
+}
+
+TEST_F(LinkReadingCacheTest, ARemovedLinksReadingsLeaveTheFileAtTheNextSave) {
+  EXPECT_TRUE(readAtNextStart("mecab 1").empty());
+  const auto bytes = [&] {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  const std::vector<Entry> left{{"2", "Docs", {}}};
+  CountingReader reader;
+  LinkReadingCache cache(file, "mecab 1", reader.function());
+  cache.expect(links);
+  for (const char* text : {"設計書", "spec", "仕様", "Docs"}) cache.reading(text);
+  cache.save(links);
+  EXPECT_NE(bytes().find("設計書"), std::string::npos);
+  // Nothing is read anew, yet the file loses the removed link's name, alias and readings.
+  cache.save(left);
+  EXPECT_TRUE(reader.asked.empty());
+  EXPECT_EQ(bytes(), kept({{"Docs", "r:Docs"}}));
 }
 
 }  // namespace

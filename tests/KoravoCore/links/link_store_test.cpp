@@ -165,6 +165,38 @@ TEST_F(LinkStoreTest, TheReadingsOfALaunchAreKeptForTheNextStart) {
   EXPECT_EQ(store.launchIndex().match("gijiroku"), fresh.match("gijiroku"));
 }
 
+TEST_F(LinkStoreTest, ADeletedLinksNameLeavesTheReadingsFile) {
+  auto readings = file();
+  readings.replace_extension(".readings");
+  const auto kept = [&] {
+    std::ifstream in(readings, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  std::int64_t minutes = 0;
+  {
+    LinkStore store(file());
+    ASSERT_TRUE(store.insert("設計書", {"spec"}, url("https://spec.example.com"), std::nullopt));
+    minutes = store.insert("議事録", {"minutes"}, url("https://minutes.example.com"), std::nullopt).value().id;
+    ASSERT_TRUE(store.insert("週報", {}, url("https://weekly.example.com"), std::nullopt));
+    store.launchIndex().match("せっけいしょ");
+    ASSERT_NE(kept().find("議事録"), std::string::npos);
+    ASSERT_TRUE(store.remove(minutes));
+  }
+  // Across the next start, at the first launch that needs readings.
+  {
+    LinkStore store(file());
+    EXPECT_EQ(store.launchIndex().match("せっけいしょ").kind, LaunchMatching::Result::Kind::candidates);
+    EXPECT_EQ(kept().find("議事録"), std::string::npos);
+    EXPECT_EQ(kept().find("minutes"), std::string::npos);
+    EXPECT_NE(kept().find("設計書"), std::string::npos);
+    // And within one run, at the next launch after a deletion.
+    ASSERT_TRUE(store.remove(store.idOfName("週報").value()));
+    store.launchIndex().match("せっけいしょ");
+    EXPECT_EQ(kept().find("週報"), std::string::npos);
+    EXPECT_NE(kept().find("設計書"), std::string::npos);
+  }
+}
+
 TEST_F(LinkStoreTest, SaveUpsertsByExactName) {
   LinkStore store(file());
   const auto first = store.insert("Wiki", {"ウィキ"}, url("https://wiki.example.com"), "Work");
@@ -391,6 +423,25 @@ TEST_F(LinkStoreTest, AnUnreadableDatabaseIsMovedAsideWithoutReplacingAnEarlierO
   EXPECT_EQ(read(std::filesystem::path(file()) += ".unreadable"), "first damage");
   EXPECT_EQ(read(std::filesystem::path(file()) += ".unreadable.2"), "second damage");
   EXPECT_EQ(LinkStore(file()).links().size(), 1u);
+}
+
+TEST_F(LinkStoreTest, NoNumberOfEarlierCopiesStopsTheNextOneBeingSetAside) {
+  std::filesystem::create_directories(file().parent_path());
+  const auto copy = [&](int n) {
+    return std::filesystem::path(file()) += n == 1 ? std::string(".unreadable") : ".unreadable." + std::to_string(n);
+  };
+  for (int n = 1; n <= 999; ++n) std::ofstream(copy(n)) << "earlier " << n;
+  std::ofstream(file(), std::ios::binary) << "damaged";
+
+  LinkStore store(file());
+  ASSERT_TRUE(store.isOpen());
+  EXPECT_EQ(store.takeSetAsideNotice(), copy(1000));
+  EXPECT_TRUE(store.save("A", url("https://a.example.com"), std::nullopt));
+  EXPECT_EQ(store.links().size(), 1u);
+  std::ifstream kept(copy(1000));
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "damaged");
+  std::ifstream earlier(copy(999));
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(earlier), {}), "earlier 999");
 }
 
 TEST(LinkStoreDefaultPath, LivesInTheApplicationSupportFolder) {

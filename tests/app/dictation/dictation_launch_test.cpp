@@ -294,17 +294,22 @@ TEST_F(DictationLaunchTest, ASearchTakesItsWordsFromTheTimedPiecesAndPauses) {
 
 TEST_F(DictationLaunchTest, ABrowserInFrontAtThePressGetsTheLinkInANewTab) {
   save("GitHub", "https://github.com/");
+  save("田中さんのDM", "https://app.slack.com/client/T0AB12/D0CD34");
   platform.browsers.putInFront(5151, 9, "Chromium");
   struct Case {
     const char* name;
     bool autoLinks;
     VoiceLaunchMode mode;
-    bool opensTab;
+    const char* phrase;
+    const char* opensTab;  // the address, or none when the words are typed
   };
   const Case cases[] = {
-      {"link key", false, VoiceLaunchMode::links, true},
-      {"plain dictation of a link's name", true, VoiceLaunchMode::dictation, true},
-      {"plain dictation with the setting off", false, VoiceLaunchMode::dictation, false},
+      {"link key", false, VoiceLaunchMode::links, "GitHub", "https://github.com/"},
+      {"plain dictation of a link's name", true, VoiceLaunchMode::dictation, "GitHub", "https://github.com/"},
+      {"plain dictation of a person's direct messages", true, VoiceLaunchMode::dictation, "Slackで田中",
+       "https://app.slack.com/client/T0AB12/D0CD34"},
+      {"plain dictation with the setting off", false, VoiceLaunchMode::dictation, "GitHub", nullptr},
+      {"plain dictation of a part of a name", true, VoiceLaunchMode::dictation, "田中", nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -313,22 +318,23 @@ TEST_F(DictationLaunchTest, ABrowserInFrontAtThePressGetsTheLinkInANewTab) {
     platform.browsers.requests.clear();
     field->value = "";
     settings->setBrowserVoiceLinksEnabled(c.autoLinks);
-    say(c.mode, "GitHub");
+    say(c.mode, c.phrase);
     EXPECT_EQ(controller->browserTarget(),
               (BrowserTabOpener::Target{5151, std::string(BrowserTabOpener::kChrome), 9, std::nullopt, "Chromium"}));
     ASSERT_TRUE(settle());
     EXPECT_EQ(controller->browserTarget(), std::nullopt);
     EXPECT_TRUE(platform.desktop.openedURLs.empty());
     if (c.opensTab) {
-      EXPECT_EQ(platform.browsers.requests,
-                (std::vector<std::string>{"window frame", "com.google.Chrome new tab: https://github.com/", "new tab button"}));
+      EXPECT_EQ(platform.browsers.requests, (std::vector<std::string>{"window frame",
+                                                                       std::string("com.google.Chrome new tab: ") + c.opensTab,
+                                                                       "new tab button"}));
       ASSERT_EQ(flights.size(), 1U);
       EXPECT_EQ(flights[0].start, (ScreenPoint{720, 138}));
       EXPECT_TRUE(field->value->empty());
       EXPECT_EQ(controller->hudOutcome(), HUDOutcome::of(HUDOutcome::Kind::opened));
     } else {
       EXPECT_TRUE(platform.browsers.requests.empty());
-      EXPECT_EQ(field->value, "GitHub");
+      EXPECT_EQ(field->value, c.phrase);
     }
   }
 }
