@@ -85,6 +85,7 @@ std::unique_ptr<PermissionStatus> makePermissionStatus(Platform& platform, const
   status->openPrivacyPane = std::move(openPrivacyPane);
   SettingsTabOpener& tabs = stores.tabs;
   status->openAISettings = [&tabs] { tabs.open(SettingsTab::ai); };
+  status->openSpeechServiceSettings = [&tabs] { tabs.openSpeechService(); };
   return status;
 }
 

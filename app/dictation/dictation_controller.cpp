@@ -191,6 +191,27 @@ bool DictationController::isDictationReady() const {
   return services_.settings.speechProvider() == SpeechProvider::avalon || speechModelMatchesLocale();
 }
 
+void DictationController::logNotReady() {
+  const PermissionSnapshot& snapshot = services_.permissions.snapshot();
+  std::string reason;
+  if (snapshot.microphone != AccessState::granted) {
+    reason = "the microphone is not allowed";
+  } else if (!snapshot.accessibility) {
+    reason = "the accessibility bus is off";
+  } else if (snapshot.speechModelSupported == false && snapshot.speechModelLocale == configuredLocale()) {
+    reason = "on-device speech recognition does not cover " + configuredLocale() +
+             " (choose Avalon with its API key, or English, in the input settings)";
+  } else if (snapshot.speechModel == false && snapshot.speechModelLocale == configuredLocale()) {
+    reason = "the on-device speech model for " + configuredLocale() + " is not installed";
+  } else {
+    // The model's state is still being read: the next start decides.
+    return;
+  }
+  if (loggedNotReady_ == reason) return;
+  loggedNotReady_ = reason;
+  log("[DC] dictation is not ready, the hotkeys stay off: " + reason);
+}
+
 void DictationController::promptForAccessibilityTrust() {
   services_.permissions.turnOnAccessibility(services_.settings.localeIdentifier());
 }
@@ -215,6 +236,7 @@ QCoro::Task<std::vector<std::byte>> DictationController::stopRecorder(std::optio
 
 void DictationController::start() {
   if (!isDictationReady()) {
+    logNotReady();
     if (state_ != State::idle) {
       if (isReady_) {
         isReady_ = false;
@@ -231,6 +253,7 @@ void DictationController::start() {
   if (isReady_ && startedLocale_ == locale) return;
 
   isStarting_ = true;
+  loggedNotReady_.reset();
   hotkeys().stop();
   if (!isReady_) {
     isReady_ = true;

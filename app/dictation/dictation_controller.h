@@ -257,6 +257,9 @@ class DictationController final : public QObject {
   void log(const std::string& line, std::source_location where = std::source_location::current());
   std::string redact(std::string_view text) const;
   bool isDictationReady() const;
+  // While dictation is not ready no key is listened for, so a press leaves no trace: the log says why,
+  // once for each reason.
+  void logNotReady();
   bool speechModelMatchesLocale() const;
   // The trust prompt after an insertion refused for missing accessibility: the bus is switched on.
   void promptForAccessibilityTrust();
@@ -368,6 +371,7 @@ class DictationController final : public QObject {
 
   // Session.
   std::optional<std::string> startedLocale_;
+  std::optional<std::string> loggedNotReady_;
   bool agentStarted_ = false;
   bool hudVisible_ = false;
   bool micLive_ = false;

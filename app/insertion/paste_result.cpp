@@ -4,6 +4,22 @@
 
 namespace koravo {
 
+namespace {
+
+struct CapsuleForm {
+  PasteResult result;
+  std::string_view capsule;
+};
+
+// The capsule cuts a reason at 400 points; the texts this desktop adds keep their advice within it.
+constexpr CapsuleForm kCapsuleForms[] = {
+    {PasteResult::browserRestartNeeded, "ページを読むには、ブラウザを一度再起動してください"},
+    {PasteResult::notFrontmost, "アプリが前面にありませんでした。履歴からコピーしてください"},
+    {PasteResult::keysUnavailable, "キー入力を送れません。履歴からコピーしてください"},
+};
+
+}  // namespace
+
 std::optional<std::string> pasteFailureMessageKey(PasteResult result) {
   switch (result) {
     case PasteResult::ok: return std::nullopt;
@@ -28,6 +44,14 @@ std::optional<std::string> pasteFailureMessage(PasteResult result) {
   auto key = pasteFailureMessageKey(result);
   if (!key) return std::nullopt;
   return localized(*key);
+}
+
+std::optional<std::string> pasteFailureCapsuleText(std::string_view message) {
+  for (const CapsuleForm& form : kCapsuleForms) {
+    const std::string whole = *pasteFailureMessageKey(form.result);
+    if (message == whole || message == localized(whole)) return localized(form.capsule);
+  }
+  return std::nullopt;
 }
 
 }  // namespace koravo

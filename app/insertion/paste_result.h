@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace koravo {
 
@@ -31,5 +32,10 @@ inline constexpr const char* kBrowserRestartMessage =
 std::optional<std::string> pasteFailureMessage(PasteResult result);
 // The Japanese message (the string table's key); none for ok.
 std::optional<std::string> pasteFailureMessageKey(PasteResult result);
+
+// The capsule's one line for a message of ours that is too long for it, in the display language of this
+// run: what to do, said short. None for any other message. `message` may be the Japanese key or its
+// translation; the history and the last error keep the whole message.
+std::optional<std::string> pasteFailureCapsuleText(std::string_view message);
 
 }  // namespace koravo

@@ -21,6 +21,24 @@ PermissionRow accessRow(PermissionKind kind, std::string_view title, AccessState
   return row;
 }
 
+// Breaks after each sentence but the last ("。", or ". " in English).
+std::string sentenceALine(std::string_view text) {
+  constexpr std::string_view kFullStop = "。";
+  std::string out;
+  for (std::size_t i = 0; i < text.size();) {
+    if (text.substr(i, kFullStop.size()) == kFullStop && i + kFullStop.size() < text.size()) {
+      out += std::string(kFullStop) + "\n";
+      i += kFullStop.size();
+    } else if (text.substr(i, 2) == ". ") {
+      out += ".\n";
+      i += 2;
+    } else {
+      out += text[i++];
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
 PermissionRow microphoneRow(const PermissionSnapshot& snapshot) {
@@ -44,9 +62,12 @@ PermissionRow accessibilityRow(const PermissionSnapshot& snapshot) {
 PermissionRow speechModelRow(const PermissionSnapshot& snapshot) {
   PermissionRow row{PermissionKind::speechModel, localized("音声認識モデル"), false, std::nullopt, std::nullopt, false};
   if (snapshot.speechModelSupported == false) {
-    // The ways out on this desktop: English, which the on-device recognizer covers, or the Avalon service.
-    row.detail = localized("この言語の音声認識に対応していません。聞き取る言語を変更してください") + "\n" +
-                 localized("このパソコンの音声認識は英語（米国）に対応しています。英語を選ぶか、設定の「入力」で Avalon を選んでください");
+    // The ways out on this desktop: English, which the on-device recognizer covers, or the Avalon service
+    // with its key, which the button leads to (no model can be downloaded here). A sentence a line: beside
+    // the button a free wrap left a character alone on a line.
+    row.detail = sentenceALine(localized("この言語の音声認識に対応していません。聞き取る言語を変更してください")) + "\n" +
+                 sentenceALine(localized("このパソコンの音声認識は英語（米国）だけです。英語を選ぶか、「入力」で Avalon とキーを設定してください"));
+    row.button = PermissionRow::Button::openInput;
   } else if (snapshot.downloadingModel) {
     row.detail = localized("音声認識モデルを準備しています");
     row.working = true;
@@ -111,6 +132,8 @@ std::string buttonTitle(PermissionRow::Button button) {
       return localized("ダウンロード");
     case PermissionRow::Button::openAI:
       return localized("「AI」を開く");
+    case PermissionRow::Button::openInput:
+      return localized("「入力」を開く");
   }
   return {};
 }

@@ -150,6 +150,10 @@ void PermissionStatus::perform(const PermissionRow& row, const std::string& loca
       }
       return;
     case PermissionKind::speechModel: {
+      if (row.button == PermissionRow::Button::openInput) {
+        if (openSpeechServiceSettings) openSpeechServiceSettings();
+        return;
+      }
       if (modelTaskRunning_) return;
       modelError_.reset();
       PermissionSnapshot next = snapshot_;

@@ -62,7 +62,8 @@ std::string_view rawValue(PermissionKind kind);
 std::optional<PermissionKind> permissionKindFromRawValue(std::string_view raw);
 
 struct PermissionRow {
-  enum class Button { request, openSettings, download, openAI };
+  // openInput stands for download where the recognizer here cannot know the language: it leads to Avalon.
+  enum class Button { request, openSettings, download, openAI, openInput };
   PermissionKind kind = PermissionKind::microphone;
   std::string title;
   std::optional<bool> ok;
@@ -109,6 +110,8 @@ class PermissionStatus final : public QObject {
   // What opening the desktop's privacy settings and the AI settings tab do; absent: nothing.
   std::function<void(const std::string& anchor)> openPrivacyPane;
   std::function<void()> openAISettings;
+  // What the speech-model row's "「入力」を開く" does: the input tab at the choice of speech service.
+  std::function<void()> openSpeechServiceSettings;
 
   PermissionSnapshot defaultSnapshot();
   SpeechModelState defaultSpeechModel(const std::string& locale);

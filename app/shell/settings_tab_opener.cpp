@@ -34,4 +34,9 @@ void SettingsTabOpener::open(SettingsTab tab) {
   if (showSettingsWindow_) showSettingsWindow_();
 }
 
+void SettingsTabOpener::openSpeechService() {
+  open(SettingsTab::input);
+  emit speechServiceFocusRequested();
+}
+
 }  // namespace koravo

@@ -33,11 +33,16 @@ class SettingsTabOpener : public QObject {
 
   // Stores the tab, brings the application to the front and opens the settings window.
   void open(SettingsTab tab);
+  // Opens the input tab with the focus on the choice of speech service (on Avalon's key once Avalon is
+  // chosen): the way to dictate in a language the recognizer on this machine does not know.
+  void openSpeechService();
 
   void setShowSettingsWindow(std::function<void()> show) { showSettingsWindow_ = std::move(show); }
 
  signals:
   void selectedTabChanged(koravo::SettingsTab tab);
+  // The open settings window puts the focus on the speech service's controls.
+  void speechServiceFocusRequested();
 
  private:
   DefaultsStore& defaults_;

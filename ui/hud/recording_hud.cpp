@@ -2,6 +2,7 @@
 
 #include "KoravoCore/i18n/strings.h"
 #include "app/agent/agent_controller.h"
+#include "app/insertion/paste_result.h"
 #include "ui/hud/hud_panel.h"
 
 namespace koravo {
@@ -46,7 +47,8 @@ HUDPresentation hudPresentation(const HUDStatus& status, const AgentLines& agent
     case Kind::done:
       if (status.outcome && status.outcome->kind == HUDOutcome::Kind::failed) {
         p.trailing = Trailing::failure;
-        p.text = statusText(status);
+        // A long text of ours shows its short form; the screen reader still hears it whole.
+        p.text = pasteFailureCapsuleText(status.outcome->message).value_or(statusText(status));
       }
       break;
   }

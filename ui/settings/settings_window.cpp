@@ -6,6 +6,7 @@
 #include "app/shell/settings_tab_opener.h"
 #include "ui/icons/icon_image.h"
 #include "ui/settings/settings_form.h"
+#include "ui/settings/speech_provider_settings.h"
 
 #include <QTabWidget>
 
@@ -84,6 +85,8 @@ SettingsWindow::SettingsWindow(Services services, PageFactory pages, QWidget* pa
     followStoredTab();
     normaliseStoredTab();
   });
+  connect(&tabs_, &SettingsTabOpener::speechServiceFocusRequested, this,
+          [this] { input_->speechProvider().focusChoice(); });
 }
 
 SettingsTab SettingsWindow::shownTab() const { return kShownTabs[static_cast<std::size_t>(tabView_->currentIndex())]; }

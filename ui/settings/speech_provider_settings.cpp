@@ -127,6 +127,11 @@ void SpeechProviderSettings::remove() {
   refresh();
 }
 
+void SpeechProviderSettings::focusChoice() {
+  QWidget* target = settings_.speechProvider() == SpeechProvider::avalon ? static_cast<QWidget*>(key_) : provider_;
+  target->setFocus(Qt::OtherFocusReason);
+}
+
 void SpeechProviderSettings::refresh() {
   const SpeechProvider provider = settings_.speechProvider();
   if (shownProvider_ != -1 && shownProvider_ != static_cast<int>(provider)) {

@@ -32,6 +32,8 @@ class SpeechProviderSettings : public QGroupBox {
 
   void save();
   void remove();
+  // Puts the focus on the service picker, or on the key field while Avalon is chosen.
+  void focusChoice();
 
  protected:
   void showEvent(QShowEvent* event) override;

@@ -36,6 +36,8 @@ TEST_F(DictationControllerTest, StartingTwiceForTheSameLocaleInstallsMonitoringO
 
 using DictationReadinessTest = DictationFixture;
 
+// A press while dictation is not ready does nothing at all, as no key is listened for; the log says why,
+// once however often the readiness loop starts again.
 TEST_F(DictationReadinessTest, OnDeviceJapaneseIsNotReadyButAvalonOrEnglishIs) {
   struct Case {
     const char* name;
@@ -43,13 +45,19 @@ TEST_F(DictationReadinessTest, OnDeviceJapaneseIsNotReadyButAvalonOrEnglishIs) {
     SpeechProvider provider;
     bool trusted;
     bool ready;
+    std::string why;  // the log's reason while not ready
   };
   const Case cases[] = {
-      {"on-device ja-JP: no model here", "ja-JP", SpeechProvider::apple, true, false},
-      {"on-device en-US", "en-US", SpeechProvider::apple, true, true},
-      {"Avalon ja-JP needs no model", "ja-JP", SpeechProvider::avalon, true, true},
-      {"accessibility bus off", "en-US", SpeechProvider::apple, false, false},
+      {"on-device ja-JP: no model here", "ja-JP", SpeechProvider::apple, true, false,
+       "on-device speech recognition does not cover ja-JP (choose Avalon with its API key, or English, in the "
+       "input settings)"},
+      {"on-device en-US", "en-US", SpeechProvider::apple, true, true, ""},
+      {"Avalon ja-JP needs no model", "ja-JP", SpeechProvider::avalon, true, true, ""},
+      {"accessibility bus off", "en-US", SpeechProvider::apple, false, false, "the accessibility bus is off"},
   };
+  const std::string notReady = "[DC] dictation is not ready, the hotkeys stay off: ";
+  // As on this desktop: the on-device recognizer knows US English only.
+  platform.speech.supported = {"en-US"};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     settings->setLocaleIdentifier(c.locale);
@@ -58,14 +66,24 @@ TEST_F(DictationReadinessTest, OnDeviceJapaneseIsNotReadyButAvalonOrEnglishIs) {
     permissions->refresh(c.locale);
     ASSERT_TRUE(pumpUntil([&] { return permissions->snapshot().speechModel.has_value(); }));
     EXPECT_EQ(permissions->snapshot().isReady(), c.ready);
+    const int before = loggedCount(notReady);
+    controller->start();
     controller->start();
     EXPECT_EQ(controller->isReady(), c.ready);
     EXPECT_EQ(platform.keys.installed(), c.ready);
+    EXPECT_EQ(loggedCount(notReady) - before, c.ready ? 0 : 1);
+    if (!c.ready) {
+      EXPECT_TRUE(logged(notReady + c.why)) << testing::PrintToString(logLines());
+    }
     pressAndHold();
     EXPECT_EQ(controller->state(), c.ready ? State::arming : State::idle);
+    if (!c.ready) {
+      EXPECT_TRUE(platform.cues.played.empty()) << "no cue for a press that is not taken";
+    }
     endAnySession();
     liftKey();
     controller->stop();
+    platform.cues.played.clear();
   }
 }
 

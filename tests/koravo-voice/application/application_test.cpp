@@ -14,11 +14,15 @@
 #include "tests/support/private_stores.h"
 #include "tests/support/screenshot.h"
 #include "tests/support/temp_dir.h"
+#include "ui/onboarding/onboarding_content.h"
+#include "ui/onboarding/onboarding_window.h"
 #include "ui/permissions/permission_row_view.h"
 #include "ui/settings/settings_window.h"
 
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 
 #include <gtest/gtest.h>
@@ -110,6 +114,112 @@ TEST_F(ComposedApplicationTest, TheAITabOffersNoSystemSettingsButtonForTheOnDevi
   EXPECT_TRUE(recheck->isVisible());
   EXPECT_EQ(ai->findChild<QPushButton*>(QStringLiteral("openSystemSettings")), nullptr);
   saveScreenshot(window, "application", "ai-on-device");
+}
+
+// A Japanese newcomer without a key on this desktop, whose recognizer knows US English only: the guide's
+// preparation step and the General tab's speech row say so, and their button opens the input tab with
+// the focus on the choice of speech service; once Avalon is chosen the guide goes on, and the same way
+// leads to Avalon's key. In both display languages.
+TEST_F(ComposedApplicationTest, WithoutJapaneseRecognitionTheGuideAndTheGeneralTabLeadToAvalonAndItsKey) {
+  struct Case {
+    const char* name;
+    DisplayLanguage display;
+    std::string detail;
+    std::string button;
+  };
+  const Case cases[] = {
+      {"ja", DisplayLanguage::Japanese,
+       "この言語の音声認識に対応していません。\n聞き取る言語を変更してください\n"
+       "このパソコンの音声認識は英語（米国）だけです。\n英語を選ぶか、「入力」で Avalon とキーを設定してください",
+       "「入力」を開く"},
+      {"en", DisplayLanguage::English,
+       "Speech recognition does not support this language.\nChange the dictation language\n"
+       "Speech recognition on this computer covers US English only.\nChoose English, or set up Avalon and its key "
+       "under “Input”",
+       "Open “Input”"},
+  };
+  // The speech-model row a page shows (a replaced row may linger hidden until it is deleted).
+  auto speechRow = [](QWidget& page) -> PermissionRowView* {
+    for (auto* row : page.findChildren<PermissionRowView*>(QStringLiteral("permission.row.speechModel"))) {
+      if (row->isVisibleTo(&page)) return row;
+    }
+    return nullptr;
+  };
+  platform.speech.supported = {"en-US"};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string suffix = c.display == DisplayLanguage::English ? "-en" : "";
+    setCurrentDisplayLanguage(c.display);
+    stores.settings.setLocaleIdentifier("ja-JP");
+    stores.settings.setSpeechProvider(SpeechProvider::apple);
+    stores.store->set(settings_keys::onboardingStep, DefaultsValue(std::int64_t{1}));
+    compose();
+    app->permissions().refresh("ja-JP");
+    ASSERT_TRUE(pumpUntil([&] { return app->permissions().snapshot().speechModelSupported.has_value(); }, 3s));
+    ASSERT_FALSE(app->controller().isReady());
+
+    // The guide stops at its preparation step, and the speech row shows the way on.
+    app->onboarding().show(app->controller());
+    settle();
+    OnboardingContent& guide = *app->onboarding().content();
+    QWidget* pages = guide.currentPage()->parentWidget();
+    pumpUntil([&] { return pages->graphicsEffect() == nullptr; }, 3s);
+    PermissionRowView* guideRow = speechRow(*guide.currentPage());
+    ASSERT_NE(guideRow, nullptr);
+    EXPECT_EQ(guideRow->detailLabel()->text().toStdString(), c.detail);
+    EXPECT_TRUE(guideRow->button()->isVisibleTo(guideRow));
+    EXPECT_TRUE(guideRow->button()->isEnabled());
+    EXPECT_EQ(guideRow->button()->text().toStdString(), c.button);
+    EXPECT_FALSE(guide.nextButton()->isEnabled());
+    saveScreenshot(*guide.window(), "application", "guide-2-no-japanese-recognition" + suffix);
+
+    guideRow->button()->click();
+    settle();
+    SettingsWindow* window = app->settingsWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->shownTab(), SettingsTab::input);
+    QWidget* picker = window->inputTab().findChild<QComboBox*>(QStringLiteral("speechProvider.picker"));
+    ASSERT_NE(picker, nullptr);
+    EXPECT_EQ(window->focusWidget(), picker) << "the focus is on the choice of speech service";
+    saveScreenshot(*window, "application", "input-at-speech-service" + suffix);
+
+    // The General tab's row is the same way there.
+    app->openSettings(SettingsTab::general);
+    settle();
+    PermissionRowView* generalRow = speechRow(window->generalTab());
+    ASSERT_NE(generalRow, nullptr);
+    EXPECT_EQ(generalRow->detailLabel()->text().toStdString(), c.detail);
+    EXPECT_TRUE(generalRow->button()->isVisibleTo(generalRow));
+    EXPECT_TRUE(generalRow->button()->isEnabled());
+    EXPECT_EQ(generalRow->button()->text().toStdString(), c.button);
+    saveScreenshot(*window, "application", "general-no-japanese-recognition" + suffix);
+    if (QWidget* focused = window->focusWidget()) focused->clearFocus();
+    generalRow->button()->click();
+    settle();
+    EXPECT_EQ(window->shownTab(), SettingsTab::input);
+    EXPECT_EQ(window->focusWidget(), picker);
+
+    // Avalon chosen: the guide may go on, and the way now ends at the key field.
+    stores.settings.setSpeechProvider(SpeechProvider::avalon);
+    app->permissions().refresh("ja-JP");
+    settle();
+    EXPECT_TRUE(guide.nextButton()->isEnabled());
+    EXPECT_EQ(speechRow(*guide.currentPage()), nullptr);
+    saveScreenshot(*guide.window(), "application", "guide-2-avalon-chosen" + suffix);
+    stores.tabs.openSpeechService();
+    settle();
+    auto* key = window->inputTab().findChild<QLineEdit*>(QStringLiteral("speechProvider.key"));
+    ASSERT_NE(key, nullptr);
+    EXPECT_TRUE(key->isVisible());
+    EXPECT_EQ(window->focusWidget(), key);
+    saveScreenshot(*window, "application", "input-at-avalon-key" + suffix);
+
+    app->onboarding().close();
+    app.reset();
+    pumpUntil([] { return false; }, 10ms);
+  }
+  setCurrentDisplayLanguage(DisplayLanguage::Japanese);
 }
 
 // After the guide, each start is the moment this desktop's trust prompt comes: the composition hands the

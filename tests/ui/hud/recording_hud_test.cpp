@@ -1,4 +1,5 @@
 #include "ui/hud/recording_hud.h"
+#include "app/insertion/paste_result.h"
 #include "ui/hud/waveform_bars.h"
 #include "ui/icons/lucide_icon.h"
 
@@ -114,6 +115,62 @@ TEST_F(RecordingHUDViews, theFailureReasonFollowsTheDisplayLanguage) {
   EXPECT_EQ(hudPresentation(HUDStatus::thinking()).text, "Rewriting");
   // A reason no rule knows is shown as it is.
   EXPECT_EQ(hudPresentation(HUDStatus::done(HUDOutcome::failed("unknown reason 42"))).text, "unknown reason 42");
+  setCurrentDisplayLanguage(DisplayLanguage::Japanese);
+}
+
+// The refusals this desktop adds are longer than the capsule's line: the capsule shows a short form
+// that keeps what to do, measured with the capsule's own font, in both display languages. The screen
+// reader hears the whole text (the history keeps it too), and the descriptions' own texts are not
+// touched.
+TEST_F(RecordingHUDViews, ourLongRefusalsKeepTheirAdviceWithinTheCapsule) {
+  struct Case {
+    const char* name;
+    DisplayLanguage language;
+    PasteResult result;
+    // The refused edit hands the capsule the Japanese key; deliveries hand it the translated text.
+    bool asKey;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {"failed-browser-restart", DisplayLanguage::Japanese, PasteResult::browserRestartNeeded, true,
+       "ページを読むには、ブラウザを一度再起動してください"},
+      {"failed-browser-restart-en", DisplayLanguage::English, PasteResult::browserRestartNeeded, false,
+       "Restart the browser once to read its pages"},
+      {"failed-browser-restart-key-en", DisplayLanguage::English, PasteResult::browserRestartNeeded, true,
+       "Restart the browser once to read its pages"},
+      {"failed-not-frontmost", DisplayLanguage::Japanese, PasteResult::notFrontmost, false,
+       "アプリが前面にありませんでした。履歴からコピーしてください"},
+      {"failed-not-frontmost-en", DisplayLanguage::English, PasteResult::notFrontmost, false,
+       "The app was not in front. Copy it from the history"},
+      {"failed-keys-unavailable", DisplayLanguage::Japanese, PasteResult::keysUnavailable, false,
+       "キー入力を送れません。履歴からコピーしてください"},
+      {"failed-keys-unavailable-en", DisplayLanguage::English, PasteResult::keysUnavailable, false,
+       "Keys cannot be sent. Copy the text from the history"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    setCurrentDisplayLanguage(c.language);
+    const std::string message = c.asKey ? *pasteFailureMessageKey(c.result) : *pasteFailureMessage(c.result);
+    const HUDPresentation p = hudPresentation(HUDStatus::done(HUDOutcome::failed(message)));
+    HUDView view;
+    view.setPresentation(p);
+    view.show();
+    const QLabel* text = view.textView();
+    ASSERT_TRUE(text->isVisibleTo(&view));
+    EXPECT_EQ(text->text().toStdString(), c.shown) << "shown whole, not cut";
+    EXPECT_LE(text->fontMetrics().horizontalAdvance(text->text()), HUDView::kFailureTextWidth);
+    // The reason localizer keeps the language it first met, so the key's whole form is checked where it
+    // arrives translated.
+    if (!c.asKey) {
+      EXPECT_EQ(p.accessibleLabel, message);
+    }
+    EXPECT_FALSE(test::saveScreenshot(view, "hud", c.name).empty());
+  }
+  // The descriptions' own refusals keep their wording, cut or not.
+  for (const PasteResult own : {PasteResult::accessibilityDenied, PasteResult::unsupportedField,
+                                PasteResult::unconfirmed}) {
+    EXPECT_EQ(pasteFailureCapsuleText(*pasteFailureMessage(own)), std::nullopt);
+  }
   setCurrentDisplayLanguage(DisplayLanguage::Japanese);
 }
 

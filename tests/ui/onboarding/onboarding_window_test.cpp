@@ -238,27 +238,53 @@ TEST_F(OnboardingWindowTest, theSidebarNoteLeavesNoCharacterOnALineOfItsOwn) {
   }
 }
 
-// Page 2 before anything is granted: the rows' explanations wrap without leaving a character alone on a line.
+// Page 2 before anything is ready: the rows' explanations, each beside its button, wrap without leaving a
+// character alone on a line.
 TEST_F(OnboardingWindowTest, thePreparationRowsLeaveNoCharacterOnALineOfItsOwn) {
-  // Accessibility off: its row explains the button beside it.
-  platform.accessibility.trusted = false;
-  permissions->refresh(settings->localeIdentifier());
-  open();
-  clickNext();
-  ASSERT_EQ(title(), "音声入力の準備");
-  // The page fades in; the picture is taken once it is there.
-  pumpUntil([&] { return content().currentPage()->parentWidget()->graphicsEffect() == nullptr; });
-  const auto rows = content().currentPage()->findChildren<PermissionRowView*>();
-  ASSERT_EQ(rows.size(), 3U);
-  for (PermissionRowView* row : rows) {
-    for (QLabel* label : row->findChildren<QLabel*>()) {
-      if (!label->wordWrap() || !label->isVisibleTo(row)) continue;
-      for (const QString& line : shownLines(*label)) {
-        EXPECT_GT(line.trimmed().size(), 2) << row->objectName().toStdString() << ": " << label->text().toStdString();
+  struct Case {
+    const char* name;
+    const char* locale;
+    bool trusted;
+    std::string button;  // of the row whose explanation is longest
+  };
+  const Case cases[] = {
+      // Accessibility off: its row explains the button beside it.
+      {"2-preparation-not-ready", "en-US", false, "許可する"},
+      // No recognizer for Japanese here: the speech row explains the way to Avalon beside its button.
+      {"2-preparation-no-japanese-recognition", "ja-JP", true, "「入力」を開く"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    window.reset();
+    settings->setLocaleIdentifier(c.locale);
+    platform.accessibility.trusted = c.trusted;
+    permissions->refresh(settings->localeIdentifier());
+    ASSERT_TRUE(pumpUntil([&] { return permissions->snapshot().speechModelSupported.has_value(); }));
+    store->remove(settings_keys::onboardingStep);
+    makeWindow();
+    open();
+    clickNext();
+    ASSERT_EQ(title(), "音声入力の準備");
+    // The page fades in; the picture is taken once it is there.
+    pumpUntil([&] { return content().currentPage()->parentWidget()->graphicsEffect() == nullptr; });
+    std::vector<PermissionRowView*> rows;
+    for (auto* row : content().currentPage()->findChildren<PermissionRowView*>()) {
+      if (row->isVisibleTo(content().currentPage())) rows.push_back(row);
+    }
+    ASSERT_EQ(rows.size(), 3U);
+    bool buttonShown = false;
+    for (PermissionRowView* row : rows) {
+      buttonShown = buttonShown || (row->button()->isVisibleTo(row) && row->button()->text().toStdString() == c.button);
+      for (QLabel* label : row->findChildren<QLabel*>()) {
+        if (!label->wordWrap() || !label->isVisibleTo(row)) continue;
+        for (const QString& line : shownLines(*label)) {
+          EXPECT_GT(line.trimmed().size(), 2) << row->objectName().toStdString() << ": " << label->text().toStdString();
+        }
       }
     }
+    EXPECT_TRUE(buttonShown) << c.button;
+    screenshot(c.name);
   }
-  screenshot("2-preparation-not-ready");
 }
 
 TEST_F(OnboardingWindowTest, anUnfinishedGuideResumesAtItsStoredStep) {
@@ -367,7 +393,7 @@ TEST_F(OnboardingWindowTest, losingReadinessOrChangingTheLanguageGoesBackToThePr
   pump();
   EXPECT_EQ(window->session()->progress().step, OnboardingStep::preparation);
   EXPECT_EQ(permissions->snapshot().speechModelLocale, "ja-JP");
-  EXPECT_TRUE(pageShows("この言語の音声認識に対応していません。聞き取る言語を変更してください"));
+  EXPECT_TRUE(pageShows("この言語の音声認識に対応していません。\n聞き取る言語を変更してください"));
   EXPECT_FALSE(nextEnabled()) << "no on-device model for Japanese here";
   screenshot("2-preparation-unsupported-language");
 }

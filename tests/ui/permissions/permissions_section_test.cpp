@@ -83,8 +83,8 @@ class PermissionsSectionTest : public testing::Test {
 
 TEST_F(PermissionsSectionTest, eachSnapshotShowsItsRowsAndWaysOut) {
   const std::string unsupported =
-      "この言語の音声認識に対応していません。聞き取る言語を変更してください\n"
-      "このパソコンの音声認識は英語（米国）に対応しています。英語を選ぶか、設定の「入力」で Avalon を選んでください";
+      "この言語の音声認識に対応していません。\n聞き取る言語を変更してください\n"
+      "このパソコンの音声認識は英語（米国）だけです。\n英語を選ぶか、「入力」で Avalon とキーを設定してください";
   const std::string atspiOff =
       "デスクトップのアクセシビリティ機能（AT-SPI）がオフです。\n「許可する」でオンにします";
   struct Case {
@@ -103,7 +103,7 @@ TEST_F(PermissionsSectionTest, eachSnapshotShowsItsRowsAndWaysOut) {
         {"音声認識モデル", true, "", "", false}}},
       {"unsupported-locale", "ja-JP", SpeechProvider::apple, true,
        {{"マイク", true, "", "", false}, {"アクセシビリティ", true, "", "", false},
-        {"音声認識モデル", false, unsupported, "", false}}},
+        {"音声認識モデル", false, unsupported, "「入力」を開く", false}}},
       {"avalon-without-key", "ja-JP", SpeechProvider::avalon, true,
        {{"マイク", true, "", "", false}, {"アクセシビリティ", true, "", "", false}}},
   };
@@ -130,6 +130,16 @@ TEST_F(PermissionsSectionTest, eachSnapshotShowsItsRowsAndWaysOut) {
     EXPECT_EQ(language[0].button, "「AI」を開く");
     EXPECT_FALSE(section.optionalGroup()->isVisibleTo(&section)) << "no agent permission is ever known";
     test::saveScreenshot(section, "permissions", c.name, QColor(236, 236, 236));
+    if (c.required.size() == 3 && !c.required[2].button.empty()) {
+      // No model can be downloaded here: the button leads to the speech service's settings.
+      int opened = 0;
+      status->openSpeechServiceSettings = [&opened] { ++opened; };
+      section.requiredGroup()->rowViews().at(2)->button()->click();
+      pump();
+      EXPECT_EQ(opened, 1);
+      EXPECT_FALSE(status->snapshot().downloadingModel);
+      EXPECT_EQ(platform.speech.installations, 0);
+    }
     section.hide();
   }
 }
@@ -143,11 +153,12 @@ TEST_F(PermissionsSectionTest, rowsAndButtonsFollowTheRules) {
   EXPECT_EQ(microphoneRow(s).detail, std::nullopt);
   EXPECT_EQ(microphoneRow(s).button, PermissionRow::Button::request);
 
-  // An unsupported language wins over a running download; a failure shows with the download button.
+  // An unsupported language wins over a running download and leads to the input settings instead of a
+  // download; a failure shows with the download button.
   s.speechModelSupported = false;
   s.downloadingModel = true;
   EXPECT_FALSE(speechModelRow(s).working);
-  EXPECT_EQ(speechModelRow(s).button, std::nullopt);
+  EXPECT_EQ(speechModelRow(s).button, PermissionRow::Button::openInput);
   s.speechModelSupported = true;
   EXPECT_TRUE(speechModelRow(s).working);
   s.downloadingModel = false;
