@@ -146,16 +146,18 @@ bool HttpReplyDecoder::step(std::string_view& in, std::string& body) {
       return false;
     case Stage::chunkSize:
       return takeLine(in, line, false) && chunkSizeLine(line);
-    case Stage::chunkEnd:
-      // Exactly CRLF after the chunk's data; anything else there means the sizes lied.
+    case Stage::chunkEnd: {
+      // The line end right after the chunk's data; anything else there means the sizes lied.
       if (in.empty() || (in.size() == 1 && in[0] == '\r')) return false;
-      if (in[0] != '\r' || in[1] != '\n') {
+      const std::size_t end = in[0] == '\n' ? 1 : (in[0] == '\r' && in[1] == '\n' ? 2 : 0);
+      if (end == 0) {
         fail(Failure::malformed);
         return false;
       }
-      in.remove_prefix(2);
+      in.remove_prefix(end);
       stage_ = Stage::chunkSize;
       return true;
+    }
     case Stage::data:
     case Stage::chunkData:
       return takeBody(in, body);
@@ -165,7 +167,6 @@ bool HttpReplyDecoder::step(std::string_view& in, std::string& body) {
   return false;
 }
 
-// A line of a head may end in a bare LF (HTTP/1.1 lets a recipient take it); a chunk line must end in CRLF.
 bool HttpReplyDecoder::lineFits(std::size_t length) {
   const bool head = stage_ == Stage::status || stage_ == Stage::fields || stage_ == Stage::trailers;
   if (length <= kMaxLineBytes && (!head || headBytes_ + length <= kMaxHeadBytes)) return true;
@@ -173,6 +174,8 @@ bool HttpReplyDecoder::lineFits(std::size_t length) {
   return false;
 }
 
+// Any line may end in a bare LF, as servers do send: a CR before the LF is dropped, and a CR anywhere
+// else is refused where the line is read, so that no two readings of a line's end can differ.
 bool HttpReplyDecoder::takeLine(std::string_view& in, std::string& line, bool head) {
   const std::size_t end = in.find('\n');
   const std::size_t length = end == std::string_view::npos ? in.size() : end + 1;
@@ -180,22 +183,18 @@ bool HttpReplyDecoder::takeLine(std::string_view& in, std::string& line, bool he
   if (head) headBytes_ += length;
   std::string_view content = in.substr(0, end);
   in.remove_prefix(length);
-  if (!content.empty() && content.back() == '\r') {
-    content.remove_suffix(1);
-  } else if (!head) {
-    fail(Failure::malformed);
-    return false;
-  }
+  if (!content.empty() && content.back() == '\r') content.remove_suffix(1);
   line.assign(content);
   return true;
 }
 
-// HTTP/1.x SP 3DIGIT SP reason, the reason made of text only.
+// HTTP/1.x SP 3DIGIT [SP reason], the reason made of text only. A server must send the space even
+// without a reason; some leave both out, which reads no other way.
 bool HttpReplyDecoder::statusLine(const std::string& line) {
   const std::string_view text(line);
-  const bool shaped = text.size() >= 13 && text.starts_with("HTTP/1.") && isDigit(text[7]) && text[8] == ' ' &&
-                      isDigit(text[9]) && isDigit(text[10]) && isDigit(text[11]) && text[12] == ' ' &&
-                      std::all_of(text.begin() + 13, text.end(), isTextChar);
+  const bool shaped = text.size() >= 12 && text.starts_with("HTTP/1.") && isDigit(text[7]) && text[8] == ' ' &&
+                      isDigit(text[9]) && isDigit(text[10]) && isDigit(text[11]) &&
+                      (text.size() == 12 || (text[12] == ' ' && std::all_of(text.begin() + 13, text.end(), isTextChar)));
   const int code = shaped ? (text[9] - '0') * 100 + (text[10] - '0') * 10 + (text[11] - '0') : 0;
   if (code < 100 || code > 599) {
     fail(Failure::malformed);
@@ -203,27 +202,30 @@ bool HttpReplyDecoder::statusLine(const std::string& line) {
   }
   status_ = code;
   http10_ = text[7] == '0';
-  reason_.assign(text.substr(13));
+  reason_.assign(text.size() > 13 ? text.substr(13) : std::string_view());
   fields_.clear();
   fieldCount_ = 0;
+  foldable_ = false;
   stage_ = Stage::fields;
   return true;
 }
 
 // name ":" OWS value OWS, the name a token right up to the colon. A line that starts with white space
-// continues the previous one (the obsolete folding); it is refused rather than guessed at.
+// continues the field before it (the obsolete folding), which a user agent reads as one space; with no
+// field before it there is nothing it could continue.
 bool HttpReplyDecoder::fieldLine(const std::string& line) {
   if (++fieldCount_ > kMaxFields) {
     fail(Failure::headTooLarge);
     return false;
   }
   const std::string_view text(line);
-  const std::size_t colon = text.find(':');
-  if (colon == std::string_view::npos || colon == 0 || skipToken(text, 0) != colon) {
+  const bool folded = isWhite(text.front());
+  const std::size_t colon = folded ? std::string_view::npos : text.find(':');
+  if (folded ? !foldable_ : (colon == std::string_view::npos || colon == 0 || skipToken(text, 0) != colon)) {
     fail(Failure::malformed);
     return false;
   }
-  std::size_t begin = skipWhite(text, colon + 1);
+  std::size_t begin = skipWhite(text, folded ? 0 : colon + 1);
   std::size_t end = text.size();
   while (end > begin && isWhite(text[end - 1])) --end;
   const std::string_view value = text.substr(begin, end - begin);
@@ -231,7 +233,15 @@ bool HttpReplyDecoder::fieldLine(const std::string& line) {
     fail(Failure::malformed);
     return false;
   }
-  if (stage_ == Stage::fields) fields_.emplace_back(text.substr(0, colon), value);
+  foldable_ = true;
+  if (stage_ != Stage::fields) return true;
+  if (!folded) {
+    fields_.emplace_back(text.substr(0, colon), value);
+  } else if (!value.empty()) {
+    std::string& joined = fields_.back().second;
+    if (!joined.empty()) joined += ' ';
+    joined.append(value);
+  }
   return true;
 }
 
@@ -246,22 +256,10 @@ bool HttpReplyDecoder::headEnded() {
   }
   for (const auto& [name, value] : fields_) {
     if (equalsIgnoringCase(name, "Content-Length")) {
-      // 1*DIGIT: no sign, no white space inside, no list; a repeated length must say the same.
-      std::uint64_t length = 0;
-      bool ok = !value.empty();
-      for (const char c : value) {
-        const auto digit = static_cast<std::uint64_t>(c - '0');
-        if (!isDigit(c) || length > (std::numeric_limits<std::uint64_t>::max() - digit) / 10) {
-          ok = false;
-          break;
-        }
-        length = length * 10 + digit;
-      }
-      if (!ok || (contentLength_ && *contentLength_ != length)) {
+      if (!takeContentLength(value)) {
         fail(Failure::malformed);
         return false;
       }
-      contentLength_ = length;
     } else if (equalsIgnoringCase(name, "Transfer-Encoding")) {
       if (chunked_ || !equalsIgnoringCase(value, "chunked")) {
         fail(Failure::malformed);
@@ -298,6 +296,32 @@ bool HttpReplyDecoder::headEnded() {
   return true;
 }
 
+// 1*DIGIT, no sign and no white space inside. A list of lengths (one field repeated, or sent as
+// "83, 83") stands for its one length when every length in it is the same; any other is no length a
+// reader can trust.
+bool HttpReplyDecoder::takeContentLength(std::string_view value) {
+  bool any = false;
+  std::size_t at = 0;
+  while (at <= value.size()) {
+    const std::size_t comma = std::min(value.find(',', at), value.size());
+    std::size_t begin = skipWhite(value, at);
+    std::size_t end = comma;
+    while (end > begin && isWhite(value[end - 1])) --end;
+    at = comma + 1;
+    if (begin == end) continue;  // an empty element of a list
+    std::uint64_t length = 0;
+    for (const char c : value.substr(begin, end - begin)) {
+      const auto digit = static_cast<std::uint64_t>(c - '0');
+      if (!isDigit(c) || length > (std::numeric_limits<std::uint64_t>::max() - digit) / 10) return false;
+      length = length * 10 + digit;
+    }
+    if (contentLength_ && *contentLength_ != length) return false;
+    contentLength_ = length;
+    any = true;
+  }
+  return any;
+}
+
 // 1*HEXDIG, then extensions only: no sign, no "0x", no white space before the size or after the line.
 bool HttpReplyDecoder::chunkSizeLine(const std::string& line) {
   const std::string_view text(line);
@@ -320,6 +344,7 @@ bool HttpReplyDecoder::chunkSizeLine(const std::string& line) {
   }
   remaining_ = size;
   stage_ = size == 0 ? Stage::trailers : Stage::chunkData;
+  foldable_ = false;
   return true;
 }
 

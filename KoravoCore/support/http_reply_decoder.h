@@ -1,5 +1,7 @@
-// Reads the framing of one HTTP/1.1 response to a POST as its bytes arrive, strictly as HTTP/1.1 has it:
-// interim 1xx heads, the final head, then a body delimited by its length, by chunks or by the close. It
+// Reads the framing of one HTTP/1.1 response to a POST as its bytes arrive, as HTTP/1.1 lets a client
+// read it (the line ends, folds and repeated lengths that servers do send are taken; a framing that two
+// readers could take apart differently is not): interim 1xx heads, the final head, then a body delimited
+// by its length, by chunks or by the close. It
 // holds no more than one unfinished line, never decodes past the body cap, and ends every reply as either
 // a whole body or a failure. Knows no socket: the caller moves the bytes.
 #pragma once
@@ -63,6 +65,7 @@ class HttpReplyDecoder {
   bool statusLine(const std::string& line);
   bool fieldLine(const std::string& line);
   bool headEnded();
+  bool takeContentLength(std::string_view value);
   bool chunkSizeLine(const std::string& line);
   bool takeBody(std::string_view& in, std::string& body);
   void fail(Failure failure);
@@ -74,6 +77,7 @@ class HttpReplyDecoder {
   std::string pending_;
   std::size_t headBytes_ = 0;
   int fieldCount_ = 0;
+  bool foldable_ = false;  // a field line came before, which a folded line would continue
   int status_ = 0;
   bool http10_ = false;
   std::string reason_;

@@ -39,7 +39,7 @@ class QuirksCache {
   std::map<std::string, ChatCompletionRequest::Quirks> entries_;
 };
 
-// Failures before any HTTP answer: no connection, a reset, a cut-off body, proxy trouble.
+// Failures before any HTTP answer: no connection, a reset, proxy trouble.
 bool isTransportError(QNetworkReply::NetworkError error) {
   const int code = static_cast<int>(error);
   return (code >= 1 && code < 200) || error == QNetworkReply::ProtocolFailure ||
@@ -77,7 +77,8 @@ QCoro::Task<OpenAICompatibleModel::Exchange> OpenAICompatibleModel::perform(QUrl
   const QNetworkReply& reply = exchange.reply();
   if (cancel.isCancelled()) throw CancellationError();
   if (exchange.timedOut() || reply.error() == QNetworkReply::TimeoutError) throw ModelCallError::timeout(ModelCallError::kTimeoutSeconds);
-  if (exchange.tooLarge()) throw ModelCallError(ModelCallError::Code::invalidResponse);
+  // The server was reached: an answer that breaks its framing is unreadable, not a network failure.
+  if (exchange.tooLarge() || exchange.malformed()) throw ModelCallError(ModelCallError::Code::invalidResponse);
   if (isTransportError(reply.error())) throw ModelCallError(ModelCallError::Code::network);
   const QVariant status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute);
   if (!status.isValid()) throw ModelCallError(ModelCallError::Code::invalidResponse);

@@ -99,6 +99,7 @@ void BoundedHttpReply::receive() {
   // The socket holds at most kReadChunk; what is decoded is handed on before more is read.
   while (!ended_ && socket_ && socket_->bytesAvailable() > 0) {
     const QByteArray bytes = socket_->read(kReadChunk);
+    answered_ = answered_ || !bytes.isEmpty();
     const bool headKnown = decoder_.headComplete();
     std::string body;
     decoder_.feed(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), body);
@@ -157,6 +158,11 @@ bool BoundedHttpReply::settle() {
     case Failure::none: fail(ProtocolFailure, QStringLiteral("The answer is not well-formed HTTP")); break;
   }
   return false;
+}
+
+bool BoundedHttpReply::malformed() const {
+  return answered_ && decoder_.state() == HttpReplyDecoder::State::failed &&
+         decoder_.failure() != HttpReplyDecoder::Failure::bodyTooLarge;
 }
 
 void BoundedHttpReply::complete() {

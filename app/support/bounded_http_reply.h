@@ -31,6 +31,10 @@ class BoundedHttpReply : public QNetworkReply {
   bool isSequential() const override { return true; }
   // The reply failed because its body passed the cap.
   bool tooLarge() const { return decoder_.failure() == HttpReplyDecoder::Failure::bodyTooLarge; }
+  // The server answered, but with no HTTP answer that can be read: its framing broke (a bad line, a close
+  // short of its length or inside a chunk) or its head passed the limits. A close before any byte of an
+  // answer is the connection's failure, not this.
+  bool malformed() const;
 
  protected:
   qint64 readData(char* data, qint64 maxSize) override;
@@ -50,6 +54,7 @@ class BoundedHttpReply : public QNetworkReply {
   QByteArray request_;
   HttpReplyDecoder decoder_;
   QByteArray body_;  // decoded, not read by the owner yet
+  bool answered_ = false;  // some byte of an answer came
   bool ended_ = false;
 };
 

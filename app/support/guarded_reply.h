@@ -42,6 +42,8 @@ class GuardedReply {
   bool timedOut() const { return timedOut_; }
   // The body passed the cap, by its announced length or by the bytes that came; the exchange was aborted.
   bool tooLarge() const { return reply_ && reply_->tooLarge(); }
+  // An answer came but broke its framing or the limits of its head.
+  bool malformed() const { return reply_ && reply_->malformed(); }
   // Everything that came, once finished (meaningless when tooLarge()).
   const QByteArray& body() const { return body_; }
 

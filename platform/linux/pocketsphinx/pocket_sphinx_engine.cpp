@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <thread>
 
 #include "KoravoCore/speech/locale_tag.h"
 #include "KoravoCore/support/atomic_file.h"
@@ -16,16 +17,56 @@ namespace koravo {
 
 namespace {
 constexpr const char* kLocale = "en-US";
+
+ps_decoder_t* loadDecoder(const std::string& modelFolder) {
+  const std::string hmm = modelFolder + "/en-us";
+  const std::string lm = modelFolder + "/en-us.lm.bin";
+  const std::string dict = modelFolder + "/cmudict-en-us.dict";
+  cmd_ln_t* config = cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", hmm.c_str(), "-lm", lm.c_str(), "-dict",
+                                 dict.c_str(), "-logfn", "/dev/null", nullptr);
+  if (config == nullptr) return nullptr;
+  ps_decoder_t* decoder = ps_init(config);
+  cmd_ln_free_r(config);  // the decoder keeps its own reference
+  return decoder;
 }
 
-PocketSphinxEngine::PocketSphinxEngine(std::string modelFolder, std::filesystem::path meanFile)
-    : modelFolder_(std::move(modelFolder)), meanFile_(std::move(meanFile)) {
+// The model's feat.params overrides a -cmninit given at load, so the stored mean is set on the loaded
+// decoder, weighted as a few seconds of speech already heard. True when one was set.
+bool startFromStoredMean(ps_decoder_t* decoder, const std::filesystem::path& meanFile) {
+  if (meanFile.empty()) return false;
+  feat_t* features = ps_get_feat(decoder);
+  cmn_t* cmn = features != nullptr ? features->cmn_struct : nullptr;
+  if (cmn == nullptr) return false;
+  const auto stored = CepstralMeanFile::read(meanFile, static_cast<std::size_t>(cmn->veclen));
+  if (!stored) return false;
+  std::vector<mfcc_t> mean;
+  for (float value : *stored) mean.push_back(FLOAT2MFCC(value));
+  cmn_live_set(cmn, mean.data());
+  return true;
+}
+
+}  // namespace
+
+struct PocketSphinxEngine::Handoff {
+  std::mutex mutex;
+  PocketSphinxEngine* engine = nullptr;  // none once the engine is gone
+};
+
+PocketSphinxEngine::PocketSphinxEngine(std::string modelFolder, std::filesystem::path meanFile, DecoderLoader loader)
+    : modelFolder_(std::move(modelFolder)),
+      meanFile_(std::move(meanFile)),
+      loader_(loader ? std::move(loader) : DecoderLoader(loadDecoder)),
+      handoff_(std::make_shared<Handoff>()) {
+  handoff_->engine = this;
   // What a write cut short by the end of an earlier run left beside the file.
   if (!meanFile_.empty()) AtomicFile::removeLeftovers(meanFile_);
 }
 
 PocketSphinxEngine::~PocketSphinxEngine() {
-  if (preparation_.joinable()) preparation_.join();
+  {
+    std::lock_guard guard(handoff_->mutex);
+    handoff_->engine = nullptr;
+  }
   for (ps_decoder_t* decoder : idle_) ps_free(decoder);
 }
 
@@ -62,34 +103,17 @@ ps_decoder_t* PocketSphinxEngine::acquireDecoder() {
       return decoder;
     }
   }
-  const std::string hmm = modelFolder_ + "/en-us";
-  const std::string lm = modelFolder_ + "/en-us.lm.bin";
-  const std::string dict = modelFolder_ + "/cmudict-en-us.dict";
-  cmd_ln_t* config = cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", hmm.c_str(), "-lm", lm.c_str(), "-dict",
-                                 dict.c_str(), "-logfn", "/dev/null", nullptr);
-  if (config == nullptr) return nullptr;
-  ps_decoder_t* decoder = ps_init(config);
-  cmd_ln_free_r(config);  // the decoder keeps its own reference
+  ps_decoder_t* decoder = loader_(modelFolder_);
   if (decoder == nullptr) return nullptr;
-  // The model's feat.params overrides a -cmninit given here, so the stored mean is set on the loaded
-  // decoder, weighted as a few seconds of speech already heard.
-  bool startsSettled = false;
-  if (!meanFile_.empty()) {
-    feat_t* features = ps_get_feat(decoder);
-    cmn_t* cmn = features != nullptr ? features->cmn_struct : nullptr;
-    if (cmn != nullptr) {
-      if (const auto stored = CepstralMeanFile::read(meanFile_, static_cast<std::size_t>(cmn->veclen))) {
-        std::vector<mfcc_t> mean;
-        for (float value : *stored) mean.push_back(FLOAT2MFCC(value));
-        cmn_live_set(cmn, mean.data());
-        startsSettled = true;
-      }
-    }
-  }
+  adopt(decoder, startFromStoredMean(decoder, meanFile_), false);
+  return decoder;
+}
+
+void PocketSphinxEngine::adopt(ps_decoder_t* decoder, bool startsSettled, bool pooled) {
   std::lock_guard guard(mutex_);
   ++loaded_;
   if (startsSettled) settled_.push_back(decoder);
-  return decoder;
+  if (pooled) idle_.push_back(decoder);
 }
 
 void PocketSphinxEngine::releaseDecoder(ps_decoder_t* decoder) {
@@ -110,7 +134,18 @@ void PocketSphinxEngine::prepare(const std::string& locale) {
     std::lock_guard guard(mutex_);
     preparing_ = true;
   }
-  preparation_ = std::thread([this] { prewarm(); });
+  // The load holds nothing of the engine's but the handoff, so the engine may go while it runs.
+  std::thread([handoff = handoff_, loader = loader_, folder = modelFolder_, meanFile = meanFile_] {
+    ps_decoder_t* decoder = loader(folder);
+    if (decoder == nullptr) return;
+    const bool settled = startFromStoredMean(decoder, meanFile);
+    std::lock_guard guard(handoff->mutex);
+    if (handoff->engine != nullptr) {
+      handoff->engine->adopt(decoder, settled, true);
+    } else {
+      ps_free(decoder);
+    }
+  }).detach();
 }
 
 bool PocketSphinxEngine::meanSettled(ps_decoder_t* decoder) const {

@@ -4,10 +4,10 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/ports/speech_engine.h"
@@ -19,10 +19,15 @@ namespace koravo {
 class PocketSphinxEngine : public SpeechEngine {
  public:
   static constexpr const char* kDefaultModelFolder = "/usr/share/pocketsphinx/model/en-us";
+  // Loads one decoder of the model in the folder (slow); none when the model does not load.
+  using DecoderLoader = std::function<ps_decoder_s*(const std::string& modelFolder)>;
 
   // With `meanFile`, every decoder starts from the channel estimate stored there by the last speech
   // (when it can be read) and leaves its own there; without, each starts from the model's default.
-  explicit PocketSphinxEngine(std::string modelFolder = kDefaultModelFolder, std::filesystem::path meanFile = {});
+  explicit PocketSphinxEngine(std::string modelFolder = kDefaultModelFolder, std::filesystem::path meanFile = {},
+                              DecoderLoader loader = {});
+  // Returns at once, also while a decoder is loading in the background: that load ends on its own and
+  // frees what it made, so a quit never waits for it.
   ~PocketSphinxEngine() override;
 
   std::unique_ptr<SpeechAnalyzerSession> makeSession(const std::string& locale) override;
@@ -51,15 +56,21 @@ class PocketSphinxEngine : public SpeechEngine {
   void keepMean(ps_decoder_s* decoder);
 
  private:
+  // What the background load and the engine share: the engine while it lives.
+  struct Handoff;
+  // Counts a decoder just loaded, and keeps it for the next session when `pooled`.
+  void adopt(ps_decoder_s* decoder, bool startsSettled, bool pooled);
+
   std::string modelFolder_;
   const std::filesystem::path meanFile_;
+  DecoderLoader loader_;
+  std::shared_ptr<Handoff> handoff_;
   mutable std::mutex mutex_;
   std::mutex meanFileMutex_;
   std::vector<ps_decoder_s*> idle_;
   std::vector<ps_decoder_s*> settled_;
   std::size_t loaded_ = 0;
   bool preparing_ = false;
-  std::thread preparation_;  // joined before the pool goes
 };
 
 }  // namespace koravo

@@ -62,6 +62,17 @@ TEST(HttpReplyDecoder, WhatHttp11AllowsIsReadAlikeHoweverTheBytesAreSplit) {
       {"interim answers first",
        "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 102 Processing\r\n\r\n" + ok + "Content-Length: 1\r\n\r\nx", 200, "x"},
       {"bare line feeds in the head", "HTTP/1.1 200 OK\nContent-Length: 1\n\nx", 200, "x"},
+      {"bare line feeds ending chunk lines and trailers", chunkedHead + "5\nhello\n1;a=b\n!\r\n0\nX-Sum: 1\n\n", 200,
+       "hello!"},
+      {"a status line without a reason or its space", "HTTP/1.1 200\r\nContent-Length: 1\r\n\r\nx", 200, "x"},
+      {"interim and final heads without a reason", "HTTP/1.1 100\n\nHTTP/1.1 201\nContent-Length: 1\n\nx", 201, "x"},
+      {"one length repeated in a list", ok + "Content-Length: 1, 1\r\n\r\nx", 200, "x"},
+      {"a list of one length with empty elements, and the field again",
+       ok + "Content-Length: ,1 ,, 1,\r\nContent-Length: 1\r\n\r\nx", 200, "x"},
+      {"a length folded onto the next line", ok + "Content-Length:\r\n 1\r\n\r\nx", 200, "x"},
+      {"a fold that looks like a field continues the one before it",
+       ok + "X-A: 1\r\n\tContent-Length: 1\r\n\r\nxyz", 200, "xyz"},
+      {"a folded trailer", chunkedHead + "1\r\n!\r\n0\r\nX-Sum: 1\r\n  2\r\n\r\n", 200, "!"},
       {"an empty reason, white space around values, a repeated equal length",
        "HTTP/1.1 200 \r\nContent-Length:1 \r\ncontent-length: \t1\r\nX-E:\r\n\r\nx", 200, "x"},
       {"no content", "HTTP/1.1 204 No Content\r\n\r\n", 204, ""},
@@ -84,7 +95,11 @@ TEST(HttpReplyDecoder, AnythingHttp11DoesNotAllowThereIsMalformed) {
   const Case cases[] = {
       {"a chunk size with 0x", chunkedHead + "0x5\r\nhello\r\n0\r\n\r\n"},
       {"a signed length", ok + "Content-Length: +5\r\n\r\nhello"},
-      {"a length list", ok + "Content-Length: 5, 5\r\n\r\nhello"},
+      {"a list of lengths that differ", ok + "Content-Length: 5, 6\r\n\r\nhello"},
+      {"a list without a length", ok + "Content-Length: ,\r\n\r\nhello"},
+      {"a list against a field that differs", ok + "Content-Length: 5, 5\r\nContent-Length: 6\r\n\r\nhello"},
+      {"a list with a bad length in it", ok + "Content-Length: 5, 5x\r\n\r\nhello"},
+      {"a length folded into two", ok + "Content-Length: 5\r\n 5\r\n\r\nhello"},
       {"white space inside a length", ok + "Content-Length: 5 5\r\n\r\nhello"},
       {"two lengths that differ", ok + "Content-Length: 1\r\nContent-Length: 2\r\n\r\nxy"},
       {"a length and chunks at once", ok + "Content-Length: 5\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n"},
@@ -99,12 +114,15 @@ TEST(HttpReplyDecoder, AnythingHttp11DoesNotAllowThereIsMalformed) {
       {"a negative chunk size", chunkedHead + "-5\r\nhello\r\n"},
       {"a chunk size that is no number", chunkedHead + "zz\r\n"},
       {"a chunk size past 64 bits", chunkedHead + "10000000000000000\r\n"},
-      {"a chunk line ending in a bare LF", chunkedHead + "5\nhello\r\n0\r\n\r\n"},
+      {"a chunk line ending in a bare CR", chunkedHead + "5\rhello\r\n0\r\n\r\n"},
+      {"a bare CR after a chunk's data", chunkedHead + "5\r\nhello\r0\r\n\r\n"},
       {"a chunk longer than it said", chunkedHead + "2\r\nabc\r\n0\r\n\r\n"},
       {"a chunk without its CRLF", chunkedHead + "5\r\nhello5\r\nworld\r\n0\r\n\r\n"},
       {"a bad chunk after a good one", chunkedHead + "5\r\nhello\r\nzz\r\n"},
-      {"a folded header line", ok + "X-A: 1\r\n continued\r\nContent-Length: 1\r\n\r\nx"},
-      {"a folded line that looks like a field", ok + "X-A: 1\r\n\tContent-Length: 1\r\n\r\nx"},
+      {"a fold with no field before it", ok + " X-A: 1\r\nContent-Length: 1\r\n\r\nx"},
+      {"a fold right after an interim head", "HTTP/1.1 100 Continue\r\nX-A: 1\r\n\r\n" + ok + "\tX-B: 1\r\n\r\n"},
+      {"a fold as the first trailer", chunkedHead + "0\r\n X-A: 1\r\n\r\n"},
+      {"a fold with a control character", ok + "X-A: 1\r\n \x01\r\n\r\n"},
       {"white space inside a field name", ok + "Content Length: 1\r\n\r\nx"},
       {"white space before the colon", ok + "Content-Length : 1\r\n\r\nx"},
       {"a field line without a name", ok + ": x\r\n\r\n"},
@@ -113,7 +131,9 @@ TEST(HttpReplyDecoder, AnythingHttp11DoesNotAllowThereIsMalformed) {
       {"a bare CR in a field value", ok + "X-A: 1\rContent-Length: 1\r\n\r\nx"},
       {"a NUL in a field value", ok + std::string("X-A: a\0b\r\n\r\n", 12)},
       {"a trailer field with a bare CR", chunkedHead + "0\r\nX-A: 1\r2\r\n\r\n"},
-      {"a status line without the space after the code", "HTTP/1.1 200\r\nContent-Length: 1\r\n\r\nx"},
+      {"a status code run into its reason", "HTTP/1.1 200OK\r\nContent-Length: 1\r\n\r\nx"},
+      {"a status of four digits", "HTTP/1.1 2000\r\nContent-Length: 1\r\n\r\nx"},
+      {"a status line cut after the code's first digits", "HTTP/1.1 20\r\nContent-Length: 1\r\n\r\nx"},
       {"not HTTP", "SSH-2.0-OpenSSH_9.2\r\n"},
       {"another version", "HTTP/2 200 OK\r\n\r\n"},
       {"a status that is no number", "HTTP/1.1 2x0 OK\r\n\r\n"},
@@ -137,6 +157,10 @@ TEST(HttpReplyDecoder, AReplyThatEndsBeforeItsFramingDoesIsCutShort) {
       chunkedHead + "5\r\nhello\r",
       chunkedHead + "5\r\nhello\r\n",
       chunkedHead + "0\r\nX-Sum: 1\r\n",
+      "HTTP/1.1 200\r\nContent-Length: 83, 83\r\n\r\n" + std::string(82, 'a'),
+      chunkedHead + "5\nhel",
+      chunkedHead + "5\nhello\n",
+      ok + "X-A: 1\r\n folded",
   };
   for (const auto& raw : cases) {
     SCOPED_TRACE(raw);
@@ -189,6 +213,32 @@ TEST(HttpReplyDecoder, NothingPastTheCapOrTheHeadLimitsIsTakenIn) {
   for (int i = 1; i < HttpReplyDecoder::kMaxFields - 1; ++i) most += "X-Pad: a\r\n";
   EXPECT_EQ(decode(most + "Content-Length: 1\r\n\r\nx", 4096).state, State::done);
   EXPECT_EQ(decode(ok + line + "Content-Length: 1\r\n\r\nx", 1).state, State::done) << "byte by byte";
+}
+
+TEST(HttpReplyDecoder, AFoldedFieldIsReadAsOneSpaceBetweenItsParts) {
+  using Fields = std::vector<std::pair<std::string, std::string>>;
+  struct Case {
+    const char* name;
+    std::string fields;
+    Fields read;
+  };
+  const Case cases[] = {
+      {"one fold", "X-A: one\r\n two\r\n", {{"X-A", "one two"}}},
+      {"white space on both sides of the fold", "X-A: one \t\r\n\t  two  \r\n", {{"X-A", "one two"}}},
+      {"several folds, bare line feeds", "X-A: a\n b\n\tc\nX-B: d\n", {{"X-A", "a b c"}, {"X-B", "d"}}},
+      {"an empty value folded onto a word", "X-A:\r\n word\r\n", {{"X-A", "word"}}},
+      {"a fold of white space only", "X-A: a\r\n   \r\nX-B: b\r\n", {{"X-A", "a"}, {"X-B", "b"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    HttpReplyDecoder decoder(1024);
+    std::string body;
+    decoder.feed(ok + c.fields + "Content-Length: 0\r\n\r\n", body);
+    ASSERT_EQ(decoder.state(), State::done);
+    Fields read = decoder.fields();
+    read.pop_back();
+    EXPECT_EQ(read, c.read);
+  }
 }
 
 TEST(HttpReplyDecoder, TheFinalHeadIsKnownBeforeItsBodyAndNothingChangesAfterTheEnd) {

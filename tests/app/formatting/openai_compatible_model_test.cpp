@@ -153,7 +153,7 @@ TEST_F(OpenAICompatibleModelTest, EveryFailureFromRealStatusesAndBodies) {
        {Behaviour::answer, 200, R"({"choices":[{"finish_reason":"length","message":{"content":"abc"}}]})", {}},
        ModelCallError(Code::truncated), ""},
       {"body shorter than announced", {Behaviour::truncate, 200, LoopbackChatServer::answerBody(R"("ok")"), {}},
-       ModelCallError(Code::network), ""},
+       ModelCallError(Code::invalidResponse), ""},
       {"connection reset", {Behaviour::reset, 0, {}, {}}, ModelCallError(Code::network), ""},
   };
   for (const auto& c : cases) {
@@ -257,7 +257,7 @@ TEST_F(OpenAICompatibleModelTest, AHostileHeadIsRefusedAtOnceOrEndsFifteenSecond
     // As fast as the client reads: refused by the limits on an answer's head, long before the deadline.
     int closedBefore = server.closedUnanswered();
     server.script({{Behaviour::raw, 0, c.start, {}, c.piece, c.times}});
-    EXPECT_EQ(failure(client(custom())->respond("i", "p")), ModelCallError(Code::network));
+    EXPECT_EQ(failure(client(custom())->respond("i", "p")), ModelCallError(Code::invalidResponse));
     EXPECT_TRUE(QTest::qWaitFor([&] { return server.closedUnanswered() > closedBefore; }, 5000))
         << "the reply was left running";
     EXPECT_EQ(scheduler.pendingCount(), 0U);
@@ -300,8 +300,9 @@ TEST_F(OpenAICompatibleModelTest, ADrippingAnswerStillEndsFifteenSecondsAfterThe
   EXPECT_TRUE(server.waitForClientClose()) << "the request was left running";
 }
 
-// Each reply starts well, but its framing breaks: none is an answer, not even a refusal that would be retried.
-TEST_F(OpenAICompatibleModelTest, AReplyWhoseFramingBreaksIsANetworkFailureWhateverItsStatus) {
+// Each reply starts well, but its framing breaks: none is an answer, not even a refusal that would be
+// retried, and the server was reached, so the answer is the one that cannot be read.
+TEST_F(OpenAICompatibleModelTest, AReplyWhoseFramingBreaksIsAnUnreadableAnswerWhateverItsStatus) {
   const QByteArray answer = LoopbackChatServer::answerBody(R"("hello")");
   const QByteArray refusal = R"({"error":{"message":"Unsupported parameter: 'temperature'","param":"temperature"}})";
   const QByteArray chunked = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
@@ -320,7 +321,8 @@ TEST_F(OpenAICompatibleModelTest, AReplyWhoseFramingBreaksIsANetworkFailureWhate
       {"a bad chunk after a good one", {Behaviour::raw, 0, chunked + chunk + "zz\r\n", {}}},
       {"a chunk without its CRLF", {Behaviour::raw, 0, chunked + chunk.chopped(2) + "0\r\n\r\n", {}}},
       {"a chunk size with 0x", {Behaviour::raw, 0, chunked + "0x" + chunk + "0\r\n\r\n", {}}},
-      {"a folded header line", {Behaviour::raw, 0, "HTTP/1.1 200 OK\r\nX-A: 1\r\n Content-Length: 5\r\n\r\n" + answer, {}}},
+      {"two lengths in one list", {Behaviour::raw, 0, "HTTP/1.1 200 OK\r\nContent-Length: 5, 6\r\n\r\n" + answer, {}}},
+      {"a fold before any field", {Behaviour::raw, 0, "HTTP/1.1 200 OK\r\n Content-Length: 5\r\n\r\n" + answer, {}}},
       {"endless trailers", {Behaviour::raw, 0, chunked + chunk + "0\r\n", {}, "X-Pad: " + QByteArray(1000, 'a') + "\r\n", 0}},
   };
   for (const auto& c : cases) {
@@ -328,7 +330,11 @@ TEST_F(OpenAICompatibleModelTest, AReplyWhoseFramingBreaksIsANetworkFailureWhate
     const int closedBefore = server.closedUnanswered();
     const auto requestsBefore = server.requests().size();
     server.script({c.reply});
-    EXPECT_EQ(failure(client(custom())->respond("i", "p")), ModelCallError(Code::network));
+    const auto error = failure(client(custom())->respond("i", "p"));
+    EXPECT_EQ(error, ModelCallError(Code::invalidResponse));
+    if (error) {
+      EXPECT_EQ(error->description(DisplayLanguage::English), "Could not read the API's answer");
+    }
     EXPECT_EQ(server.requests().size(), requestsBefore + 1) << "retried";
     EXPECT_TRUE(QTest::qWaitFor([&] { return server.closedUnanswered() > closedBefore; }, 5000)) << "left running";
     EXPECT_EQ(scheduler.pendingCount(), 0U) << "the time-out outlived the call";

@@ -123,6 +123,8 @@ TEST_F(TranscriptFormatterTest, AFailedCallLeavesTheNote) {
       {{LoopbackChatServer::Behaviour::answer, 200, R"({"choices":[{"message":{"content":"   "}}]})", {}},
        "API の返事を読めませんでした"},
       {{LoopbackChatServer::Behaviour::reset, 0, {}, {}}, "ネットワークにつながりません"},
+      {{LoopbackChatServer::Behaviour::truncate, 200, LoopbackChatServer::answerText("届かない"), {}},
+       "API の返事を読めませんでした"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.reason);

@@ -75,6 +75,9 @@ TEST_F(BoundedHttpReplyTest, EveryWayABodyIsFramedIsReadExactly) {
       {"interim answers first", "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 102 Processing\r\n\r\nHTTP/1.1 200 OK\r\nContent-Length: 1\r\n\r\nx",
        200, "x"},
       {"bare line feeds", "HTTP/1.1 200 OK\nContent-Length: 1\n\nx", 200, "x"},
+      {"no reason, a folded field, chunk lines ending in bare line feeds",
+       "HTTP/1.1 200\r\nX-A: 1\r\n 2\r\nTransfer-Encoding: chunked\r\n\r\n5\nhello\n0\n\n", 200, "hello"},
+      {"one length repeated", "HTTP/1.1 200 OK\r\nContent-Length: 2, 2\r\nContent-Length: 2\r\n\r\n{}", 200, "{}"},
       {"no content", "HTTP/1.1 204 No Content\r\n\r\n", 204, ""},
       {"an error status with a body", "HTTP/1.1 500 Oops\r\nContent-Length: 4\r\n\r\nboom", 500, "boom"},
   };
@@ -109,6 +112,7 @@ TEST_F(BoundedHttpReplyTest, AnAnswerThatBreaksTheProtocolOrEndsEarlyFails) {
       {"a length and chunks at once", ok + "Content-Length: 5\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n",
        QNetworkReply::ProtocolFailure},
       {"two lengths that differ", ok + "Content-Length: 1\r\nContent-Length: 2\r\n\r\nxy", QNetworkReply::ProtocolFailure},
+      {"two lengths in one list", ok + "Content-Length: 2, 1\r\n\r\nxy", QNetworkReply::ProtocolFailure},
       {"a negative length", ok + "Content-Length: -1\r\n\r\n", QNetworkReply::ProtocolFailure},
       {"a coding other than chunks", ok + "Transfer-Encoding: gzip, chunked\r\n\r\n0\r\n\r\n", QNetworkReply::ProtocolFailure},
       {"a chunk size that is no number", ok + "Transfer-Encoding: chunked\r\n\r\nzz\r\n", QNetworkReply::ProtocolFailure},
