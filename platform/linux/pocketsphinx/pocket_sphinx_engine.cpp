@@ -7,9 +7,12 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "KoravoCore/log/debug_log.h"
 #include "KoravoCore/speech/locale_tag.h"
 #include "KoravoCore/support/atomic_file.h"
+#include "KoravoCore/support/kept_aside.h"
 #include "platform/linux/pocketsphinx/cepstral_mean_file.h"
+#include "platform/linux/pocketsphinx/channel_mean_bounds.h"
 #include "platform/linux/pocketsphinx/pocket_sphinx_session.h"
 
 namespace koravo {
@@ -78,7 +81,8 @@ ps_decoder_t* PocketSphinxEngine::acquireDecoder() {
     feat_t* features = ps_get_feat(decoder);
     cmn_t* cmn = features != nullptr ? features->cmn_struct : nullptr;
     if (cmn != nullptr) {
-      if (const auto stored = CepstralMeanFile::read(meanFile_, static_cast<std::size_t>(cmn->veclen))) {
+      const auto stored = CepstralMeanFile::read(meanFile_, static_cast<std::size_t>(cmn->veclen));
+      if (stored && ChannelMeanBounds::plausible(*stored)) {
         std::vector<mfcc_t> mean;
         for (float value : *stored) mean.push_back(FLOAT2MFCC(value));
         cmn_live_set(cmn, mean.data());
@@ -136,10 +140,27 @@ std::vector<float> PocketSphinxEngine::liveMean(ps_decoder_t* decoder) {
 void PocketSphinxEngine::keepMean(ps_decoder_t* decoder) {
   if (meanFile_.empty()) return;
   const std::vector<float> mean = liveMean(decoder);
-  if (mean.empty()) return;
+  // Silence, noise or hum moved it; the one kept from earlier speech stays.
+  if (!ChannelMeanBounds::plausible(mean)) return;
   std::lock_guard guard(meanFileMutex_);
+  std::error_code error = CepstralMeanFile::write(meanFile_, mean);
+  std::error_code statusError;
+  const auto standing = std::filesystem::symlink_status(meanFile_, statusError).type();
+  if (error && standing != std::filesystem::file_type::not_found && standing != std::filesystem::file_type::none &&
+      standing != std::filesystem::file_type::regular) {
+    // A folder in its place would stop every later write too.
+    if (const auto aside = keepFileAside(meanFile_, KeepAside::move)) {
+      debugLog("[Speech] what stood in place of the channel estimate was kept aside as " + aside->filename().string());
+      error = CepstralMeanFile::write(meanFile_, mean);
+    }
+  }
   // A mean that cannot be stored costs the next start its first decode twice, nothing more.
-  (void)CepstralMeanFile::write(meanFile_, mean);
+  if (error && !meanWriteFailed_) {
+    meanWriteFailed_ = true;
+    debugLog("[Speech] the channel estimate cannot be stored: " + meanFile_.string() + ": " + error.message());
+  } else if (!error) {
+    meanWriteFailed_ = false;
+  }
 }
 
 std::size_t PocketSphinxEngine::decodersLoaded() const {

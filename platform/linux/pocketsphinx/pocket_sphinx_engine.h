@@ -21,7 +21,8 @@ class PocketSphinxEngine : public SpeechEngine {
   static constexpr const char* kDefaultModelFolder = "/usr/share/pocketsphinx/model/en-us";
 
   // With `meanFile`, every decoder starts from the channel estimate stored there by the last speech
-  // (when it can be read) and leaves its own there; without, each starts from the model's default.
+  // (when it can be read and is one that speech gives) and leaves its own there; without, each starts
+  // from the model's default.
   explicit PocketSphinxEngine(std::string modelFolder = kDefaultModelFolder, std::filesystem::path meanFile = {});
   ~PocketSphinxEngine() override;
 
@@ -47,7 +48,8 @@ class PocketSphinxEngine : public SpeechEngine {
   void markMeanSettled(ps_decoder_s* decoder);
   // The decoder's live cepstral mean.
   static std::vector<float> liveMean(ps_decoder_s* decoder);
-  // Stores the decoder's live mean for the next start; nothing without a mean file.
+  // Stores the decoder's live mean for the next start when it is one that speech gives; nothing without
+  // a mean file. The caller calls it only after speech was recognised.
   void keepMean(ps_decoder_s* decoder);
 
  private:
@@ -55,6 +57,7 @@ class PocketSphinxEngine : public SpeechEngine {
   const std::filesystem::path meanFile_;
   mutable std::mutex mutex_;
   std::mutex meanFileMutex_;
+  bool meanWriteFailed_ = false;  // logged once until a write succeeds again
   std::vector<ps_decoder_s*> idle_;
   std::vector<ps_decoder_s*> settled_;
   std::size_t loaded_ = 0;
