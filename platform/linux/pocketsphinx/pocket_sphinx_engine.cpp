@@ -75,8 +75,9 @@ ps_decoder_t* PocketSphinxEngine::acquireDecoder() {
   cmd_ln_free_r(config);  // the decoder keeps its own reference
   if (decoder == nullptr) return nullptr;
   // The model's feat.params overrides a -cmninit given here, so the stored mean is set on the loaded
-  // decoder, weighted as a few seconds of speech already heard.
-  bool startsSettled = false;
+  // decoder, weighted as a few seconds of speech already heard. The decoder is not settled by it: the
+  // first utterance is still heard again through its own mean, as without the file, since another
+  // sentence's mean, even through the same microphone, makes some sentences come out as other words.
   if (!meanFile_.empty()) {
     feat_t* features = ps_get_feat(decoder);
     cmn_t* cmn = features != nullptr ? features->cmn_struct : nullptr;
@@ -86,13 +87,11 @@ ps_decoder_t* PocketSphinxEngine::acquireDecoder() {
         std::vector<mfcc_t> mean;
         for (float value : *stored) mean.push_back(FLOAT2MFCC(value));
         cmn_live_set(cmn, mean.data());
-        startsSettled = true;
       }
     }
   }
   std::lock_guard guard(mutex_);
   ++loaded_;
-  if (startsSettled) settled_.push_back(decoder);
   return decoder;
 }
 

@@ -21,8 +21,9 @@ class PocketSphinxEngine : public SpeechEngine {
   static constexpr const char* kDefaultModelFolder = "/usr/share/pocketsphinx/model/en-us";
 
   // With `meanFile`, every decoder starts from the channel estimate stored there by the last speech
-  // (when it can be read and is one that speech gives) and leaves its own there; without, each starts
-  // from the model's default.
+  // (when it can be read and is one that speech gives), so that the first partial text is heard through
+  // the user's microphone, and leaves its own there; without, each starts from the model's default.
+  // Final text is the same either way.
   explicit PocketSphinxEngine(std::string modelFolder = kDefaultModelFolder, std::filesystem::path meanFile = {});
   ~PocketSphinxEngine() override;
 
@@ -43,7 +44,8 @@ class PocketSphinxEngine : public SpeechEngine {
   void releaseDecoder(ps_decoder_s* decoder);
   // How many decoders were loaded so far.
   std::size_t decodersLoaded() const;
-  // Whether the decoder's live cepstral mean was taken from speech yet, rather than the model's default.
+  // Whether the decoder's live cepstral mean was taken from speech it heard itself yet, rather than the
+  // model's default or the stored estimate.
   bool meanSettled(ps_decoder_s* decoder) const;
   void markMeanSettled(ps_decoder_s* decoder);
   // The decoder's live cepstral mean.

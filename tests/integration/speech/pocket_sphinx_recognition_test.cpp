@@ -169,7 +169,7 @@ TEST(PocketSphinxRecognition, theFirstDictationAfterAStartIsHeardAsTheLaterOnes)
 }
 
 // The channel estimate that speech left is stored after the dictation and is where the next start's
-// decoder begins, so its first utterance is decoded once and heard as the later ones.
+// decoder begins; its first utterance is still heard again through its own estimate.
 TEST(PocketSphinxRecognition, theChannelEstimateIsCarriedAcrossStarts) {
   requireService(PocketSphinxEngine().hasModel(), "pocketsphinx-en-us model");
   requireService(haveFlite(), "flite (speech synthesis for the test audio)");
@@ -207,7 +207,7 @@ TEST(PocketSphinxRecognition, theChannelEstimateIsCarriedAcrossStarts) {
     ASSERT_TRUE(stored.has_value());
     PocketSphinxEngine engine(PocketSphinxEngine::kDefaultModelFolder, meanFile);
     ps_decoder_s* decoder = engine.acquireDecoder();
-    EXPECT_TRUE(engine.meanSettled(decoder)) << "no second decode of the first utterance";
+    EXPECT_FALSE(engine.meanSettled(decoder)) << "the first utterance is heard again as without the file";
     EXPECT_EQ(PocketSphinxEngine::liveMean(decoder), *stored);
     engine.releaseDecoder(decoder);
     const std::string first = dictate(engine, *spoken);
@@ -298,6 +298,8 @@ TEST(PocketSphinxRecognition, theNextStartHearsAsWithoutAStoredEstimateWhateverT
       {"a muted microphone", silence(3), false},
       {"loud noise", loudNoise(3), false},
       {"mains hum", mainsHum(3), false},
+      {"speech", *other, true},
+      {"quiet speech", *quietOther, true},
   };
   for (const auto& first : firsts) {
     SCOPED_TRACE(std::string("first dictation: ") + first.heard);
