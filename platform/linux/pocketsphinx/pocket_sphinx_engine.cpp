@@ -153,7 +153,7 @@ void PocketSphinxEngine::keepMean(ps_decoder_t* decoder) {
       error = CepstralMeanFile::write(meanFile_, mean);
     }
   }
-  // A mean that cannot be stored costs the next start its first decode twice, nothing more.
+  // A mean that cannot be stored costs the next start only its first partial text through this microphone.
   if (error && !meanWriteFailed_) {
     meanWriteFailed_ = true;
     debugLog("[Speech] the channel estimate cannot be stored: " + meanFile_.string() + ": " + error.message());
