@@ -1,13 +1,14 @@
 // Real-time factor of the on-device recognizer (PocketSphinx, en-US) on one core: decoding time divided by
 // the length of the audio, for sentences spoken by flite and fed in 100 ms chunks. And the first dictation
-// after a start against the later ones: release to final text, with and without the channel estimate
-// that the previous start stored.
+// after a start against the later ones: release to final text and words heard, without a stored channel
+// estimate and with the one that the previous start's dictation (speech, silence, noise or hum) left.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
 
 #include <chrono>
+#include <fstream>
 #include <cstring>
 #include <thread>
 
@@ -94,12 +95,13 @@ Heard dictate(PocketSphinxEngine& engine, const std::vector<int16_t>& samples) {
 }
 
 // Three starts (a fresh engine each, its decoder loaded ahead as the application does), each dictating
-// the same recording three times. Argument 0: the dictation or the edit instruction; argument 1: whether
-// the starts keep the channel estimate in a file (one unmeasured start before them writes it first).
+// the same recording three times. Argument 0: the dictation or the edit instruction; argument 1: what one
+// unmeasured start before them left in the channel estimate's file: 0 no file kept at all, 1 the same
+// speech, 2 three seconds of a muted microphone, 3 of loud noise, 4 of mains hum, 5 a file of 999s.
 void BM_FirstDictationAfterStart(benchmark::State& state) {
   const char* sentence = state.range(0) == 0 ? "Please send the report to the team before Friday."
                                              : "Capitalize everything.";
-  const bool storedMean = state.range(1) != 0;
+  const int64_t before = state.range(1);
   if (!PocketSphinxEngine().hasModel() || !test::haveFlite()) {
     state.SkipWithError("needs pocketsphinx-en-us and flite");
     return;
@@ -112,17 +114,23 @@ void BM_FirstDictationAfterStart(benchmark::State& state) {
   spoken->resize(spoken->size() - 16000 / 4);  // 50 ms of the trailing silence left
   QTemporaryDir state_dir;
   const std::filesystem::path meanFile =
-      storedMean ? std::filesystem::path(state_dir.filePath("speech-channel-mean").toStdString()) : std::filesystem::path();
-  if (storedMean) {
+      before != 0 ? std::filesystem::path(state_dir.filePath("speech-channel-mean").toStdString()) : std::filesystem::path();
+  if (before == 5) {
+    std::ofstream(meanFile) << "999,999,999,999,999,999,999,999,999,999,999,999,999\n";
+  } else if (before != 0) {
     PocketSphinxEngine first(PocketSphinxEngine::kDefaultModelFolder, meanFile);
     first.prewarm();
-    dictate(first, *spoken);
+    dictate(first, before == 1   ? *spoken
+                   : before == 2 ? test::silence(3)
+                   : before == 3 ? test::loudNoise(3)
+                                 : test::mainsHum(3));
   }
   double firsts = 0;
   double laters = 0;
   int starts = 0;
   int laterCount = 0;
   int firstHeardAsLater = 0;
+  int firstRight = 0;
   for (auto _ : state) {
     for (int start = 0; start < 3; ++start) {
       PocketSphinxEngine engine(PocketSphinxEngine::kDefaultModelFolder, meanFile);
@@ -130,6 +138,7 @@ void BM_FirstDictationAfterStart(benchmark::State& state) {
       const Heard first = dictate(engine, *spoken);
       firsts += first.releaseToTextSeconds;
       ++starts;
+      if (test::words(first.text) == test::words(sentence)) ++firstRight;
       bool same = true;
       for (int later = 0; later < 2; ++later) {
         const Heard next = dictate(engine, *spoken);
@@ -146,11 +155,12 @@ void BM_FirstDictationAfterStart(benchmark::State& state) {
   state.counters["later_ms"] = later * 1000;
   state.counters["first_per_later"] = first / later;
   state.counters["first_heard_as_later"] = static_cast<double>(firstHeardAsLater) / starts;
+  state.counters["first_words_right"] = static_cast<double>(firstRight) / starts;
 }
 
 BENCHMARK(BM_FirstDictationAfterStart)
-    ->ArgNames({"edit", "stored_mean"})
-    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->ArgNames({"edit", "before"})
+    ->ArgsProduct({{0, 1}, {0, 1, 2, 3, 4, 5}})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 

@@ -8,9 +8,12 @@
 #include <filesystem>
 #include <thread>
 
+#include "KoravoCore/log/debug_log.h"
 #include "KoravoCore/speech/locale_tag.h"
 #include "KoravoCore/support/atomic_file.h"
+#include "KoravoCore/support/kept_aside.h"
 #include "platform/linux/pocketsphinx/cepstral_mean_file.h"
+#include "platform/linux/pocketsphinx/channel_mean_bounds.h"
 #include "platform/linux/pocketsphinx/pocket_sphinx_session.h"
 
 namespace koravo {
@@ -31,18 +34,19 @@ ps_decoder_t* loadDecoder(const std::string& modelFolder) {
 }
 
 // The model's feat.params overrides a -cmninit given at load, so the stored mean is set on the loaded
-// decoder, weighted as a few seconds of speech already heard. True when one was set.
-bool startFromStoredMean(ps_decoder_t* decoder, const std::filesystem::path& meanFile) {
-  if (meanFile.empty()) return false;
+// decoder, weighted as a few seconds of speech already heard. The decoder is not settled by it: the
+// first utterance is still heard again through its own mean, as without the file, since another
+// sentence's mean, even through the same microphone, makes some sentences come out as other words.
+void startFromStoredMean(ps_decoder_t* decoder, const std::filesystem::path& meanFile) {
+  if (meanFile.empty()) return;
   feat_t* features = ps_get_feat(decoder);
   cmn_t* cmn = features != nullptr ? features->cmn_struct : nullptr;
-  if (cmn == nullptr) return false;
+  if (cmn == nullptr) return;
   const auto stored = CepstralMeanFile::read(meanFile, static_cast<std::size_t>(cmn->veclen));
-  if (!stored) return false;
+  if (!stored || !ChannelMeanBounds::plausible(*stored)) return;
   std::vector<mfcc_t> mean;
   for (float value : *stored) mean.push_back(FLOAT2MFCC(value));
   cmn_live_set(cmn, mean.data());
-  return true;
 }
 
 }  // namespace
@@ -105,14 +109,14 @@ ps_decoder_t* PocketSphinxEngine::acquireDecoder() {
   }
   ps_decoder_t* decoder = loader_(modelFolder_);
   if (decoder == nullptr) return nullptr;
-  adopt(decoder, startFromStoredMean(decoder, meanFile_), false);
+  startFromStoredMean(decoder, meanFile_);
+  adopt(decoder, false);
   return decoder;
 }
 
-void PocketSphinxEngine::adopt(ps_decoder_t* decoder, bool startsSettled, bool pooled) {
+void PocketSphinxEngine::adopt(ps_decoder_t* decoder, bool pooled) {
   std::lock_guard guard(mutex_);
   ++loaded_;
-  if (startsSettled) settled_.push_back(decoder);
   if (pooled) idle_.push_back(decoder);
 }
 
@@ -138,10 +142,10 @@ void PocketSphinxEngine::prepare(const std::string& locale) {
   std::thread([handoff = handoff_, loader = loader_, folder = modelFolder_, meanFile = meanFile_] {
     ps_decoder_t* decoder = loader(folder);
     if (decoder == nullptr) return;
-    const bool settled = startFromStoredMean(decoder, meanFile);
+    startFromStoredMean(decoder, meanFile);
     std::lock_guard guard(handoff->mutex);
     if (handoff->engine != nullptr) {
-      handoff->engine->adopt(decoder, settled, true);
+      handoff->engine->adopt(decoder, true);
     } else {
       ps_free(decoder);
     }
@@ -171,10 +175,27 @@ std::vector<float> PocketSphinxEngine::liveMean(ps_decoder_t* decoder) {
 void PocketSphinxEngine::keepMean(ps_decoder_t* decoder) {
   if (meanFile_.empty()) return;
   const std::vector<float> mean = liveMean(decoder);
-  if (mean.empty()) return;
+  // Silence, noise or hum moved it; the one kept from earlier speech stays.
+  if (!ChannelMeanBounds::plausible(mean)) return;
   std::lock_guard guard(meanFileMutex_);
-  // A mean that cannot be stored costs the next start its first decode twice, nothing more.
-  (void)CepstralMeanFile::write(meanFile_, mean);
+  std::error_code error = CepstralMeanFile::write(meanFile_, mean);
+  std::error_code statusError;
+  const auto standing = std::filesystem::symlink_status(meanFile_, statusError).type();
+  if (error && standing != std::filesystem::file_type::not_found && standing != std::filesystem::file_type::none &&
+      standing != std::filesystem::file_type::regular) {
+    // A folder in its place would stop every later write too.
+    if (const auto aside = keepFileAside(meanFile_, KeepAside::move)) {
+      debugLog("[Speech] what stood in place of the channel estimate was kept aside as " + aside->filename().string());
+      error = CepstralMeanFile::write(meanFile_, mean);
+    }
+  }
+  // A mean that cannot be stored costs the next start only its first partial text through this microphone.
+  if (error && !meanWriteFailed_) {
+    meanWriteFailed_ = true;
+    debugLog("[Speech] the channel estimate cannot be stored: " + meanFile_.string() + ": " + error.message());
+  } else if (!error) {
+    meanWriteFailed_ = false;
+  }
 }
 
 std::size_t PocketSphinxEngine::decodersLoaded() const {

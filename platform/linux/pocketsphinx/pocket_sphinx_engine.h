@@ -23,7 +23,9 @@ class PocketSphinxEngine : public SpeechEngine {
   using DecoderLoader = std::function<ps_decoder_s*(const std::string& modelFolder)>;
 
   // With `meanFile`, every decoder starts from the channel estimate stored there by the last speech
-  // (when it can be read) and leaves its own there; without, each starts from the model's default.
+  // (when it can be read and is one that speech gives), so that the first partial text is heard through
+  // the user's microphone, and leaves its own there; without, each starts from the model's default.
+  // Final text is the same either way.
   explicit PocketSphinxEngine(std::string modelFolder = kDefaultModelFolder, std::filesystem::path meanFile = {},
                               DecoderLoader loader = {});
   // Returns at once, also while a decoder is loading in the background: that load ends on its own and
@@ -47,19 +49,21 @@ class PocketSphinxEngine : public SpeechEngine {
   void releaseDecoder(ps_decoder_s* decoder);
   // How many decoders were loaded so far.
   std::size_t decodersLoaded() const;
-  // Whether the decoder's live cepstral mean was taken from speech yet, rather than the model's default.
+  // Whether the decoder's live cepstral mean was taken from speech it heard itself yet, rather than the
+  // model's default or the stored estimate.
   bool meanSettled(ps_decoder_s* decoder) const;
   void markMeanSettled(ps_decoder_s* decoder);
   // The decoder's live cepstral mean.
   static std::vector<float> liveMean(ps_decoder_s* decoder);
-  // Stores the decoder's live mean for the next start; nothing without a mean file.
+  // Stores the decoder's live mean for the next start when it is one that speech gives; nothing without
+  // a mean file. The caller calls it only after speech was recognised.
   void keepMean(ps_decoder_s* decoder);
 
  private:
   // What the background load and the engine share: the engine while it lives.
   struct Handoff;
   // Counts a decoder just loaded, and keeps it for the next session when `pooled`.
-  void adopt(ps_decoder_s* decoder, bool startsSettled, bool pooled);
+  void adopt(ps_decoder_s* decoder, bool pooled);
 
   std::string modelFolder_;
   const std::filesystem::path meanFile_;
@@ -67,6 +71,7 @@ class PocketSphinxEngine : public SpeechEngine {
   std::shared_ptr<Handoff> handoff_;
   mutable std::mutex mutex_;
   std::mutex meanFileMutex_;
+  bool meanWriteFailed_ = false;  // logged once until a write succeeds again
   std::vector<ps_decoder_s*> idle_;
   std::vector<ps_decoder_s*> settled_;
   std::size_t loaded_ = 0;

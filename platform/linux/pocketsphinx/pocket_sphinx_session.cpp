@@ -17,6 +17,9 @@ namespace {
 constexpr double kSampleRate = 16000.0;
 constexpr double kFramesPerSecond = 100.0;  // the decoder's feature frame rate
 constexpr size_t kRedecodeChunk = 1600;
+// Half a second of recognised words: a dictation with less left a channel estimate made mostly of
+// whatever else the microphone heard.
+constexpr int64_t kWordFramesToKeepMean = 50;
 
 // Silence, noise and sentence markers are not words; "read(2)" is the second pronunciation of "read".
 std::string spokenWord(const char* word) {
@@ -132,7 +135,7 @@ void PocketSphinxSession::run() {
   wake_.notify_all();
   if (onEnd) onEnd(std::nullopt);
   // After the results: the text does not wait for the file.
-  if (meanMoved_) engine_.keepMean(decoder_);
+  if (wordFrames_ >= kWordFramesToKeepMean) engine_.keepMean(decoder_);
 }
 
 std::string PocketSphinxSession::written(const std::string& text) const {
@@ -205,7 +208,6 @@ void PocketSphinxSession::endUtterance() {
   ps_end_utt(decoder_);
   inUtterance_ = false;
   if (keepUtterance_ && heardSpeech_ && redecodeWithOwnMean()) engine_.markMeanSettled(decoder_);
-  if (heardSpeech_) meanMoved_ = true;
   keepUtterance_ = false;
   utteranceAudio_.clear();
   utteranceAudio_.shrink_to_fit();
@@ -220,6 +222,7 @@ void PocketSphinxSession::endUtterance() {
     ps_seg_frames(segment, &first, &last);
     const double start = offset + first / kFramesPerSecond;
     result.runs.push_back({written(word), start, (last - first + 1) / kFramesPerSecond});
+    wordFrames_ += last - first + 1;
     anyWords_ = true;
   }
   lastPartial_.clear();

@@ -68,8 +68,9 @@ class PocketSphinxSession : public SpeechAnalyzerSession {
   std::vector<int16_t> utteranceAudio_;
   bool keepUtterance_ = false;
   bool anyWords_ = false;
-  // Speech moved the decoder's channel estimate: it is stored for the next start.
-  bool meanMoved_ = false;
+  // How long the words recognised so far were spoken: the decoder's channel estimate is stored for the
+  // next start only after enough of them, as the voice detector takes silence and hum for speech too.
+  int64_t wordFrames_ = 0;
 };
 
 }  // namespace koravo

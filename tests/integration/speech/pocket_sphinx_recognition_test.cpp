@@ -19,6 +19,7 @@
 #include "platform/linux/pocketsphinx/pocket_sphinx_engine.h"
 #include "tests/app/audio/recorder_fixture.h"
 #include "tests/integration/speech/spoken_sentences.h"
+#include "tests/support/debug_log_lines.h"
 #include "tests/support/manual_scheduler.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/require_service.h"
@@ -168,7 +169,7 @@ TEST(PocketSphinxRecognition, theFirstDictationAfterAStartIsHeardAsTheLaterOnes)
 }
 
 // The channel estimate that speech left is stored after the dictation and is where the next start's
-// decoder begins, so its first utterance is decoded once and heard as the later ones.
+// decoder begins; its first utterance is still heard again through its own estimate.
 TEST(PocketSphinxRecognition, theChannelEstimateIsCarriedAcrossStarts) {
   requireService(PocketSphinxEngine().hasModel(), "pocketsphinx-en-us model");
   requireService(haveFlite(), "flite (speech synthesis for the test audio)");
@@ -206,15 +207,21 @@ TEST(PocketSphinxRecognition, theChannelEstimateIsCarriedAcrossStarts) {
     ASSERT_TRUE(stored.has_value());
     PocketSphinxEngine engine(PocketSphinxEngine::kDefaultModelFolder, meanFile);
     ps_decoder_s* decoder = engine.acquireDecoder();
-    EXPECT_TRUE(engine.meanSettled(decoder)) << "no second decode of the first utterance";
+    EXPECT_FALSE(engine.meanSettled(decoder)) << "the first utterance is heard again as without the file";
     EXPECT_EQ(PocketSphinxEngine::liveMean(decoder), *stored);
     engine.releaseDecoder(decoder);
     const std::string first = dictate(engine, *spoken);
     EXPECT_EQ(words(first), words("Capitalize everything.")) << "first instruction heard \"" << first << "\"";
     EXPECT_EQ(dictate(engine, *spoken), first);
   }
-  // Nothing readable stored: the start goes on as the very first one did, and the dictation stores anew.
-  const std::string damaged[] = {"", "not a channel estimate\n", "1,2,3\n", std::string(5000, '7')};
+  // Nothing readable stored, or nothing speech could have left (999s, a muted microphone's mean): the start
+  // goes on as the very first one did, and the dictation stores anew.
+  const std::string damaged[] = {"",
+                                 "not a channel estimate\n",
+                                 "1,2,3\n",
+                                 std::string(5000, '7'),
+                                 "999,999,999,999,999,999,999,999,999,999,999,999,999\n",
+                                 "0.73,-7.07,-2.53,-9.24,-5.05,-3.93,-2.83,-2.91,-0.7,-2.27,-2.56,-2.1,-1.26\n"};
   for (const std::string& content : damaged) {
     SCOPED_TRACE("stored: " + content.substr(0, 24));
     test::writeFile(meanFile, content);
@@ -224,13 +231,91 @@ TEST(PocketSphinxRecognition, theChannelEstimateIsCarriedAcrossStarts) {
     EXPECT_EQ(PocketSphinxEngine::liveMean(decoder), modelDefault);
     engine.releaseDecoder(decoder);
     EXPECT_EQ(words(dictate(engine, *spoken)), words("Capitalize everything."));
-    EXPECT_TRUE(CepstralMeanFile::read(meanFile, 13).has_value());
+    const auto stored = CepstralMeanFile::read(meanFile, 13);
+    ASSERT_TRUE(stored.has_value());
+    EXPECT_NE(stored->front(), 999.0F);
   }
-  // A folder in the file's place is read as nothing and never stops a dictation.
-  std::filesystem::remove(meanFile);
-  std::filesystem::create_directories(meanFile);
-  PocketSphinxEngine engine(PocketSphinxEngine::kDefaultModelFolder, meanFile);
-  EXPECT_EQ(words(dictate(engine, *spoken)), words("Capitalize everything."));
+}
+
+// A folder in the file's place never stops a dictation, nor the estimate being kept from then on: it is
+// kept aside once, and a place where nothing can be written is logged once.
+TEST(PocketSphinxRecognition, whatStandsInTheEstimatesPlaceIsKeptAsideOnce) {
+  requireService(PocketSphinxEngine().hasModel(), "pocketsphinx-en-us model");
+  requireService(haveFlite(), "flite (speech synthesis for the test audio)");
+  test::TempDir dir("kvcmn");
+  const DebugLogLines log(dir / "logs");
+  const auto spoken = speak("Capitalize everything.");
+  ASSERT_TRUE(spoken.has_value());
+  const auto meanFile = dir / "state" / "speech-channel-mean";
+  std::filesystem::create_directories(meanFile / "inside");
+  {
+    PocketSphinxEngine engine(PocketSphinxEngine::kDefaultModelFolder, meanFile);
+    EXPECT_EQ(words(dictate(engine, *spoken)), words("Capitalize everything."));
+    EXPECT_EQ(words(dictate(engine, *spoken)), words("Capitalize everything."));
+  }
+  EXPECT_TRUE(CepstralMeanFile::read(meanFile, 13).has_value());
+  EXPECT_TRUE(std::filesystem::is_directory(dir / "state" / "speech-channel-mean.unreadable" / "inside"));
+  ASSERT_EQ(log.lines().size(), 1U);
+  EXPECT_NE(log.lines()[0].find("kept aside as speech-channel-mean.unreadable"), std::string::npos) << log.lines()[0];
+
+  // Its folder is a file: nothing can be stored there, which is said once however often it is tried.
+  test::writeFile(dir / "blocked", "a file, not a folder");
+  PocketSphinxEngine engine(PocketSphinxEngine::kDefaultModelFolder, dir / "blocked" / "speech-channel-mean");
+  for (int dictation = 0; dictation < 3; ++dictation) {
+    EXPECT_EQ(words(dictate(engine, *spoken)), words("Capitalize everything."));
+  }
+  ASSERT_EQ(log.lines().size(), 2U);
+  EXPECT_NE(log.lines()[1].find("the channel estimate cannot be stored"), std::string::npos) << log.lines()[1];
+}
+
+// What the first dictation heard never makes the next start hear worse than one without a stored
+// estimate: silence, noise and hum leave nothing stored, and speech leaves an estimate that hears the
+// same words.
+TEST(PocketSphinxRecognition, theNextStartHearsAsWithoutAStoredEstimateWhateverTheFirstDictationHeard) {
+  requireService(PocketSphinxEngine().hasModel(), "pocketsphinx-en-us model");
+  requireService(haveFlite(), "flite (speech synthesis for the test audio)");
+  requireService(!QStandardPaths::findExecutable("sox").isEmpty(), "sox (the microphones' colouring)");
+  const std::string sentences[] = {"She is reading a book in the garden.",
+                                   "Please send the report to my manager tomorrow morning."};
+  std::vector<std::vector<int16_t>> recordings;
+  std::vector<std::vector<std::string>> heardWithoutFile;
+  for (const std::string& sentence : sentences) {
+    const auto spoken = speak(sentence);
+    ASSERT_TRUE(spoken.has_value());
+    recordings.push_back(*spoken);
+    PocketSphinxEngine plain;
+    heardWithoutFile.push_back(words(dictate(plain, *spoken)));
+  }
+  const auto other = speak("We are going to visit our friends next month.");
+  ASSERT_TRUE(other.has_value());
+  const auto quietOther = throughMicrophone(*other, "vol 0.1");
+  ASSERT_TRUE(quietOther.has_value());
+  const struct {
+    const char* heard;
+    std::vector<int16_t> samples;
+    bool keeps;
+  } firsts[] = {
+      {"a muted microphone", silence(3), false},
+      {"loud noise", loudNoise(3), false},
+      {"mains hum", mainsHum(3), false},
+      {"speech", *other, true},
+      {"quiet speech", *quietOther, true},
+  };
+  for (const auto& first : firsts) {
+    SCOPED_TRACE(std::string("first dictation: ") + first.heard);
+    test::TempDir dir("kvcmn");
+    const auto meanFile = dir / "speech-channel-mean";
+    {
+      PocketSphinxEngine engine(PocketSphinxEngine::kDefaultModelFolder, meanFile);
+      dictate(engine, first.samples);
+    }
+    EXPECT_EQ(std::filesystem::exists(meanFile), first.keeps);
+    for (size_t i = 0; i < recordings.size(); ++i) {
+      PocketSphinxEngine next(PocketSphinxEngine::kDefaultModelFolder, meanFile);
+      const std::string heard = dictate(next, recordings[i]);
+      EXPECT_EQ(words(heard), heardWithoutFile[i]) << "the next start heard \"" << heard << "\"";
+    }
+  }
 }
 
 TEST(PocketSphinxRecognition, otherLanguagesAreUnsupported) {

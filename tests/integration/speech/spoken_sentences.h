@@ -1,6 +1,6 @@
 #pragma once
 // Sentences spoken by Debian's flite (voice kal16) for the recognizer tests, as 16 kHz mono samples with
-// a short silence before and after.
+// a short silence before and after; and what a microphone hears when nobody speaks.
 
 #include <QByteArray>
 #include <QFile>
@@ -9,10 +9,13 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <cmath>
 #include <cctype>
 #include <cstdint>
 #include <cstring>
+#include <numbers>
 #include <optional>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -121,6 +124,32 @@ inline std::optional<std::vector<int16_t>> speak(const std::string& sentence, do
   out.insert(out.end(), samples->begin(), samples->end());
   out.insert(out.end(), pad, 0);
   return out;
+}
+
+// A muted microphone: digital silence.
+inline std::vector<int16_t> silence(double seconds) {
+  return std::vector<int16_t>(static_cast<size_t>(16000 * seconds), 0);
+}
+
+// Loud white noise (a fan blowing into the microphone), the same every time.
+inline std::vector<int16_t> loudNoise(double seconds) {
+  std::mt19937 generator(7);
+  std::uniform_int_distribution<int> level(-16000, 16000);
+  std::vector<int16_t> samples(static_cast<size_t>(16000 * seconds));
+  for (int16_t& sample : samples) sample = static_cast<int16_t>(level(generator));
+  return samples;
+}
+
+// Mains hum from a badly grounded microphone: 50 Hz and its odd harmonics.
+inline std::vector<int16_t> mainsHum(double seconds) {
+  std::vector<int16_t> samples(static_cast<size_t>(16000 * seconds));
+  for (size_t i = 0; i < samples.size(); ++i) {
+    const double t = static_cast<double>(i) / 16000.0;
+    double value = 0;
+    for (const int harmonic : {1, 3, 5, 7}) value += std::sin(2 * std::numbers::pi * 50 * harmonic * t) / harmonic;
+    samples[i] = static_cast<int16_t>(9000 * value);
+  }
+  return samples;
 }
 
 }  // namespace koravo::test
