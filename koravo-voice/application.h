@@ -114,7 +114,6 @@ class Application {
   OnboardingWindow& onboarding() const { return *onboarding_; }
   HUDPanel& hud() const { return *hud_; }
   AppUpdater& updater() const { return *updater_; }
-  DictionaryMCPBridge& mcpBridge() const { return *bridge_; }
 
   // The settings window on `tab`, made when first asked for and kept (hidden) when closed.
   SettingsWindow& openSettings(SettingsTab tab);

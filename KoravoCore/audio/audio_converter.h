@@ -16,7 +16,6 @@ class AudioConverter {
   AudioConverter(const AudioFormat& input, const AudioFormat& output);
 
   const AudioFormat& inputFormat() const { return input_; }
-  const AudioFormat& outputFormat() const { return output_; }
 
   // Writes as many frames as fit into `output` and sets its frame length; frames that did not fit are
   // handed out by the next call. False when either buffer is not in this converter's formats.

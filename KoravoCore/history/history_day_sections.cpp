@@ -114,10 +114,6 @@ bool matchesFolded(const HistoryEntry& entry, const icu::UnicodeString& needle) 
 
 }  // namespace
 
-bool historyEntryMatches(const HistoryEntry& entry, std::string_view trimmedQuery) {
-  return matchesFolded(entry, folded(trimmedQuery));
-}
-
 std::vector<HistoryDaySection> historyDaySections(const std::vector<HistoryEntry>& entries, std::string_view query,
                                                   const HistoryCalendar& calendar, WallTime now) {
   const std::string trimmed = trimmedHistoryQuery(query);

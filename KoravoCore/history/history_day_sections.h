@@ -40,8 +40,6 @@ struct HistoryDaySection {
 
 // Space separators (Unicode Zs, the ideographic space included) and tabs trimmed; line breaks stay.
 std::string trimmedHistoryQuery(std::string_view query);
-// Whether text, heard, original or app contains the query, ignoring letter case (not width).
-bool historyEntryMatches(const HistoryEntry& entry, std::string_view trimmedQuery);
 std::vector<HistoryDaySection> historyDaySections(const std::vector<HistoryEntry>& entries, std::string_view query,
                                                   const HistoryCalendar& calendar, WallTime now);
 

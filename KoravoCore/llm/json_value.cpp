@@ -96,7 +96,9 @@ class Builder {
   std::string error_;
 };
 
-void writeString(std::string_view value, std::string& out) {
+}  // namespace
+
+void appendJSONString(std::string& out, std::string_view value, bool escapeSlash) {
   std::string repaired;
   if (!text::isValidUtf8(value)) {
     repaired = text::fromUtf16(text::toUtf16(value));
@@ -108,6 +110,13 @@ void writeString(std::string_view value, std::string& out) {
     switch (c) {
       case '"': out += "\\\""; break;
       case '\\': out += "\\\\"; break;
+      case '/':
+        if (escapeSlash) {
+          out += "\\/";
+        } else {
+          out.push_back(c);
+        }
+        break;
       case '\b': out += "\\b"; break;
       case '\f': out += "\\f"; break;
       case '\n': out += "\\n"; break;
@@ -125,6 +134,8 @@ void writeString(std::string_view value, std::string& out) {
   }
   out.push_back('"');
 }
+
+namespace {
 
 void writeNumber(double value, std::string& out) {
   if (!std::isfinite(value)) throw JSONError("a non-finite number cannot be written as JSON");
@@ -144,7 +155,7 @@ void write(const JSONValue& value, std::string& out) {
     case JSONValue::Kind::null: out += "null"; break;
     case JSONValue::Kind::boolean: out += *value.boolValue() ? "true" : "false"; break;
     case JSONValue::Kind::number: writeNumber(*value.numberValue(), out); break;
-    case JSONValue::Kind::string: writeString(*value.stringValue(), out); break;
+    case JSONValue::Kind::string: appendJSONString(out, *value.stringValue()); break;
     case JSONValue::Kind::array: {
       out.push_back('[');
       bool first = true;
@@ -162,7 +173,7 @@ void write(const JSONValue& value, std::string& out) {
       for (const auto& [key, member] : *value.objectValue()) {
         if (!first) out.push_back(',');
         first = false;
-        writeString(key, out);
+        appendJSONString(out, key);
         out.push_back(':');
         write(member, out);
       }

@@ -79,4 +79,9 @@ class JSONValue {
   std::variant<bool, double, std::string, Array, Object, std::nullptr_t> storage_;
 };
 
+// Appends `value` as a JSON string: quotes, backslashes and control characters escaped (the short
+// escapes where JSON has one, else \u00XX), everything else as it is; bytes that are not UTF-8 are
+// written as U+FFFD. `escapeSlash` also writes "/" as "\/", as the socket protocol's writer does.
+void appendJSONString(std::string& out, std::string_view value, bool escapeSlash = false);
+
 }  // namespace koravo

@@ -4,6 +4,7 @@
 #include <charconv>
 
 #include "KoravoCore/links/link_rules.h"
+#include "KoravoCore/llm/json_value.h"
 #include "KoravoCore/mcp/dictionary_socket.h"
 #include "KoravoCore/mcp/mcp_json.h"
 #include "KoravoCore/mcp/tool_arguments.h"
@@ -79,31 +80,7 @@ json LinkMCPCommands::linkObject(const Link& link) {
 namespace {
 
 // A JSON string as compactJSON writes it: the escapes of the JSON writer, then every slash escaped.
-void appendString(std::string& out, std::string_view text) {
-    static constexpr char kHex[] = "0123456789abcdef";
-    out += '"';
-    for (const char c : text) {
-        switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '/': out += "\\/"; break;
-            case '\b': out += "\\b"; break;
-            case '\f': out += "\\f"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
-            default:
-                if (static_cast<unsigned char>(c) < 0x20) {
-                    out += "\\u00";
-                    out += kHex[static_cast<unsigned char>(c) >> 4];
-                    out += kHex[static_cast<unsigned char>(c) & 0xF];
-                } else {
-                    out += c;
-                }
-        }
-    }
-    out += '"';
-}
+void appendString(std::string& out, std::string_view text) { appendJSONString(out, text, /*escapeSlash=*/true); }
 
 }  // namespace
 

@@ -18,7 +18,6 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <source_location>
@@ -36,16 +35,6 @@ std::optional<std::int64_t> parseInteger(std::string_view text) {
   if (first != last && *first == '+') ++first;
   auto [end, error] = std::from_chars(first, last, value);
   if (error != std::errc() || end != last || first == last) return std::nullopt;
-  return value;
-}
-
-std::optional<double> parseReal(std::string_view text) {
-  if (text.empty()) return std::nullopt;
-  std::string copy(text);
-  char* end = nullptr;
-  errno = 0;
-  const double value = std::strtod(copy.c_str(), &end);
-  if (end != copy.c_str() + copy.size() || errno == ERANGE) return std::nullopt;
   return value;
 }
 
@@ -285,16 +274,6 @@ std::int64_t DefaultsStore::integerValue(std::string_view key) const {
   return 0;
 }
 
-double DefaultsStore::doubleValue(std::string_view key) const {
-  const auto value = object(key);
-  if (!value) return 0;
-  if (auto r = value->asReal()) return *r;
-  if (auto i = value->asInteger()) return static_cast<double>(*i);
-  if (auto b = value->asBool()) return *b ? 1 : 0;
-  if (auto s = value->asString()) return parseReal(*s).value_or(0);
-  return 0;
-}
-
 std::optional<std::string> DefaultsStore::stringValue(std::string_view key) const {
   const auto value = object(key);
   if (!value) return std::nullopt;
@@ -313,12 +292,6 @@ std::optional<DefaultsValue::Data> DefaultsStore::dataValue(std::string_view key
 std::optional<DefaultsValue::Array> DefaultsStore::arrayValue(std::string_view key) const {
   const auto value = object(key);
   if (value && value->asArray()) return *value->asArray();
-  return std::nullopt;
-}
-
-std::optional<DefaultsValue::Dictionary> DefaultsStore::dictionaryValue(std::string_view key) const {
-  const auto value = object(key);
-  if (value && value->asDictionary()) return *value->asDictionary();
   return std::nullopt;
 }
 

@@ -51,14 +51,11 @@ class DefaultsStore {
   bool boolValue(std::string_view key) const;
   // An integer as is, a real truncated, a boolean as 0 or 1, a string holding an integer; else 0.
   std::int64_t integerValue(std::string_view key) const;
-  // A number as is, a boolean as 0 or 1, a string holding a number; else 0.
-  double doubleValue(std::string_view key) const;
   // A string as is, a number in its decimal text; anything else is none.
   std::optional<std::string> stringValue(std::string_view key) const;
   // Only values of these exact types.
   std::optional<DefaultsValue::Data> dataValue(std::string_view key) const;
   std::optional<DefaultsValue::Array> arrayValue(std::string_view key) const;
-  std::optional<DefaultsValue::Dictionary> dictionaryValue(std::string_view key) const;
 
   // Both change the value at once and save the domain; false when it could not be saved (the new
   // value is kept in memory and the failure is logged). A key or string that is not UTF-8 is refused

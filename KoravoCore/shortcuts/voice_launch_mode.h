@@ -1,7 +1,6 @@
 // What a capture records for: plain dictation, or the spoken name of an app, a saved link or a search.
 #pragma once
 
-#include <optional>
 #include <string_view>
 
 namespace koravo {
@@ -16,14 +15,6 @@ constexpr std::string_view voiceLaunchModeRawValue(VoiceLaunchMode mode) {
     case VoiceLaunchMode::search: return "search";
   }
   return "dictation";
-}
-
-constexpr std::optional<VoiceLaunchMode> voiceLaunchModeFromRawValue(std::string_view raw) {
-  for (auto mode : {VoiceLaunchMode::dictation, VoiceLaunchMode::apps, VoiceLaunchMode::links,
-                    VoiceLaunchMode::search}) {
-    if (voiceLaunchModeRawValue(mode) == raw) return mode;
-  }
-  return std::nullopt;
 }
 
 }  // namespace koravo

@@ -159,13 +159,13 @@ void DictionaryMCPBridge::reconfigure() {
     }
 }
 
-void DictionaryMCPBridge::logStartFailure(const std::string& reason) {
+void DictionaryMCPBridge::logStartFailure(const std::string& reason, std::source_location where) {
     // Every change of either setting tries again; the same cause is worth one line.
     if (loggedFailure_ == reason) {
         return;
     }
     loggedFailure_ = reason;
-    debugLog("[MCP] the socket " + path_ + " is not served: " + reason);
+    debugLog("[MCP] the socket " + path_ + " is not served: " + reason, where);
 }
 
 void DictionaryMCPBridge::replyWhenStored(std::string bytes, std::optional<DictionaryChange> change,

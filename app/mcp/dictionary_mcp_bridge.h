@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <source_location>
 #include <string>
 #include <vector>
 
@@ -80,8 +81,9 @@ private:
     };
 
     void setError(std::optional<std::string> error);
-    // One debug-log line per cause of the socket not being served.
-    void logStartFailure(const std::string& reason);
+    // One debug-log line per cause of the socket not being served, at the caller's place.
+    void logStartFailure(const std::string& reason,
+                         std::source_location where = std::source_location::current());
     // Sends the reply once the command's write is on disk; a write that failed is taken back and
     // answered as a failure.
     void replyWhenStored(std::string bytes, std::optional<DictionaryChange> change,

@@ -50,8 +50,6 @@ class AgentTranscript : public QWidget {
   // The opacity the line is drawn at now (line opacity times the placeholder's own 0.55).
   double shownLineOpacity() const;
   double progressOpacity() const { return progressOpacity_.value(); }
-  // A new text cross-fades with the one before it over 0.12 s: 0 when it starts, 1 once done.
-  double textTransition() const { return textChange_.value(); }
   // The words before the last change while they fade out; hidden otherwise.
   CardText* previousUtteranceView() const { return previous_; }
 
@@ -67,7 +65,7 @@ class AgentTranscript : public QWidget {
   ProgressLine* progress_ = nullptr;
   EasedValue lineOpacity_;
   EasedValue progressOpacity_;
-  EasedValue textChange_;
+  EasedValue textChange_;  // a new text's cross-fade with the one before: 0 when it starts, 1 once done
   CardText* previous_ = nullptr;
   double previousOpacity_ = 0;
   FrameClock frames_;

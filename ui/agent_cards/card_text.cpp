@@ -43,11 +43,6 @@ void CardText::setText(const QString& text) {
   update();
 }
 
-void CardText::setColour(const QColor& colour) {
-  colour_ = colour;
-  update();
-}
-
 void CardText::setLineSpacing(double extra) {
   lineSpacing_ = extra;
   updateGeometry();

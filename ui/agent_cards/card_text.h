@@ -22,7 +22,6 @@ class CardText : public QWidget {
 
   void setText(const QString& text);
   QString text() const { return text_; }
-  void setColour(const QColor& colour);
   QColor colour() const { return colour_; }
   void setLineSpacing(double extra);
   void setMaxLines(int lines);

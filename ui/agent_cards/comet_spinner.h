@@ -19,7 +19,6 @@ class CometSpinner : public QWidget {
   // Multiplies the pulse: how a row that holds the spinner fades it in and out.
   void setOpacity(double opacity);
   double opacity() const { return opacity_; }
-  double spinnerSize() const { return size_; }
 
   // At `t` seconds since the reference date.
   static double rotationDegrees(double t, bool reduceMotion);

@@ -37,8 +37,6 @@ class MenuBarExtra : public QObject {
               const AppUpdater* updater = nullptr);
 
   QMenu& menu() { return menu_; }
-  QSystemTrayIcon* trayIcon() const { return tray_.get(); }
-  Icon shownIcon() const { return icon_; }
 
  private:
   QMenu menu_;

@@ -220,19 +220,16 @@ void OnboardingContent::setValues(const OnboardingContentValues& values) {
   values_ = values;
   hasValues_ = true;
   apply();
-  if (stepChanged) {
-    lastChangeAnimated_ = !values_.reduceMotion;
-    if (lastChangeAnimated_) {
-      auto* effect = new QGraphicsOpacityEffect(pages_);
-      pages_->setGraphicsEffect(effect);
-      auto* fade = new QPropertyAnimation(effect, "opacity", effect);
-      fade->setDuration(180);
-      fade->setEasingCurve(QEasingCurve::InOutQuad);
-      fade->setStartValue(0.0);
-      fade->setEndValue(1.0);
-      connect(fade, &QPropertyAnimation::finished, pages_, [this] { pages_->setGraphicsEffect(nullptr); });
-      fade->start(QAbstractAnimation::DeleteWhenStopped);
-    }
+  if (stepChanged && !values_.reduceMotion) {
+    auto* effect = new QGraphicsOpacityEffect(pages_);
+    pages_->setGraphicsEffect(effect);
+    auto* fade = new QPropertyAnimation(effect, "opacity", effect);
+    fade->setDuration(180);
+    fade->setEasingCurve(QEasingCurve::InOutQuad);
+    fade->setStartValue(0.0);
+    fade->setEndValue(1.0);
+    connect(fade, &QPropertyAnimation::finished, pages_, [this] { pages_->setGraphicsEffect(nullptr); });
+    fade->start(QAbstractAnimation::DeleteWhenStopped);
   }
 }
 

@@ -74,8 +74,6 @@ class OnboardingContent : public QWidget {
   // The visible page (of the current step).
   QWidget* currentPage() const;
   QLabel* titleLabel() const { return title_; }
-  QLabel* subtitleLabel() const { return subtitle_; }
-  QLabel* counterLabel() const { return counter_; }
   QPushButton* nextButton() const { return next_; }
   QPushButton* backButton() const { return back_; }
   QPushButton* laterButton() const { return later_; }
@@ -83,8 +81,6 @@ class OnboardingContent : public QWidget {
   QString stepMarker(OnboardingStep step) const;
   bool stepChecked(OnboardingStep step) const;
   QString stepAccessibleValue(OnboardingStep step) const;
-  // Whether the last step change was animated.
-  bool lastChangeAnimated() const { return lastChangeAnimated_; }
 
  private:
   void apply();
@@ -92,7 +88,6 @@ class OnboardingContent : public QWidget {
   OnboardingContentActions actions_;
   OnboardingContentValues values_;
   bool hasValues_ = false;
-  bool lastChangeAnimated_ = false;
   struct StepRow {
     QLabel* marker = nullptr;
     QWidget* check = nullptr;

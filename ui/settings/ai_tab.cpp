@@ -18,7 +18,7 @@ AITab::AITab(TandelSettings& settings, SecretStore& secrets, PermissionStatus& r
   setObjectName("aiTab");
   layout_ = new QVBoxLayout(this);
   rebuildForm();
-  refresh_ = new RefreshLanguageReadiness(*this, scheduler, [this] {
+  new RefreshLanguageReadiness(*this, scheduler, [this] {  // owned by the tab
     readiness_.refreshLanguage();
     refresh();
   });

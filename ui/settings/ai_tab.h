@@ -16,7 +16,6 @@ class QVBoxLayout;
 namespace koravo {
 
 class PermissionStatus;
-class RefreshLanguageReadiness;
 class Scheduler;
 
 class AITab : public QWidget {
@@ -28,7 +27,6 @@ class AITab : public QWidget {
 
   AITabModel& model() { return model_; }
   AIModelForm* form() const { return form_; }
-  RefreshLanguageReadiness* readinessRefresh() const { return refresh_; }
   // Re-reads everything the form shows; a new key revision replaces the form.
   void refresh();
 
@@ -43,7 +41,6 @@ class AITab : public QWidget {
   QPointer<AIModelForm> form_;
   int formRevision_ = 0;
   APIProvider drawnProvider_ = APIProvider::openAI;
-  RefreshLanguageReadiness* refresh_ = nullptr;
   DeferredRefresh refreshLater_{this, [this] { refresh(); }};
 };
 

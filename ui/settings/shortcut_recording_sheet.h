@@ -42,7 +42,6 @@ class ShortcutRecordingSheet : public QDialog {
   KeyShortcut::Kind gesture() const { return gesture_; }
   const std::optional<std::string>& error() const { return error_; }
   ShortcutRecorder& recorder() { return recorder_; }
-  ShortcutKeyReader& keyReader() { return reader_; }
 
   // Picks another gesture kind, as the picker does.
   void chooseGesture(KeyShortcut::Kind kind);
