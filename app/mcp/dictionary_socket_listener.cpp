@@ -11,6 +11,7 @@
 #include <optional>
 #include <system_error>
 #include <thread>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -198,6 +199,8 @@ private:
         int fd = -1;
         pid_t process = 0;
         TimePoint acceptedAt;
+        // The peer has sent something: a real client writes its request as soon as it connects.
+        bool sent = false;
     };
 
     using Slot = std::map<std::uint64_t, Connection>::iterator;
@@ -305,8 +308,8 @@ private:
         }
         const std::size_t firstWaiting = watched.size();
         for (const auto& [id, w] : waiting_) {
-            // Only a hang-up is reported, so a peer that gave up leaves the queue at once.
-            watched.push_back({w.fd, 0, 0});
+            // A hang-up is always reported, so a peer that gave up leaves the queue at once.
+            watched.push_back({w.fd, static_cast<short>(w.sent ? 0 : POLLIN), 0});
             ids.push_back(id);
             earliest = std::min(earliest, w.acceptedAt + kExchangeDeadline);
         }
@@ -348,8 +351,13 @@ private:
         }
         for (std::size_t i = firstWaiting; i < watched.size(); ++i) {
             const auto waiting = waiting_.find(ids[i - firstConnection]);
-            if (watched[i].revents != 0 && waiting != waiting_.end()) {
+            if (watched[i].revents == 0 || waiting == waiting_.end()) {
+                continue;
+            }
+            if ((watched[i].revents & (POLLHUP | POLLERR)) != 0) {
                 drop(waiting);
+            } else {
+                waiting->second.sent = true;
             }
         }
         if (accepting && watched[1].revents != 0) {
@@ -394,7 +402,9 @@ private:
                 continue;
             }
             DictionarySocket::applySocketOptions(fd);
-            waiting_[nextID_++] = Waiting{fd, peer.pid, now};
+            // A request sent before the accept is seen at once; a later one when it arrives.
+            char first = 0;
+            waiting_[nextID_++] = Waiting{fd, peer.pid, now, recv(fd, &first, 1, MSG_PEEK) > 0};
         }
     }
 
@@ -411,8 +421,11 @@ private:
         }));
     }
 
-    // With the waiting room full, a newcomer takes the place of the newest waiting connection of the
-    // process holding most, as long as that process still holds as many as the newcomer's afterwards.
+    // With the waiting room full, a newcomer takes the place of a waiting connection of the process
+    // holding most, as long as that process still holds as many as the newcomer's afterwards; one of a
+    // process holding nothing always gets in. Of that process's connections, the one that has waited
+    // longest with nothing sent gives way, else the newest: its request was never read, so its client
+    // learns that it may send it again.
     bool makeWaitingRoom(pid_t process) {
         if (waiting_.size() < static_cast<std::size_t>(kWaitingRoom)) {
             return true;
@@ -422,27 +435,34 @@ private:
         int most = 0;
         for (auto it = waiting_.begin(); it != waiting_.end(); ++it) {
             const int count = held(it->second.process);
-            if (count >= most) {
-                most = count;
-                chosen = it;
+            if (chosen != waiting_.end() && count == most) {
+                // In accept order: the first idle one stays chosen, a later one that sent replaces.
+                const bool sent = it->second.sent;
+                if (sent != chosen->second.sent ? sent : !sent) continue;
+            } else if (chosen != waiting_.end() && count < most) {
+                continue;
             }
+            most = count;
+            chosen = it;
         }
-        if (chosen == waiting_.end() || most - 1 < newcomer) {
+        if (chosen == waiting_.end() || (most - 1 < newcomer && newcomer > 1)) {
             return false;
         }
         drop(chosen);
         return true;
     }
 
-    // The waiting connection served next: of the process holding fewest slots, and of those the
-    // process that had one longest ago, the longest waiting. Processes so take turns, however many
-    // connections each keeps waiting.
+    // The waiting connection served next: of the process holding fewest slots, one whose peer has sent
+    // something, and of those the process that had one longest ago, the longest waiting. Processes so
+    // take turns, however many connections each keeps waiting, and an idle crowd does not hold up a
+    // request that is ready.
     Queue nextWaiting() {
         auto chosen = waiting_.end();
-        std::pair<int, std::uint64_t> best{};
+        std::tuple<int, bool, std::uint64_t> best{};
         for (auto it = waiting_.begin(); it != waiting_.end(); ++it) {
             const auto served = lastServed_.find(it->second.process);
-            const std::pair<int, std::uint64_t> key{slotsOf(it->second.process), served == lastServed_.end() ? 0 : served->second};
+            const std::tuple<int, bool, std::uint64_t> key{slotsOf(it->second.process), !it->second.sent,
+                                                           served == lastServed_.end() ? 0 : served->second};
             if (chosen == waiting_.end() || key < best) {
                 chosen = it;
                 best = key;
@@ -452,31 +472,16 @@ private:
     }
 
     // Whether the slot may go to the waiting connection: only to a process holding fewer slots, or to
-    // another connection of its own process, so taking turns never favours the greedier. A request with
-    // the app, or one of those it takes next, keeps its slot: that wait is not the peer's doing.
+    // another connection of its own process, so taking turns never favours the greedier. A request read
+    // whole keeps its slot until the app takes it, bounded by its deadline: closing it would lose it, and
+    // the wait for the app is not the peer's doing.
     bool mayGiveWay(const Connection& slot, const Waiting& newcomer) const {
-        return slot.stage != Stage::handling && !(slot.stage == Stage::queued && isNextForTheApp(slot)) &&
+        return (slot.stage == Stage::reading || slot.stage == Stage::writing) &&
                (slot.process == newcomer.process || slotsOf(newcomer.process) < slotsOf(slot.process));
     }
 
-    // Whether the queued request is among the next kHandlerLanes the app takes: of a process with none
-    // there, and fewer such requests ahead of it, least served first.
-    bool isNextForTheApp(const Connection& slot) const {
-        if (isHandling(slot.process)) return false;
-        const double use = handlerUse(slot.process);
-        int ahead = 0;
-        for (const auto& [id, c] : connections_) {
-            if (&c == &slot || c.stage != Stage::queued || isHandling(c.process)) continue;
-            const double other = handlerUse(c.process);
-            if (other < use || (other == use && c.servedSince < slot.servedSince)) ++ahead;
-        }
-        return ahead < kHandlerLanes;
-    }
-
     // The connection that gives way to `newcomer`: one that has had its fair share, of the process
-    // holding the most slots; of those the longest-held that is reading or writing, else the request
-    // that would reach the handler last. One with the handler keeps its slot, since that wait is not
-    // the peer's doing.
+    // holding the most slots, the longest-held.
     Slot yielding(TimePoint now, const Waiting& newcomer) {
         auto chosen = connections_.end();
         int chosenHeld = 0;
@@ -486,23 +491,8 @@ private:
                 continue;
             }
             const int cHeld = slotsOf(c.process);
-            if (chosen == connections_.end()) {
-                chosen = it;
-                chosenHeld = cHeld;
-                continue;
-            }
-            const Connection& best = chosen->second;
-            const bool queued = c.stage == Stage::queued;
-            const bool bestQueued = best.stage == Stage::queued;
-            // Queued requests reach the handler least served first, then in accept order: the one that
-            // would be last goes.
-            const auto cUse = handlerUse(c.process);
-            const auto bestUse = handlerUse(best.process);
-            const bool better = cHeld != chosenHeld   ? cHeld > chosenHeld
-                                : queued != bestQueued ? bestQueued
-                                : queued               ? cUse >= bestUse
-                                                       : c.servedSince < best.servedSince;
-            if (better) {
+            if (chosen == connections_.end() || cHeld > chosenHeld ||
+                (cHeld == chosenHeld && c.servedSince < chosen->second.servedSince)) {
                 chosen = it;
                 chosenHeld = cHeld;
             }
