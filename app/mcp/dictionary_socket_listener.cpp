@@ -198,9 +198,12 @@ private:
     struct Waiting {
         int fd = -1;
         pid_t process = 0;
-        TimePoint acceptedAt;
+        // From the accept, as its client has given up by then; a request that gave way keeps its own.
+        TimePoint deadline;
         // The peer has sent something: a real client writes its request as soon as it connects.
         bool sent = false;
+        // A request read whole whose slot went to another: kept here, as its client cannot send it again.
+        std::optional<std::string> request;
     };
 
     using Slot = std::map<std::uint64_t, Connection>::iterator;
@@ -229,6 +232,7 @@ private:
 
     void drop(Queue waiting) {
         const pid_t process = waiting->second.process;
+        if (waiting->second.request) stepAsideBytes_ -= waiting->second.request->size();
         close(waiting->second.fd);
         waiting_.erase(waiting);
         forgetIfGone(process);
@@ -281,7 +285,7 @@ private:
         }
         for (auto it = waiting_.begin(); it != waiting_.end();) {
             const auto next = std::next(it);
-            if (it->second.acceptedAt + kExchangeDeadline <= now) {
+            if (it->second.deadline <= now) {
                 drop(it);
             }
             it = next;
@@ -311,7 +315,7 @@ private:
             // A hang-up is always reported, so a peer that gave up leaves the queue at once.
             watched.push_back({w.fd, static_cast<short>(w.sent ? 0 : POLLIN), 0});
             ids.push_back(id);
-            earliest = std::min(earliest, w.acceptedAt + kExchangeDeadline);
+            earliest = std::min(earliest, w.deadline);
         }
         int timeout = -1;
         if (earliest != TimePoint::max()) {
@@ -404,7 +408,7 @@ private:
             DictionarySocket::applySocketOptions(fd);
             // A request sent before the accept is seen at once; a later one when it arrives.
             char first = 0;
-            waiting_[nextID_++] = Waiting{fd, peer.pid, now, recv(fd, &first, 1, MSG_PEEK) > 0};
+            waiting_[nextID_++] = Waiting{fd, peer.pid, now + kExchangeDeadline, recv(fd, &first, 1, MSG_PEEK) > 0, std::nullopt};
         }
     }
 
@@ -425,7 +429,8 @@ private:
     // holding most, as long as that process still holds as many as the newcomer's afterwards; one of a
     // process holding nothing always gets in. Of that process's connections, the one that has waited
     // longest with nothing sent gives way, else the newest: its request was never read, so its client
-    // learns that it may send it again.
+    // learns that it may send it again. Only when every waiting request has been read is the newcomer
+    // the one closed, unread, for the same reason.
     bool makeWaitingRoom(pid_t process) {
         if (waiting_.size() < static_cast<std::size_t>(kWaitingRoom)) {
             return true;
@@ -434,6 +439,8 @@ private:
         auto chosen = waiting_.end();
         int most = 0;
         for (auto it = waiting_.begin(); it != waiting_.end(); ++it) {
+            // A request already read would be lost; an unread one its client can send again.
+            if (it->second.request) continue;
             const int count = held(it->second.process);
             if (chosen != waiting_.end() && count == most) {
                 // In accept order: the first idle one stays chosen, a later one that sent replaces.
@@ -472,16 +479,36 @@ private:
     }
 
     // Whether the slot may go to the waiting connection: only to a process holding fewer slots, or to
-    // another connection of its own process, so taking turns never favours the greedier. A request read
-    // whole keeps its slot until the app takes it, bounded by its deadline: closing it would lose it, and
-    // the wait for the app is not the peer's doing.
+    // another connection of its own process, so taking turns never favours the greedier. A request with
+    // the app, or one of those it takes next, keeps its slot: that wait is not the peer's doing. Another
+    // request read whole steps aside, kept for its turn, while there is room to keep it.
     bool mayGiveWay(const Connection& slot, const Waiting& newcomer) const {
-        return (slot.stage == Stage::reading || slot.stage == Stage::writing) &&
-               (slot.process == newcomer.process || slotsOf(newcomer.process) < slotsOf(slot.process));
+        if (slot.stage == Stage::handling) return false;
+        if (slot.stage == Stage::queued &&
+            (isNextForTheApp(slot) || stepAsideBytes_ + slot.request.size() > kStepAsideBytes)) {
+            return false;
+        }
+        return slot.process == newcomer.process || slotsOf(newcomer.process) < slotsOf(slot.process);
+    }
+
+    // Whether the queued request is among the next kHandlerLanes the app takes: of a process with none
+    // there, and fewer such requests ahead of it, least served first.
+    bool isNextForTheApp(const Connection& slot) const {
+        if (isHandling(slot.process)) return false;
+        const double use = handlerUse(slot.process);
+        int ahead = 0;
+        for (const auto& [id, c] : connections_) {
+            if (&c == &slot || c.stage != Stage::queued || isHandling(c.process)) continue;
+            const double other = handlerUse(c.process);
+            if (other < use || (other == use && c.servedSince < slot.servedSince)) ++ahead;
+        }
+        return ahead < kHandlerLanes;
     }
 
     // The connection that gives way to `newcomer`: one that has had its fair share, of the process
-    // holding the most slots, the longest-held.
+    // holding the most slots; of those the longest-held that is reading or writing, else the request
+    // that would reach the handler last. One with the handler keeps its slot, since that wait is not
+    // the peer's doing.
     Slot yielding(TimePoint now, const Waiting& newcomer) {
         auto chosen = connections_.end();
         int chosenHeld = 0;
@@ -491,13 +518,37 @@ private:
                 continue;
             }
             const int cHeld = slotsOf(c.process);
-            if (chosen == connections_.end() || cHeld > chosenHeld ||
-                (cHeld == chosenHeld && c.servedSince < chosen->second.servedSince)) {
+            if (chosen == connections_.end()) {
+                chosen = it;
+                chosenHeld = cHeld;
+                continue;
+            }
+            const Connection& best = chosen->second;
+            const bool queued = c.stage == Stage::queued;
+            const bool bestQueued = best.stage == Stage::queued;
+            // Queued requests reach the handler least served first, then in accept order: the one that
+            // would be last goes.
+            const auto cUse = handlerUse(c.process);
+            const auto bestUse = handlerUse(best.process);
+            const bool better = cHeld != chosenHeld   ? cHeld > chosenHeld
+                                : queued != bestQueued ? bestQueued
+                                : queued               ? cUse >= bestUse
+                                                       : c.servedSince < best.servedSince;
+            if (better) {
                 chosen = it;
                 chosenHeld = cHeld;
             }
         }
         return chosen;
+    }
+
+    // The queued request goes back to wait for a slot, its request kept, its place in the accept order
+    // and its deadline unchanged.
+    void stepAside(Slot connection) {
+        Connection& c = connection->second;
+        stepAsideBytes_ += c.request.size();
+        waiting_[connection->first] = Waiting{c.fd, c.process, c.deadline, true, std::move(c.request)};
+        connections_.erase(connection);
     }
 
     // When a slot that may give way to the next waiting connection will have had its share.
@@ -523,14 +574,25 @@ private:
                 if (victim == connections_.end()) {
                     return;
                 }
-                drop(victim);
+                if (victim->second.stage == Stage::queued) {
+                    stepAside(victim);
+                } else {
+                    drop(victim);
+                }
             }
             lastServed_[next->second.process] = ++turns_;
             Connection& c = connections_[next->first];
             c.fd = next->second.fd;
             c.process = next->second.process;
             c.servedSince = now;
-            c.deadline = now + std::min<Duration>(kFirstByteDeadline, kExchangeDeadline);
+            if (next->second.request) {
+                stepAsideBytes_ -= next->second.request->size();
+                c.request = std::move(*next->second.request);
+                c.stage = Stage::queued;
+                c.deadline = next->second.deadline;
+            } else {
+                c.deadline = now + std::min<Duration>(kFirstByteDeadline, kExchangeDeadline);
+            }
             waiting_.erase(next);
         }
     }
@@ -674,6 +736,9 @@ private:
     // Connections dropped while the app was making their reply, by number, with their process.
     std::map<std::uint64_t, pid_t> unclaimed_;
     std::chrono::steady_clock::time_point acceptPausedUntil_;
+    // Requests that stepped aside hold their bytes while they wait; a real request is a few hundred.
+    static constexpr std::size_t kStepAsideBytes = 8 * 1024 * 1024;
+    std::size_t stepAsideBytes_ = 0;
 };
 
 DictionarySocketListener::DictionarySocketListener(std::string path, const Clock& clock)

@@ -612,7 +612,7 @@ TEST_F(DeadlineTest, aProcessHoldsNoMoreThanItsShareWhileOthersAreServed) {
     EXPECT_EQ(ds::receiveLine(greedy[0]), "ok:mine");
 }
 
-TEST_F(DeadlineTest, aRequestReadWholeKeepsItsSlotUntilItIsAnsweredHoweverLongOthersWait) {
+TEST_F(DeadlineTest, aRequestReadWholeIsAnsweredHoweverLongOthersWait) {
     // Processes of one connection each, more than there are slots, all asking at once; the app takes
     // its time, and the clock runs past every slot's share while the rest wait.
     std::vector<std::unique_ptr<ForeignConnections>> clients;
