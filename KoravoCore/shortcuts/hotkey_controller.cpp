@@ -126,10 +126,11 @@ void HotkeyController::handle(const KeyEvent& event) {
   switch (event.type) {
     case KeyEvent::Type::keyDown:
       if (!event.isRepeat) handleKeyDown(event);
-      return;
-    case KeyEvent::Type::keyUp: handleKeyUp(event); return;
-    case KeyEvent::Type::flagsChanged: flagsChanged(event); return;
+      break;
+    case KeyEvent::Type::keyUp: handleKeyUp(event); break;
+    case KeyEvent::Type::flagsChanged: flagsChanged(event); break;
   }
+  resumeWaitingHold();
 }
 
 void HotkeyController::flagsChanged(const KeyEvent& event) {
@@ -188,7 +189,15 @@ void HotkeyController::onModDown(KeyCode code, TimePoint timestamp) {
 
 void HotkeyController::pttHoldTimerFired(KeyCode code) {
   if (isEnabled && isDown(code)) {
-    if (source_.modifierIsPressed(code) != false) {
+    const auto pressed = source_.modifierIsPressed(code);
+    if (source_.hasUndeliveredEvents()) {
+      // This key's release may be among them, and its timestamp tells a tap from a hold: decide once
+      // they are handled.
+      logDetailed("[HK] PTT timer fired: key events still on their way, waiting for them");
+      pttHoldWaiting_ = code;
+      return;
+    }
+    if (pressed != false) {
       log("[HK] PTT timer fired: activating PTT, calling onPushToTalkStart");
       pttActive_ = true;
       fire(onPushToTalkStart);
@@ -378,17 +387,29 @@ void HotkeyController::handleKeyUp(const KeyEvent& event) {
 
 void HotkeyController::recoverMissingRelease() {
   if (!isEnabled) return;
+  resumeWaitingHold();
   for (KeyCode code : heldModifiers()) {
     if (source_.modifierIsPressed(code) != false) continue;
+    // A release still on its way is not missing, and only the real one counts as a tap.
+    if (source_.hasUndeliveredEvents()) {
+      logDetailed("[HK] " + keyName(code) + " is up, key events still on their way: no recovery yet");
+      continue;
+    }
     modDown_[code] = false;
     logDetailed("[HK] recovered missing release of " + keyName(code));
     onModUp(code, true, scheduler_.now());
   }
-  if (comboPTTActive_ && isPushToTalkKeyHeld() != true) {
+  if (comboPTTActive_ && isPushToTalkKeyHeld() != true && !source_.hasUndeliveredEvents()) {
     comboPTTActive_ = false;
     captureKeyDown_ = false;
     fire(onPushToTalkStop);
   }
+}
+
+void HotkeyController::resumeWaitingHold() {
+  if (!pttHoldWaiting_ || source_.hasUndeliveredEvents()) return;
+  const KeyCode code = *std::exchange(pttHoldWaiting_, std::nullopt);
+  pttHoldTimerFired(code);
 }
 
 std::set<KeyCode> HotkeyController::gestureModifiers() const {
@@ -432,6 +453,7 @@ void HotkeyController::cancelHoldTimer() {
     scheduler_.cancel(*pttHoldTimer_);
     pttHoldTimer_.reset();
   }
+  pttHoldWaiting_.reset();
 }
 
 void HotkeyController::scheduleRecoveryTick() {

@@ -100,6 +100,7 @@ class HotkeyController {
   void flagsChanged(const KeyEvent& event);
   void onModDown(KeyCode code, TimePoint timestamp);
   void pttHoldTimerFired(KeyCode code);
+  void resumeWaitingHold();
   void handleChord();
   void onModUp(KeyCode code, bool synthetic, TimePoint timestamp);
   bool handleDoubleTap(KeyCode code, std::optional<VoiceLaunchMode> active, TimePoint timestamp);
@@ -128,6 +129,8 @@ class HotkeyController {
   std::map<KeyCode, TimePoint> pressedAt_;
   std::map<KeyCode, bool> modDown_;
   std::optional<TimerId> pttHoldTimer_;
+  // The hold timer's key while its decision waits for key events still on their way.
+  std::optional<KeyCode> pttHoldWaiting_;
   bool pttActive_ = false;
   bool comboPTTActive_ = false;
   KeyCode lastTapKeyCode_ = 0;

@@ -23,6 +23,9 @@ class KeyEventSource {
   virtual std::optional<bool> modifierIsPressed(KeyCode code) = 0;
   // Whether this key is down; none when it cannot be asked.
   virtual std::optional<bool> keyIsPressed(KeyCode code) = 0;
+  // Whether events the desktop reported before the last of those answers still wait to reach the sink.
+  // While they do, a key that reads as up may have its release among them, not lost.
+  virtual bool hasUndeliveredEvents() = 0;
 };
 
 }  // namespace koravo

@@ -116,6 +116,15 @@ std::optional<bool> X11KeyMonitor::isDown(KeyCode code) {
   return keymapBit(keys, *xKeycode);
 }
 
+bool X11KeyMonitor::hasUndeliveredEvents() {
+  if (!sink_) return false;
+  // The round trip of a key state query has read every event sent before its reply into Xlib's queue;
+  // whatever the socket holds beyond that is read too, without waiting.
+  if (XEventsQueued(display_, QueuedAfterReading) == 0) return false;
+  scheduleDrain();  // the socket no longer announces what was read
+  return true;
+}
+
 void X11KeyMonitor::scheduleDrain() {
   if (drainQueued_ || !sink_) return;
   drainQueued_ = true;

@@ -30,6 +30,7 @@ class X11KeyMonitor final : public QObject, public KeyMonitor {
   void remove() override;
   std::optional<bool> modifierIsPressed(KeyCode code) override;
   std::optional<bool> keyIsPressed(KeyCode code) override;
+  bool hasUndeliveredEvents() override;
 
   // Stored code given to keys that have no stored code (they still count as typed keys).
   static constexpr KeyCode unmappedKeyCode = 0xFFFF;

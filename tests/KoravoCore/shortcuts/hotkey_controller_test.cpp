@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <functional>
 #include <map>
 #include <set>
@@ -20,7 +21,8 @@ constexpr KeyCode lCmd = keycode::leftCommand;
 constexpr KeyCode kK = 40;
 constexpr KeyCode kJ = 38;
 
-// The desktop as the controller sees it: which keys are physically down, and the monitor's sink.
+// The desktop as the controller sees it: which keys are physically down, the monitor's sink, and the
+// events a busy main thread has not taken yet.
 class ScriptedKeys : public KeyEventSource {
  public:
   bool install(Sink sink) override {
@@ -34,14 +36,23 @@ class ScriptedKeys : public KeyEventSource {
     return physical.count(code) != 0;
   }
   std::optional<bool> keyIsPressed(KeyCode code) override { return physical.count(code) != 0; }
+  bool hasUndeliveredEvents() override { return !inFlight.empty(); }
 
   void deliver(const KeyEvent& e) {
     if (sink_) sink_(e);
+  }
+  void deliverInFlight() {
+    while (!inFlight.empty()) {
+      const KeyEvent e = inFlight.front();
+      inFlight.pop_front();
+      deliver(e);
+    }
   }
   bool installed() const { return static_cast<bool>(sink_); }
 
   bool available = true;
   std::set<KeyCode> physical;
+  std::deque<KeyEvent> inFlight;
 
  private:
   Sink sink_;
@@ -67,25 +78,23 @@ class HotkeyControllerTest : public testing::Test {
     for (KeyCode code : keys.physical) f |= modifierDeviceBit(code).value_or(0);
     return f;
   }
-  // Modifier press or release at `at` after now (negative: an event that reaches us late).
-  void modifier(KeyCode code, bool down, Duration at = 0ms) {
+  // The key goes down or up physically; the result is the event the monitor makes of it, stamped `at`
+  // after now (negative: an event that reaches us late).
+  KeyEvent move(KeyCode code, bool down, Duration at = 0ms, bool repeat = false) {
     if (down) {
       keys.physical.insert(code);
     } else {
       keys.physical.erase(code);
     }
-    keys.deliver({KeyEvent::Type::flagsChanged, code, flags(), clock.now() + at, false});
+    const auto type = isModifierKeyCode(code) ? KeyEvent::Type::flagsChanged
+                      : down                  ? KeyEvent::Type::keyDown
+                                              : KeyEvent::Type::keyUp;
+    return {type, code, flags(), clock.now() + at, repeat};
   }
+  void modifier(KeyCode code, bool down, Duration at = 0ms) { keys.deliver(move(code, down, at)); }
   void down(KeyCode code, Duration at = 0ms) { modifier(code, true, at); }
   void up(KeyCode code, Duration at = 0ms) { modifier(code, false, at); }
-  void key(KeyCode code, bool down, bool repeat = false) {
-    if (down) {
-      keys.physical.insert(code);
-    } else {
-      keys.physical.erase(code);
-    }
-    keys.deliver({down ? KeyEvent::Type::keyDown : KeyEvent::Type::keyUp, code, flags(), clock.now(), repeat});
-  }
+  void key(KeyCode code, bool down, bool repeat = false) { keys.deliver(move(code, down, 0ms, repeat)); }
   void tap(KeyCode code, Duration held = 100ms) {
     down(code);
     clock.advance(held);
@@ -400,6 +409,81 @@ TEST_F(HotkeyControllerTest, RecoveryWithHandsFreeActiveStopsHandsFree) {
   EXPECT_EQ(take(), (Events{"arm", "cancel", "handsFree"}));
 }
 
+// Under load the main thread takes key events late; the recovery tick and the hold timer may run while
+// the release they look for is still on its way. Times are milliseconds from the start of monitoring;
+// "delivered" marks when the events in flight reach the controller.
+TEST_F(HotkeyControllerTest, EventsStillOnTheirWayAreNotTakenForMissedReleases) {
+  enum How { deliver, inFlight, lost, handOver, dropInFlight };
+  struct Step {
+    int ms;
+    How how;
+    KeyCode code = rOpt;
+    bool down = false;
+  };
+  const struct {
+    const char* name;
+    std::vector<Step> steps;
+    Events expected;
+    std::optional<KeyShortcut> app = std::nullopt;
+  } cases[] = {
+      {"second release of a double tap in flight at the tick",
+       {{0, deliver, rOpt, true}, {100, deliver}, {200, deliver, rOpt, true}, {240, inFlight}, {260, handOver}},
+       {"arm", "cancel", "arm", "delivered", "cancel", "handsFree"}},
+      {"whole second tap in flight when the hold timer runs",
+       {{0, deliver, rOpt, true}, {100, inFlight}, {150, inFlight, rOpt, true}, {280, inFlight}, {310, handOver}},
+       {"arm", "delivered", "cancel", "arm", "cancel", "handsFree"}},
+      {"key pressed again when the hold timer runs, its first release in flight",
+       {{0, deliver, rOpt, true}, {100, inFlight}, {200, inFlight, rOpt, true}, {310, handOver}, {350, deliver}},
+       {"arm", "delivered", "cancel", "arm", "cancel", "handsFree"}},
+      {"end of a hold in flight at the tick",
+       {{0, deliver, rOpt, true}, {480, inFlight}, {520, handOver}},
+       {"arm", "start", "delivered", "stop"}},
+      {"end of a hold and the next press in flight at the tick",
+       {{0, deliver, rOpt, true}, {480, inFlight}, {505, inFlight, rOpt, true}, {510, handOver}, {600, deliver}},
+       {"arm", "start", "delivered", "stop", "arm", "cancel"}},
+      {"end of a key combination in flight at the tick",
+       {{0, deliver, lCmd, true}, {10, deliver, kK, true}, {240, inFlight, kK}, {260, handOver}},
+       {"typed", "start", "delivered", "stop"},
+       KeyShortcut::combo(lCmd, kK)},
+      // A release that never comes is still recovered, once nothing is on its way.
+      {"lost end of a hold, recovered at the tick after the events in flight",
+       {{0, deliver, rOpt, true}, {400, lost}, {480, inFlight, kJ, true}, {510, handOver}, {750, deliver, kJ}},
+       {"arm", "start", "delivered", "typed", "stop"}},
+      {"lost release at the hold timer, recovered as soon as the events in flight are handled",
+       {{0, deliver, rOpt, true}, {100, lost}, {200, inFlight, kJ, true}, {320, handOver}},
+       {"arm", "delivered", "typed", "cancel"}},
+      {"hold decided at the tick when the events in flight never reach the controller",
+       {{0, deliver, rOpt, true}, {290, inFlight, kJ, true}, {310, dropInFlight}, {500, deliver, kJ}},
+       {"arm", "delivered", "start"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    hk.appShortcut = c.app;
+    keys.physical.clear();
+    hk.restart();
+    const TimePoint t0 = clock.now();
+    for (const Step& step : c.steps) {
+      clock.advance(t0 + std::chrono::milliseconds(step.ms) - clock.now());
+      switch (step.how) {
+        case deliver: keys.deliver(move(step.code, step.down)); break;
+        case inFlight: keys.inFlight.push_back(move(step.code, step.down)); break;
+        case lost: move(step.code, step.down); break;
+        case handOver:
+          events.emplace_back("delivered");
+          keys.deliverInFlight();
+          break;
+        case dropInFlight:
+          events.emplace_back("delivered");
+          keys.inFlight.clear();
+          break;
+      }
+    }
+    EXPECT_EQ(take(), c.expected);
+    clock.advance(1s);
+    EXPECT_EQ(take(), Events{});
+  }
+}
+
 TEST_F(HotkeyControllerTest, DisabledControllerDropsEventsAndSkipsRecovery) {
   down(rOpt);
   clock.advance(400ms);
@@ -472,6 +556,7 @@ TEST(HotkeyControllerLogging, DetailedLinesOnlyWhileDetailedLoggingIsOn) {
     void remove() override {}
     std::optional<bool> modifierIsPressed(KeyCode) override { return true; }
     std::optional<bool> keyIsPressed(KeyCode) override { return true; }
+    bool hasUndeliveredEvents() override { return false; }
     Sink sink;
   } keys;
   test::ManualScheduler clock;

@@ -488,6 +488,33 @@ TEST_F(DictationControllerTest, DoubleTapStartsHandsFreeAfterTheFirstTapsTeardow
   EXPECT_EQ(field->value, "hands free");
 }
 
+TEST_F(DictationControllerTest, DoubleTapWhoseLastReleaseWaitsThroughARecoveryTickStartsHandsFree) {
+  // The event the key monitor makes of right Alt moving now; the key moves with it.
+  const auto rightAlt = [&](bool down) {
+    down ? holdKey() : liftKey();
+    const ModifierFlags flags = down ? modifierDeviceBit(keycode::rightOption).value_or(0) : 0;
+    return KeyEvent{KeyEvent::Type::flagsChanged, keycode::rightOption, flags, scheduler.now(), false};
+  };
+  advance(1s);  // past the keys ignored right after the shortcuts were applied
+  platform.keys.deliver(rightAlt(true));
+  advance(100ms);
+  platform.keys.deliver(rightAlt(false));
+  advance(50ms);
+  platform.keys.deliver(rightAlt(true));
+  advance(40ms);
+  // The main thread is busy: the second release is still on its way through a whole recovery interval.
+  platform.keys.inFlight.push_back(rightAlt(false));
+  advance(HotkeyController::recoveryInterval);
+  platform.keys.deliverInFlight();
+  ASSERT_TRUE(pumpUntil([&] { return controller->state() == State::recording; }));
+  EXPECT_TRUE(controller->hotkeys().isHandsFreeActive);
+  feed(0.2F);
+  hear("hands free");
+  controller->toggleRecording(VoiceLaunchMode::dictation);
+  ASSERT_TRUE(settle());
+  EXPECT_EQ(field->value, "hands free");
+}
+
 TEST_F(DictationControllerTest, TripleTapWithdrawsThePendingToggle) {
   holdKey();
   controller->handlePress(true, std::nullopt);

@@ -132,6 +132,21 @@ TEST_F(X11HotkeysTest, ReleaseMissedByTheMonitorIsRecovered) {
   EXPECT_EQ(events, (Events{"arm", "start", "stop"}));
 }
 
+TEST_F(X11HotkeysTest, ReleaseWaitingInTheQueueAtTheRecoveryTickStillCountsAsATap) {
+  post(keycode::rightOption, true);
+  keys.sync();
+  ASSERT_TRUE(waitUntil([&] { return events == Events{"arm"}; }));
+  // The rest of a double tap happens while the main thread is busy: its events wait on our connection
+  // while the recovery tick finds the key up.
+  post(keycode::rightOption, false);
+  post(keycode::rightOption, true);
+  post(keycode::rightOption, false);
+  keys.sync();
+  clock.advance(250ms);
+  EXPECT_EQ(events, Events{"arm"});
+  EXPECT_EQ(settle(), (Events{"arm", "cancel", "arm", "cancel", "handsFree", "typed"}));
+}
+
 TEST_F(X11HotkeysTest, AnAltHoldIsMaskedWithAKeyOnlyOthersSee) {
   expectEachPressMasked(1, 350ms);
   EXPECT_EQ(settle(), (Events{"arm", "start", "stop", "typed"}));

@@ -58,6 +58,7 @@ class CountingKeyMonitor final : public KeyMonitor {
   void remove() override { inner_.remove(); }
   std::optional<bool> modifierIsPressed(KeyCode code) override { return inner_.modifierIsPressed(code); }
   std::optional<bool> keyIsPressed(KeyCode code) override { return inner_.keyIsPressed(code); }
+  bool hasUndeliveredEvents() override { return inner_.hasUndeliveredEvents(); }
   std::atomic<int> delivered{0};
 
  private:
