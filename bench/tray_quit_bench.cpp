@@ -42,38 +42,6 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-// The shown, override-redirect windows (popups) of the process `pid`.
-std::vector<Window> popupsOf(Display* display, pid_t pid) {
-  std::vector<Window> out;
-  Window root = 0;
-  Window parent = 0;
-  Window* children = nullptr;
-  unsigned count = 0;
-  if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count) == 0) return out;
-  const Atom pidAtom = XInternAtom(display, "_NET_WM_PID", False);
-  for (unsigned i = 0; i < count; ++i) {
-    XWindowAttributes attributes;
-    if (XGetWindowAttributes(display, children[i], &attributes) == 0 || attributes.map_state != IsViewable ||
-        !attributes.override_redirect) {
-      continue;
-    }
-    Atom type = None;
-    int format = 0;
-    unsigned long items = 0;
-    unsigned long after = 0;
-    unsigned char* data = nullptr;
-    if (XGetWindowProperty(display, children[i], pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &items, &after,
-                           &data) == Success &&
-        data != nullptr) {
-      if (items == 1 && format == 32 && static_cast<pid_t>(*reinterpret_cast<unsigned long*>(data)) == pid) {
-        out.push_back(children[i]);
-      }
-      XFree(data);
-    }
-  }
-  if (children != nullptr) XFree(children);
-  return out;
-}
 
 class TrayApp {
  public:
@@ -152,7 +120,7 @@ class TrayApp {
     XSync(display_, False);
     const auto deadline = Clock::now() + 60s;
     while (Clock::now() < deadline) {
-      for (Window window : popupsOf(display_, pid_)) {
+      for (Window window : koravo::test::shownWindowsOf(display_, pid_, true)) {
         XWindowAttributes attributes;
         if (XGetWindowAttributes(display_, window, &attributes) != 0 && attributes.height > 100) return window;
       }
@@ -165,7 +133,9 @@ class TrayApp {
     XTestFakeKeyEvent(display_, XKeysymToKeycode(display_, XK_Escape), False, CurrentTime);
     XSync(display_, False);
     const auto deadline = Clock::now() + 60s;
-    while (!popupsOf(display_, pid_).empty() && Clock::now() < deadline) std::this_thread::sleep_for(10ms);
+    while (!koravo::test::shownWindowsOf(display_, pid_, true).empty() && Clock::now() < deadline) {
+      std::this_thread::sleep_for(10ms);
+    }
     std::this_thread::sleep_for(500ms);
   }
   // Clicks the menu's last item, Quit; the moment of the click.

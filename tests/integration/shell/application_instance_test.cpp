@@ -35,35 +35,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// The windows of the process `pid` that the X server shows, straight on the root window.
-std::vector<Window> shownWindowsOf(Display* display, qint64 pid) {
-  std::vector<Window> out;
-  Window root = 0;
-  Window parent = 0;
-  Window* children = nullptr;
-  unsigned count = 0;
-  if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count) == 0) return out;
-  const Atom pidAtom = XInternAtom(display, "_NET_WM_PID", False);
-  for (unsigned i = 0; i < count; ++i) {
-    XWindowAttributes attributes;
-    if (XGetWindowAttributes(display, children[i], &attributes) == 0 || attributes.map_state != IsViewable) continue;
-    Atom type = None;
-    int format = 0;
-    unsigned long items = 0;
-    unsigned long after = 0;
-    unsigned char* data = nullptr;
-    if (XGetWindowProperty(display, children[i], pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &items, &after,
-                           &data) == Success &&
-        data != nullptr) {
-      if (items == 1 && format == 32 && static_cast<qint64>(*reinterpret_cast<unsigned long*>(data)) == pid) {
-        out.push_back(children[i]);
-      }
-      XFree(data);
-    }
-  }
-  if (children != nullptr) XFree(children);
-  return out;
-}
 
 std::string titleOf(Display* display, Window window) {
   Atom type = None;
@@ -91,7 +62,7 @@ template <typename Wanted>
 Window waitForWindow(Display* display, qint64 pid, Wanted wanted) {
   const auto deadline = std::chrono::steady_clock::now() + 60s;
   while (std::chrono::steady_clock::now() < deadline) {
-    for (Window window : shownWindowsOf(display, pid)) {
+    for (Window window : test::shownWindowsOf(display, pid)) {
       if (wanted(window)) return window;
     }
     std::this_thread::sleep_for(20ms);
@@ -300,7 +271,7 @@ TEST_F(ApplicationInstance, theOpenTrayMenuAnswersTheKeysItShows) {
   const Window menu = openMenu(1);
   ASSERT_NE(menu, static_cast<Window>(None)) << log();
   EXPECT_TRUE(saveScreenOf(display, menu, "tray-menu-open"));
-  for (Window window : shownWindowsOf(display, pid)) EXPECT_FALSE(isSettings(window)) << "open before the key";
+  for (Window window : test::shownWindowsOf(display, pid)) EXPECT_FALSE(isSettings(window)) << "open before the key";
   test::pressChord(display, {XK_Control_L, XK_comma});
   // Off the icon, so that no tooltip (another popup) comes up while the pointer rests there.
   XTestFakeMotionEvent(display, -1, 0, 0, CurrentTime);
