@@ -201,13 +201,27 @@ class WebPageFields : public BrowserDesktopTest {
         << "\"; last error: " << controller->lastError().value_or("none");
   }
 
+  // The press reads the field within a time limit that a first look into a busy browser can miss; such
+  // a press reads as unknown, is refused and must leave the field as it was. Press again until the
+  // browser answers in time.
+  void sayEditUntilTheFieldIsRead(const char* id, const std::string& value) {
+    ScreenContextReader::Selection atPress;
+    for (int press = 0; press < 5; ++press) {
+      ASSERT_NO_FATAL_FAILURE(
+          say(keycode::rightOption, "Make it uppercase.", [&] { atPress = controller->pendingSelection(); }));
+      if (atPress.kind != ScreenContextReader::Selection::Kind::unknown) return;
+      EXPECT_TRUE(controller->lastError()) << "an unread field took the instruction";
+      EXPECT_EQ(pages.value(id), value) << "an unread field was changed";
+    }
+  }
+
   void rewritesSelections() {
     ASSERT_NO_FATAL_FAILURE(prepareField("input", "quiet words", 0, 11));
-    ASSERT_NO_FATAL_FAILURE(say(keycode::rightOption, "Make it uppercase."));
+    ASSERT_NO_FATAL_FAILURE(sayEditUntilTheFieldIsRead("input", "quiet words"));
     expectValue("input", "QUIET WORDS");
     screenshot("input-rewritten");
     ASSERT_NO_FATAL_FAILURE(prepareField("area", "first line\nquiet words end", 11, 22));
-    ASSERT_NO_FATAL_FAILURE(say(keycode::rightOption, "Make it uppercase."));
+    ASSERT_NO_FATAL_FAILURE(sayEditUntilTheFieldIsRead("area", "first line\nquiet words end"));
     expectValue("area", "first line\nQUIET WORDS end");
     screenshot("textarea-rewritten");
   }
