@@ -121,6 +121,9 @@ std::string receiveLineUntil(int fd, std::optional<std::chrono::steady_clock::ti
             }
             count = recv(fd, chunk.data(), chunk.size(), 0);
         } while (count < 0 && errno == EINTR);
+        if (count < 0 && errno == ECONNRESET && buffer.isEmpty()) {
+            throw Unread(std::string(text::closedOrTimedOut));
+        }
         if (count <= 0) {
             throw Failure(std::string(text::closedOrTimedOut));
         }
@@ -167,6 +170,9 @@ void sendLine(std::string_view message, int fd) {
         const ssize_t count = send(fd, line.data() + sent, line.size() - sent, MSG_NOSIGNAL);
         if (count < 0 && errno == EINTR) {
             continue;
+        }
+        if (count < 0 && (errno == EPIPE || errno == ECONNRESET)) {
+            throw Unread(std::string(text::couldNotSend));
         }
         if (count <= 0) {
             throw Failure(std::string(text::couldNotSend));

@@ -23,6 +23,13 @@ public:
     std::string message() const { return what(); }
 };
 
+// The same failure when the peer closed the connection with part of what was sent to it unread, so
+// it never took the message whole: sending it again on a new connection cannot do anything twice.
+class Unread : public Failure {
+public:
+    using Failure::Failure;
+};
+
 inline constexpr std::size_t kMaxMessageBytes = 1'048'576;
 // The path field is held at 104 bytes (shorter than Linux allows) so the path limit is the same
 // on every platform the helper and the app run on.

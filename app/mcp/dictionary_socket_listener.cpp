@@ -11,6 +11,7 @@
 #include <optional>
 #include <system_error>
 #include <thread>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -197,7 +198,12 @@ private:
     struct Waiting {
         int fd = -1;
         pid_t process = 0;
-        TimePoint acceptedAt;
+        // From the accept, as its client has given up by then; a request that gave way keeps its own.
+        TimePoint deadline;
+        // The peer has sent something: a real client writes its request as soon as it connects.
+        bool sent = false;
+        // A request read whole whose slot went to another: kept here, as its client cannot send it again.
+        std::optional<std::string> request;
     };
 
     using Slot = std::map<std::uint64_t, Connection>::iterator;
@@ -226,6 +232,7 @@ private:
 
     void drop(Queue waiting) {
         const pid_t process = waiting->second.process;
+        if (waiting->second.request) stepAsideBytes_ -= waiting->second.request->size();
         close(waiting->second.fd);
         waiting_.erase(waiting);
         forgetIfGone(process);
@@ -278,7 +285,7 @@ private:
         }
         for (auto it = waiting_.begin(); it != waiting_.end();) {
             const auto next = std::next(it);
-            if (it->second.acceptedAt + kExchangeDeadline <= now) {
+            if (it->second.deadline <= now) {
                 drop(it);
             }
             it = next;
@@ -305,10 +312,10 @@ private:
         }
         const std::size_t firstWaiting = watched.size();
         for (const auto& [id, w] : waiting_) {
-            // Only a hang-up is reported, so a peer that gave up leaves the queue at once.
-            watched.push_back({w.fd, 0, 0});
+            // A hang-up is always reported, so a peer that gave up leaves the queue at once.
+            watched.push_back({w.fd, static_cast<short>(w.sent ? 0 : POLLIN), 0});
             ids.push_back(id);
-            earliest = std::min(earliest, w.acceptedAt + kExchangeDeadline);
+            earliest = std::min(earliest, w.deadline);
         }
         int timeout = -1;
         if (earliest != TimePoint::max()) {
@@ -348,8 +355,13 @@ private:
         }
         for (std::size_t i = firstWaiting; i < watched.size(); ++i) {
             const auto waiting = waiting_.find(ids[i - firstConnection]);
-            if (watched[i].revents != 0 && waiting != waiting_.end()) {
+            if (watched[i].revents == 0 || waiting == waiting_.end()) {
+                continue;
+            }
+            if ((watched[i].revents & (POLLHUP | POLLERR)) != 0) {
                 drop(waiting);
+            } else {
+                waiting->second.sent = true;
             }
         }
         if (accepting && watched[1].revents != 0) {
@@ -394,7 +406,9 @@ private:
                 continue;
             }
             DictionarySocket::applySocketOptions(fd);
-            waiting_[nextID_++] = Waiting{fd, peer.pid, now};
+            // A request sent before the accept is seen at once; a later one when it arrives.
+            char first = 0;
+            waiting_[nextID_++] = Waiting{fd, peer.pid, now + kExchangeDeadline, recv(fd, &first, 1, MSG_PEEK) > 0, std::nullopt};
         }
     }
 
@@ -411,8 +425,12 @@ private:
         }));
     }
 
-    // With the waiting room full, a newcomer takes the place of the newest waiting connection of the
-    // process holding most, as long as that process still holds as many as the newcomer's afterwards.
+    // With the waiting room full, a newcomer takes the place of a waiting connection of the process
+    // holding most, as long as that process still holds as many as the newcomer's afterwards; one of a
+    // process holding nothing always gets in. Of that process's connections, the one that has waited
+    // longest with nothing sent gives way, else the newest: its request was never read, so its client
+    // learns that it may send it again. Only when every waiting request has been read is the newcomer
+    // the one closed, unread, for the same reason.
     bool makeWaitingRoom(pid_t process) {
         if (waiting_.size() < static_cast<std::size_t>(kWaitingRoom)) {
             return true;
@@ -421,28 +439,37 @@ private:
         auto chosen = waiting_.end();
         int most = 0;
         for (auto it = waiting_.begin(); it != waiting_.end(); ++it) {
+            // A request already read would be lost; an unread one its client can send again.
+            if (it->second.request) continue;
             const int count = held(it->second.process);
-            if (count >= most) {
-                most = count;
-                chosen = it;
+            if (chosen != waiting_.end() && count == most) {
+                // In accept order: the first idle one stays chosen, a later one that sent replaces.
+                const bool sent = it->second.sent;
+                if (sent != chosen->second.sent ? sent : !sent) continue;
+            } else if (chosen != waiting_.end() && count < most) {
+                continue;
             }
+            most = count;
+            chosen = it;
         }
-        if (chosen == waiting_.end() || most - 1 < newcomer) {
+        if (chosen == waiting_.end() || (most - 1 < newcomer && newcomer > 1)) {
             return false;
         }
         drop(chosen);
         return true;
     }
 
-    // The waiting connection served next: of the process holding fewest slots, and of those the
-    // process that had one longest ago, the longest waiting. Processes so take turns, however many
-    // connections each keeps waiting.
+    // The waiting connection served next: of the process holding fewest slots, one whose peer has sent
+    // something, and of those the process that had one longest ago, the longest waiting. Processes so
+    // take turns, however many connections each keeps waiting, and an idle crowd does not hold up a
+    // request that is ready.
     Queue nextWaiting() {
         auto chosen = waiting_.end();
-        std::pair<int, std::uint64_t> best{};
+        std::tuple<int, bool, std::uint64_t> best{};
         for (auto it = waiting_.begin(); it != waiting_.end(); ++it) {
             const auto served = lastServed_.find(it->second.process);
-            const std::pair<int, std::uint64_t> key{slotsOf(it->second.process), served == lastServed_.end() ? 0 : served->second};
+            const std::tuple<int, bool, std::uint64_t> key{slotsOf(it->second.process), !it->second.sent,
+                                                           served == lastServed_.end() ? 0 : served->second};
             if (chosen == waiting_.end() || key < best) {
                 chosen = it;
                 best = key;
@@ -453,10 +480,15 @@ private:
 
     // Whether the slot may go to the waiting connection: only to a process holding fewer slots, or to
     // another connection of its own process, so taking turns never favours the greedier. A request with
-    // the app, or one of those it takes next, keeps its slot: that wait is not the peer's doing.
+    // the app, or one of those it takes next, keeps its slot: that wait is not the peer's doing. Another
+    // request read whole steps aside, kept for its turn, while there is room to keep it.
     bool mayGiveWay(const Connection& slot, const Waiting& newcomer) const {
-        return slot.stage != Stage::handling && !(slot.stage == Stage::queued && isNextForTheApp(slot)) &&
-               (slot.process == newcomer.process || slotsOf(newcomer.process) < slotsOf(slot.process));
+        if (slot.stage == Stage::handling) return false;
+        if (slot.stage == Stage::queued &&
+            (isNextForTheApp(slot) || stepAsideBytes_ + slot.request.size() > kStepAsideBytes)) {
+            return false;
+        }
+        return slot.process == newcomer.process || slotsOf(newcomer.process) < slotsOf(slot.process);
     }
 
     // Whether the queued request is among the next kHandlerLanes the app takes: of a process with none
@@ -510,6 +542,15 @@ private:
         return chosen;
     }
 
+    // The queued request goes back to wait for a slot, its request kept, its place in the accept order
+    // and its deadline unchanged.
+    void stepAside(Slot connection) {
+        Connection& c = connection->second;
+        stepAsideBytes_ += c.request.size();
+        waiting_[connection->first] = Waiting{c.fd, c.process, c.deadline, true, std::move(c.request)};
+        connections_.erase(connection);
+    }
+
     // When a slot that may give way to the next waiting connection will have had its share.
     std::optional<TimePoint> nextYield() {
         const auto next = nextWaiting();
@@ -533,14 +574,25 @@ private:
                 if (victim == connections_.end()) {
                     return;
                 }
-                drop(victim);
+                if (victim->second.stage == Stage::queued) {
+                    stepAside(victim);
+                } else {
+                    drop(victim);
+                }
             }
             lastServed_[next->second.process] = ++turns_;
             Connection& c = connections_[next->first];
             c.fd = next->second.fd;
             c.process = next->second.process;
             c.servedSince = now;
-            c.deadline = now + std::min<Duration>(kFirstByteDeadline, kExchangeDeadline);
+            if (next->second.request) {
+                stepAsideBytes_ -= next->second.request->size();
+                c.request = std::move(*next->second.request);
+                c.stage = Stage::queued;
+                c.deadline = next->second.deadline;
+            } else {
+                c.deadline = now + std::min<Duration>(kFirstByteDeadline, kExchangeDeadline);
+            }
             waiting_.erase(next);
         }
     }
@@ -684,6 +736,9 @@ private:
     // Connections dropped while the app was making their reply, by number, with their process.
     std::map<std::uint64_t, pid_t> unclaimed_;
     std::chrono::steady_clock::time_point acceptPausedUntil_;
+    // Requests that stepped aside hold their bytes while they wait; a real request is a few hundred.
+    static constexpr std::size_t kStepAsideBytes = 8 * 1024 * 1024;
+    std::size_t stepAsideBytes_ = 0;
 };
 
 DictionarySocketListener::DictionarySocketListener(std::string path, const Clock& clock)

@@ -6,10 +6,12 @@
 // One thread serves every connection without blocking on any of them, and each connection must
 // finish its whole exchange by one deadline. Newcomers are accepted at once, so that the peer's
 // credentials are known: a process that already holds its share of connections has the next one
-// closed at once, the others wait for a slot. When every slot is taken, a slot that has had its fair
-// share gives way to a process holding fewer slots (of the process holding most, the longest-held).
-// The handler gets one request of each process at a time. So slow, idle or greedy peers cannot lock
-// a good client out.
+// closed at once, the others wait for a slot, those that have sent something first. When every slot is
+// taken, a slot that has had its fair share gives way to a process holding fewer slots (of the process
+// holding most, the longest-held); a request read whole is never closed unanswered for it, but steps
+// aside, kept, to wait for a slot again. A connection closed before its request was read leaves that
+// request unread, which tells the client it may send it again. The handler gets one request of each
+// process at a time. So slow, idle, greedy or merely many peers cannot lock a good client out.
 
 #include <chrono>
 #include <functional>

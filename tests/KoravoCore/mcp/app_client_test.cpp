@@ -4,7 +4,9 @@
 
 #include <fstream>
 #include <thread>
+#include <vector>
 
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -104,6 +106,52 @@ TEST(AppClient, appThatNeverRepliesTimesOut) {
     char byte;
     EXPECT_EQ(recv(connection, &byte, 1, 0), 0);
     close(connection);
+}
+
+TEST(AppClient, aRequestTheAppClosedUnreadIsSentAgainAndOneItTookIsNot) {
+    enum class App { closesUnread, readsAndCloses, answers };
+    struct Case {
+        const char* name;
+        std::vector<App> connections;
+        std::string outcome;  // the reply, or the failure text
+    };
+    const Case cases[] = {
+        {"closed unread twice, then answered", {App::closesUnread, App::closesUnread, App::answers}, R"({"ok":true})"},
+        {"read, then closed without a reply", {App::readsAndCloses}, "Connection closed or timed out"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDir dir("kvc");
+        const std::string path = (dir / "s").string();
+        Server server(path);
+        int requestsRead = 0;
+        std::thread app([&] {
+            for (const App step : c.connections) {
+                // Bounded, so a client that never comes back fails the test instead of hanging it.
+                pollfd incoming{server.fd, POLLIN, 0};
+                if (poll(&incoming, 1, 10000) != 1) return;
+                const int connection = accept(server.fd, nullptr, nullptr);
+                if (step != App::closesUnread) {
+                    ds::receiveLine(connection);
+                    ++requestsRead;
+                }
+                if (step == App::answers) ds::sendLine(R"({"ok":true})", connection);
+                close(connection);
+            }
+        });
+        std::string outcome;
+        try {
+            outcome = requestApp("{}", path);
+        } catch (const ds::Failure& failure) {
+            outcome = failure.message();
+        }
+        app.join();
+        EXPECT_EQ(outcome, c.outcome);
+        EXPECT_EQ(requestsRead, 1);
+        // Nothing came after the call ended.
+        pollfd incoming{server.fd, POLLIN, 0};
+        EXPECT_EQ(poll(&incoming, 1, 0), 0);
+    }
 }
 
 TEST(AppClient, oversizeRequestIsRefusedBeforeSending) {

@@ -184,6 +184,46 @@ TEST(DictionarySocketFraming, sendToAClosedPeerFailsWithoutASignal) {
     EXPECT_EQ(failureText([&] { ds::sendLine("{}", pair.a); }), "Could not send response");
 }
 
+TEST(DictionarySocketFraming, aPeerThatHungUpWithoutTakingTheMessageSaysSoAndNoOtherDoes) {
+    struct Case {
+        const char* name;
+        bool peerReads;          // the peer takes our message before it hangs up
+        std::string peerSends;   // what it writes before hanging up
+        bool sendAfterHangUp;    // we write only once it has hung up
+        std::string failure;
+        bool unread;
+    };
+    const Case cases[] = {
+        {"message left unread", false, "", false, "Connection closed or timed out", true},
+        {"message read, no reply", true, "", false, "Connection closed or timed out", false},
+        {"message unread, part of a reply sent", false, "{\"a\":", false, "Connection closed or timed out", false},
+        {"message written after the hang-up", false, "", true, "Could not send response", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SocketPair pair;
+        if (!c.sendAfterHangUp) ds::sendLine("{}", pair.a);
+        if (c.peerReads) {
+            EXPECT_EQ(ds::receiveLine(pair.b), "{}");
+        }
+        writeAll(pair.b, c.peerSends);
+        pair.closeB();
+        std::string failure = "(no failure)";
+        bool unread = false;
+        try {
+            if (c.sendAfterHangUp) ds::sendLine("{}", pair.a);
+            ds::receiveLine(pair.a);
+        } catch (const ds::Unread& thrown) {
+            failure = thrown.message();
+            unread = true;
+        } catch (const ds::Failure& thrown) {
+            failure = thrown.message();
+        }
+        EXPECT_EQ(failure, c.failure);
+        EXPECT_EQ(unread, c.unread);
+    }
+}
+
 TEST(DictionarySocketFraming, silentPeerTimesOutAfterTheRealFiveSeconds) {
     SocketPair pair(ds::kTimeout);
     const auto start = std::chrono::steady_clock::now();

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <condition_variable>
@@ -11,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <tuple>
@@ -255,6 +257,20 @@ bool exitedCleanly(pid_t child) {
 bool hungUp(int fd) {
     pollfd state{fd, POLLRDHUP, 0};
     return poll(&state, 1, 0) == 1 && (state.revents & (POLLRDHUP | POLLHUP)) != 0;
+}
+
+// Waits, up to a bound, for the server to end the connection or to send on it.
+bool hearsFromServer(int fd, std::chrono::milliseconds bound = 10s) {
+    pollfd state{fd, POLLIN | POLLRDHUP, 0};
+    return poll(&state, 1, static_cast<int>(bound.count())) == 1;
+}
+
+// Room for `count` more descriptors than the default allows, where the hard limit permits.
+void allowOpenFiles(rlim_t count) {
+    rlimit files{};
+    getrlimit(RLIMIT_NOFILE, &files);
+    files.rlim_cur = std::max<rlim_t>(files.rlim_cur, std::min<rlim_t>(files.rlim_max, count));
+    setrlimit(RLIMIT_NOFILE, &files);
 }
 
 // True when the server ended the connection (nothing more to read).
@@ -582,10 +598,7 @@ TEST_F(DeadlineTest, theSlotHeldLongestGivesWayOnceItHasHadItsShare) {
 TEST_F(DeadlineTest, aProcessHoldsNoMoreThanItsShareWhileOthersAreServed) {
     // The greedy process's connections would not all fit into the listen queue.
     constexpr int kHeld = 1200;
-    rlimit files{};
-    getrlimit(RLIMIT_NOFILE, &files);
-    files.rlim_cur = std::max<rlim_t>(files.rlim_cur, std::min<rlim_t>(files.rlim_max, 4 * kHeld));
-    setrlimit(RLIMIT_NOFILE, &files);
+    allowOpenFiles(4 * kHeld);
     ForeignConnections greedy(path, kHeld);
     ASSERT_EQ(greedy.fds().size(), static_cast<std::size_t>(kHeld));
     // Another process is served at once, though its connection came after all of them.
@@ -597,6 +610,70 @@ TEST_F(DeadlineTest, aProcessHoldsNoMoreThanItsShareWhileOthersAreServed) {
     // What it kept is served as any connection.
     ds::sendLine("mine", greedy[0]);
     EXPECT_EQ(ds::receiveLine(greedy[0]), "ok:mine");
+}
+
+TEST_F(DeadlineTest, aRequestReadWholeIsAnsweredHoweverLongOthersWait) {
+    // Processes of one connection each, more than there are slots, all asking at once; the app takes
+    // its time, and the clock runs past every slot's share while the rest wait.
+    std::vector<std::unique_ptr<ForeignConnections>> clients;
+    for (int i = 0; i < DictionarySocketListener::kSlots + 8; ++i) {
+        clients.push_back(std::make_unique<ForeignConnections>(path, 1));
+        ASSERT_EQ(clients.back()->fds().size(), 1u);
+        ds::applySocketOptions((*clients.back())[0], 30s);
+        ds::sendLine("hold", (*clients.back())[0]);
+    }
+    auto [first, firstReply] = requests.next();
+    auto [second, secondReply] = requests.next();
+    advance(DictionarySocketListener::kFairShare);
+    firstReply("done");
+    secondReply("done");
+    for (std::size_t answered = 2; answered < clients.size(); ++answered) {
+        auto [request, reply] = requests.next();
+        if (!reply) break;
+        reply("done");
+    }
+    for (const auto& client : clients) EXPECT_EQ(ds::receiveLine((*client)[0]), "done");
+}
+
+TEST_F(DeadlineTest, aNewcomerOfAProcessHoldingNothingGetsInPastACrowdHoldingOnePlaceEach) {
+    constexpr int kCrowd = DictionarySocketListener::kSlots + DictionarySocketListener::kWaitingRoom;
+    allowOpenFiles(8 * kCrowd);
+    // Idle processes of one connection each fill every slot and the whole waiting room.
+    std::vector<std::unique_ptr<ForeignConnections>> crowd;
+    for (int i = 0; i < kCrowd; ++i) {
+        crowd.push_back(std::make_unique<ForeignConnections>(path, 1));
+        ASSERT_EQ(crowd.back()->fds().size(), 1u);
+    }
+    const auto peer = [&crowd](int i) { return (*crowd[static_cast<std::size_t>(i)])[0]; };
+    const int firstWaiting = DictionarySocketListener::kSlots;
+
+    // The one that has waited longest with nothing sent makes room for it.
+    const int mine = connectTo(path);
+    ds::sendLine("mine", mine);
+    EXPECT_TRUE(hearsFromServer(peer(firstWaiting)));
+    EXPECT_TRUE(hungUp(peer(firstWaiting)));
+    // A process that holds a place already gets no second one at the others' cost.
+    const int second = connectTo(path);
+    EXPECT_TRUE(hearsFromServer(second));
+    EXPECT_TRUE(hungUp(second));
+    EXPECT_FALSE(hungUp(mine));
+    for (int i = 0; i < kCrowd; ++i) {
+        if (i != firstWaiting) {
+            EXPECT_FALSE(hungUp(peer(i))) << i;
+        }
+    }
+
+    // Its request is there, so it takes the first slot that has had its share, ahead of the idle
+    // connections that came before it. The serving thread may have seen the request only after a clock
+    // move, so a second share is allowed; without the preference it would wait fifteen.
+    bool answered = false;
+    for (int share = 0; share < 2 && !answered; ++share) {
+        advance(DictionarySocketListener::kFairShare);
+        answered = hearsFromServer(mine, 5s);
+    }
+    EXPECT_EQ(ds::receiveLine(mine), "ok:mine");
+    close(mine);
+    close(second);
 }
 
 TEST_F(DeadlineTest, aProcessWhoseRepliesWentUnreadWaitsUntilTheOthersHaveHadAsMuchAndNoLonger) {

@@ -1,8 +1,8 @@
 // Many peers of the same user against the app's socket, while the real koravo-mcp serves an
 // assistant: drip writers, slow readers of the largest page, idle peers that reconnect at once,
-// well-behaved clients that fetch the largest page without pause, and one process holding a thousand
-// connections and more. The assistant's calls must still be answered, each well within the helper's
-// own time-out.
+// well-behaved clients that fetch the largest page or add words without pause, one process holding a
+// thousand connections and more, and hundreds of processes holding one each. The assistant's calls
+// must still be answered, each well within the helper's own time-out.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -13,8 +13,10 @@
 #include <chrono>
 #include <cstring>
 #include <functional>
+#include <iostream>
 #include <new>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -179,6 +181,62 @@ bool waitWhileProgressing(const std::function<bool()>& done, const std::function
     return true;
 }
 
+// A peer that connects and sends nothing until the app hangs up, then comes straight back.
+bool idlePeer(int fd, const Progress& peers) {
+    char byte;
+    while (!peers.stop.load() && stillOpen(fd, &byte)) {
+    }
+    return true;
+}
+
+// Writes `value` in decimal at `out` and moves past it; for children, which may not allocate.
+void appendNumber(char*& out, unsigned long value) {
+    char digits[24];
+    int count = 0;
+    do {
+        digits[count++] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    while (count > 0) *out++ = digits[--count];
+}
+
+// A well-behaved client that only keeps the app busy: adds a word of its own, reads the answer whole,
+// and goes again at once.
+bool busyAdder(int fd, const Progress& peers) {
+    static unsigned long added = 0;
+    char line[160];
+    char* out = line;
+    const auto append = [&out](std::string_view text) {
+        std::memcpy(out, text.data(), text.size());
+        out += text.size();
+    };
+    append(R"({"name":"add_dictionary_entry","arguments":{"term":"busy)");
+    appendNumber(out, static_cast<unsigned long>(getpid()));
+    append("n");
+    appendNumber(out, ++added);
+    append("\"}}\n");
+    const auto size = static_cast<ssize_t>(out - line);
+    if (send(fd, line, static_cast<std::size_t>(size), MSG_NOSIGNAL) != size) return false;
+    std::array<char, 4096> chunk{};
+    while (!peers.stop.load()) {
+        const ssize_t got = recv(fd, chunk.data(), chunk.size(), 0);
+        if (got > 0 && std::memchr(chunk.data(), '\n', static_cast<std::size_t>(got)) != nullptr) return true;
+        if (got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) return false;
+    }
+    return false;
+}
+
+using Behaviour = std::function<bool(int fd, const Progress& peers)>;
+// A group without a behaviour is one process holding `count` connections.
+struct Group {
+    int count;
+    Behaviour behave;
+};
+struct Crowd {
+    const char* name;
+    std::vector<Group> groups;
+};
+
 class McpLockout : public ::testing::Test {
 protected:
     test::TempDir dir{"kvx"};
@@ -196,14 +254,71 @@ protected:
         }
         settings.setDictionary(entries);
         settings.setDictionaryMCPEnabled(true);
+        settings.setLinkMCPEnabled(true);
         bridge.start();
         QCoreApplication::processEvents();
+    }
+
+    // Sets `crowd` on the socket and, once every peer of it is at work, has the assistant make `calls`
+    // calls of `tool`, each answered without error (`check` looks at the reply) within the time; returns
+    // the slowest call.
+    std::chrono::milliseconds callAmid(const Crowd& crowd, Helper& helper, int calls, const std::string& tool,
+                                       const json& arguments, const std::function<void(const json&)>& check) {
+        const ds::Address address = ds::address(path);
+        Peers peers;
+        Progress& progress = peers.progress();
+        int processes = 0;
+        for (std::size_t g = 0; g < crowd.groups.size(); ++g) {
+            if (crowd.groups[g].behave) {
+                peers.run(crowd.groups[g].count, address, crowd.groups[g].behave, static_cast<int>(g));
+                processes += crowd.groups[g].count;
+            } else {
+                peers.hold(crowd.groups[g].count, address, static_cast<int>(g));
+                ++processes;
+            }
+        }
+        // Every peer at work and seen doing what it does, none starved by the others, however long a
+        // loaded machine takes for it.
+        const auto shown = [&] {
+            std::string counts;
+            for (std::size_t g = 0; g < crowd.groups.size(); ++g) {
+                counts += (g == 0 ? "" : ", ") + std::to_string(progress.shown[g].load()) + " of " +
+                          std::to_string(crowd.groups[g].behave ? crowd.groups[g].count : 1);
+            }
+            return counts;
+        };
+        const auto atWork = [&] {
+            if (progress.started.load() < processes) return false;
+            for (std::size_t g = 0; g < crowd.groups.size(); ++g) {
+                if (progress.shown[g].load() < (crowd.groups[g].behave ? crowd.groups[g].count : 1)) return false;
+            }
+            return true;
+        };
+        const auto headway = [&] {
+            int sum = progress.started.load();
+            for (std::size_t g = 0; g < crowd.groups.size(); ++g) sum += progress.shown[g].load();
+            return sum;
+        };
+        std::chrono::milliseconds slowest{0};
+        const bool working = waitWhileProgressing(atWork, headway);
+        EXPECT_TRUE(working) << progress.started.load() << " of " << processes << " started; shown: " << shown();
+        if (!working) return slowest;
+        for (int call = 0; call < calls; ++call) {
+            const auto started = std::chrono::steady_clock::now();
+            auto [reply, isError] = helper.call(tool, arguments);
+            const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+            slowest = std::max(slowest, took);
+            EXPECT_FALSE(isError) << reply << " after " << took.count() << " ms";
+            if (!isError) check(reply);
+            EXPECT_LT(took, 6s);
+        }
+        EXPECT_GE(progress.connections.load(), processes);
+        return slowest;
     }
 };
 
 TEST_F(McpLockout, misbehavingAndGreedyPeersNeverKeepTheAssistantWaiting) {
     const std::string pageRequest = R"({"name":"list_dictionary","arguments":{}})" "\n";
-    using Behaviour = std::function<bool(int fd, const Progress& peers)>;
     const Behaviour dripWriter = [](int fd, const Progress& peers) {
         char byte;
         bool sent = false;
@@ -227,12 +342,6 @@ TEST_F(McpLockout, misbehavingAndGreedyPeersNeverKeepTheAssistantWaiting) {
         }
         return true;
     };
-    const Behaviour idlePeer = [](int fd, const Progress& peers) {
-        char byte;
-        while (!peers.stop.load() && stillOpen(fd, &byte)) {
-        }
-        return true;
-    };
     // A well-behaved but greedy client: the largest page, read whole as fast as it comes, again and again.
     const Behaviour heavyClient = [&pageRequest](int fd, const Progress& peers) {
         if (send(fd, pageRequest.data(), pageRequest.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(pageRequest.size())) {
@@ -246,17 +355,8 @@ TEST_F(McpLockout, misbehavingAndGreedyPeersNeverKeepTheAssistantWaiting) {
         }
         return false;
     };
-    // A group without a behaviour is one process holding `count` connections.
-    struct Group {
-        int count;
-        Behaviour behave;
-    };
-    struct Case {
-        const char* name;
-        std::vector<Group> groups;
-    };
     constexpr int kHeld = 1200;
-    const Case cases[] = {
+    const Crowd cases[] = {
         {"drip writers", {{24, dripWriter}}},
         {"readers that stop after the first byte of the largest page", {{24, stalledReader}}},
         {"idle peers that reconnect at once", {{24, idlePeer}}},
@@ -265,56 +365,29 @@ TEST_F(McpLockout, misbehavingAndGreedyPeersNeverKeepTheAssistantWaiting) {
         {"all of them at once",
          {{24, dripWriter}, {24, stalledReader}, {24, idlePeer}, {16, heavyClient}, {kHeld, nullptr}}},
     };
-    const ds::Address address = ds::address(path);
     Helper helper(path);
     helper.handshake();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Peers peers;
-        Progress& progress = peers.progress();
-        int processes = 0;
-        for (std::size_t g = 0; g < c.groups.size(); ++g) {
-            if (c.groups[g].behave) {
-                peers.run(c.groups[g].count, address, c.groups[g].behave, static_cast<int>(g));
-                processes += c.groups[g].count;
-            } else {
-                peers.hold(c.groups[g].count, address, static_cast<int>(g));
-                ++processes;
-            }
-        }
-        // Every peer at work and seen doing what it does, none starved by the others, however long a
-        // loaded machine takes for it.
-        const auto shown = [&] {
-            std::string counts;
-            for (std::size_t g = 0; g < c.groups.size(); ++g) {
-                counts += (g == 0 ? "" : ", ") + std::to_string(progress.shown[g].load()) + " of " +
-                          std::to_string(c.groups[g].behave ? c.groups[g].count : 1);
-            }
-            return counts;
-        };
-        const auto atWork = [&] {
-            if (progress.started.load() < processes) return false;
-            for (std::size_t g = 0; g < c.groups.size(); ++g) {
-                if (progress.shown[g].load() < (c.groups[g].behave ? c.groups[g].count : 1)) return false;
-            }
-            return true;
-        };
-        const auto headway = [&] {
-            int sum = progress.started.load();
-            for (std::size_t g = 0; g < c.groups.size(); ++g) sum += progress.shown[g].load();
-            return sum;
-        };
-        ASSERT_TRUE(waitWhileProgressing(atWork, headway))
-            << progress.started.load() << " of " << processes << " started; shown: " << shown();
-        for (int call = 0; call < 3; ++call) {
-            const auto started = std::chrono::steady_clock::now();
-            auto [listed, isError] = helper.call("list_dictionary", {{"limit", 1}});
-            const auto took = std::chrono::steady_clock::now() - started;
-            EXPECT_FALSE(isError) << listed;
-            EXPECT_EQ(listed["total"], 120);
-            EXPECT_LT(took, 6s);
-        }
-        EXPECT_GE(progress.connections.load(), processes);
+        callAmid(c, helper, 3, "list_dictionary", {{"limit", 1}}, [](const json& listed) { EXPECT_EQ(listed["total"], 120); });
+    }
+    EXPECT_TRUE(helper.process().readAllStandardError().isEmpty());
+}
+
+// Crowds that only want what the assistant wants: a request of theirs must not push its request out
+// unanswered, and hundreds of processes holding one place each must not keep it from getting one.
+TEST_F(McpLockout, crowdsOfWellBehavedOrOneConnectionPeersNeitherDropNorShutOutTheAssistantsCall) {
+    const Crowd crowds[] = {
+        {"forty clients adding words as fast as they are answered", {{40, busyAdder}}},
+        {"three hundred processes holding one connection each, back as soon as it is closed", {{300, idlePeer}}},
+    };
+    Helper helper(path);
+    helper.handshake();
+    for (const auto& crowd : crowds) {
+        SCOPED_TRACE(crowd.name);
+        const auto slowest = callAmid(crowd, helper, 5, "list_links", json::object(),
+                                      [](const json& listed) { EXPECT_EQ(listed["total"], 0); });
+        std::cout << "  slowest call amid " << crowd.name << ": " << slowest.count() << " ms\n";
     }
     EXPECT_TRUE(helper.process().readAllStandardError().isEmpty());
 }
