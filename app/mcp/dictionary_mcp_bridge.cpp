@@ -175,6 +175,9 @@ void DictionaryMCPBridge::replyWhenStored(std::string bytes, std::optional<Dicti
         reply(std::move(bytes));
         return;
     }
+    // Waiting for the disk is no work of the main thread's: other clients' requests go on meanwhile,
+    // and their changes are written with this one.
+    reply.appDone();
     QPointer<DictionaryMCPBridge> self(this);
     settings_.whenStored([self, change = std::move(change), reply = std::move(reply),
                           bytes = std::move(bytes)](bool saved) mutable {

@@ -98,6 +98,8 @@ struct DictionarySocketListener::Shared {
     const Clock* clock = nullptr;
     // Replies by connection; none closes the connection unanswered.
     std::vector<std::pair<std::uint64_t, std::optional<std::string>>> replies;
+    // Connections whose requests the app's thread is done with, though their replies are still to come.
+    std::vector<std::uint64_t> appDone;
     // Once the serving thread has closed the listening descriptor, the number may already name
     // another file, so stop() must not shut it down.
     bool descriptorClosed = false;
@@ -122,19 +124,23 @@ struct DictionarySocketListener::Shared {
         }
         poke();
     }
+    void postAppDone(std::uint64_t id) {
+        {
+            std::lock_guard lock(mutex);
+            appDone.push_back(id);
+        }
+        poke();
+    }
 };
 
-namespace {
-
-// The reply function's state: the first answer counts, and a reply dropped unanswered still ends
-// its connection instead of leaving it to its deadline.
-template <typename Shared>
-class PendingReply {
+// The reply's state: the first answer counts, and a reply dropped unanswered still ends its
+// connection instead of leaving it to its deadline.
+class DictionarySocketListener::Reply::Pending {
 public:
-    PendingReply(std::weak_ptr<Shared> shared, std::uint64_t id) : shared_(std::move(shared)), id_(id) {}
-    ~PendingReply() { answer(std::nullopt); }
-    PendingReply(const PendingReply&) = delete;
-    PendingReply& operator=(const PendingReply&) = delete;
+    Pending(std::weak_ptr<Shared> shared, std::uint64_t id) : shared_(std::move(shared)), id_(id) {}
+    ~Pending() { answer(std::nullopt); }
+    Pending(const Pending&) = delete;
+    Pending& operator=(const Pending&) = delete;
 
     void answer(std::optional<std::string> bytes) {
         if (answered_.exchange(true)) {
@@ -145,13 +151,29 @@ public:
         }
     }
 
+    void appDone() {
+        if (answered_.load() || appDone_.exchange(true)) {
+            return;
+        }
+        if (auto shared = shared_.lock()) {
+            shared->postAppDone(id_);
+        }
+    }
+
 private:
     std::weak_ptr<Shared> shared_;
     std::uint64_t id_;
     std::atomic<bool> answered_{false};
+    std::atomic<bool> appDone_{false};
 };
 
-}  // namespace
+void DictionarySocketListener::Reply::operator()(std::string bytes) const {
+    if (pending_) pending_->answer(std::move(bytes));
+}
+
+void DictionarySocketListener::Reply::appDone() const {
+    if (pending_) pending_->appDone();
+}
 
 // The serving thread: accepts, reads each request, hands it to the handler, writes each reply,
 // all without blocking, and closes every connection whose deadline has passed.
@@ -177,16 +199,23 @@ public:
     }
 
 private:
-    // `queued`: the request is whole but another request of the same process is with the handler.
+    // `queued`: the request is whole and waits for the handler.
     enum class Stage { reading, queued, handling, writing };
 
-    // A connection in a slot.
+    // An accepted connection that has had a slot: reading its request, waiting for the app with it,
+    // with the app, or writing the reply.
     struct Connection {
         int fd = -1;
         pid_t process = 0;
         TimePoint servedSince;
         TimePoint deadline;
         Stage stage = Stage::reading;
+        // A request read whole waits for the app, and its reply for the app and the disk, outside the
+        // slots, so a pile of requests never keeps the next peer from being read, and never has to give
+        // way: it is answered or runs out of time.
+        bool inSlot = true;
+        // Its request is with the app's thread.
+        bool inLane = false;
         DictionarySocket::LineBuffer buffer;
         std::string reply;
         std::string request;
@@ -198,12 +227,16 @@ private:
     struct Waiting {
         int fd = -1;
         pid_t process = 0;
-        // From the accept, as its client has given up by then; a request that gave way keeps its own.
-        TimePoint deadline;
+        TimePoint acceptedAt;
         // The peer has sent something: a real client writes its request as soon as it connects.
         bool sent = false;
-        // A request read whole whose slot went to another: kept here, as its client cannot send it again.
-        std::optional<std::string> request;
+    };
+
+    // What one process holds: every connection, served or waiting; those in slots; those in the app's lanes.
+    struct Holding {
+        int connections = 0;
+        int slots = 0;
+        int lanes = 0;
     };
 
     using Slot = std::map<std::uint64_t, Connection>::iterator;
@@ -222,33 +255,81 @@ private:
     }
 
     void drop(Slot connection) {
-        const pid_t process = connection->second.process;
-        // The reply still being made for a peer that has gone is charged to it when it comes.
-        if (connection->second.stage == Stage::handling) unclaimed_[connection->first] = process;
-        close(connection->second.fd);
+        Connection& c = connection->second;
+        if (c.stage == Stage::handling) {
+            // The reply still being made for a peer that has gone is charged to it when it comes.
+            unclaimed_[connection->first] = c.process;
+        }
+        if (c.stage == Stage::queued && !c.inSlot) {
+            queuedBytes_ -= c.request.size();
+        }
+        if (!c.inSlot) {
+            --outside_;
+        }
+        leaveLane(c);
+        leaveSlot(c);
+        close(c.fd);
+        const pid_t process = c.process;
         connections_.erase(connection);
-        forgetIfGone(process);
+        release(process);
     }
 
     void drop(Queue waiting) {
         const pid_t process = waiting->second.process;
-        if (waiting->second.request) stepAsideBytes_ -= waiting->second.request->size();
         close(waiting->second.fd);
         waiting_.erase(waiting);
-        forgetIfGone(process);
+        release(process);
     }
 
-    void forgetIfGone(pid_t process) {
-        if (held(process) == 0) {
-            lastServed_.erase(process);
+    void release(pid_t process) {
+        const auto entry = holding_.find(process);
+        if (entry != holding_.end() && --entry->second.connections == 0) {
+            holding_.erase(entry);
+        }
+    }
+
+    void takeSlot(Connection& c) {
+        if (!c.inSlot) {
+            c.inSlot = true;
+            ++holding_[c.process].slots;
+            ++slotsUsed_;
+        }
+    }
+
+    void leaveSlot(Connection& c) {
+        if (c.inSlot) {
+            c.inSlot = false;
+            --holding_[c.process].slots;
+            --slotsUsed_;
+        }
+    }
+
+    void enterLane(Connection& c) {
+        c.inLane = true;
+        ++holding_[c.process].lanes;
+        ++lanesUsed_;
+    }
+
+    void leaveLane(Connection& c) {
+        if (c.inLane) {
+            c.inLane = false;
+            --holding_[c.process].lanes;
+            --lanesUsed_;
         }
     }
 
     void takeReplies() {
         std::vector<std::pair<std::uint64_t, std::optional<std::string>>> replies;
+        std::vector<std::uint64_t> appDone;
         {
             std::lock_guard lock(shared_->mutex);
             replies.swap(shared_->replies);
+            appDone.swap(shared_->appDone);
+        }
+        for (const std::uint64_t id : appDone) {
+            if (const auto connection = connections_.find(id); connection != connections_.end()) {
+                leaveLane(connection->second);
+            }
         }
         for (auto& [id, bytes] : replies) {
             const auto connection = connections_.find(id);
@@ -260,15 +341,21 @@ private:
                 }
                 continue;
             }
-            charge(connection->second.process, bytes ? bytes->size() : 0);
+            Connection& c = connection->second;
+            charge(c.process, bytes ? bytes->size() : 0);
+            leaveLane(c);
+            if (!c.inSlot) {
+                // Writing goes back into the slots: a peer that reads slowly must give way in turn.
+                --outside_;
+                takeSlot(c);
+            }
+            c.stage = Stage::writing;
             if (!bytes || bytes->size() > DictionarySocket::kMaxMessageBytes) {
                 drop(connection);
                 continue;
             }
-            Connection& c = connection->second;
             c.reply = std::move(*bytes);
             c.reply.push_back('\n');
-            c.stage = Stage::writing;
             // The wait for the app was not the peer's: its share of the slot counts from its reply.
             c.servedSince = shared_->now();
             write(connection);
@@ -285,7 +372,7 @@ private:
         }
         for (auto it = waiting_.begin(); it != waiting_.end();) {
             const auto next = std::next(it);
-            if (it->second.deadline <= now) {
+            if (it->second.acceptedAt + kExchangeDeadline <= now) {
                 drop(it);
             }
             it = next;
@@ -304,7 +391,7 @@ private:
         const std::size_t firstConnection = watched.size();
         TimePoint earliest = nextYield().value_or(TimePoint::max());
         for (const auto& [id, c] : connections_) {
-            // A connection waiting for its reply is still watched, so a peer that hangs up frees its slot.
+            // A connection waiting for its reply is still watched, so a peer that hangs up frees its place.
             const short events = c.stage == Stage::reading ? POLLIN : c.stage == Stage::writing ? POLLOUT : 0;
             watched.push_back({c.fd, events, 0});
             ids.push_back(id);
@@ -315,7 +402,7 @@ private:
             // A hang-up is always reported, so a peer that gave up leaves the queue at once.
             watched.push_back({w.fd, static_cast<short>(w.sent ? 0 : POLLIN), 0});
             ids.push_back(id);
-            earliest = std::min(earliest, w.deadline);
+            earliest = std::min(earliest, w.acceptedAt + kExchangeDeadline);
         }
         int timeout = -1;
         if (earliest != TimePoint::max()) {
@@ -360,7 +447,7 @@ private:
             }
             if ((watched[i].revents & (POLLHUP | POLLERR)) != 0) {
                 drop(waiting);
-            } else {
+            } else if (!takeWhole(waiting, shared_->now())) {
                 waiting->second.sent = true;
             }
         }
@@ -408,29 +495,69 @@ private:
             DictionarySocket::applySocketOptions(fd);
             // A request sent before the accept is seen at once; a later one when it arrives.
             char first = 0;
-            waiting_[nextID_++] = Waiting{fd, peer.pid, now + kExchangeDeadline, recv(fd, &first, 1, MSG_PEEK) > 0, std::nullopt};
+            const bool sent = recv(fd, &first, 1, MSG_PEEK) > 0;
+            const auto waiting = waiting_.emplace(nextID_++, Waiting{fd, peer.pid, now, sent}).first;
+            ++holding_[peer.pid].connections;
+            if (sent) takeWhole(waiting, now);
         }
+    }
+
+    // A request that has arrived whole is taken at once, slot or none: reading it costs next to nothing,
+    // so a good client never waits behind the peers that hold the slots. Only a small one, while there
+    // is room outside the slots; anything else waits for a slot.
+    bool takeWhole(Queue waiting, TimePoint now) {
+        if (outside_ >= kOutside) {
+            return false;
+        }
+        const int fd = waiting->second.fd;
+        const ssize_t got = recv(fd, peeked_.data(), peeked_.size(), MSG_PEEK);
+        if (got <= 0) {
+            return false;
+        }
+        const auto newline = DictionarySocket::firstNewline(std::span<const char>(peeked_.data(), static_cast<std::size_t>(got)));
+        if (!newline || queuedBytes_ + *newline > kQueuedBytes) {
+            return false;
+        }
+        // What came after the line goes with it, as a slot's read would take it.
+        if (recv(fd, peeked_.data(), static_cast<std::size_t>(got), 0) != got) {
+            return false;
+        }
+        Connection& c = connections_[waiting->first];
+        c.fd = fd;
+        c.process = waiting->second.process;
+        c.servedSince = now;
+        c.deadline = now + kExchangeDeadline;
+        c.stage = Stage::queued;
+        c.inSlot = false;
+        c.request.assign(peeked_.data(), *newline);
+        queuedBytes_ += c.request.size();
+        ++outside_;
+        waiting_.erase(waiting);
+        dispatchQueued();
+        return true;
     }
 
     // Connections of the process, served or waiting.
     int held(pid_t process) const {
-        return slotsOf(process) + static_cast<int>(std::count_if(waiting_.begin(), waiting_.end(), [process](const auto& entry) {
-                   return entry.second.process == process;
-               }));
+        const auto entry = holding_.find(process);
+        return entry == holding_.end() ? 0 : entry->second.connections;
     }
 
     int slotsOf(pid_t process) const {
-        return static_cast<int>(std::count_if(connections_.begin(), connections_.end(), [process](const auto& entry) {
-            return entry.second.process == process;
-        }));
+        const auto entry = holding_.find(process);
+        return entry == holding_.end() ? 0 : entry->second.slots;
+    }
+
+    bool isInLanes(pid_t process) const {
+        const auto entry = holding_.find(process);
+        return entry != holding_.end() && entry->second.lanes > 0;
     }
 
     // With the waiting room full, a newcomer takes the place of a waiting connection of the process
     // holding most, as long as that process still holds as many as the newcomer's afterwards; one of a
     // process holding nothing always gets in. Of that process's connections, the one that has waited
-    // longest with nothing sent gives way, else the newest: its request was never read, so its client
-    // learns that it may send it again. Only when every waiting request has been read is the newcomer
-    // the one closed, unread, for the same reason.
+    // longest with nothing sent gives way, else the newest. Its request was never read, so its client
+    // may send it again.
     bool makeWaitingRoom(pid_t process) {
         if (waiting_.size() < static_cast<std::size_t>(kWaitingRoom)) {
             return true;
@@ -439,8 +566,6 @@ private:
         auto chosen = waiting_.end();
         int most = 0;
         for (auto it = waiting_.begin(); it != waiting_.end(); ++it) {
-            // A request already read would be lost; an unread one its client can send again.
-            if (it->second.request) continue;
             const int count = held(it->second.process);
             if (chosen != waiting_.end() && count == most) {
                 // In accept order: the first idle one stays chosen, a later one that sent replaces.
@@ -478,37 +603,16 @@ private:
         return chosen;
     }
 
-    // Whether the slot may go to the waiting connection: only to a process holding fewer slots, or to
-    // another connection of its own process, so taking turns never favours the greedier. A request with
-    // the app, or one of those it takes next, keeps its slot: that wait is not the peer's doing. Another
-    // request read whole steps aside, kept for its turn, while there is room to keep it.
+    // Whether the slot may go to the waiting connection: only a slot reading or writing, and only to a
+    // process holding fewer slots, or to another connection of its own process, so taking turns never
+    // favours the greedier. A request read whole has left its slot and never gives way.
     bool mayGiveWay(const Connection& slot, const Waiting& newcomer) const {
-        if (slot.stage == Stage::handling) return false;
-        if (slot.stage == Stage::queued &&
-            (isNextForTheApp(slot) || stepAsideBytes_ + slot.request.size() > kStepAsideBytes)) {
-            return false;
-        }
-        return slot.process == newcomer.process || slotsOf(newcomer.process) < slotsOf(slot.process);
-    }
-
-    // Whether the queued request is among the next kHandlerLanes the app takes: of a process with none
-    // there, and fewer such requests ahead of it, least served first.
-    bool isNextForTheApp(const Connection& slot) const {
-        if (isHandling(slot.process)) return false;
-        const double use = handlerUse(slot.process);
-        int ahead = 0;
-        for (const auto& [id, c] : connections_) {
-            if (&c == &slot || c.stage != Stage::queued || isHandling(c.process)) continue;
-            const double other = handlerUse(c.process);
-            if (other < use || (other == use && c.servedSince < slot.servedSince)) ++ahead;
-        }
-        return ahead < kHandlerLanes;
+        return slot.inSlot && (slot.stage == Stage::reading || slot.stage == Stage::writing) &&
+               (slot.process == newcomer.process || slotsOf(newcomer.process) < slotsOf(slot.process));
     }
 
     // The connection that gives way to `newcomer`: one that has had its fair share, of the process
-    // holding the most slots; of those the longest-held that is reading or writing, else the request
-    // that would reach the handler last. One with the handler keeps its slot, since that wait is not
-    // the peer's doing.
+    // holding the most slots, and of those the longest-held.
     Slot yielding(TimePoint now, const Waiting& newcomer) {
         auto chosen = connections_.end();
         int chosenHeld = 0;
@@ -518,23 +622,8 @@ private:
                 continue;
             }
             const int cHeld = slotsOf(c.process);
-            if (chosen == connections_.end()) {
-                chosen = it;
-                chosenHeld = cHeld;
-                continue;
-            }
-            const Connection& best = chosen->second;
-            const bool queued = c.stage == Stage::queued;
-            const bool bestQueued = best.stage == Stage::queued;
-            // Queued requests reach the handler least served first, then in accept order: the one that
-            // would be last goes.
-            const auto cUse = handlerUse(c.process);
-            const auto bestUse = handlerUse(best.process);
-            const bool better = cHeld != chosenHeld   ? cHeld > chosenHeld
-                                : queued != bestQueued ? bestQueued
-                                : queued               ? cUse >= bestUse
-                                                       : c.servedSince < best.servedSince;
-            if (better) {
+            if (chosen == connections_.end() || cHeld > chosenHeld ||
+                (cHeld == chosenHeld && c.servedSince < chosen->second.servedSince)) {
                 chosen = it;
                 chosenHeld = cHeld;
             }
@@ -542,19 +631,10 @@ private:
         return chosen;
     }
 
-    // The queued request goes back to wait for a slot, its request kept, its place in the accept order
-    // and its deadline unchanged.
-    void stepAside(Slot connection) {
-        Connection& c = connection->second;
-        stepAsideBytes_ += c.request.size();
-        waiting_[connection->first] = Waiting{c.fd, c.process, c.deadline, true, std::move(c.request)};
-        connections_.erase(connection);
-    }
-
     // When a slot that may give way to the next waiting connection will have had its share.
     std::optional<TimePoint> nextYield() {
         const auto next = nextWaiting();
-        if (next == waiting_.end() || connections_.size() < static_cast<std::size_t>(kSlots)) {
+        if (next == waiting_.end() || slotsUsed_ < kSlots) {
             return std::nullopt;
         }
         std::optional<TimePoint> earliest;
@@ -569,52 +649,35 @@ private:
     // Gives free slots, and slots that have had their share, to waiting connections.
     void fillSlots(TimePoint now) {
         for (auto next = nextWaiting(); next != waiting_.end(); next = nextWaiting()) {
-            if (connections_.size() >= static_cast<std::size_t>(kSlots)) {
+            if (slotsUsed_ >= kSlots) {
                 const auto victim = yielding(now, next->second);
                 if (victim == connections_.end()) {
                     return;
                 }
-                if (victim->second.stage == Stage::queued) {
-                    stepAside(victim);
-                } else {
-                    drop(victim);
-                }
+                drop(victim);
+            }
+            if (lastServed_.size() >= kRememberedProcesses && lastServed_.count(next->second.process) == 0) {
+                lastServed_.clear();
             }
             lastServed_[next->second.process] = ++turns_;
             Connection& c = connections_[next->first];
             c.fd = next->second.fd;
             c.process = next->second.process;
             c.servedSince = now;
-            if (next->second.request) {
-                stepAsideBytes_ -= next->second.request->size();
-                c.request = std::move(*next->second.request);
-                c.stage = Stage::queued;
-                c.deadline = next->second.deadline;
-            } else {
-                c.deadline = now + std::min<Duration>(kFirstByteDeadline, kExchangeDeadline);
-            }
+            c.deadline = now + std::min<Duration>(kFirstByteDeadline, kExchangeDeadline);
+            c.inSlot = false;
+            takeSlot(c);
             waiting_.erase(next);
         }
     }
 
-    // One request of each process at a time goes to the handler, so a process that sends many cannot
-    // crowd out another's on the thread that answers them.
-    bool isHandling(pid_t process) const {
-        return std::any_of(connections_.begin(), connections_.end(), [process](const auto& entry) {
-            return entry.second.process == process && entry.second.stage == Stage::handling;
-        });
-    }
-
     // The thread that answers is shared: it holds few requests at once, so a good client's request
-    // never waits behind a pile of others'. The next lane goes to the process that has had least of it,
-    // replies taken or not: peers that ask for the largest page and never read it wait behind lighter
-    // clients, and no peer waits for good, however much it has had, since the others catch up.
-    bool mayHandOver(pid_t process) const {
-        if (isHandling(process)) return false;
-        return std::count_if(connections_.begin(), connections_.end(), [](const auto& entry) {
-                   return entry.second.stage == Stage::handling;
-               }) < kHandlerLanes;
-    }
+    // never waits behind a pile of others', and one request of each process at a time, so a process
+    // that sends many cannot crowd out another's. The next lane goes to the process that will have had
+    // least of it with this request, replies taken or not: peers that ask for the largest page wait
+    // behind lighter clients, however rarely their turn has come, and no peer waits for good, however
+    // much it has had, since the others catch up.
+    bool mayHandOver(pid_t process) const { return !isInLanes(process) && lanesUsed_ < kHandlerLanes; }
 
     // What the process has had lately: each byte counts half as much every kUseHalfLife, so one that
     // has had much waits while lighter ones go, and catches up as it waits.
@@ -625,29 +688,44 @@ private:
         return used->second.bytes * std::exp2(-halfLives);
     }
 
+    // What the process will have had once its next request is answered, taking its last reply's size
+    // for the next one's.
+    double handlerUseAfterNext(pid_t process) const {
+        const auto used = handlerUse_.find(process);
+        return used == handlerUse_.end() ? 0 : handlerUse(process) + used->second.lastReply;
+    }
+
     void dispatch(Slot connection) {
         Connection& c = connection->second;
+        if (!c.inSlot) {
+            queuedBytes_ -= c.request.size();
+        }
         c.stage = Stage::handling;
+        enterLane(c);
         c.handedOver = shared_->now();
-        auto pending = std::make_shared<PendingReply<Shared>>(shared_, connection->first);
-        shared_->handler(std::move(c.request), [pending](std::string bytes) { pending->answer(std::move(bytes)); });
+        shared_->handler(std::move(c.request), Reply(std::make_shared<Reply::Pending>(shared_, connection->first)));
+        c.request.clear();
     }
 
     void charge(pid_t process, std::size_t used) {
         if (used == 0) return;
         if (handlerUse_.size() >= kRememberedProcesses && handlerUse_.count(process) == 0) handlerUse_.clear();
         const double before = handlerUse(process);
-        handlerUse_[process] = Use{before + static_cast<double>(used), shared_->now()};
+        handlerUse_[process] = Use{before + static_cast<double>(used), shared_->now(), static_cast<double>(used)};
     }
 
-    // Hands over queued requests, those of the processes that used the handler least first.
+    // Hands over queued requests, those that leave their processes having used the handler least first,
+    // then in accept order.
     void dispatchQueued() {
-        for (;;) {
+        while (lanesUsed_ < kHandlerLanes) {
             auto next = connections_.end();
+            double nextUse = 0;
             for (auto it = connections_.begin(); it != connections_.end(); ++it) {
                 if (it->second.stage != Stage::queued || !mayHandOver(it->second.process)) continue;
-                if (next == connections_.end() || handlerUse(it->second.process) < handlerUse(next->second.process)) {
+                const double use = handlerUseAfterNext(it->second.process);
+                if (next == connections_.end() || use < nextUse) {
                     next = it;
+                    nextUse = use;
                 }
             }
             if (next == connections_.end()) return;
@@ -687,6 +765,12 @@ private:
             if (complete) {
                 c.request = c.buffer.take();
                 c.stage = Stage::queued;
+                // Past the bounds, the request waits in its slot instead; still never given way.
+                if (outside_ < kOutside && queuedBytes_ + c.request.size() <= kQueuedBytes) {
+                    leaveSlot(c);
+                    queuedBytes_ += c.request.size();
+                    ++outside_;
+                }
                 dispatchQueued();
                 return;
             }
@@ -712,6 +796,12 @@ private:
     }
 
     static constexpr int kAcceptPause = 50;
+    // Connections waiting for the app or the disk outside the slots, each keeping a descriptor open;
+    // and the bytes of their requests, where a real one is a few hundred.
+    static constexpr int kOutside = 64;
+    static constexpr std::size_t kQueuedBytes = 8 * 1024 * 1024;
+    // Processes remembered past their connections, since a peer that reconnects is the same process.
+    static constexpr std::size_t kRememberedProcesses = 4096;
 
     std::shared_ptr<Shared> shared_;
     int listening_;
@@ -719,26 +809,29 @@ private:
     std::map<std::uint64_t, Connection> connections_;
     std::map<std::uint64_t, Waiting> waiting_;
     std::uint64_t nextID_ = 1;
-    // When each process holding a connection last had one take a slot, counted in slots given.
+    std::map<pid_t, Holding> holding_;
+    int slotsUsed_ = 0;
+    int lanesUsed_ = 0;
+    int outside_ = 0;
+    std::size_t queuedBytes_ = 0;
+    // When each process last had a connection take a slot, counted in slots given.
     std::map<pid_t, std::uint64_t> lastServed_;
     std::uint64_t turns_ = 0;
-    // How much of the app's work each process has had, kept past its connections, since a peer that
-    // reconnects is the same process.
-    static constexpr std::size_t kRememberedProcesses = 4096;
+    // How much of the app's work each process has had lately.
     // Measured in bytes of reply: what building a reply costs the app's main thread grows with its size,
     // while the time from handing over to the reply also counts the wait behind the other lane.
     struct Use {
         double bytes = 0;
         TimePoint at;
+        double lastReply = 0;
     };
     static constexpr std::chrono::duration<double> kUseHalfLife{2.0};
     std::map<pid_t, Use> handlerUse_;
     // Connections dropped while the app was making their reply, by number, with their process.
     std::map<std::uint64_t, pid_t> unclaimed_;
     std::chrono::steady_clock::time_point acceptPausedUntil_;
-    // Requests that stepped aside hold their bytes while they wait; a real request is a few hundred.
-    static constexpr std::size_t kStepAsideBytes = 8 * 1024 * 1024;
-    std::size_t stepAsideBytes_ = 0;
+    // Where a waiting connection's request is looked at; a real one is a few hundred bytes.
+    std::array<char, 16 * 1024> peeked_{};
 };
 
 DictionarySocketListener::DictionarySocketListener(std::string path, const Clock& clock)

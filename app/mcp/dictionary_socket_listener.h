@@ -6,12 +6,14 @@
 // One thread serves every connection without blocking on any of them, and each connection must
 // finish its whole exchange by one deadline. Newcomers are accepted at once, so that the peer's
 // credentials are known: a process that already holds its share of connections has the next one
-// closed at once, the others wait for a slot, those that have sent something first. When every slot is
-// taken, a slot that has had its fair share gives way to a process holding fewer slots (of the process
-// holding most, the longest-held); a request read whole is never closed unanswered for it, but steps
-// aside, kept, to wait for a slot again. A connection closed before its request was read leaves that
-// request unread, which tells the client it may send it again. The handler gets one request of each
-// process at a time. So slow, idle, greedy or merely many peers cannot lock a good client out.
+// closed at once. A request that has arrived whole is taken at once; other connections wait for a
+// slot to be read in, those that have sent something first. When every slot is taken, a slot that
+// has had its fair share gives way to a process holding fewer slots (of the process holding most, the
+// longest-held). A request read whole waits for the app outside the slots and is never closed
+// unanswered to make room; a connection closed before its request was read leaves that request
+// unread, which tells the client it may send it again. The handler gets one request of each process
+// at a time, the lightest user's first. So slow, idle, greedy or merely many peers cannot lock a good
+// client out.
 
 #include <chrono>
 #include <functional>
@@ -25,26 +27,39 @@ namespace koravo {
 
 class DictionarySocketListener {
 public:
-    // Called at most once, from any thread; sends the reply and closes the connection. Dropped
-    // without a call, it closes the connection unanswered.
-    using Reply = std::function<void(std::string)>;
+    // Answers one request; copies share it. Called at most once, from any thread; sends the reply and
+    // closes the connection. Dropped by every copy without a call, it closes the connection unanswered.
+    class Reply {
+    public:
+        Reply() = default;
+        void operator()(std::string bytes) const;
+        // The app's thread is done with the request and its reply waits for something else, such as
+        // the disk: the request leaves the app's lanes, so others' requests go on meanwhile.
+        void appDone() const;
+        explicit operator bool() const { return pending_ != nullptr; }
+
+    private:
+        friend class DictionarySocketListener;
+        class Pending;
+        explicit Reply(std::shared_ptr<Pending> pending) : pending_(std::move(pending)) {}
+        std::shared_ptr<Pending> pending_;
+    };
     // Called on the serving thread; must hand the work elsewhere and return at once.
     using Handler = std::function<void(std::string request, Reply reply)>;
 
-    // Connections served at once; the rest wait their turn in the listen queue.
+    // Connections read from or written to at once; the rest wait their turn.
     static constexpr int kSlots = 16;
     // Connections the kernel keeps until the serving thread accepts them, which it does at once.
     static constexpr int kBacklog = 256;
     // Connections one process may hold at once, served or waiting; a real client needs one.
     static constexpr int kProcessShare = 4;
-    // Requests with the app at once: two, so one reply that waits for the disk does not hold up the
-    // rest, and a good client's request never queues behind a pile of others' on the main thread.
+    // Requests with the app's thread at once: two, so a good client's request never queues behind a
+    // pile of others' there. A reply that only waits for the disk has left its lane.
     static constexpr int kHandlerLanes = 2;
     // Accepted connections waiting for a slot, all processes together.
     static constexpr int kWaitingRoom = kBacklog - kSlots;
     // How long a slot is a connection's own while others wait. A good client needs a fraction of it
-    // (its request is sent at once, a small reply leaves at once); while the app handles its request,
-    // a connection keeps its slot whatever its age.
+    // (its request is sent at once, a small reply leaves at once).
     static constexpr std::chrono::milliseconds kFairShare{400};
     // From taking a slot to the last byte of the reply; also how long a connection waits for a slot,
     // since its client has given up by then.

@@ -415,10 +415,7 @@ TEST_F(ListenerTest, everySlotWaitingForTheAppIsServedInTurnAndTheAppHoldsFewAtO
     std::atomic<int> most{0};
     listener.start([&, held = requests.handler()](std::string request, DictionarySocketListener::Reply reply) {
         most = std::max(most.load(), ++withTheApp);
-        held(std::move(request), [&withTheApp, reply = std::move(reply)](std::string bytes) {
-            --withTheApp;
-            reply(std::move(bytes));
-        });
+        held(std::move(request), std::move(reply));
     });
     std::vector<pid_t> clients;
     for (int i = 0; i < DictionarySocketListener::kSlots; ++i) clients.push_back(clientProcess(path, "waiting", "done"));
@@ -429,6 +426,7 @@ TEST_F(ListenerTest, everySlotWaitingForTheAppIsServedInTurnAndTheAppHoldsFewAtO
     for (int answered = 0; answered <= DictionarySocketListener::kSlots; ++answered) {
         auto [request, reply] = requests.next();
         if (!reply) break;
+        --withTheApp;
         reply(request == "again" ? "served" : "done");
     }
     EXPECT_EQ(ds::receiveLine(next), "served");
@@ -462,6 +460,36 @@ TEST_F(ListenerTest, theHandlerGetsOneRequestOfEachProcessAtATime) {
     EXPECT_EQ(ds::receiveLine(second), "two");
     close(first);
     close(second);
+}
+
+TEST_F(ListenerTest, aRequestWhoseReplyWaitsOnlyForTheDiskLeavesTheAppToTheNext) {
+    static_assert(DictionarySocketListener::kHandlerLanes == 2);
+    DictionarySocketListener listener(path);
+    listener.start(requests.handler());
+    // Two writes fill the app's lanes, one of this process and one of another; both have been made
+    // and wait only for the disk.
+    const int write = connectTo(path);
+    ds::sendLine("write", write);
+    auto [first, firstReply] = requests.next();
+    firstReply.appDone();
+    const pid_t other = clientProcess(path, "write", "written");
+    auto [second, secondReply] = requests.next();
+    secondReply.appDone();
+
+    // A read of the same process as the first goes to the app at once, and is answered first.
+    const int read = connectTo(path);
+    ds::sendLine("read", read);
+    auto [third, thirdReply] = requests.next();
+    EXPECT_EQ(third, "read");
+    thirdReply("read");
+    EXPECT_EQ(ds::receiveLine(read), "read");
+
+    firstReply("written");
+    secondReply("written");
+    EXPECT_EQ(ds::receiveLine(write), "written");
+    EXPECT_TRUE(exitedCleanly(other));
+    close(write);
+    close(read);
 }
 
 // Listener tests in virtual time: the deadlines run on a manual clock, and a probe's round trip
@@ -564,14 +592,14 @@ TEST_F(DeadlineTest, theSlotHeldLongestGivesWayOnceItHasHadItsShare) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        // The oldest slot waits for the app's reply to another process, every other one holds a peer:
-        // other processes' connections, each of those holding its share but the last.
+        // The oldest connection waits for the app's reply to another process, and every slot holds a
+        // peer: other processes' connections, each process holding its share.
         const pid_t held = clientProcess(path, "hold", "held");
         auto heldReply = requests.next().second;
         std::vector<std::unique_ptr<ForeignConnections>> groups;
         std::vector<int> peers;
         const int share = DictionarySocketListener::kProcessShare;
-        for (int left = DictionarySocketListener::kSlots - 1; left > 0; left -= share) {
+        for (int left = DictionarySocketListener::kSlots; left > 0; left -= share) {
             if (left <= share) settle();
             groups.push_back(std::make_unique<ForeignConnections>(path, std::min(left, share)));
             for (const int fd : groups.back()->fds()) {
@@ -579,10 +607,14 @@ TEST_F(DeadlineTest, theSlotHeldLongestGivesWayOnceItHasHadItsShare) {
                 c.behave(fd);
             }
         }
-        ASSERT_EQ(peers.size(), static_cast<std::size_t>(DictionarySocketListener::kSlots - 1));
+        ASSERT_EQ(peers.size(), static_cast<std::size_t>(DictionarySocketListener::kSlots));
+        settle();
 
+        // A request that has not arrived whole needs a slot to be read.
         const int client = connectTo(path);
-        ds::sendLine("mine", client);
+        ASSERT_EQ(send(client, "mi", 2, MSG_NOSIGNAL), 2);
+        settle();
+        ds::sendLine("ne", client);
         advance(DictionarySocketListener::kFairShare);
         EXPECT_EQ(ds::receiveLine(client), "ok:mine");
         EXPECT_TRUE(hungUp(peers[0]));
@@ -649,7 +681,6 @@ TEST_F(DeadlineTest, aNewcomerOfAProcessHoldingNothingGetsInPastACrowdHoldingOne
 
     // The one that has waited longest with nothing sent makes room for it.
     const int mine = connectTo(path);
-    ds::sendLine("mine", mine);
     EXPECT_TRUE(hearsFromServer(peer(firstWaiting)));
     EXPECT_TRUE(hungUp(peer(firstWaiting)));
     // A process that holds a place already gets no second one at the others' cost.
@@ -663,14 +694,9 @@ TEST_F(DeadlineTest, aNewcomerOfAProcessHoldingNothingGetsInPastACrowdHoldingOne
         }
     }
 
-    // Its request is there, so it takes the first slot that has had its share, ahead of the idle
-    // connections that came before it. The serving thread may have seen the request only after a clock
-    // move, so a second share is allowed; without the preference it would wait fifteen.
-    bool answered = false;
-    for (int share = 0; share < 2 && !answered; ++share) {
-        advance(DictionarySocketListener::kFairShare);
-        answered = hearsFromServer(mine, 5s);
-    }
+    // Its request, once there whole, is answered at once: no slot needs to give way, and the clock
+    // stands still.
+    ds::sendLine("mine", mine);
     EXPECT_EQ(ds::receiveLine(mine), "ok:mine");
     close(mine);
     close(second);
@@ -703,7 +729,8 @@ TEST_F(DeadlineTest, aProcessWhoseRepliesWentUnreadWaitsUntilTheOthersHaveHadAsM
         std::tie(request, reply) = requests.next();
     }
     EXPECT_EQ(request, "hold-again");
-    EXPECT_EQ(busyServed, 3) << "the busy process had " << busyServed * 400 << " kB of replies first";
+    // 900 kB had and 900 kB more to come, against 400 kB a reply: the fourth takes the other past it.
+    EXPECT_EQ(busyServed, 4) << "the busy process had " << busyServed * 400 << " kB of replies first";
     reply("served");
     EXPECT_EQ(ds::receiveLine(again), "served");
     close(again);

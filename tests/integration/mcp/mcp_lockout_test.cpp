@@ -377,6 +377,12 @@ TEST_F(McpLockout, misbehavingAndGreedyPeersNeverKeepTheAssistantWaiting) {
 // Crowds that only want what the assistant wants: a request of theirs must not push its request out
 // unanswered, and hundreds of processes holding one place each must not keep it from getting one.
 TEST_F(McpLockout, crowdsOfWellBehavedOrOneConnectionPeersNeitherDropNorShutOutTheAssistantsCall) {
+    // A dictionary of everyday size: the crowd's adds, not the largest page, keep the app busy.
+    std::vector<DictionaryEntry> entries;
+    for (int i = 0; i < 200; ++i) {
+        entries.push_back({Uuid::random(), "word" + std::to_string(i), {"alias" + std::to_string(i), "other" + std::to_string(i)}});
+    }
+    settings.setDictionary(entries);
     const Crowd crowds[] = {
         {"forty clients adding words as fast as they are answered", {{40, busyAdder}}},
         {"three hundred processes holding one connection each, back as soon as it is closed", {{300, idlePeer}}},
