@@ -2,6 +2,7 @@
 
 #include "KoravoCore/text/utf8.h"
 #include "platform/linux/atspi/atspi_accessibility_reader.h"
+#include "platform/linux/atspi/atspi_bus_switch.h"
 #include "platform/linux/atspi/atspi_focus_search.h"
 #include "platform/linux/atspi/atspi_text_offsets.h"
 #include "platform/linux/atspi/atspi_thread.h"
@@ -308,8 +309,11 @@ std::shared_ptr<AtspiElement> own(const AccessibleTextPort::ElementPtr& e) {
 AtspiTextFieldAccess::AtspiTextFieldAccess() : memory_(std::make_shared<FocusMemory>()) {}
 
 bool AtspiTextFieldAccess::isTrusted() {
-  AtspiAccessibilityReader reader(kMessagingTimeout);
-  return reader.isTrusted() && request([] { return bus().busReady(); }, false);
+  // Only a definite answer withdraws the permission: the desktop's switch off, or no bus to join. A
+  // check not answered in time (the thread still inside a slow call to a busy application) is no
+  // answer, and the requests that follow report their own failure.
+  if (!accessibilityBusEnabled(kMessagingTimeout).value_or(true)) return false;
+  return request([] { return bus().busReady(); }, true);
 }
 
 AccessibleTextPort::ElementPtr AtspiTextFieldAccess::focusedElement(pid_t pid) {

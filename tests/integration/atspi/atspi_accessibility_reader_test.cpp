@@ -3,6 +3,7 @@
 // thread that is waiting for them.
 #include "platform/linux/atspi/atspi_accessibility_reader.h"
 #include "platform/linux/atspi/atspi_text_field_access.h"
+#include "platform/linux/atspi/atspi_thread.h"
 
 #include "tests/support/require_service.h"
 
@@ -22,6 +23,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <future>
 #include <iostream>
 #include <string>
 #include <thread>
@@ -162,6 +164,30 @@ TEST_F(AtspiWindow, OwnProcessFieldsAreNeverAskedForOverTheBus) {
   });
   ASSERT_TRUE(app) << "the test window never became the active accessible window";
   ASSERT_TRUE(send("own-field", "own-field none"));
+}
+
+// A check the accessibility thread cannot answer in time, because it is still inside a slow call to
+// some busy application, says nothing about the permission; the desktop's switch turned off does.
+TEST(AtspiTextFieldTrust, ABusyAccessibilityThreadIsNoWithdrawnPermissionButTheSwitchOffIs) {
+  requireService(std::getenv("DISPLAY") != nullptr, "an X display (run under scripts/test-env)");
+  const auto wasOn = AccessibilitySwitch::read();
+  requireService(wasOn.has_value(), "the AT-SPI bus");
+  struct Restore {
+    bool on;
+    ~Restore() { AccessibilitySwitch::write(on); }
+  } restore{*wasOn};
+  ASSERT_TRUE(AccessibilitySwitch::write(true));
+  AtspiTextFieldAccess access;
+  EXPECT_TRUE(access.isTrusted());
+
+  std::promise<void> release;
+  const std::shared_future<void> released = release.get_future().share();
+  EXPECT_FALSE(AtspiThread::shared().call([released] { released.wait(); return true; }, std::chrono::milliseconds(10)));
+  EXPECT_TRUE(access.isTrusted()) << "a busy accessibility thread was taken for a withdrawn permission";
+  release.set_value();
+
+  ASSERT_TRUE(AccessibilitySwitch::write(false));
+  EXPECT_TRUE(pollFor([&] { return !access.isTrusted(); }));
 }
 
 // The window of the test above; selected only in the child process.
