@@ -200,6 +200,18 @@ void appendNumber(char*& out, unsigned long value) {
     while (count > 0) *out++ = digits[--count];
 }
 
+// Sends `request` and reads the reply as fast as it comes; true once its end has arrived.
+bool asksAndReadsTheWholeReply(int fd, const Progress& peers, std::string_view request) {
+    if (send(fd, request.data(), request.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(request.size())) return false;
+    std::array<char, 65536> chunk{};
+    while (!peers.stop.load()) {
+        const ssize_t got = recv(fd, chunk.data(), chunk.size(), 0);
+        if (got > 0 && std::memchr(chunk.data(), '\n', static_cast<std::size_t>(got)) != nullptr) return true;
+        if (got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) return false;
+    }
+    return false;
+}
+
 // A well-behaved client that only keeps the app busy: adds a word of its own, reads the answer whole,
 // and goes again at once.
 bool busyAdder(int fd, const Progress& peers) {
@@ -215,15 +227,7 @@ bool busyAdder(int fd, const Progress& peers) {
     append("n");
     appendNumber(out, ++added);
     append("\"}}\n");
-    const auto size = static_cast<ssize_t>(out - line);
-    if (send(fd, line, static_cast<std::size_t>(size), MSG_NOSIGNAL) != size) return false;
-    std::array<char, 4096> chunk{};
-    while (!peers.stop.load()) {
-        const ssize_t got = recv(fd, chunk.data(), chunk.size(), 0);
-        if (got > 0 && std::memchr(chunk.data(), '\n', static_cast<std::size_t>(got)) != nullptr) return true;
-        if (got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) return false;
-    }
-    return false;
+    return asksAndReadsTheWholeReply(fd, peers, std::string_view(line, static_cast<std::size_t>(out - line)));
 }
 
 using Behaviour = std::function<bool(int fd, const Progress& peers)>;
@@ -344,16 +348,7 @@ TEST_F(McpLockout, misbehavingAndGreedyPeersNeverKeepTheAssistantWaiting) {
     };
     // A well-behaved but greedy client: the largest page, read whole as fast as it comes, again and again.
     const Behaviour heavyClient = [&pageRequest](int fd, const Progress& peers) {
-        if (send(fd, pageRequest.data(), pageRequest.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(pageRequest.size())) {
-            return false;
-        }
-        std::array<char, 65536> chunk{};
-        while (!peers.stop.load()) {
-            const ssize_t got = recv(fd, chunk.data(), chunk.size(), 0);
-            if (got > 0 && std::memchr(chunk.data(), '\n', static_cast<std::size_t>(got)) != nullptr) return true;
-            if (got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) return false;
-        }
-        return false;
+        return asksAndReadsTheWholeReply(fd, peers, pageRequest);
     };
     constexpr int kHeld = 1200;
     const Crowd cases[] = {
