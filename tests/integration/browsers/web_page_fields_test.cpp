@@ -204,12 +204,14 @@ class WebPageFields : public BrowserDesktopTest {
   // The press reads the field within a time limit that a first look into a busy browser can miss; such
   // a press reads as unknown, is refused and must leave the field as it was. Press again until the
   // browser answers in time.
-  void sayEditUntilTheFieldIsRead(const char* id, const std::string& value) {
-    ScreenContextReader::Selection atPress;
+  // `atPress` gets what the last press read.
+  void sayEditUntilTheFieldIsRead(const char* id, const std::string& value, const char* instruction = "Make it uppercase.",
+                                  ScreenContextReader::Selection* atPress = nullptr) {
+    ScreenContextReader::Selection read;
     for (int press = 0; press < 5; ++press) {
-      ASSERT_NO_FATAL_FAILURE(
-          say(keycode::rightOption, "Make it uppercase.", [&] { atPress = controller->pendingSelection(); }));
-      if (atPress.kind != ScreenContextReader::Selection::Kind::unknown) return;
+      ASSERT_NO_FATAL_FAILURE(say(keycode::rightOption, instruction, [&] { read = controller->pendingSelection(); }));
+      if (atPress) *atPress = read;
+      if (read.kind != ScreenContextReader::Selection::Kind::unknown) return;
       EXPECT_TRUE(controller->lastError()) << "an unread field took the instruction";
       EXPECT_EQ(pages.value(id), value) << "an unread field was changed";
     }
@@ -344,15 +346,8 @@ TEST_F(WebPageFields, AFirefoxFocusedBeforeTheBusCameOnRefusesAnEditWithTheResta
   ASSERT_TRUE(front && browser->owns(front));
   ASSERT_TRUE(pumpUntil([&] { return platform.accessibleText().hasJoinedBus(front->pid); }, 60s))
       << "Firefox never joined the accessibility bus";
-  // The press reads the field within a time limit that a first look into a busy Firefox can pass; such
-  // a press reads as unknown and must not type either. Press again until Firefox answers in time.
   ScreenContextReader::Selection atPress;
-  for (int press = 0; press < 5; ++press) {
-    ASSERT_NO_FATAL_FAILURE(
-        say(keycode::rightOption, "Capitalize everything.", [&] { atPress = controller->pendingSelection(); }));
-    if (atPress.kind != ScreenContextReader::Selection::Kind::unknown) break;
-    EXPECT_TRUE(controller->lastError()) << "an unread field took the instruction";
-  }
+  ASSERT_NO_FATAL_FAILURE(sayEditUntilTheFieldIsRead("input", "hello there kenobi", "Capitalize everything.", &atPress));
   ASSERT_EQ(atPress.kind, ScreenContextReader::Selection::Kind::untrusted)
       << "Firefox's field was read as kind " << static_cast<int>(atPress.kind) << " \"" << atPress.text
       << "\"; this test is for the state in which it cannot be";
