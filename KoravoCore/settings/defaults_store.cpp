@@ -221,12 +221,17 @@ bool DefaultsStore::writeChanges() {
   if (!makePrivateFolders(folder)) {
     return fail("[Settings] 設定フォルダを作れなかった: " + folder.string() + ": " + std::strerror(errno));
   }
-  if (const auto error = AtomicFile::write(file_, bytes)) {
+  if (const auto error = fileWriter_ ? fileWriter_(file_, bytes) : AtomicFile::write(file_, bytes)) {
     return fail("[Settings] 設定を保存できなかった: " + file_.string() + ": " + error.message());
   }
   if (failureLogged_) debugLog("[Settings] 設定をまた保存できた: " + file_.string());
   failureLogged_ = false;
   return finish(true);
+}
+
+void DefaultsStore::setFileWriter(FileWriter writer) {
+  std::lock_guard writing(writeMutex_);
+  fileWriter_ = std::move(writer);
 }
 
 std::optional<DefaultsValue> DefaultsStore::object(std::string_view key) const {

@@ -16,6 +16,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 namespace koravo {
 
@@ -72,6 +73,12 @@ class DefaultsStore {
   // writer thread.
   void whenSaved(std::function<void(bool saved)> done);
 
+  // Puts one whole document at `file`; the error of the failed step, or none.
+  using FileWriter = std::function<std::error_code(const std::filesystem::path& file, std::string_view bytes)>;
+  // Replaces how documents reach the disk (AtomicFile::write), for a test's writer that fails or waits on
+  // demand.
+  void setFileWriter(FileWriter writer);
+
   // Writes what is pending before the store goes.
   ~DefaultsStore();
   DefaultsStore(const DefaultsStore&) = delete;
@@ -105,6 +112,8 @@ class DefaultsStore {
   // encodes the values that changed.
   std::mutex writeMutex_;
   std::map<std::string, std::string, std::less<>> memberTexts_;
+  // Guarded by `writeMutex_`; none for AtomicFile::write.
+  FileWriter fileWriter_;
   // A failed write was logged and none has succeeded since. Guarded by `writeMutex_`.
   bool failureLogged_ = false;
   // Made on the first background write; destroyed first, so pending writes still find the store.
