@@ -59,8 +59,8 @@ class DefaultsStore {
   std::optional<DefaultsValue::Array> arrayValue(std::string_view key) const;
 
   // Both change the value at once and save the domain; false when it could not be saved (the new
-  // value is kept in memory and the failure is logged) or a hold keeps it for the write after. A key or string that is not UTF-8 is refused
-  // and not kept.
+  // value is kept in memory and the failure is logged) or a hold keeps it for the write after the hold.
+  // A key or string that is not UTF-8 is refused and not kept.
   bool set(std::string_view key, DefaultsValue value);
   bool remove(std::string_view key);
 

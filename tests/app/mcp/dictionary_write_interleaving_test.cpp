@@ -113,9 +113,15 @@ public:
         }));
         ASSERT_TRUE(QTest::qWaitFor([&] { return handled > before; }, kWait)) << request.dump();
     }
+    void awaitWrite() {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return gate.waiting().has_value(); }, kWait)) << "no write came";
+    }
     // Passes or fails the next write and returns once it has ended.
     void decideNextWrite(bool passes) {
-        ASSERT_TRUE(QTest::qWaitFor([&] { return gate.waiting().has_value(); }, kWait)) << "no write came";
+        awaitWrite();
+        if (::testing::Test::HasFatalFailure()) {
+            return;
+        }
         const std::size_t ended = gate.ended();
         ASSERT_TRUE(passes ? gate.pass() : gate.fail());
         ASSERT_TRUE(QTest::qWaitFor([&] { return gate.ended() > ended; }, kWait));
@@ -186,15 +192,13 @@ Step tabAliases(std::string term, std::string aliases) {
 }
 // The write that the last change started waits at the gate, so the changes after it overlap it.
 Step waitsAtTheGate() {
-    return [](Interleaving& t) {
-        ASSERT_TRUE(QTest::qWaitFor([&] { return t.gate.waiting().has_value(); }, kWait)) << "no write came";
-    };
+    return [](Interleaving& t) { t.awaitWrite(); };
 }
 // A write of another setting waits at the gate, so the changes after it are written together.
 Step anotherSettingWaits() {
     return [](Interleaving& t) {
         t.model.setPlaySounds(!t.model.playSounds());
-        waitsAtTheGate()(t);
+        t.awaitWrite();
     };
 }
 Step passes() {
