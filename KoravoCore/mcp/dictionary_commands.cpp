@@ -64,36 +64,6 @@ std::string DictionaryCommands::dictionaryRevision(const std::vector<DictionaryE
     return mcp::sha256Hex(encoded);
 }
 
-std::vector<DictionaryEntry> DictionaryCommands::withChangeUndone(const std::vector<DictionaryEntry>& before,
-                                                                 const std::vector<DictionaryEntry>& after,
-                                                                 std::vector<DictionaryEntry> current) {
-    const auto byID = [](const std::vector<DictionaryEntry>& list, const Uuid& id) {
-        return std::find_if(list.begin(), list.end(), [&](const DictionaryEntry& entry) { return entry.id == id; });
-    };
-    for (const auto& changed : after) {
-        const auto old = byID(before, changed.id);
-        if (old != before.end() && *old == changed) {
-            continue;
-        }
-        const auto now = std::find(current.begin(), current.end(), changed);
-        if (now == current.end()) {
-            continue;
-        }
-        if (old == before.end()) {
-            current.erase(now);
-        } else {
-            *now = *old;
-        }
-    }
-    for (std::size_t position = 0; position < before.size(); ++position) {
-        const auto& old = before[position];
-        if (byID(after, old.id) == after.end() && byID(current, old.id) == current.end()) {
-            current.insert(current.begin() + static_cast<std::ptrdiff_t>(std::min(position, current.size())), old);
-        }
-    }
-    return current;
-}
-
 json DictionaryCommands::handle(const json& request) const {
     try {
         const auto name = request.find("name");

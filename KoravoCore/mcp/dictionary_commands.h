@@ -33,11 +33,6 @@ public:
     nlohmann::json handle(const nlohmann::json& request) const;
 
     static std::string dictionaryRevision(const std::vector<DictionaryEntry>& entries);
-    // `current` without the change that turned `before` into `after`: entries it added are taken out,
-    // entries it edited or removed come back as they were, unless they have been changed again since.
-    static std::vector<DictionaryEntry> withChangeUndone(const std::vector<DictionaryEntry>& before,
-                                                         const std::vector<DictionaryEntry>& after,
-                                                         std::vector<DictionaryEntry> current);
 
     // The reply to an add or update whose list could not be written.
     static constexpr const char* kNotSavedText = "The dictionary could not be saved. Check the settings folder and retry.";

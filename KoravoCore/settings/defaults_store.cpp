@@ -110,10 +110,38 @@ std::shared_ptr<DefaultsStore> DefaultsStore::forDomain(std::string_view domain,
   return store;
 }
 
-DefaultsStore::DefaultsStore(std::string domain, std::filesystem::path file)
-    : domain_(std::move(domain)), file_(std::move(file)) {}
+struct DefaultsStore::WriteHold::Token {
+  explicit Token(std::shared_ptr<HoldLink> link) : link(std::move(link)) {}
+  ~Token() {
+    std::lock_guard lock(link->mutex);
+    if (link->store) link->store->releaseHold();
+  }
+  std::shared_ptr<HoldLink> link;
+};
 
-DefaultsStore::~DefaultsStore() { writer_.reset(); }
+DefaultsStore::DefaultsStore(std::string domain, std::filesystem::path file)
+    : domain_(std::move(domain)), file_(std::move(file)), holdLink_(std::make_shared<HoldLink>()) {
+  holdLink_->store = this;
+}
+
+DefaultsStore::~DefaultsStore() {
+  {
+    std::lock_guard lock(holdLink_->mutex);
+    holdLink_->store = nullptr;
+  }
+  {
+    // What was set stays set: a write held back when the store goes is made now.
+    std::lock_guard lock(mutex_);
+    holds_ = 0;
+  }
+  writer_.reset();
+  bool heldBack = false;
+  {
+    std::lock_guard lock(mutex_);
+    heldBack = written_ < changes_;
+  }
+  if (heldBack) writeChanges();
+}
 
 void DefaultsStore::load() {
   // A write cut short (the process killed) leaves its temporary copy; nothing else will.
@@ -158,6 +186,13 @@ void DefaultsStore::load() {
 }
 
 bool DefaultsStore::writeChanges() {
+  std::vector<Answer> answers;
+  const bool result = writeDocument(answers);
+  for (auto& answer : answers) answer.done(answer.saved, std::move(answer.hold));
+  return result;
+}
+
+bool DefaultsStore::writeDocument(std::vector<Answer>& answers) {
   std::lock_guard writing(writeMutex_);
   std::vector<std::pair<std::string, std::optional<DefaultsValue>>> changed;
   std::uint64_t covered = 0;
@@ -165,6 +200,8 @@ bool DefaultsStore::writeChanges() {
   {
     std::lock_guard lock(mutex_);
     writeQueued_ = false;
+    // The owner of a change that was not saved takes it back first; the release queues the write again.
+    if (holds_ > 0) return false;
     // Another write already took every change.
     if (written_ == changes_ && changedKeys_.empty()) return true;
     covered = changes_;
@@ -176,12 +213,16 @@ bool DefaultsStore::writeChanges() {
     changedKeys_.clear();
   }
   const auto finish = [&](bool saved) {
-    {
-      std::lock_guard lock(mutex_);
-      written_ = std::max(written_, covered);
-      if (saved) savedThrough_ = std::max(savedThrough_, covered);
-    }
-    writtenChanged_.notify_all();
+    std::lock_guard lock(mutex_);
+    written_ = std::max(written_, covered);
+    if (saved) savedThrough_ = std::max(savedThrough_, covered);
+    // Holds are taken here, before the next write can look for them.
+    std::erase_if(waiters_, [&](Waiter& waiter) {
+      if (waiter.target > written_) return false;
+      const bool all = savedThrough_ >= waiter.target;
+      answers.push_back({std::move(waiter.done), all, !all && waiter.holds ? holdLocked() : WriteHold()});
+      return true;
+    });
     return saved;
   };
   // A failure is said once: the writes after it that fail too (a change taken back, the next keys) add no
@@ -221,12 +262,17 @@ bool DefaultsStore::writeChanges() {
   if (!makePrivateFolders(folder)) {
     return fail("[Settings] 設定フォルダを作れなかった: " + folder.string() + ": " + std::strerror(errno));
   }
-  if (const auto error = AtomicFile::write(file_, bytes)) {
+  if (const auto error = fileWriter_ ? fileWriter_(file_, bytes) : AtomicFile::write(file_, bytes)) {
     return fail("[Settings] 設定を保存できなかった: " + file_.string() + ": " + error.message());
   }
   if (failureLogged_) debugLog("[Settings] 設定をまた保存できた: " + file_.string());
   failureLogged_ = false;
   return finish(true);
+}
+
+void DefaultsStore::setFileWriter(FileWriter writer) {
+  std::lock_guard writing(writeMutex_);
+  fileWriter_ = std::move(writer);
 }
 
 std::optional<DefaultsValue> DefaultsStore::object(std::string_view key) const {
@@ -333,34 +379,47 @@ bool DefaultsStore::remove(std::string_view key) {
 bool DefaultsStore::setInBackground(std::string_view key, DefaultsValue value) {
   std::lock_guard lock(mutex_);
   if (!changeLocked(key, std::move(value))) return false;
-  if (!writeQueued_) {
-    writeQueued_ = true;
-    if (!writer_) writer_ = std::make_unique<SerialQueue>("settings writer " + domain_);
-    writer_->async([this] { writeChanges(); });
-  }
+  queueWriteLocked();
   return true;
 }
 
 void DefaultsStore::whenSaved(std::function<void(bool saved)> done) {
+  addWaiter(false, [done = std::move(done)](bool saved, WriteHold) { done(saved); });
+}
+
+void DefaultsStore::whenSavedOrHeld(std::function<void(bool saved, WriteHold hold)> done) {
+  addWaiter(true, std::move(done));
+}
+
+void DefaultsStore::addWaiter(bool holds, std::function<void(bool saved, WriteHold hold)> done) {
   std::unique_lock lock(mutex_);
   if (written_ == changes_) {
     const bool saved = savedThrough_ >= changes_;
+    WriteHold hold = !saved && holds ? holdLocked() : WriteHold();
     lock.unlock();
-    done(saved);
+    done(saved, std::move(hold));
     return;
   }
-  // A write that takes every change so far is queued on the writer, or runs on a thread that set a
-  // value; either way it finishes without this job.
+  // A write that takes every change so far is queued, under way on a thread that set a value, or waits
+  // for a hold to go; each answers its waiters when it ends.
+  waiters_.push_back({changes_, holds, std::move(done)});
+}
+
+DefaultsStore::WriteHold DefaultsStore::holdLocked() {
+  ++holds_;
+  return WriteHold(std::make_shared<WriteHold::Token>(holdLink_));
+}
+
+void DefaultsStore::releaseHold() {
+  std::lock_guard lock(mutex_);
+  if (holds_ > 0 && --holds_ == 0) queueWriteLocked();
+}
+
+void DefaultsStore::queueWriteLocked() {
+  if (writeQueued_ || (written_ == changes_ && changedKeys_.empty())) return;
+  writeQueued_ = true;
   if (!writer_) writer_ = std::make_unique<SerialQueue>("settings writer " + domain_);
-  writer_->async([this, target = changes_, done = std::move(done)] {
-    bool saved = false;
-    {
-      std::unique_lock wait(mutex_);
-      writtenChanged_.wait(wait, [&] { return written_ >= target; });
-      saved = savedThrough_ >= target;
-    }
-    done(saved);
-  });
+  writer_->async([this] { writeChanges(); });
 }
 
 }  // namespace koravo

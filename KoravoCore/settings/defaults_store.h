@@ -5,7 +5,6 @@
 
 #include "KoravoCore/settings/defaults_value.h"
 
-#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -16,6 +15,8 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <vector>
 
 namespace koravo {
 
@@ -58,8 +59,8 @@ class DefaultsStore {
   std::optional<DefaultsValue::Array> arrayValue(std::string_view key) const;
 
   // Both change the value at once and save the domain; false when it could not be saved (the new
-  // value is kept in memory and the failure is logged). A key or string that is not UTF-8 is refused
-  // and not kept.
+  // value is kept in memory and the failure is logged) or a hold keeps it for the write after the hold.
+  // A key or string that is not UTF-8 is refused and not kept.
   bool set(std::string_view key, DefaultsValue value);
   bool remove(std::string_view key);
 
@@ -69,8 +70,31 @@ class DefaultsStore {
   bool setInBackground(std::string_view key, DefaultsValue value);
   // Runs `done` once every change made before the call has been written or its write has failed, with
   // whether all of them are on disk: at once on the calling thread when nothing is waiting, else on the
-  // writer thread.
+  // thread that wrote them (the writer, or one that called set or remove).
   void whenSaved(std::function<void(bool saved)> done);
+
+  // While a copy of a hold lives the store starts no write; the last copy to go releases it. Changes made
+  // meanwhile are kept and written after.
+  class WriteHold {
+   public:
+    WriteHold() = default;
+    explicit operator bool() const { return token_ != nullptr; }
+
+   private:
+    friend class DefaultsStore;
+    struct Token;
+    explicit WriteHold(std::shared_ptr<Token> token) : token_(std::move(token)) {}
+    std::shared_ptr<Token> token_;
+  };
+  // As whenSaved, for a caller that takes its change back when it was not saved: `done` is then handed a
+  // hold, taken before any later write could start, so no write carries the change until it is taken back.
+  void whenSavedOrHeld(std::function<void(bool saved, WriteHold hold)> done);
+
+  // Puts one whole document at `file`; the error of the failed step, or none.
+  using FileWriter = std::function<std::error_code(const std::filesystem::path& file, std::string_view bytes)>;
+  // Replaces how documents reach the disk (AtomicFile::write), for a test's writer that fails or waits on
+  // demand.
+  void setFileWriter(FileWriter writer);
 
   // Writes what is pending before the store goes.
   ~DefaultsStore();
@@ -82,8 +106,22 @@ class DefaultsStore {
   void load();
   // Records a change of `key`; false when the value cannot be stored. Needs `mutex_`.
   bool changeLocked(std::string_view key, std::optional<DefaultsValue> value);
-  // Writes every change made so far; false when the file could not be written.
+  // Writes every change made so far, then tells the waiters it answered; false when the file could not be
+  // written, or was not tried under a hold.
   bool writeChanges();
+  // A waiter's turn, told once the write lock is let go.
+  struct Answer {
+    std::function<void(bool saved, WriteHold hold)> done;
+    bool saved = false;
+    WriteHold hold;
+  };
+  bool writeDocument(std::vector<Answer>& answers);
+  void addWaiter(bool holds, std::function<void(bool saved, WriteHold hold)> done);
+  // A new hold. Needs `mutex_`.
+  WriteHold holdLocked();
+  void releaseHold();
+  // Queues a write when changes wait for one and nothing stops it. Needs `mutex_`.
+  void queueWriteLocked();
 
   const std::string domain_;
   const std::filesystem::path file_;
@@ -100,11 +138,27 @@ class DefaultsStore {
   // Every write puts the whole document down, so one that succeeded holds all the changes it covered.
   std::uint64_t savedThrough_ = 0;
   bool writeQueued_ = false;
-  std::condition_variable writtenChanged_;
+  // Who waits for which count of changes to be written, in the order they asked, and the holds taken.
+  // Guarded by `mutex_`.
+  struct Waiter {
+    std::uint64_t target = 0;
+    bool holds = false;
+    std::function<void(bool saved, WriteHold hold)> done;
+  };
+  std::vector<Waiter> waiters_;
+  int holds_ = 0;
+  // What a hold's token reaches its store by; cut when the store goes first.
+  struct HoldLink {
+    std::mutex mutex;
+    DefaultsStore* store = nullptr;
+  };
+  std::shared_ptr<HoldLink> holdLink_;
   // One write at a time; it guards `memberTexts_`, each key's text in the document, so a write only
   // encodes the values that changed.
   std::mutex writeMutex_;
   std::map<std::string, std::string, std::less<>> memberTexts_;
+  // Guarded by `writeMutex_`; none for AtomicFile::write.
+  FileWriter fileWriter_;
   // A failed write was logged and none has succeeded since. Guarded by `writeMutex_`.
   bool failureLogged_ = false;
   // Made on the first background write; destroyed first, so pending writes still find the store.

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
 #include <csignal>
 #include <utility>
 
@@ -19,6 +20,8 @@ using json = nlohmann::json;
 constexpr const char* kDispatchError = "MCP is disabled or the request is invalid";
 
 bool isLinkTool(const std::string& name) { return name == "list_links" || name == "add_link" || name == "update_link"; }
+
+std::string notSavedReply() { return mcp::compactJSON(json{{"error", DictionaryCommands::kNotSavedText}}); }
 
 // Runs `work` on the main thread's event loop.
 template <typename Work>
@@ -39,11 +42,11 @@ DictionaryMCPBridge::Settings DictionaryMCPBridge::settingsOf(TandelSettings& se
                 model->setDictionary(entries);
             }
         },
-        [model](std::function<void(bool)> done) {
+        [model](std::function<void(bool, DefaultsStore::WriteHold)> done) {
             if (model) {
                 model->whenSaved(std::move(done));
             } else {
-                done(false);
+                done(false, {});
             }
         },
         [model] { return model ? model->dictionaryEditingID() : std::nullopt; },
@@ -134,9 +137,10 @@ void DictionaryMCPBridge::reconfigure() {
                 reply(std::string("{\"error\":\"") + kDispatchError + "\"}");
                 return;
             }
-            self->lastChange_.reset();
+            self->lastWrite_.reset();
+            self->lastNamed_.reset();
             std::string bytes = self->handle(request, generation);
-            self->replyWhenStored(std::move(bytes), std::exchange(self->lastChange_, std::nullopt), reply);
+            self->replyWhenStored(std::move(bytes), reply);
         });
     };
     auto onFatal = [self, generation] {
@@ -168,35 +172,92 @@ void DictionaryMCPBridge::logStartFailure(const std::string& reason, std::source
     debugLog("[MCP] the socket " + path_ + " is not served: " + reason, where);
 }
 
-void DictionaryMCPBridge::replyWhenStored(std::string bytes, std::optional<DictionaryChange> change,
-                                          DictionarySocketListener::Reply reply) {
+void DictionaryMCPBridge::replyWhenStored(std::string bytes, DictionarySocketListener::Reply reply) {
+    std::shared_ptr<Pending> pending;
+    if (lastWrite_ || lastNamed_) {
+        pending = std::make_shared<Pending>();
+        if (lastWrite_) {
+            pending->change = DictionaryChange(lastWrite_->before, lastWrite_->after);
+            pending->writes = true;
+        }
+        if (lastNamed_) {
+            pending->change.names(*lastNamed_);
+        }
+        pending->reply = reply;
+    }
+    lastWrite_.reset();
+    lastNamed_.reset();
     // The reply waits for the write it reports, so an answered change survives a crash.
     if (!settings_.whenStored) {
         reply(std::move(bytes));
         return;
     }
+    if (pending) {
+        while (!pending_.empty() && pending_.front()->settled) {
+            pending_.pop_front();
+        }
+        pending_.push_back(pending);
+    }
     // Waiting for the disk is no work of the main thread's: other clients' requests go on meanwhile,
     // and their changes are written with this one.
     reply.appDone();
     QPointer<DictionaryMCPBridge> self(this);
-    settings_.whenStored([self, change = std::move(change), reply = std::move(reply),
-                          bytes = std::move(bytes)](bool saved) mutable {
-        if (saved || !change) {
+    settings_.whenStored([self, pending, reply, bytes = std::move(bytes)](bool saved, DefaultsStore::WriteHold hold) mutable {
+        if (saved || !pending) {
+            // One that was taken back meanwhile has had its answer already; the first answer stands.
+            if (pending) {
+                pending->settled = true;
+            }
             reply(std::move(bytes));
             return;
         }
-        // The model must not keep what the disk does not hold.
-        onMainThread([self, change = std::move(*change), reply = std::move(reply)] {
+        if (!pending->writes) {
+            // It tells of an entry the disk may not hold.
+            pending->settled = true;
+            reply(notSavedReply());
+            return;
+        }
+        // The model must not keep what the disk does not hold. The store writes nothing until the hold
+        // goes with this call, so no later write carries the change before it is taken back.
+        onMainThread([self, pending, hold = std::move(hold)] {
             if (self) {
-                auto current = self->settings_.dictionary();
-                auto undone = DictionaryCommands::withChangeUndone(change.before, change.after, current);
-                if (undone != current) {
-                    self->settings_.storeDictionary(undone);
-                }
+                self->takeBack(*pending);
             }
-            reply(mcp::compactJSON(json{{"error", DictionaryCommands::kNotSavedText}}));
         });
     });
+}
+
+void DictionaryMCPBridge::takeBack(Pending& failed) {
+    if (failed.takenBack) {
+        return;
+    }
+    // Every change since was checked against a dictionary holding this one, and none is on disk yet:
+    // those it would make untrue go with it.
+    std::vector<Pending*> chain{&failed};
+    const auto at = std::find_if(pending_.begin(), pending_.end(), [&](const auto& pending) { return pending.get() == &failed; });
+    if (at != pending_.end()) {
+        for (auto later = std::next(at); later != pending_.end(); ++later) {
+            Pending& candidate = **later;
+            if (!candidate.takenBack && !candidate.settled && std::any_of(chain.begin(), chain.end(), [&](const Pending* earlier) {
+                    return candidate.change.restsOn(earlier->change);
+                })) {
+                chain.push_back(&candidate);
+            }
+        }
+    }
+    const auto current = settings_.dictionary();
+    auto entries = current;
+    for (auto taken = chain.rbegin(); taken != chain.rend(); ++taken) {
+        entries = (*taken)->change.undoneFrom(std::move(entries));
+        (*taken)->takenBack = true;
+    }
+    if (entries != current) {
+        settings_.storeDictionary(entries);
+    }
+    for (Pending* taken : chain) {
+        taken->settled = true;
+        taken->reply(notSavedReply());
+    }
 }
 
 std::string DictionaryMCPBridge::handle(const std::string& request, const Uuid& generation) {
@@ -213,6 +274,11 @@ std::string DictionaryMCPBridge::handle(const std::string& request, const Uuid& 
         reply = settings_.dictionaryMCPEnabled()
                     ? dictionaryCommands().handle(parsed)
                     : json{{"error", "Dictionary MCP is disabled. Enable it in Dictionary settings."}};
+        if (const auto entry = reply.find("entry"); entry != reply.end() && entry->is_object()) {
+            if (const auto id = entry->find("id"); id != entry->end() && id->is_string()) {
+                lastNamed_ = Uuid::fromString(id->get<std::string>());
+            }
+        }
     }
     try {
         return mcp::compactJSON(reply);
@@ -224,7 +290,7 @@ std::string DictionaryMCPBridge::handle(const std::string& request, const Uuid& 
 DictionaryCommands& DictionaryMCPBridge::dictionaryCommands() {
     if (!commands_) {
         auto write = [this](const std::vector<DictionaryEntry>& entries) {
-            lastChange_ = DictionaryChange{settings_.dictionary(), entries};
+            lastWrite_ = Write{settings_.dictionary(), entries};
             settings_.storeDictionary(entries);
         };
         commands_ = std::make_unique<DictionaryCommands>(

@@ -5,6 +5,8 @@
 #include <QObject>
 #include <QPointer>
 
+#include <atomic>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -12,9 +14,11 @@
 #include <string>
 #include <vector>
 
+#include "KoravoCore/mcp/dictionary_change.h"
 #include "KoravoCore/mcp/dictionary_commands.h"
 #include "KoravoCore/mcp/dictionary_socket.h"
 #include "KoravoCore/mcp/link_mcp_commands.h"
+#include "KoravoCore/settings/defaults_store.h"
 #include "app/mcp/dictionary_socket_listener.h"
 
 namespace koravo {
@@ -33,8 +37,8 @@ public:
         // Sets the model's dictionary and stores it.
         std::function<void(const std::vector<DictionaryEntry>&)> storeDictionary;
         // Runs the function once what was stored so far was written, with whether it is all on disk; on
-        // any thread.
-        std::function<void(std::function<void(bool saved)>)> whenStored;
+        // any thread. When it is not, nothing more is written until the hold it is handed goes.
+        std::function<void(std::function<void(bool saved, DefaultsStore::WriteHold hold)>)> whenStored;
         std::function<std::optional<Uuid>()> dictionaryEditingID;
         // Calls `changed` after every change of either MCP setting; returns the cancel function.
         std::function<std::function<void()>(std::function<void()> changed)> observeMCPSettings;
@@ -75,9 +79,19 @@ signals:
 
 private:
     // The dictionary before and after the write of one command.
-    struct DictionaryChange {
+    struct Write {
         std::vector<DictionaryEntry> before;
         std::vector<DictionaryEntry> after;
+    };
+    // A dictionary reply that tells of the model as it is: answered done only once that is on disk.
+    struct Pending {
+        DictionaryChange change;
+        bool writes = false;
+        DictionarySocketListener::Reply reply;
+        // Main thread only.
+        bool takenBack = false;
+        // Answered; set on any thread.
+        std::atomic<bool> settled = false;
     };
 
     void setError(std::optional<std::string> error);
@@ -86,8 +100,10 @@ private:
                          std::source_location where = std::source_location::current());
     // Sends the reply once the command's write is on disk; a write that failed is taken back and
     // answered as a failure.
-    void replyWhenStored(std::string bytes, std::optional<DictionaryChange> change,
-                         DictionarySocketListener::Reply reply);
+    void replyWhenStored(std::string bytes, DictionarySocketListener::Reply reply);
+    // Takes back a change that was not saved, and every later one resting on it, newest first, and
+    // answers each as not saved. Runs while the store holds its writes, so none of them reached the disk.
+    void takeBack(Pending& failed);
     void dropListener();
     DictionaryCommands& dictionaryCommands();
     LinkMCPCommands& linkCommands();
@@ -102,8 +118,11 @@ private:
     std::function<void()> subscription_;
     Uuid generation_ = Uuid::random();
     std::unique_ptr<DictionaryCommands> commands_;
-    // What the command being handled wrote, if anything.
-    std::optional<DictionaryChange> lastChange_;
+    // What the command being handled wrote, if anything, and the entry its reply names.
+    std::optional<Write> lastWrite_;
+    std::optional<Uuid> lastNamed_;
+    // In the order the model took them; the settled ones are dropped from the front.
+    std::deque<std::shared_ptr<Pending>> pending_;
     std::unique_ptr<LinkMCPCommands> linkCommands_;
 };
 

@@ -38,7 +38,9 @@ void TandelSettings::saveJSON(const APIModels& models, std::string_view key) {
   if (auto bytes = encodeAPIModels(models)) defaults_.setInBackground(key, DefaultsValue::data(*bytes));
 }
 
-void TandelSettings::whenSaved(std::function<void(bool saved)> done) { defaults_.whenSaved(std::move(done)); }
+void TandelSettings::whenSaved(std::function<void(bool saved, DefaultsStore::WriteHold hold)> done) {
+  defaults_.whenSavedOrHeld(std::move(done));
+}
 
 void TandelSettings::setSpeechProvider(SpeechProvider value) {
   publish(values_.speechProvider, value, &TandelSettings::speechProviderWillChange);

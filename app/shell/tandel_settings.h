@@ -98,8 +98,9 @@ class TandelSettings : public QObject {
   void saveJSON(const std::vector<DictionaryEntry>& dictionary, std::string_view key);
   void saveJSON(const APIModels& models, std::string_view key);
   // Runs `done` once every change made so far was written, with whether all of them are on disk: at once
-  // when nothing is waiting, else on the store's writer thread.
-  void whenSaved(std::function<void(bool saved)> done);
+  // when nothing is waiting, else on the thread that wrote them. When they are not, the store writes nothing
+  // more until `hold` is released, so the caller can take its change back first.
+  void whenSaved(std::function<void(bool saved, DefaultsStore::WriteHold hold)> done);
 
   // What leaves the machine under these settings: the speech upload and the language-model route
   // (over the application's secret store and the on-device model), in the display language.

@@ -60,35 +60,6 @@ TEST(DictionaryRevision, isTheDigestOfTheSortedCompactListWithEscapedSlashes) {
                              "\"term\":\"TCP\\/IP\"}]"));
 }
 
-// A change that could not be saved is taken back from the list as it is now, which others may have
-// changed meanwhile: only what that change did is undone.
-TEST(DictionaryChangeUndone, takesBackOnlyWhatTheChangeDid) {
-    const Uuid third = *Uuid::fromString("33333333-3333-4333-8333-333333333333");
-    const DictionaryEntry first{kFirst, "Kubernetes", {}};
-    const DictionaryEntry firstEdited{kFirst, "k8s", {"クバネティス"}};
-    const DictionaryEntry firstEditedAgain{kFirst, "K8S", {}};
-    const DictionaryEntry second{kSecond, "Helm", {}};
-    const DictionaryEntry added{third, "Terraform", {}};
-    using List = std::vector<DictionaryEntry>;
-    struct Case {
-        const char* name;
-        List before, after, current, expected;
-    };
-    const Case cases[] = {
-        {"an add", {first}, {first, added}, {first, added}, {first}},
-        {"an add, with an entry added after it", {first}, {first, added}, {first, added, second}, {first, second}},
-        {"an add already deleted in the tab", {first}, {first, added}, {first}, {first}},
-        {"an update", {first, second}, {firstEdited, second}, {firstEdited, second}, {first, second}},
-        {"an update edited again since", {first}, {firstEdited}, {firstEditedAgain}, {firstEditedAgain}},
-        {"a delete", {first, second}, {second}, {second}, {first, second}},
-        {"nothing changed", {first}, {first}, {firstEditedAgain}, {firstEditedAgain}},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(DictionaryCommands::withChangeUndone(c.before, c.after, c.current), c.expected);
-    }
-}
-
 // The tools keep what they read between calls; a change made anywhere must show in the next answer.
 TEST_F(DictionaryCommandsTest, answersFollowChangesMadeBetweenCalls) {
     seed(3);

@@ -1,6 +1,7 @@
 #include "KoravoCore/log/debug_log.h"
 #include "KoravoCore/settings/defaults_store.h"
 #include "tests/support/file_contents.h"
+#include "tests/support/gated_file_writer.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cmath>
 #include <fstream>
 #include <functional>
@@ -382,6 +384,57 @@ TEST_F(DefaultsStoreTest, AWriteThatFailsIsReportedToWhoeverWaitsForIt) {
   const auto document = nlohmann::json::parse(readFile(file()));
   EXPECT_EQ(DefaultsValue::fromJson(document["k"]), DefaultsValue("second"));
   EXPECT_EQ(DefaultsValue::fromJson(document["other"]), DefaultsValue(1));
+}
+
+// A waiter that takes its change back when it was not saved is handed a hold with the failure: no write
+// starts, in the background or at once, until the hold goes, so none carries the change meanwhile; what
+// was set in between is written after it, and a store that goes writes it even under a hold.
+TEST_F(DefaultsStoreTest, AFailedWriteHoldsTheNextOnesUntilItsChangeIsTakenBack) {
+  test::GatedFileWriter gate;
+  auto store = open();
+  store->setFileWriter(gate.writer());
+  ASSERT_TRUE(store->set("k", "first"));
+  const auto stored = [&](const char* key) {
+    return DefaultsValue::fromJson(nlohmann::json::parse(readFile(file()))[key]);
+  };
+  const auto held = [&](std::function<void()> between) {
+    gate.close();
+    store->setInBackground("k", "second");
+    std::promise<std::pair<bool, DefaultsStore::WriteHold>> told;
+    store->whenSavedOrHeld([&](bool saved, DefaultsStore::WriteHold hold) { told.set_value({saved, hold}); });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!gate.waiting() && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    between();
+    EXPECT_TRUE(gate.fail());
+    auto [saved, hold] = told.get_future().get();
+    EXPECT_FALSE(saved);
+    EXPECT_TRUE(hold);
+    gate.open();
+    return hold;
+  };
+
+  auto hold = held([&] { store->setInBackground("during", 1); });
+  EXPECT_FALSE(store->set("held", 2));
+  EXPECT_EQ(stored("k"), DefaultsValue("first"));
+  EXPECT_EQ(stored("during"), std::nullopt);
+  store->setInBackground("k", "first");
+  auto copy = hold;
+  hold = {};
+  EXPECT_EQ(stored("held"), std::nullopt);
+  copy = {};
+  waitUntilSaved(*store);
+  EXPECT_EQ(readFile(file()), wholeDocument(*store));
+  EXPECT_EQ(stored("during"), DefaultsValue(1));
+  EXPECT_EQ(stored("held"), DefaultsValue(2));
+
+  hold = held([] {});
+  store->setInBackground("kept", 3);
+  store.reset();
+  EXPECT_EQ(open()->stringValue("k"), "second");
+  EXPECT_EQ(open()->integerValue("kept"), 3);
+  hold = {};
 }
 
 // What the next start would refuse to read is never written over what it can.
