@@ -3,6 +3,7 @@
 #pragma once
 
 #include "KoravoCore/audio/audio_format.h"
+#include "KoravoCore/i18n/strings.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -13,10 +14,14 @@
 
 namespace koravo {
 
-// The file could not be read as audio; the message says why, in English, for the log and the user.
+// The file could not be read as audio; what() says why, in English, for the log only.
 class AudioFileError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
+  // What the user is shown: "音声ファイルを読めませんでした".
+  static std::string description(DisplayLanguage language = DisplayLanguage::System) {
+    return localized("音声ファイルを読めませんでした", language);
+  }
 };
 
 struct WavAudio {

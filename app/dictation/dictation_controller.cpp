@@ -1,6 +1,7 @@
 #include "app/dictation/dictation_controller.h"
 
 #include "KoravoCore/i18n/strings.h"
+#include "KoravoCore/i18n/unexpected_error.h"
 #include "KoravoCore/history/history_store.h"
 #include "KoravoCore/log/debug_log.h"
 #include "KoravoCore/shortcuts/shortcut_labels.h"
@@ -584,9 +585,17 @@ QCoro::Task<void> DictationController::startCapture(Uuid activationID, Cancellat
     } catch (const TranscriptionError& error) {
       failed = true;
       description = error.description(DisplayLanguage::System);
+    } catch (const SpeechEngineError& error) {
+      failed = true;
+      log(std::string("[DC] 音声認識を始められなかった: ") + error.what());
+      description = SpeechEngineError::description(DisplayLanguage::System);
+    } catch (const AudioEngineError& error) {
+      failed = true;
+      log(std::string("[DC] マイクを開けなかった: ") + error.what());
+      description = AudioEngineError::description(DisplayLanguage::System);
     } catch (const std::exception& error) {
       failed = true;
-      description = error.what();
+      description = unexpectedErrorText(error, "[DC] 音声認識を始められなかった");
     }
     if (!self) co_return;
 

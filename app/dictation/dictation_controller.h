@@ -133,6 +133,8 @@ class DictationController final : public QObject {
   const std::string& partialText() const { return partialText_; }
   float audioLevel() const { return audioLevel_; }
   const std::optional<std::string>& lastError() const { return lastError_; }
+  // The last error is the Avalon upload's failure: the voice was heard, so the microphone is not to blame.
+  bool lastErrorIsUploadFailure() const { return lastError_ && lastError_ == uploadFailure_; }
   const std::string& lastTranscript() const { return lastTranscript_; }
   bool isReady() const { return isReady_; }
   HUDMode hudMode() const { return hudMode_; }
@@ -360,6 +362,7 @@ class DictationController final : public QObject {
   std::string partialText_;
   float audioLevel_ = 0;
   std::optional<std::string> lastError_;
+  std::optional<std::string> uploadFailure_;
   std::string lastTranscript_;
   bool isReady_ = false;
   HUDMode hudMode_ = HUDMode::dictation;

@@ -8,6 +8,7 @@
 #include "KoravoCore/history/history_store.h"
 #include "KoravoCore/history/wav_data.h"
 #include "KoravoCore/i18n/strings.h"
+#include "KoravoCore/i18n/unexpected_error.h"
 #include "KoravoCore/secrets/secret_store.h"
 #include "KoravoCore/settings/send_key.h"
 #include "KoravoCore/speech/avalon_request.h"
@@ -87,7 +88,7 @@ QCoro::Task<std::string> DictationController::transcribeWithAvalon(std::vector<s
                                                                    std::shared_ptr<AvalonUploadAbort> abort) {
   const std::vector<std::uint8_t> wav = wavData(bytesOf(samples), 16000);
   samples.clear();
-  AvalonTranscription client(services_.avalonEndpoint, platform_.scheduler());
+  AvalonTranscription client(services_.avalonEndpoint, platform_.scheduler(), services_.log);
   QByteArray audio(reinterpret_cast<const char*>(wav.data()), static_cast<qsizetype>(wav.size()));
   auto upload = client.transcribe(std::move(audio), std::move(locale), QString::fromStdString(key), std::move(abort));
   co_return co_await upload;
@@ -132,8 +133,10 @@ QCoro::Task<void> DictationController::finishRecording() {
       finalText = co_await upload;
     } catch (const AvalonFailure& error) {
       failure = error.description(DisplayLanguage::System);
+    } catch (const AvalonTransportError& error) {
+      failure = error.description(DisplayLanguage::System);
     } catch (const std::exception& error) {
-      failure = std::string(error.what());
+      failure = unexpectedErrorText(error, "[DC] Avalon");
     }
     if (!self) co_return;
     if (avalonTask_ == abort) avalonTask_.reset();
@@ -143,6 +146,7 @@ QCoro::Task<void> DictationController::finishRecording() {
         finishSession(HUDOutcome::of(HUDOutcome::Kind::cancelled));
         co_return;
       }
+      uploadFailure_ = failure;
       setObservable(lastError_, failure);
       if (!activeTrial) recordFailure("", "", *failure, HistoryEntry::Stage::recognition, samples);
       if (services_.settings.playSounds()) platform_.soundCues().play(SoundCue::failure);

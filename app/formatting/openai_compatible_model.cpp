@@ -39,13 +39,6 @@ class QuirksCache {
   std::map<std::string, ChatCompletionRequest::Quirks> entries_;
 };
 
-// Failures before any HTTP answer: no connection, a reset, proxy trouble.
-bool isTransportError(QNetworkReply::NetworkError error) {
-  const int code = static_cast<int>(error);
-  return (code >= 1 && code < 200) || error == QNetworkReply::ProtocolFailure ||
-         error == QNetworkReply::ProtocolUnknownError;
-}
-
 }  // namespace
 
 OpenAICompatibleModel::OpenAICompatibleModel(APIConfiguration configuration, std::optional<std::string> apiKey,
@@ -76,10 +69,15 @@ QCoro::Task<OpenAICompatibleModel::Exchange> OpenAICompatibleModel::perform(QUrl
 
   const QNetworkReply& reply = exchange.reply();
   if (cancel.isCancelled()) throw CancellationError();
-  if (exchange.timedOut() || reply.error() == QNetworkReply::TimeoutError) throw ModelCallError::timeout(ModelCallError::kTimeoutSeconds);
-  // The server was reached: an answer that breaks its framing is unreadable, not a network failure.
-  if (exchange.tooLarge() || exchange.malformed()) throw ModelCallError(ModelCallError::Code::invalidResponse);
-  if (isTransportError(reply.error())) throw ModelCallError(ModelCallError::Code::network);
+  if (const std::optional<TransportFailure> failure = exchange.transportFailure()) {
+    switch (*failure) {
+      case TransportFailure::timedOut: throw ModelCallError::timeout(ModelCallError::kTimeoutSeconds);
+      case TransportFailure::brokenOff: throw ModelCallError(ModelCallError::Code::invalidResponse);
+      case TransportFailure::unreachable:
+      case TransportFailure::cancelled: throw ModelCallError(ModelCallError::Code::network);
+    }
+  }
+  if (exchange.tooLarge()) throw ModelCallError(ModelCallError::Code::invalidResponse);
   const QVariant status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute);
   if (!status.isValid()) throw ModelCallError(ModelCallError::Code::invalidResponse);
   co_return Exchange{status.toInt(), exchange.body()};

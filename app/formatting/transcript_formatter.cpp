@@ -4,6 +4,7 @@
 #include "KoravoCore/formatting/speech_language.h"
 #include "KoravoCore/formatting/transcript_cleaner.h"
 #include "KoravoCore/i18n/reason_localizer.h"
+#include "KoravoCore/i18n/unexpected_error.h"
 #include "KoravoCore/llm/chat_completion_response.h"
 #include "KoravoCore/llm/model_call_error.h"
 #include "KoravoCore/text/utf8.h"
@@ -99,7 +100,7 @@ QCoro::Task<std::optional<std::string>> TranscriptFormatter::askAPI(std::string 
   } catch (const ModelCallError& error) {
     reason = error.description();
   } catch (const JSONError& error) {
-    reason = error.what();
+    reason = unexpectedErrorText(error, "[Formatting] the request could not be written");
   }
   formatter_.setLastFailure(reason);
   log_("Formatting", "Formatting error (" + providerLabel(configuration.provider) + "): " + reason);

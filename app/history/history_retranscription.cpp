@@ -2,6 +2,8 @@
 
 #include "KoravoCore/audio/wav_file.h"
 #include "KoravoCore/history/history_store.h"
+#include "KoravoCore/i18n/unexpected_error.h"
+#include "KoravoCore/log/debug_log.h"
 #include "KoravoCore/secrets/secret_store.h"
 #include "KoravoCore/speech/avalon_request.h"
 #include "KoravoCore/support/regular_file.h"
@@ -138,14 +140,23 @@ std::string HistoryRetranscription::describe(const std::exception_ptr& error) {
     return unavailable.description(language);
   } catch (const AvalonFailure& failure) {
     return failure.description(language);
+  } catch (const AvalonTransportError& failure) {
+    return failure.description(language);  // its detail is logged by the client
   } catch (const TranscriptionError& failure) {
     return failure.description(language);
+  } catch (const AudioFileError& failure) {
+    debugLog(std::string("[History] 再書き起こしの音声を読めない: ") + failure.what());
+    return AudioFileError::description(language);
   } catch (const std::filesystem::filesystem_error& failure) {
-    return failure.code().message();
+    debugLog(std::string("[History] 再書き起こしの音声を読めない: ") + failure.what());
+    return AudioFileError::description(language);
+  } catch (const SpeechEngineError& failure) {
+    debugLog(std::string("[History] 再書き起こしで音声認識が失敗: ") + failure.what());
+    return SpeechEngineError::description(language);
   } catch (const std::exception& failure) {
-    return failure.what();
+    return unexpectedErrorText(failure, "[History] 再書き起こし", language);
   } catch (...) {
-    return "unknown error";
+    return localized("予期しないエラーが起きました", language);
   }
 }
 

@@ -124,8 +124,9 @@ void openApp(const AppLauncher::App& app, WorkspacePort& workspace) {
     throw AppOpenError(localized("アプリを起動できませんでした"));
   }
   if (const auto error = workspace.launch(std::get<DesktopExec::Command>(command))) {
+    // The desktop's own words (strerror, in English) are for the log; the user sees the project's text.
     debugLog("[Links] " + app.url.string() + " not started: " + *error);
-    throw AppOpenError(localized("アプリを起動できませんでした") + "（" + *error + "）");
+    throw AppOpenError(localized("アプリを起動できませんでした"));
   }
 }
 

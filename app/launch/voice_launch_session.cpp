@@ -1,6 +1,7 @@
 #include "app/launch/voice_launch_session.h"
 
 #include "KoravoCore/i18n/strings.h"
+#include "KoravoCore/i18n/unexpected_error.h"
 #include "KoravoCore/links/link_store.h"
 #include "KoravoCore/links/saved_link_url.h"
 #include "KoravoCore/links/web_search.h"
@@ -148,8 +149,11 @@ QCoro::Task<void> VoiceLaunchSession::runApps(const std::string& text, Uuid gene
   }
   try {
     VoiceLaunchController::openApp(*app, services_.workspace);
-  } catch (const std::exception& e) {
+  } catch (const VoiceLaunchController::AppOpenError& e) {
     fail(text, e.what());
+    co_return;
+  } catch (const std::exception& e) {
+    fail(text, unexpectedErrorText(e, "[Links] アプリを起動できなかった"));
     co_return;
   }
   log("[Links] アプリを起動した: " + app->url.filename().string());
@@ -218,7 +222,9 @@ void VoiceLaunchSession::failedToOpen(const std::string& heard, const std::excep
   // The user sees the failure's text; the browser's own account of it is for the log.
   const auto* tab = dynamic_cast<const BrowserTabOpener::FailureError*>(&error);
   log("[Links] 開けなかった: " + (tab != nullptr && !tab->cause().empty() ? tab->cause() : std::string(error.what())));
-  fail(heard, error.what());
+  // Only the launch's own failures carry a text for the user; anything else is no text of ours.
+  const bool described = tab != nullptr || dynamic_cast<const VoiceLaunchController::LaunchFailure*>(&error) != nullptr;
+  fail(heard, described ? std::string(error.what()) : localized("予期しないエラーが起きました"));
 }
 
 QCoro::Task<std::optional<std::string>> VoiceLaunchSession::presentLaunchPicker(Result result,

@@ -1,6 +1,7 @@
 #include "app/permissions/permission_status.h"
 
 #include "KoravoCore/i18n/strings.h"
+#include "KoravoCore/i18n/unexpected_error.h"
 #include "KoravoCore/log/debug_log.h"
 #include "KoravoCore/speech/locale_tag.h"
 #include "app/shell/tandel_settings.h"
@@ -174,8 +175,18 @@ void PermissionStatus::perform(const PermissionRow& row, const std::string& loca
                     identifier, localized("音声認識モデルの準備を完了できませんでした。もう一度ダウンロードしてください")};
               }
             } catch (const std::exception& error) {
+              // The engine's own words are for the log; the row shows the project's text.
+              std::string reason;
+              if (const auto* known = dynamic_cast<const TranscriptionError*>(&error)) {
+                reason = known->description(DisplayLanguage::System);
+              } else if (dynamic_cast<const SpeechEngineError*>(&error) != nullptr) {
+                debugLog(std::string("[Permission] speech model not prepared: ") + error.what());
+                reason = SpeechEngineError::description(DisplayLanguage::System);
+              } else {
+                reason = unexpectedErrorText(error, "[Permission] speech model not prepared");
+              }
               std::string message = localized("ダウンロードできませんでした（%@）。接続を確認してもう一度試してください");
-              if (auto at = message.find("%@"); at != std::string::npos) message.replace(at, 2, error.what());
+              if (auto at = message.find("%@"); at != std::string::npos) message.replace(at, 2, reason);
               self->modelError_ = ModelError{identifier, message};
             }
             self->modelTaskRunning_ = false;

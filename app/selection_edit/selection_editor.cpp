@@ -3,6 +3,7 @@
 #include "KoravoCore/formatting/english_edit_rules.h"
 #include "KoravoCore/formatting/english_typo_filter.h"
 #include "KoravoCore/i18n/strings.h"
+#include "KoravoCore/i18n/unexpected_error.h"
 #include "KoravoCore/insertion/compose_frames.h"
 #include "KoravoCore/insertion/selection_edit_rules.h"
 #include "KoravoCore/insertion/selection_editor_checks.h"
@@ -145,7 +146,7 @@ QCoro::Task<Outcome> edit(std::string selection, std::string instruction, std::v
   } catch (const ComposeError& error) {
     failure = std::string(kGenerationFailed) + error.description();
   } catch (const std::exception& error) {
-    failure = std::string(kGenerationFailed) + error.what();
+    failure = std::string(kGenerationFailed) + unexpectedErrorText(error, "[Edit] the rewrite failed");
   }
   if (timer && environment.scheduler) environment.scheduler->cancel(*timer);
 

@@ -1,5 +1,6 @@
 #include "app/settings/ai_tab_model.h"
 
+#include "KoravoCore/i18n/unexpected_error.h"
 #include "KoravoCore/llm/model_routing.h"
 #include "app/formatting/model_route.h"
 #include "app/shell/keychain_error.h"
@@ -60,7 +61,7 @@ std::optional<std::string> AITabModel::saveKey(const std::string& key, APIProvid
   } catch (const KeychainError& error) {
     return error.description();
   } catch (const std::exception& error) {
-    return std::string(error.what());
+    return unexpectedErrorText(error, "[Settings] the API key was not saved");
   }
   ++keyRevision_;
   return std::nullopt;

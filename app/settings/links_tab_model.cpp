@@ -2,6 +2,8 @@
 
 #include "KoravoCore/i18n/reason_localizer.h"
 #include "KoravoCore/i18n/strings.h"
+#include "KoravoCore/i18n/unexpected_error.h"
+#include "KoravoCore/launch/voice_launch.h"
 #include "KoravoCore/links/saved_link_url.h"
 #include "KoravoCore/log/debug_log.h"
 #include "KoravoCore/settings/split_aliases.h"
@@ -199,8 +201,11 @@ void LinksTabModel::open(const LinkStore::Link& link) {
   const std::int64_t id = link.id;
   try {
     if (open_) open_(link.url.absoluteString());
-  } catch (const std::exception& failure) {
+  } catch (const VoiceLaunchController::LaunchFailure& failure) {
     message_ = failure.what();
+    return;
+  } catch (const std::exception& failure) {
+    message_ = unexpectedErrorText(failure, "[Links] リンクを開けなかった");
     return;
   }
   store_.recordUse(id);

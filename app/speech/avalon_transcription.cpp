@@ -5,8 +5,9 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 
-#include "app/support/guarded_reply.h"
+#include "KoravoCore/log/debug_log.h"
 
 #ifndef KORAVO_AVALON_BASE_URL
 #define KORAVO_AVALON_BASE_URL "https://api.aquavoice.com"
@@ -15,16 +16,53 @@
 namespace koravo {
 
 namespace {
+
 QByteArray upperUuid() { return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper().toUtf8(); }
+
+std::string failureName(const AvalonFailure& failure) {
+  switch (failure.code()) {
+    case AvalonFailure::Code::http: return "http status=" + std::to_string(failure.status());
+    case AvalonFailure::Code::missingKey: return "missingKey";
+    case AvalonFailure::Code::emptyAudio: return "emptyAudio";
+    case AvalonFailure::Code::tooLarge: return "tooLarge";
+    case AvalonFailure::Code::invalidResponse: return "invalidResponse";
+    case AvalonFailure::Code::timedOut: return "timedOut status=504";
+  }
+  return "unknown";
+}
+
 }  // namespace
+
+AvalonTransportError::AvalonTransportError(Kind kind, QNetworkReply::NetworkError error, std::string detail)
+    : kind_(kind), error_(error), detail_(std::move(detail)), text_(description()) {}
+
+std::string AvalonTransportError::description(DisplayLanguage language) const {
+  switch (kind_) {
+    case Kind::unreachable: return localized("Avalonに接続できず、音声を送れませんでした", language);
+    case Kind::timedOut: return localized("Avalonから時間内に応答がなく、送信を止めました", language);
+    case Kind::brokenOff: return localized("Avalonへの送信に失敗しました。応答が途中で切れたか壊れていました", language);
+    case Kind::cancelled: return localized("Avalonへの音声の送信を取り消しました", language);
+  }
+  return {};
+}
+
+std::string_view AvalonTransportError::name(Kind kind) {
+  switch (kind) {
+    case Kind::unreachable: return "unreachable";
+    case Kind::timedOut: return "timedOut";
+    case Kind::brokenOff: return "brokenOff";
+    case Kind::cancelled: return "cancelled";
+  }
+  return "unknown";
+}
 
 void AvalonUploadAbort::abort() {
   aborted_ = true;
   if (reply_ && !reply_->isFinished()) reply_->abort();
 }
 
-AvalonTranscription::AvalonTranscription(QUrl endpoint, Scheduler& scheduler)
-    : endpoint_(std::move(endpoint)), scheduler_(scheduler) {}
+AvalonTranscription::AvalonTranscription(QUrl endpoint, Scheduler& scheduler, LogSink log)
+    : endpoint_(std::move(endpoint)), scheduler_(scheduler), log_(log ? std::move(log) : debugLogSink()) {}
 
 QUrl AvalonTranscription::defaultEndpoint() {
   static const QUrl endpoint(QString::fromUtf8(KORAVO_AVALON_BASE_URL) +
@@ -36,7 +74,7 @@ QCoro::Task<std::string> AvalonTranscription::transcribe(QByteArray audio, std::
                                                          std::shared_ptr<AvalonUploadAbort> abort) const {
   avalon::validate(apiKey.toStdString(), static_cast<size_t>(audio.size()));
   if (abort && abort->isAborted()) {
-    throw AvalonTransportError(QNetworkReply::OperationCanceledError, "Operation canceled");
+    throw AvalonTransportError(TransportFailure::cancelled, QNetworkReply::OperationCanceledError, "aborted before sending");
   }
 
   const QByteArray boundary = "Koravo-" + upperUuid();
@@ -60,17 +98,30 @@ QCoro::Task<std::string> AvalonTranscription::transcribe(QByteArray audio, std::
   co_await done;
 
   const QNetworkReply& reply = exchange.reply();
-  if (abort && abort->isAborted()) throw AvalonTransportError(QNetworkReply::OperationCanceledError, "Operation canceled");
-  if (exchange.timedOut()) throw AvalonTransportError(QNetworkReply::TimeoutError, "Network operation timed out");
-  if (exchange.tooLarge()) throw AvalonFailure(AvalonFailure::Code::invalidResponse);
-  // A reply that broke off or broke its framing is no answer, whatever status it began with.
-  if (reply.error() != QNetworkReply::NoError) throw AvalonTransportError(reply.error(), reply.errorString().toStdString());
-  const QVariant status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute);
-  if (!status.isValid()) throw AvalonFailure(AvalonFailure::Code::invalidResponse);
-  avalon::checkStatus(status.toInt());
-  const QByteArray& answer = exchange.body();
-  const auto text = avalon::decodeText(std::string_view(answer.constData(), static_cast<size_t>(answer.size())));
-  if (!text) throw AvalonFailure(AvalonFailure::Code::invalidResponse);
+  std::optional<TransportFailure> transport = exchange.transportFailure();
+  if (abort && abort->isAborted()) transport = TransportFailure::cancelled;
+  if (transport) {
+    // The key and the audio never appear here: the transport's words name only the connection.
+    const std::string detail = exchange.failureDetail();
+    log_("[Avalon] アップロード失敗 kind=" + std::string(AvalonTransportError::name(*transport)) + ": " + detail);
+    const QNetworkReply::NetworkError error = *transport == TransportFailure::timedOut    ? QNetworkReply::TimeoutError
+                                              : *transport == TransportFailure::cancelled ? QNetworkReply::OperationCanceledError
+                                                                                          : reply.error();
+    throw AvalonTransportError(*transport, error, detail);
+  }
+  std::optional<std::string> text;
+  try {
+    if (exchange.tooLarge()) throw AvalonFailure(AvalonFailure::Code::invalidResponse);
+    const QVariant status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!status.isValid()) throw AvalonFailure(AvalonFailure::Code::invalidResponse);
+    avalon::checkStatus(status.toInt());
+    const QByteArray& answer = exchange.body();
+    text = avalon::decodeText(std::string_view(answer.constData(), static_cast<size_t>(answer.size())));
+    if (!text) throw AvalonFailure(AvalonFailure::Code::invalidResponse);
+  } catch (const AvalonFailure& failure) {
+    log_("[Avalon] アップロード失敗 kind=" + failureName(failure));
+    throw;
+  }
   co_return *text;
 }
 

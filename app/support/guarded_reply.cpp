@@ -39,6 +39,25 @@ void GuardedReply::abort() {
   if (reply_ && !reply_->isFinished()) reply_->abort();
 }
 
+std::optional<TransportFailure> GuardedReply::transportFailure() const {
+  if (!reply_) return TransportFailure::cancelled;
+  if (timedOut_ || reply_->error() == QNetworkReply::TimeoutError) return TransportFailure::timedOut;
+  if (tooLarge()) return std::nullopt;
+  // The server was reached: an answer that breaks its framing is no network failure.
+  if (malformed()) return TransportFailure::brokenOff;
+  switch (reply_->error()) {
+    case QNetworkReply::NoError: return std::nullopt;
+    case QNetworkReply::OperationCanceledError: return TransportFailure::cancelled;
+    default: return TransportFailure::unreachable;
+  }
+}
+
+std::string GuardedReply::failureDetail() const {
+  if (timedOut_) return "no whole answer before the deadline";
+  if (!reply_) return "the reply is gone";
+  return reply_->errorString().toStdString();
+}
+
 // Read as it comes; the reply never decodes past the cap, so neither buffer holds more.
 void GuardedReply::take() {
   if (reply_) body_ += reply_->readAll();

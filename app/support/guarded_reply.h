@@ -14,7 +14,18 @@
 #include <QObject>
 #include <QPointer>
 
+#include <optional>
+#include <string>
+
 namespace koravo {
+
+// How an exchange that brought no HTTP answer failed, in the kinds a user can act on.
+enum class TransportFailure {
+  unreachable,  // no connection (no network, an unknown name, refused, reset before any answer)
+  timedOut,     // the deadline passed
+  brokenOff,    // an answer began but broke off or broke its framing
+  cancelled,    // aborted by its owner
+};
 
 class GuardedReply {
  public:
@@ -44,6 +55,11 @@ class GuardedReply {
   bool tooLarge() const { return reply_ && reply_->tooLarge(); }
   // An answer came but broke its framing or the limits of its head.
   bool malformed() const { return reply_ && reply_->malformed(); }
+  // Once finished: how it failed, or none when an HTTP answer came whole or was refused for its size
+  // (tooLarge(), which each client treats as an unreadable answer).
+  std::optional<TransportFailure> transportFailure() const;
+  // The transport's own words for the failure: for the debug log, never for a window.
+  std::string failureDetail() const;
   // Everything that came, once finished (meaningless when tooLarge()).
   const QByteArray& body() const { return body_; }
 

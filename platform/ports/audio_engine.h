@@ -10,13 +10,18 @@
 
 #include "KoravoCore/audio/audio_buffer.h"
 #include "KoravoCore/audio/audio_format.h"
+#include "KoravoCore/i18n/strings.h"
 
 namespace koravo {
 
-// The engine refused to start; the text is the backend's own.
+// The engine refused to start; what() is the backend's own account, for the log only.
 class AudioEngineError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
+  // What the user is shown: "マイクを開けませんでした".
+  static std::string description(DisplayLanguage language = DisplayLanguage::System) {
+    return localized("マイクを開けませんでした", language);
+  }
 };
 
 class AudioEngine {

@@ -11,13 +11,19 @@
 
 #include "KoravoCore/audio/audio_buffer.h"
 #include "KoravoCore/audio/audio_format.h"
+#include "KoravoCore/i18n/strings.h"
 #include "KoravoCore/speech/speech_result.h"
 
 namespace koravo {
 
+// The recognizer failed; what() is the engine's own account, for the log only.
 class SpeechEngineError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
+  // What the user is shown: "このパソコンの音声認識が失敗しました".
+  static std::string description(DisplayLanguage language = DisplayLanguage::System) {
+    return localized("このパソコンの音声認識が失敗しました", language);
+  }
 };
 
 class SpeechAnalyzerSession {

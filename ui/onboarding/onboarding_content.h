@@ -40,6 +40,7 @@ struct OnboardingContentValues {
   bool recording = false;
   bool processing = false;
   std::optional<std::string> trialError;
+  bool trialErrorIsUploadFailure = false;  // the voice was heard: no advice about the microphone
   std::string handsFreeShortcut;
   bool reduceMotion = false;
 

@@ -429,8 +429,11 @@ void OnboardingPages::updateTrial(const OnboardingContentValues& v) {
   trialErrorRow_->setVisible(v.trialError.has_value());
   trialHint_->setVisible(v.trialError.has_value());
   trialError_->setText(q(v.trialError.value_or("")));
+  // After a failed upload the voice was heard: the microphone advice would send the user the wrong way.
   trialHint_->setText(loc("もう一度") + q(v.shortcut) +
-                      loc("を押して試してください。声が届かないときは、デスクトップのサウンド設定で入力マイクを確認してください。"));
+                      (v.trialErrorIsUploadFailure
+                           ? loc("を押して試してください。")
+                           : loc("を押して試してください。声が届かないときは、デスクトップのサウンド設定で入力マイクを確認してください。")));
   skip_->setVisible(!v.progress.trialSucceeded);
   skip_->setEnabled(v.ready() && !v.recording && !v.processing);
 }

@@ -164,6 +164,7 @@ void OnboardingWindow::render() {
     v.recording = d->state() == DictationController::State::arming || d->state() == DictationController::State::recording;
     v.processing = d->state() == DictationController::State::processing;
     v.trialError = d->lastError();
+    v.trialErrorIsUploadFailure = d->lastErrorIsUploadFailure();
   }
   content_->setValues(v);
 }

@@ -1,6 +1,7 @@
 #include "ui/settings/speech_provider_settings.h"
 
 #include "KoravoCore/i18n/strings.h"
+#include "KoravoCore/i18n/unexpected_error.h"
 #include "KoravoCore/secrets/secret_store.h"
 #include "KoravoCore/speech/speech_picker_items.h"
 #include "app/shell/keychain_error.h"
@@ -109,7 +110,7 @@ void SpeechProviderSettings::save() {
     setKeyError(error.description());
     return;
   } catch (const std::exception& error) {
-    setKeyError(std::string(error.what()));
+    setKeyError(unexpectedErrorText(error, "[Settings] the Avalon key was not saved"));
     return;
   }
   hasKey_ = true;

@@ -187,7 +187,7 @@ TEST_F(DictationControllerTest, CaptureStartFailuresRetryOnceForRetryableKinds) 
   const auto zeroHertz = [](FakeAudioHardware& h) { h.setEngineFormat({0, 1, SampleFormat::float32, false, 0}); };
   const Case cases[] = {
       {"engine refuses once, then starts", 1, engineRefuses, true, std::nullopt},
-      {"engine refuses twice", 2, engineRefuses, true, "録音を始められませんでした（device busy）"},
+      {"engine refuses twice", 2, engineRefuses, true, "録音を始められませんでした（マイクを開けませんでした）"},
       {"invalid format twice", 2, zeroHertz, true, CaptureError(Code::invalidFormat).description(DisplayLanguage::System)},
       {"permission denied: no retry", 1, [](FakeAudioHardware& h) { h.setPermission(false); }, false,
        CaptureError(Code::permissionDenied).description(DisplayLanguage::System)},

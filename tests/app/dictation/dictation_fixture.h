@@ -127,9 +127,10 @@ class DictationFixture : public testing::Test {
     liftKey();
     controller->handleRelease();
   }
+  // The capture starts on worker threads: on a crowded machine that takes seconds, on an idle one no time.
   bool startRecording() {
     pressAndHold();
-    return pumpUntil([&] { return controller->state() == State::recording; });
+    return pumpUntil([&] { return controller->state() == State::recording; }, 20s);
   }
   // Audio from the microphone: the first buffer reports samples, a loud one the live microphone.
   void feed(float level, uint32_t frames = 4800) {

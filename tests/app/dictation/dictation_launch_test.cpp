@@ -262,14 +262,16 @@ TEST_F(DictationLaunchTest, AnApplicationStartsFromItsDesktopEntry) {
   EXPECT_EQ(entries()[0].note, localized("アプリ操作"));
   EXPECT_EQ(controller->hudOutcome(), HUDOutcome::of(HUDOutcome::Kind::opened));
 
-  // The system's refusal is the failure text.
+  // The system's refusal fails the launch in the project's words; its own words go to the log.
   forget();
+  services->clearLog();
   platform.desktop.launchError = "No such file or directory";
   say(VoiceLaunchMode::apps, "Notes");
   ASSERT_TRUE(settle());
   ASSERT_EQ(entries().size(), 1U);
   EXPECT_EQ(entries()[0].kind, Kind::failed);
-  EXPECT_NE(entries()[0].note->find("No such file or directory"), std::string::npos);
+  EXPECT_EQ(entries()[0].note, "アプリを起動できませんでした");
+  EXPECT_TRUE(logged("No such file or directory"));
   EXPECT_EQ(cues(SoundCue::failure), 1);
 }
 

@@ -309,5 +309,108 @@ TEST_F(DictationReleaseTest, AvalonTextIsDeliveredAndEscAbortsTheUploadOnTheWire
   EXPECT_EQ(cues(SoundCue::failure), 0);
 }
 
+// Every way an upload can fail, as the user meets it in either display language: the capsule, the
+// tray's last error and the history's reason say what happened to Avalon's upload in the project's own
+// words; the transport's English goes to one debug-log line, without the key.
+TEST_F(DictationReleaseTest, AFailedUploadIsToldInTheDisplayLanguageAndLoggedOnce) {
+  using Behaviour = ScriptedHttpServer::Behaviour;
+  enum class Road { refused, reset, silent, cutShort, malformed, status401, status504, escape };
+  struct Case {
+    const char* name;
+    Road road;
+    const char* japanese;  // the capsule's text; the history's reason and the last error too, unless cancelled
+    const char* english;
+    const char* logged;  // in the one "[Avalon]" line
+    const char* detail;  // the transport's own words, in that line
+  };
+  const Case cases[] = {
+      {"connection refused", Road::refused, "Avalonに接続できず、音声を送れませんでした",
+       "Could not reach Avalon; the audio was not sent", "kind=unreachable", "Connection refused"},
+      {"reset before any answer", Road::reset, "Avalonに接続できず、音声を送れませんでした",
+       "Could not reach Avalon; the audio was not sent", "kind=unreachable", ""},
+      {"no answer in 220 seconds", Road::silent, "Avalonから時間内に応答がなく、送信を止めました",
+       "Avalon did not answer in time; the upload was stopped", "kind=timedOut", "deadline"},
+      {"the answer broke off", Road::cutShort, "Avalonへの送信に失敗しました。応答が途中で切れたか壊れていました",
+       "The upload to Avalon failed: the answer broke off or was malformed", "kind=brokenOff", "Connection closed before the answer ended"},
+      {"the answer is not HTTP", Road::malformed, "Avalonへの送信に失敗しました。応答が途中で切れたか壊れていました",
+       "The upload to Avalon failed: the answer broke off or was malformed", "kind=brokenOff", "not well-formed HTTP"},
+      {"a refused key keeps the service's own text", Road::status401, "Avalonへの接続に失敗しました（HTTP 401）",
+       "Could not connect to Avalon (HTTP 401)", "kind=http status=401", ""},
+      {"a gateway time-out keeps the service's own text", Road::status504,
+       "Avalonの処理が時間切れになりました。処理が続いて課金される場合があります。",
+       "Avalon timed out. It may keep processing the audio and charge for it.", "kind=timedOut status=504", ""},
+      {"Esc aborts the upload", Road::escape, "録音を捨てました", "Recording discarded", "kind=cancelled", ""},
+  };
+  ScriptedHttpServer avalon;
+  ScriptedHttpServer closed;
+  const QUrl nobody = closed.endpoint();
+  closed.close();
+  for (const DisplayLanguage language : {DisplayLanguage::Japanese, DisplayLanguage::English}) {
+    setCurrentDisplayLanguage(language);
+    for (const Case& c : cases) {
+      const bool english = language == DisplayLanguage::English;
+      SCOPED_TRACE(std::string(c.name) + (english ? " (English)" : " (Japanese)"));
+      const std::string shown = english ? c.english : c.japanese;
+      controller.reset();
+      avalonEndpoint = c.road == Road::refused ? nobody : avalon.endpoint();
+      makeController();
+      settings->setSpeechProvider(SpeechProvider::avalon);
+      settings->setLocaleIdentifier("ja-JP");
+      makeReady();
+      secrets->write("sk-secret-key", "speech.avalon");
+      const QByteArray head = "HTTP/1.1 200 OK\r\nContent-Length: 183\r\n\r\n";
+      switch (c.road) {
+        case Road::reset: avalon.script({{Behaviour::reset, 0, {}, {}}}); break;
+        case Road::cutShort: avalon.script({{Behaviour::raw, 0, head + R"({"text":"途中)", {}}}); break;
+        case Road::malformed: avalon.script({{Behaviour::raw, 0, "SPDY/3 200 OK\r\n\r\n{}", {}}}); break;
+        case Road::status401: avalon.answer(401, R"({"error":"invalid key"})"); break;
+        case Road::status504: avalon.answer(504, "{}"); break;
+        case Road::refused: break;
+        case Road::silent:
+        case Road::escape: avalon.stall(); break;
+      }
+      history->clear();
+      services->clearLog();
+      platform.cues.played.clear();
+      const int heldBefore = avalon.openUnanswered();
+
+      ASSERT_TRUE(startRecording());
+      record(300ms, 0.3F);
+      release();
+      if (c.road == Road::silent || c.road == Road::escape) {
+        ASSERT_TRUE(pumpUntil([&] { return avalon.openUnanswered() > heldBefore; }, 10s));
+        if (c.road == Road::escape) controller->discardRecording();
+        if (c.road == Road::silent) advance(220s);
+      }
+      ASSERT_TRUE(pumpUntil([&] { return controller->hudOutcome().has_value(); }, 10s));
+
+      EXPECT_EQ(statusText(controller->hudStatus(), language), shown);
+      if (c.road == Road::escape) {
+        EXPECT_EQ(controller->hudOutcome(), HUDOutcome::of(HUDOutcome::Kind::cancelled));
+        EXPECT_EQ(controller->lastError(), std::nullopt);
+        EXPECT_TRUE(entries().empty());
+        EXPECT_EQ(cues(SoundCue::failure), 0);
+      } else {
+        EXPECT_EQ(controller->hudOutcome(), HUDOutcome::failed(shown));
+        EXPECT_EQ(controller->lastError(), shown);
+        EXPECT_TRUE(controller->lastErrorIsUploadFailure());
+        ASSERT_EQ(entries().size(), 1U);
+        EXPECT_EQ(entries()[0].kind, Kind::failed);
+        EXPECT_EQ(entries()[0].stage, Stage::recognition);
+        EXPECT_EQ(entries()[0].note, shown);
+        EXPECT_EQ(cues(SoundCue::failure), 1);
+      }
+      EXPECT_EQ(loggedCount("[Avalon] アップロード失敗"), 1);
+      EXPECT_EQ(loggedCount(std::string("[Avalon] アップロード失敗 ") + c.logged), 1);
+      if (*c.detail != '\0') {
+        EXPECT_TRUE(logged(c.detail)) << "the transport's detail is not in the log";
+      }
+      EXPECT_EQ(loggedCount("sk-secret-key"), 0) << "the key reached the log";
+      ASSERT_TRUE(settle());
+    }
+  }
+  setCurrentDisplayLanguage(DisplayLanguage::Japanese);
+}
+
 }  // namespace
 }  // namespace koravo::test

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 namespace koravo {
 namespace {
 
@@ -185,6 +187,55 @@ TEST_F(Retranscription, CancellingAnAvalonRunAbortsTheUpload) {
   EXPECT_EQ(controller.message(), "再書き起こしを取り消しました");
   EXPECT_TRUE(test::waitFor([&] { return avalon.closedUnanswered() == 1; })) << "the request is closed on the wire";
   EXPECT_EQ(access.owner(), std::nullopt);
+}
+
+// Failures that bring no text of ours (the transport's, the recognizer's, a damaged file) are told in the
+// display language in the project's words: no library's English reaches the sheet.
+TEST_F(Retranscription, FailuresWithoutATextOfTheirOwnAreToldInTheDisplayLanguage) {
+  using Behaviour = test::ScriptedHttpServer::Behaviour;
+  enum class Road { unreachable, brokenOff, recognizerFailed, damagedFile };
+  struct Case {
+    const char* name;
+    Road road;
+    std::string japanese;
+    std::string english;
+  };
+  const Case cases[] = {
+      {"Avalon cannot be reached", Road::unreachable, "Avalonに接続できず、音声を送れませんでした",
+       "Could not reach Avalon; the audio was not sent"},
+      {"Avalon's answer broke off", Road::brokenOff, "Avalonへの送信に失敗しました。応答が途中で切れたか壊れていました",
+       "The upload to Avalon failed: the answer broke off or was malformed"},
+      {"the on-device recognizer failed", Road::recognizerFailed, "このパソコンの音声認識が失敗しました",
+       "Speech recognition on this computer failed"},
+      {"the saved audio is damaged", Road::damagedFile, "音声ファイルを読めませんでした", "Could not read the audio file"},
+  };
+  test::ScriptedHttpServer closed;
+  const QUrl nobody = closed.endpoint();
+  closed.close();
+  HistoryRetranscription unreachable{{engine, scheduler, secrets, nobody}, access};
+  secrets.secrets[HistoryRetranscription::kAvalonAccount] = "sk-test";
+  for (const DisplayLanguage language : {DisplayLanguage::Japanese, DisplayLanguage::English}) {
+    setCurrentDisplayLanguage(language);
+    for (const Case& c : cases) {
+      const bool english = language == DisplayLanguage::English;
+      SCOPED_TRACE(std::string(c.name) + (english ? " (English)" : " (Japanese)"));
+      const HistoryEntry entry = recorded("text", scheduler.wallNow());
+      HistoryRetranscription& run = c.road == Road::unreachable ? unreachable : controller;
+      const bool onDevice = c.road == Road::recognizerFailed || c.road == Road::damagedFile;
+      if (c.road == Road::brokenOff) {
+        avalon.script({{Behaviour::raw, 0, "HTTP/1.1 200 OK\r\nContent-Length: 90\r\n\r\n{\"text\":", {}}});
+      }
+      if (c.road == Road::damagedFile) std::ofstream(store.audioPath(entry.id), std::ios::trunc) << "no WAVE here";
+      engine.scriptSessions([road = c.road](test::ScriptedSpeechSession& s) {
+        if (road == Road::recognizerFailed) s.startError = "ps_init() failed: no acoustic model";
+      });
+      run.start(entry, store, "en-US", onDevice ? SpeechProvider::apple : SpeechProvider::avalon);
+      ASSERT_TRUE(test::waitFor([&] { return !run.isRunning(); }));
+      EXPECT_EQ(run.message(), english ? "Could not re-transcribe (" + c.english + ")"
+                                       : "再書き起こしできませんでした（" + c.japanese + "）");
+    }
+  }
+  setCurrentDisplayLanguage(DisplayLanguage::Japanese);
 }
 
 }  // namespace

@@ -66,7 +66,7 @@ TEST(OpenApp, StartsTheEntrysCommandOrSaysWhyNot) {
     openApp({"Ok", dir / "ok.desktop", "ok.desktop"}, workspace);
     ADD_FAILURE() << "no error";
   } catch (const AppOpenError& e) {
-    EXPECT_EQ(std::string(e.what()), "アプリを起動できませんでした（No such file or directory）");
+    EXPECT_EQ(std::string(e.what()), "アプリを起動できませんでした") << "the system's English words reach the user";
   }
 }
 

@@ -293,12 +293,11 @@ TEST_F(VoiceLaunchRoad, ApplicationsStartFromTheirDesktopEntries) {
   EXPECT_EQ(host_.history[0].note, "アプリ操作");
   EXPECT_EQ(host_.outcomes, (std::vector<Outcome>{{Ending::opened, {}}}));
 
-  // A start refused by the system ends with its reason.
+  // A start refused by the system ends with the project's text; the system's own words are not shown.
   host_.outcomes.clear();
   workspace_.launchError = "Permission denied";
   run(VoiceLaunchMode::apps, "Blender");
-  EXPECT_EQ(host_.outcomes,
-            (std::vector<Outcome>{{Ending::failed, "アプリを起動できませんでした（Permission denied）"}}));
+  EXPECT_EQ(host_.outcomes, (std::vector<Outcome>{{Ending::failed, "アプリを起動できませんでした"}}));
 }
 
 TEST_F(VoiceLaunchRoad, ASearchOpensTheResultsPage) {

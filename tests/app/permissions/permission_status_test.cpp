@@ -120,7 +120,9 @@ TEST_F(PermissionStatusTest, AFailedModelInstallationIsShownOnlyForItsLocale) {
   EXPECT_EQ(platform.speech.installations, 0);
   EXPECT_FALSE(status->snapshot().downloadingModel);
   ASSERT_TRUE(status->snapshot().speechModelError.has_value());
-  EXPECT_NE(status->snapshot().speechModelError->find("disk full"), std::string::npos);
+  // The engine's own words are for the log, not the row.
+  EXPECT_EQ(*status->snapshot().speechModelError,
+            "ダウンロードできませんでした（このパソコンの音声認識が失敗しました）。接続を確認してもう一度試してください");
   refresh("en-US");
   EXPECT_EQ(status->snapshot().speechModelError, std::nullopt);
 }

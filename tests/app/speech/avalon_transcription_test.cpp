@@ -140,11 +140,19 @@ TEST_F(AvalonTranscriptionTest, languageFollowsTheLocale) {
   }
 }
 
-TEST_F(AvalonTranscriptionTest, transportFailureIsPassedOn) {
+TEST_F(AvalonTranscriptionTest, noConnectionIsUnreachableInTheProjectsWordsWithTheTransportsDetailLogged) {
   const QUrl endpoint = server.endpoint();
   server.close();
-  AvalonTranscription client(endpoint, scheduler);
-  EXPECT_THROW(awaitTask(client.transcribe(wav, "ja_JP", "sk-test")), AvalonTransportError);
+  std::vector<std::string> lines;
+  AvalonTranscription client(endpoint, scheduler, [&lines](const std::string& line) { lines.push_back(line); });
+  const auto error = failure<AvalonTransportError>(client.transcribe(wav, "ja_JP", "sk-test"));
+  ASSERT_TRUE(error);
+  EXPECT_EQ(error->kind(), TransportFailure::unreachable);
+  EXPECT_EQ(error->error(), QNetworkReply::ConnectionRefusedError);
+  EXPECT_STREQ(error->what(), "Avalonに接続できず、音声を送れませんでした");
+  EXPECT_EQ(error->description(DisplayLanguage::English), "Could not reach Avalon; the audio was not sent");
+  EXPECT_EQ(lines, std::vector<std::string>{"[Avalon] アップロード失敗 kind=unreachable: " + error->detail()});
+  EXPECT_NE(error->detail().find("refused"), std::string::npos) << error->detail();
 }
 
 TEST_F(AvalonTranscriptionTest, aRedirectIsTheCallsFailureAndNothingReachesTheOtherHost) {
@@ -235,6 +243,7 @@ TEST_F(AvalonTranscriptionTest, aReplyWhoseFramingBreaksFailsWhateverItsStatus) 
     const auto error = failure<AvalonTransportError>(client.transcribe(wav, "ja_JP", "sk-test"));
     ASSERT_TRUE(error) << "taken for a transcript";
     EXPECT_EQ(error->error(), c.error);
+    EXPECT_EQ(error->kind(), TransportFailure::brokenOff);
     EXPECT_TRUE(QTest::qWaitFor([&] { return server.closedUnanswered() > closedBefore; }, 5000)) << "left running";
     EXPECT_EQ(scheduler.pendingCount(), 0U) << "the deadline outlived the call";
   }
@@ -258,6 +267,7 @@ TEST_F(AvalonTranscriptionTest, theUploadEndsTwoHundredTwentySecondsAfterItsStar
   const auto error = failure<AvalonTransportError>(std::move(task));
   ASSERT_TRUE(error);
   EXPECT_EQ(error->error(), QNetworkReply::TimeoutError);
+  EXPECT_EQ(error->kind(), TransportFailure::timedOut);
   EXPECT_TRUE(server.waitForClientClose()) << "the upload was left running";
 }
 

@@ -5,6 +5,7 @@
 #include "app/onboarding/onboarding_session.h"
 #include "tests/app/dictation/dictation_fixture.h"
 #include "tests/support/screenshot.h"
+#include "tests/support/scripted_http_server.h"
 #include "ui/onboarding/onboarding_content.h"
 #include "ui/permissions/permission_row_view.h"
 
@@ -439,6 +440,55 @@ TEST_F(OnboardingWindowTest, aSkippedTrialIsMarkedAndAFinishThatIsNotReadyWrites
   EXPECT_FALSE(store->contains(settings_keys::onboardingCompleted));
   EXPECT_EQ(storedStep(), 4);
   EXPECT_NE(window->window(), nullptr);
+}
+
+// The trial's error line after an upload that could not reach Avalon: the voice was heard, so the
+// advice under it is only to try again, not to check the microphone; a trial that heard no voice keeps it.
+TEST_F(OnboardingWindowTest, aTrialWhoseUploadFailedSaysSoAndLeavesTheMicrophoneAlone) {
+  ScriptedHttpServer nobody;
+  window.reset();
+  controller.reset();
+  avalonEndpoint = nobody.endpoint();
+  nobody.close();
+  makeController();
+  settings->setSpeechProvider(SpeechProvider::avalon);
+  settings->setLocaleIdentifier("ja-JP");
+  secrets->write("sk-secret-key", "speech.avalon");
+  makeReady();
+  struct Case {
+    DisplayLanguage language;
+    const char* name;
+    float level;
+    std::string error;
+    std::string hint;
+  };
+  const Case cases[] = {
+      {DisplayLanguage::Japanese, "trial-upload-unreachable-ja", 0.3F, "Avalonに接続できず、音声を送れませんでした",
+       "もう一度右Altを押して試してください。"},
+      {DisplayLanguage::English, "trial-upload-unreachable-en", 0.3F, "Could not reach Avalon; the audio was not sent",
+       "Press Right Alt again to try."},
+      {DisplayLanguage::Japanese, "trial-no-voice-ja", 0.0F, "マイクに声が届いていません",
+       "もう一度右Altを押して試してください。声が届かないときは、デスクトップのサウンド設定で入力マイクを確認してください。"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    setCurrentDisplayLanguage(c.language);
+    window.reset();
+    store->set(settings_keys::onboardingStep, DefaultsValue(std::int64_t{2}));
+    makeWindow();
+    open();
+    ASSERT_EQ(window->session()->progress().step, OnboardingStep::trial);
+    ASSERT_TRUE(startRecording());
+    record(300ms, c.level);
+    release();
+    ASSERT_TRUE(settle());
+    pump();
+    EXPECT_EQ(text("onboarding.trial.error"), c.error);
+    EXPECT_EQ(text("onboarding.trial.hint"), c.hint);
+    EXPECT_TRUE(history->entries().empty()) << "a trial writes no history";
+    screenshot(c.name);
+  }
+  setCurrentDisplayLanguage(DisplayLanguage::Japanese);
 }
 
 }  // namespace
