@@ -5,6 +5,7 @@
 #include <unicode/uchar.h>
 #include <unicode/uidna.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace koravo {
@@ -68,6 +69,9 @@ bool hasNonAscii(std::string_view s) {
 // White space and control characters end any attempt: a link address never contains them, and encoding
 // them would hide what the user typed.
 bool hasSpaceOrControl(std::string_view text) {
+  // ASCII alone, as stored addresses are: its white space and control characters are the bytes up to
+  // the space, and DEL.
+  if (std::all_of(text.begin(), text.end(), [](char c) { return c > ' ' && c < '\x7F'; })) return false;
   if (!text::isValidUtf8(text)) return true;
   for (char32_t cp : text::toCodePoints(text)) {
     const auto c = static_cast<UChar32>(cp);

@@ -258,7 +258,8 @@ TEST_F(LinkStoreTest, ReadsStoredRowsLeniently) {
       // Written by another tool: text that is not UTF-8 in any column.
       "(5, CAST(X'4261FF64' AS TEXT), '', 'https://d.example.com', NULL),"
       "(6, 'Bad alias', CAST(X'C3' AS TEXT), 'https://e.example.com', NULL),"
-      "(7, 'Bad profile', '', 'https://f.example.com', CAST(X'80' AS TEXT))"));
+      "(7, 'Bad profile', '', 'https://f.example.com', CAST(X'80' AS TEXT)),"
+      "(8, 'Delete in the URL', '', 'https://g.example.com/a' || char(127), NULL)"));
   test::CapturedDebugLog log;
   LinkStore store(file());
   ASSERT_EQ(store.links().size(), 3u);
@@ -269,7 +270,7 @@ TEST_F(LinkStoreTest, ReadsStoredRowsLeniently) {
   EXPECT_EQ(store.links()[0].aliases, (std::vector<std::string>{"x\ny"}));
   EXPECT_EQ(store.links()[1].profile, std::nullopt);
   EXPECT_EQ(store.links()[2].aliases, (std::vector<std::string>{"first", "second", "third"}));
-  EXPECT_EQ(raw.scalar("SELECT count(*) FROM links"), 7) << "undecodable rows stay in the file";
+  EXPECT_EQ(raw.scalar("SELECT count(*) FROM links"), 8) << "undecodable rows stay in the file";
 }
 
 TEST_F(LinkStoreTest, ListsMostUsedFirstThenNewest) {
