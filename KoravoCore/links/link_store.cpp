@@ -1,6 +1,7 @@
 #include "KoravoCore/links/link_store.h"
 
 #include "KoravoCore/links/link_reading_cache.h"
+#include "KoravoCore/links/link_rules.h"
 #include "KoravoCore/links/saved_link_url.h"
 #include "KoravoCore/log/debug_log.h"
 #include "KoravoCore/settings/app_defaults.h"
@@ -335,7 +336,9 @@ void LinkStore::reload() {
 void LinkStore::readLinks() {
   linksStamp_ = contentStamp();
   otherWritersAtRead_ = linksStamp_.otherWriters;
-  links_ = query(kSelectAll);
+  // Room for as many as the links' rules let a list hold, not for whatever another program left there.
+  links_ = query(kSelectAll, {}, std::min(rowCount(), LinkRules::kMaxLinks));
+  ++linksVersion_;
   launchIndexCurrent_ = false;
   if (linksChanged_) linksChanged_();
 }
@@ -366,10 +369,12 @@ const LaunchMatching::Index& LinkStore::launchIndex() const {
 }
 
 std::vector<LinkStore::Link> LinkStore::query(std::string_view statement,
-                                              const std::vector<std::optional<std::string>>& values) const {
+                                              const std::vector<std::optional<std::string>>& values,
+                                              std::size_t expectedRows) const {
   std::vector<Link> out;
   Statement s = prepare(db_, statement);
   if (!s) return out;
+  out.reserve(expectedRows);
   bind(s.get(), values);
   while (sqlite3_step(s.get()) == SQLITE_ROW) {
     auto name = textColumn(s.get(), 1);
@@ -393,6 +398,12 @@ std::vector<LinkStore::Link> LinkStore::query(std::string_view statement,
                        sqlite3_column_int(s.get(), 5)});
   }
   return out;
+}
+
+std::size_t LinkStore::rowCount() const {
+  Statement s = prepare(db_, "SELECT count(*) FROM links");
+  if (!s || sqlite3_step(s.get()) != SQLITE_ROW) return 0;
+  return static_cast<std::size_t>(std::max<sqlite3_int64>(sqlite3_column_int64(s.get(), 0), 0));
 }
 
 void LinkStore::logSkippedRow(std::int64_t id, std::source_location where) {
@@ -494,6 +505,7 @@ bool LinkStore::commitTransaction() {
     });
     links_.insert(at, std::move(link));
   }
+  ++linksVersion_;
   linksStamp_ = contentStamp();
   launchIndexCurrent_ = false;
   if (linksChanged_) linksChanged_();
