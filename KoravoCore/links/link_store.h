@@ -158,6 +158,11 @@ class LinkStore {
   bool moveAside();
   void failOpen();
   void readLinks();
+  // Every readable row in the order of kSelectAll.
+  std::vector<Link> readInStoreOrder() const;
+  // query, telling whether every use count read was a whole number of int's range.
+  std::vector<Link> read(std::string_view statement, const std::vector<std::optional<std::string>>& values,
+                         std::size_t expectedRows, bool* wholeCounts) const;
   // The rows of the table, readable or not.
   std::size_t rowCount() const;
   void beginTransaction();

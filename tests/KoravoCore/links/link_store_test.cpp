@@ -293,6 +293,26 @@ TEST_F(LinkStoreTest, ListsMostUsedFirstThenNewest) {
   (void)c;
 }
 
+// The store puts its rows in order itself; the order must be SQLite's for every use count a table may
+// hold, another program's included.
+TEST_F(LinkStoreTest, ListsInSQLitesOrderWhateverTheUseCounts) {
+  { LinkStore create(file()); }
+  const char* const counts[] = {"(id * 7) % 5", "(id * 7) % 5 + 0.5", "CASE id WHEN 3 THEN 'many' ELSE id % 2 END",
+                                "CASE id WHEN 4 THEN 5000000000 ELSE id % 3 END", "0", "id"};
+  for (const char* count : counts) {
+    SCOPED_TRACE(count);
+    {
+      RawConnection raw(file());
+      ASSERT_TRUE(raw.exec("DELETE FROM links; WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 40) "
+                           "INSERT INTO links (id, name, url) SELECT i, 'L' || i, 'https://example.com/' || i FROM n"));
+      ASSERT_TRUE(raw.exec(std::string("UPDATE links SET use_count = ") + count));
+    }
+    LinkStore store(file());
+    ASSERT_EQ(store.links().size(), 40u);
+    EXPECT_EQ(store.links(), store.query(LinkStore::kSelectAll));
+  }
+}
+
 TEST_F(LinkStoreTest, TransactionCommitsTheWholeBodyAndReloadsOnce) {
   LinkStore store(file());
   int published = 0;
