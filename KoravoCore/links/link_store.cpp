@@ -259,7 +259,9 @@ void LinkStore::open() {
       if (created >= 0) ::close(created);
     }
     sqlite3* db = nullptr;
-    if (sqlite3_open_v2(location_.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+    // One thread uses the store, so its connection takes no lock around every call.
+    if (sqlite3_open_v2(location_.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                        nullptr) != SQLITE_OK) {
       if (!openFailed_) debugLog("[Links] 開けない: " + location_.string());
       sqlite3_close(db);
       failOpen();
