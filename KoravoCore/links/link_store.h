@@ -55,7 +55,7 @@ class LinkStore {
     Kind kind_;
   };
 
-  // Most used first, then newest; the statement the store and the link tools read with.
+  // Most used first, then newest: the order of `links`, and the statement the link tools read with.
   static constexpr std::string_view kSelectAll =
       "SELECT id, name, aliases, url, profile, use_count FROM links ORDER BY use_count DESC, id DESC";
   static constexpr std::chrono::milliseconds kBusyTimeout{1000};
