@@ -1,7 +1,8 @@
 // MCP tool calls as an assistant makes them: the real koravo-mcp helper, over its standard input and
 // output, to the running koravo-voice application in a private home; 100, 1,000 and 10,000 dictionary
 // entries and saved links. Time per iteration is one tools/call round trip, the add's durable write
-// included. tools/list, which the helper answers alone, is the floor of the helper's own path.
+// included. tools/list, which the helper answers alone, is the floor of the helper's own path. The
+// first link list after a fresh start, over the kept readings of the links, is timed one start at a time.
 // Beside them: what a settings write costs the calling (main) thread, and one atomic write with its
 // fsync on this machine. Needs a session bus (run under scripts/test-env); pin with taskset.
 #include <benchmark/benchmark.h>
@@ -22,6 +23,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "KoravoCore/launch/link_resolution.h"
 #include "KoravoCore/links/link_store.h"
 #include "KoravoCore/links/web_address.h"
 #include "KoravoCore/settings/app_defaults.h"
@@ -63,10 +65,25 @@ pid_t spawn(const std::vector<std::string>& arguments, int in = -1, int out = -1
     return pid;
 }
 
-// The application with `count` entries and links, and the helper connected to it.
-class RunningApp {
+// How the saved links are named: "link12", or as people name them, Japanese and Latin mixed.
+enum class LinkNames { plain, mixed };
+
+std::string linkName(LinkNames names, std::size_t i) {
+    static const char* const kWords[] = {"設計書", "議事録", "Google Docs", "経費精算", "Notion", "週報",
+                                         "ダッシュボード", "GitHub", "採用", "Figma"};
+    const std::string n = std::to_string(i);
+    return names == LinkNames::plain ? "link" + n : std::string(kWords[i % 10]) + " " + n;
+}
+
+std::string aliasOf(LinkNames names, std::size_t i) {
+    const std::string n = std::to_string(i);
+    return names == LinkNames::plain ? "alias" + n : "リンク" + n;
+}
+
+// A private home with `count` dictionary entries and saved links, and both MCP switches on.
+class BenchHome {
 public:
-    explicit RunningApp(std::size_t count) {
+    explicit BenchHome(std::size_t count, LinkNames names = LinkNames::plain) {
         char pattern[] = "/tmp/kvbenchXXXXXX";
         home_ = mkdtemp(pattern);
         setenv("HOME", home_.c_str(), 1);
@@ -74,22 +91,43 @@ public:
         setenv("XDG_STATE_HOME", (home_ / ".local/state").c_str(), 1);
         setenv("XDG_CONFIG_HOME", (home_ / ".config").c_str(), 1);
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        {
-            auto defaults = koravo::DefaultsStore::forDomain(koravo::appDefaultsDomain(koravo::bundleIdentifier()),
-                                                             koravo::defaultsDirectory());
-            koravo::saveJSON(*defaults, makeEntries(count), koravo::settings_keys::dictionary);
-            defaults->set(koravo::settings_keys::dictionaryMCPEnabled, true);
-            defaults->set(koravo::settings_keys::linkMCPEnabled, true);
-            defaults->set(koravo::settings_keys::onboardingCompleted, true);
-            koravo::LinkStore links(koravo::appSupportDirectory() / "links.sqlite");
-            links.transaction([&] {
-                for (std::size_t i = 0; i < count; ++i) {
-                    links.insert("link" + std::to_string(i), {"alias" + std::to_string(i)},
-                                 *koravo::WebAddress::parse("https://example.com/" + std::to_string(i)), std::nullopt);
-                }
-                return 0;
-            });
-        }
+        auto defaults = koravo::DefaultsStore::forDomain(koravo::appDefaultsDomain(koravo::bundleIdentifier()),
+                                                         koravo::defaultsDirectory());
+        koravo::saveJSON(*defaults, makeEntries(count), koravo::settings_keys::dictionary);
+        defaults->set(koravo::settings_keys::dictionaryMCPEnabled, true);
+        defaults->set(koravo::settings_keys::linkMCPEnabled, true);
+        defaults->set(koravo::settings_keys::onboardingCompleted, true);
+        koravo::LinkStore links(linksFile());
+        links.transaction([&] {
+            for (std::size_t i = 0; i < count; ++i) {
+                links.insert(linkName(names, i), {aliasOf(names, i)},
+                             *koravo::WebAddress::parse("https://example.com/" + std::to_string(i)), std::nullopt);
+            }
+            return 0;
+        });
+    }
+    ~BenchHome() { fs::remove_all(home_); }
+    BenchHome(const BenchHome&) = delete;
+    BenchHome& operator=(const BenchHome&) = delete;
+
+    static fs::path linksFile() { return koravo::appSupportDirectory() / "links.sqlite"; }
+    // Leaves the links' readings file as a voice launch that read every link leaves it.
+    static void keepLinkReadings() {
+        koravo::LinkStore links(linksFile());
+        koravo::VoiceLaunchController::resolveLocally("会議の議事録", links.links(), links.launchIndex());
+        fs::path readings = linksFile();
+        readings.replace_extension(".readings");
+        if (!fs::exists(readings)) throw std::runtime_error("no readings file was kept");
+    }
+
+private:
+    fs::path home_;
+};
+
+// The application started in the current home, and the helper connected to it.
+class RunningApp {
+public:
+    RunningApp() {
         socket_ = (koravo::appSupportDirectory() / "mcp" / "dictionary.sock").string();
         app_ = spawn({KORAVO_VOICE_PATH});
         for (int i = 0; i < 600 && !fs::exists(socket_); ++i) std::this_thread::sleep_for(50ms);
@@ -113,8 +151,11 @@ public:
             kill(pid, SIGTERM);
             waitpid(pid, nullptr, 0);
         }
-        fs::remove_all(home_);
+        // The socket goes with the application; the next start in the same home waits for its own.
+        fs::remove(socket_);
     }
+    RunningApp(const RunningApp&) = delete;
+    RunningApp& operator=(const RunningApp&) = delete;
 
     json request(const std::string& method, json params) {
         writeLine(json{{"jsonrpc", "2.0"}, {"id", ++id_}, {"method", method}, {"params", std::move(params)}}.dump());
@@ -145,7 +186,6 @@ private:
         }
     }
 
-    fs::path home_;
     std::string socket_;
     pid_t app_ = -1;
     pid_t helper_ = -1;
@@ -156,13 +196,15 @@ private:
 };
 
 void BM_ToolsList(benchmark::State& state) {
-    RunningApp app(100);
+    BenchHome home(100);
+    RunningApp app;
     for (auto _ : state) benchmark::DoNotOptimize(app.request("tools/list", json::object()));
 }
 BENCHMARK(BM_ToolsList)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ListDictionary(benchmark::State& state) {
-    RunningApp app(static_cast<std::size_t>(state.range(0)));
+    BenchHome home(static_cast<std::size_t>(state.range(0)));
+    RunningApp app;
     for (auto _ : state) {
         if (!app.call("list_dictionary", json::object()).contains("entries")) state.SkipWithError("list failed");
     }
@@ -170,18 +212,39 @@ void BM_ListDictionary(benchmark::State& state) {
 BENCHMARK(BM_ListDictionary)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ListLinks(benchmark::State& state) {
-    RunningApp app(static_cast<std::size_t>(state.range(0)));
+    BenchHome home(static_cast<std::size_t>(state.range(0)));
+    RunningApp app;
     for (auto _ : state) {
         if (!app.call("list_links", json::object()).contains("entries")) state.SkipWithError("list failed");
     }
 }
 BENCHMARK(BM_ListLinks)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The first list_links after a fresh start: the application finds state.range(0) saved links named as
+// people name them and the readings file a voice launch kept of them, and has opened its socket; the
+// helper has initialized. Time per iteration is that one call; each iteration is a start of its own.
+void BM_FirstListLinksAfterStart(benchmark::State& state) {
+    BenchHome home(static_cast<std::size_t>(state.range(0)), LinkNames::mixed);
+    BenchHome::keepLinkReadings();
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto app = std::make_unique<RunningApp>();
+        state.ResumeTiming();
+        const json reply = app->call("list_links", json::object());
+        state.PauseTiming();
+        if (reply.value("total", 0) != state.range(0)) state.SkipWithError("the list was not whole");
+        app.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_FirstListLinksAfterStart)->Arg(1000)->Arg(10000)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // Each add is a new term, so the dictionary grows by the iterations (fixed at 50) up to the size named.
 constexpr int kAdds = 50;
 
 void BM_AddDictionaryEntry(benchmark::State& state) {
-    RunningApp app(static_cast<std::size_t>(state.range(0)) - kAdds);
+    BenchHome home(static_cast<std::size_t>(state.range(0)) - kAdds);
+    RunningApp app;
     int next = 0;
     for (auto _ : state) {
         if (!app.call("add_dictionary_entry", {{"term", "新しい語" + std::to_string(next++)}}).value("created", false)) {

@@ -1,6 +1,7 @@
 #include "KoravoCore/links/link_store.h"
 
 #include "KoravoCore/links/link_reading_cache.h"
+#include "KoravoCore/links/link_rules.h"
 #include "KoravoCore/links/saved_link_url.h"
 #include "KoravoCore/log/debug_log.h"
 #include "KoravoCore/settings/app_defaults.h"
@@ -22,6 +23,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <numeric>
 #include <system_error>
 
 namespace koravo {
@@ -49,6 +51,9 @@ constexpr std::string_view kRecordUse =
     "UPDATE links SET use_count = use_count + 1, used_at = datetime('now', 'localtime') WHERE id = ?";
 constexpr std::string_view kDelete = "DELETE FROM links WHERE id = ?";
 constexpr std::string_view kSelectIdOfName = "SELECT id FROM links WHERE name = ?";
+// The rows as the table holds them, newest first: SQLite reads them so without sorting them.
+constexpr std::string_view kSelectNewestFirst =
+    "SELECT id, name, aliases, url, profile, use_count FROM links ORDER BY id DESC";
 constexpr std::string_view kSelectOne = "SELECT id, name, aliases, url, profile, use_count FROM links WHERE id = ?";
 
 struct StatementDeleter {
@@ -112,6 +117,29 @@ std::string joinAliases(const std::vector<std::string>& aliases) {
 
 bool acceptable(std::string_view name, const WebAddress& url) {
   return !text::trimmed(name).empty() && SavedLinkURL::normalize(url.absoluteString()).has_value();
+}
+
+// Most used first; links used as often keep their order. Each link is moved once at most.
+void mostUsedFirst(std::vector<LinkStore::Link>& links) {
+  const auto moreUsed = [](const LinkStore::Link& a, const LinkStore::Link& b) { return a.useCount > b.useCount; };
+  if (std::is_sorted(links.begin(), links.end(), moreUsed)) return;
+  std::vector<std::uint32_t> order(links.size());
+  std::iota(order.begin(), order.end(), 0u);
+  std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) { return moreUsed(links[a], links[b]); });
+  // Puts links[order[i]] at i, one cycle of the permutation at a time.
+  for (std::uint32_t start = 0; start < order.size(); ++start) {
+    if (order[start] == start) continue;
+    LinkStore::Link held = std::move(links[start]);
+    std::uint32_t at = start;
+    while (order[at] != start) {
+      const std::uint32_t from = order[at];
+      links[at] = std::move(links[from]);
+      order[at] = at;
+      at = from;
+    }
+    links[at] = std::move(held);
+    order[at] = at;
+  }
 }
 
 enum class Health { ours, locked, notOurs, unusable };
@@ -231,7 +259,9 @@ void LinkStore::open() {
       if (created >= 0) ::close(created);
     }
     sqlite3* db = nullptr;
-    if (sqlite3_open_v2(location_.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+    // One thread uses the store, so its connection takes no lock around every call.
+    if (sqlite3_open_v2(location_.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                        nullptr) != SQLITE_OK) {
       if (!openFailed_) debugLog("[Links] 開けない: " + location_.string());
       sqlite3_close(db);
       failOpen();
@@ -335,7 +365,8 @@ void LinkStore::reload() {
 void LinkStore::readLinks() {
   linksStamp_ = contentStamp();
   otherWritersAtRead_ = linksStamp_.otherWriters;
-  links_ = query(kSelectAll);
+  links_ = readInStoreOrder();
+  ++linksVersion_;
   launchIndexCurrent_ = false;
   if (linksChanged_) linksChanged_();
 }
@@ -365,11 +396,31 @@ const LaunchMatching::Index& LinkStore::launchIndex() const {
   return *launchIndex_;
 }
 
+std::vector<LinkStore::Link> LinkStore::readInStoreOrder() const {
+  // Room for as many as the links' rules let a list hold, not for whatever another program left there.
+  const std::size_t expected = std::min(rowCount(), LinkRules::kMaxLinks);
+  // Sorting the rows here costs far less than SQLite's sort of all their columns. A use count that is
+  // no whole number (another program's) goes by SQLite's own order of values.
+  bool wholeCounts = true;
+  std::vector<Link> links = read(kSelectNewestFirst, {}, expected, &wholeCounts);
+  if (!wholeCounts) return query(kSelectAll, {}, expected);
+  mostUsedFirst(links);
+  return links;
+}
+
 std::vector<LinkStore::Link> LinkStore::query(std::string_view statement,
-                                              const std::vector<std::optional<std::string>>& values) const {
+                                              const std::vector<std::optional<std::string>>& values,
+                                              std::size_t expectedRows) const {
+  return read(statement, values, expectedRows, nullptr);
+}
+
+std::vector<LinkStore::Link> LinkStore::read(std::string_view statement,
+                                             const std::vector<std::optional<std::string>>& values,
+                                             std::size_t expectedRows, bool* wholeCounts) const {
   std::vector<Link> out;
   Statement s = prepare(db_, statement);
   if (!s) return out;
+  out.reserve(expectedRows);
   bind(s.get(), values);
   while (sqlite3_step(s.get()) == SQLITE_ROW) {
     auto name = textColumn(s.get(), 1);
@@ -388,11 +439,21 @@ std::vector<LinkStore::Link> LinkStore::query(std::string_view statement,
     auto url = WebAddress::parse(*urlText);
     if (!url) continue;
     if (profile && profile->empty()) profile.reset();
+    if (wholeCounts != nullptr && (sqlite3_column_type(s.get(), 5) != SQLITE_INTEGER ||
+                                   sqlite3_column_int64(s.get(), 5) != sqlite3_column_int(s.get(), 5))) {
+      *wholeCounts = false;
+    }
     out.push_back(Link{sqlite3_column_int64(s.get(), 0), std::move(*name),
                        splitAliases(aliases.value_or("")), std::move(*url), std::move(profile),
                        sqlite3_column_int(s.get(), 5)});
   }
   return out;
+}
+
+std::size_t LinkStore::rowCount() const {
+  Statement s = prepare(db_, "SELECT count(*) FROM links");
+  if (!s || sqlite3_step(s.get()) != SQLITE_ROW) return 0;
+  return static_cast<std::size_t>(std::max<sqlite3_int64>(sqlite3_column_int64(s.get(), 0), 0));
 }
 
 void LinkStore::logSkippedRow(std::int64_t id, std::source_location where) {
@@ -494,6 +555,7 @@ bool LinkStore::commitTransaction() {
     });
     links_.insert(at, std::move(link));
   }
+  ++linksVersion_;
   linksStamp_ = contentStamp();
   launchIndexCurrent_ = false;
   if (linksChanged_) linksChanged_();

@@ -55,7 +55,7 @@ class LinkStore {
     Kind kind_;
   };
 
-  // Most used first, then newest; the statement the store and the link tools read with.
+  // Most used first, then newest: the order of `links`, and the statement the link tools read with.
   static constexpr std::string_view kSelectAll =
       "SELECT id, name, aliases, url, profile, use_count FROM links ORDER BY use_count DESC, id DESC";
   static constexpr std::chrono::milliseconds kBusyTimeout{1000};
@@ -121,8 +121,10 @@ class LinkStore {
   std::invoke_result_t<Body&> transaction(Body&& body);
 
   // The decoded rows of a SELECT of the six columns of kSelectAll; rows without a name, with text that is
-  // not UTF-8 (logged) or with a URL that does not parse are left out (they stay in the file).
-  std::vector<Link> query(std::string_view statement, const std::vector<std::optional<std::string>>& values = {}) const;
+  // not UTF-8 (logged) or with a URL that does not parse are left out (they stay in the file). Room for
+  // `expectedRows` is made first, so a long list is not moved as it grows.
+  std::vector<Link> query(std::string_view statement, const std::vector<std::optional<std::string>>& values = {},
+                          std::size_t expectedRows = 0) const;
   // The row that holds exactly this name, also one left out of `links` because it cannot be read; its
   // name is still taken in the file.
   std::optional<std::int64_t> idOfName(std::string_view name) const;
@@ -144,6 +146,9 @@ class LinkStore {
   ContentStamp contentStamp() const;
   // True while `links` holds what kSelectAll reads now, so a reader may take them instead.
   bool linksAreCurrent() const { return db_ != nullptr && linksStamp_ == contentStamp(); }
+  // Moves whenever `links` is read again or changed, so a reader that points into it knows when its
+  // pointers may have gone.
+  std::uint64_t linksVersion() const { return linksVersion_; }
 
  private:
   // Opens the database at location_, moving an unreadable one aside first.
@@ -153,6 +158,13 @@ class LinkStore {
   bool moveAside();
   void failOpen();
   void readLinks();
+  // Every readable row in the order of kSelectAll.
+  std::vector<Link> readInStoreOrder() const;
+  // query, telling whether every use count read was a whole number of int's range.
+  std::vector<Link> read(std::string_view statement, const std::vector<std::optional<std::string>>& values,
+                         std::size_t expectedRows, bool* wholeCounts) const;
+  // The rows of the table, readable or not.
+  std::size_t rowCount() const;
   void beginTransaction();
   bool commitTransaction();
   void rollbackTransaction();
@@ -175,6 +187,7 @@ class LinkStore {
   // that only added rows, with nobody else writing since, puts those rows in instead of reading all.
   std::int64_t otherWritersAtRead_ = -1;
   ContentStamp linksStamp_;
+  std::uint64_t linksVersion_ = 0;
   std::vector<Link> insertedInTransaction_;
   // Before the index, which reads through it.
   mutable std::unique_ptr<LinkReadingCache> readingCache_;

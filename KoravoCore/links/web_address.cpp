@@ -5,6 +5,8 @@
 #include <unicode/uchar.h>
 #include <unicode/uidna.h>
 
+#include <algorithm>
+#include <limits>
 #include <memory>
 
 namespace koravo {
@@ -24,24 +26,22 @@ bool isSubDelim(char c) {
   }
 }
 
-enum class Part { userInfo, path, query };
+enum class Escaping { userInfo, path, query };
 
-bool allowedRaw(char c, Part part) {
+bool allowedRaw(char c, Escaping part) {
   if (isUnreserved(c) || isSubDelim(c) || c == ':') return true;
   switch (part) {
-    case Part::userInfo: return false;
-    case Part::path: return c == '@' || c == '/';
-    case Part::query: return c == '@' || c == '/' || c == '?';
+    case Escaping::userInfo: return false;
+    case Escaping::path: return c == '@' || c == '/';
+    case Escaping::query: return c == '@' || c == '/' || c == '?';
   }
   return false;
 }
 
 // Characters a URI may not hold are percent-encoded byte by byte (UTF-8); a "%" that does not start a
 // valid escape is itself encoded, so the result always reads back as the text that was typed.
-std::string encode(std::string_view raw, Part part) {
+void encodeInto(std::string& out, std::string_view raw, Escaping part) {
   static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  out.reserve(raw.size());
   for (std::size_t i = 0; i < raw.size(); ++i) {
     const char c = raw[i];
     if (c == '%' && i + 2 < raw.size() && isHex(raw[i + 1]) && isHex(raw[i + 2])) {
@@ -55,7 +55,6 @@ std::string encode(std::string_view raw, Part part) {
       out += kHex[b & 0xF];
     }
   }
-  return out;
 }
 
 bool hasNonAscii(std::string_view s) {
@@ -68,6 +67,9 @@ bool hasNonAscii(std::string_view s) {
 // White space and control characters end any attempt: a link address never contains them, and encoding
 // them would hide what the user typed.
 bool hasSpaceOrControl(std::string_view text) {
+  // ASCII alone, as stored addresses are: its white space and control characters are the bytes up to
+  // the space, and DEL.
+  if (std::all_of(text.begin(), text.end(), [](char c) { return c > ' ' && c < '\x7F'; })) return false;
   if (!text::isValidUtf8(text)) return true;
   for (char32_t cp : text::toCodePoints(text)) {
     const auto c = static_cast<UChar32>(cp);
@@ -144,6 +146,8 @@ std::optional<WebAddress> WebAddress::parse(std::string_view text) {
   if (hasSpaceOrControl(text)) return std::nullopt;
 
   WebAddress a;
+  std::string& t = a.text_;
+  t.reserve(text.size());
   std::string_view rest = text;
 
   // Scheme: a letter, then letters, digits, "+", "-", "." up to the first ":".
@@ -151,7 +155,9 @@ std::optional<WebAddress> WebAddress::parse(std::string_view text) {
     std::size_t i = 1;
     while (i < rest.size() && (isAlpha(rest[i]) || isDigit(rest[i]) || rest[i] == '+' || rest[i] == '-' || rest[i] == '.')) ++i;
     if (i < rest.size() && rest[i] == ':') {
-      a.scheme_ = std::string(rest.substr(0, i));
+      t.append(rest.substr(0, i));
+      a.mark(kScheme, 0);
+      t += ':';
       rest.remove_prefix(i + 1);
     }
   }
@@ -161,32 +167,40 @@ std::optional<WebAddress> WebAddress::parse(std::string_view text) {
     const std::size_t end = rest.find_first_of("/?#");
     std::string_view authority = rest.substr(0, end);
     rest = end == std::string_view::npos ? std::string_view{} : rest.substr(end);
+    t += "//";
 
     const std::size_t at = authority.rfind('@');
     if (at != std::string_view::npos) {
       const std::string_view info = authority.substr(0, at);
       const std::size_t colon = info.find(':');
-      a.user_ = encode(info.substr(0, colon), Part::userInfo);
-      if (colon != std::string_view::npos) a.password_ = encode(info.substr(colon + 1), Part::userInfo);
+      std::size_t begin = t.size();
+      encodeInto(t, info.substr(0, colon), Escaping::userInfo);
+      a.mark(kUser, begin);
+      if (colon != std::string_view::npos) {
+        t += ':';
+        begin = t.size();
+        encodeInto(t, info.substr(colon + 1), Escaping::userInfo);
+        a.mark(kPassword, begin);
+      }
+      t += '@';
       authority.remove_prefix(at + 1);
     }
 
-    std::string_view hostText;
     std::string_view afterHost;
+    const std::size_t hostBegin = t.size();
     if (authority.starts_with('[')) {
       const std::size_t close = authority.find(']');
       if (close == std::string_view::npos || !validIpLiteral(authority.substr(1, close - 1))) return std::nullopt;
-      hostText = authority.substr(0, close + 1);
+      t.append(authority.substr(0, close + 1));
       afterHost = authority.substr(close + 1);
-      a.host_ = std::string(hostText);
     } else {
       const std::size_t colon = authority.find(':');
-      hostText = authority.substr(0, colon);
       afterHost = colon == std::string_view::npos ? std::string_view{} : authority.substr(colon);
-      auto host = parseRegName(hostText);
+      const auto host = parseRegName(authority.substr(0, colon));
       if (!host) return std::nullopt;
-      a.host_ = std::move(*host);
+      t.append(*host);
     }
+    a.mark(kHost, hostBegin);
     if (!afterHost.empty()) {
       if (afterHost.front() != ':') return std::nullopt;
       const std::string_view port = afterHost.substr(1);
@@ -195,38 +209,48 @@ std::optional<WebAddress> WebAddress::parse(std::string_view text) {
         if (!isDigit(c)) return std::nullopt;
       }
       if (!port.empty() && std::stoi(std::string(port)) > 65535) return std::nullopt;
-      a.port_ = std::string(port);
+      t += ':';
+      const std::size_t begin = t.size();
+      t.append(port);
+      a.mark(kPort, begin);
     }
   }
 
   const std::size_t hash = rest.find('#');
-  if (hash != std::string_view::npos) {
-    a.fragment_ = encode(rest.substr(hash + 1), Part::query);
-    rest = rest.substr(0, hash);
-  }
+  const std::string_view fragment = hash == std::string_view::npos ? std::string_view{} : rest.substr(hash + 1);
+  rest = rest.substr(0, hash);
   const std::size_t question = rest.find('?');
-  if (question != std::string_view::npos) {
-    a.query_ = encode(rest.substr(question + 1), Part::query);
-    rest = rest.substr(0, question);
-  }
-  a.path_ = encode(rest, Part::path);
+  const std::string_view query = question == std::string_view::npos ? std::string_view{} : rest.substr(question + 1);
+  rest = rest.substr(0, question);
 
-  std::string& t = a.text_;
-  if (a.scheme_) t += *a.scheme_ + ":";
-  if (a.host_) {
-    t += "//";
-    if (a.user_) {
-      t += *a.user_;
-      if (a.password_) t += ":" + *a.password_;
-      t += "@";
-    }
-    t += *a.host_;
-    if (a.port_) t += ":" + *a.port_;
+  std::size_t begin = t.size();
+  encodeInto(t, rest, Escaping::path);
+  a.mark(kPath, begin);
+  if (question != std::string_view::npos) {
+    t += '?';
+    begin = t.size();
+    encodeInto(t, query, Escaping::query);
+    a.mark(kQuery, begin);
   }
-  t += a.path_;
-  if (a.query_) t += "?" + *a.query_;
-  if (a.fragment_) t += "#" + *a.fragment_;
+  if (hash != std::string_view::npos) {
+    t += '#';
+    begin = t.size();
+    encodeInto(t, fragment, Escaping::query);
+    a.mark(kFragment, begin);
+  }
+  // Where the parts stand is kept in 32 bits.
+  if (t.size() > std::numeric_limits<std::uint32_t>::max()) return std::nullopt;
   return a;
+}
+
+void WebAddress::mark(Part which, std::size_t begin) {
+  spans_[which] = Span{static_cast<std::uint32_t>(begin), static_cast<std::uint32_t>(text_.size() - begin)};
+  present_ = static_cast<std::uint8_t>(present_ | (1u << which));
+}
+
+std::optional<std::string> WebAddress::part(Part which) const {
+  if ((present_ & (1u << which)) == 0) return std::nullopt;
+  return text_.substr(spans_[which].begin, spans_[which].size);
 }
 
 }  // namespace koravo

@@ -2,6 +2,8 @@
 // in the absolute text, with characters a URI may not hold percent-encoded and non-ASCII hosts in IDNA form.
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,29 +20,34 @@ class WebAddress {
   const std::string& absoluteString() const { return text_; }
 
   // Absent parts are nullopt; an empty but present part ("https://:443", "https://@x") is an empty string.
-  const std::optional<std::string>& scheme() const { return scheme_; }
-  const std::optional<std::string>& user() const { return user_; }
-  const std::optional<std::string>& password() const { return password_; }
-  const std::optional<std::string>& host() const { return host_; }
-  const std::optional<std::string>& port() const { return port_; }
-  const std::string& path() const { return path_; }
-  const std::optional<std::string>& query() const { return query_; }
-  const std::optional<std::string>& fragment() const { return fragment_; }
+  std::optional<std::string> scheme() const { return part(kScheme); }
+  std::optional<std::string> user() const { return part(kUser); }
+  std::optional<std::string> password() const { return part(kPassword); }
+  std::optional<std::string> host() const { return part(kHost); }
+  std::optional<std::string> port() const { return part(kPort); }
+  std::string path() const { return part(kPath).value_or(std::string()); }
+  std::optional<std::string> query() const { return part(kQuery); }
+  std::optional<std::string> fragment() const { return part(kFragment); }
 
   bool operator==(const WebAddress& other) const { return text_ == other.text_; }
 
  private:
+  // Every part is written in the absolute text as it is; each is kept as where it stands there, so a
+  // saved link's address costs one string.
+  enum Part : std::uint8_t { kScheme, kUser, kPassword, kHost, kPort, kPath, kQuery, kFragment, kParts };
+  struct Span {
+    std::uint32_t begin = 0;
+    std::uint32_t size = 0;
+  };
+
   WebAddress() = default;
+  std::optional<std::string> part(Part which) const;
+  // The part is what text_ gained since `begin`.
+  void mark(Part which, std::size_t begin);
 
   std::string text_;
-  std::optional<std::string> scheme_;
-  std::optional<std::string> user_;
-  std::optional<std::string> password_;
-  std::optional<std::string> host_;
-  std::optional<std::string> port_;
-  std::string path_;
-  std::optional<std::string> query_;
-  std::optional<std::string> fragment_;
+  std::array<Span, kParts> spans_{};
+  std::uint8_t present_ = 0;
 };
 
 }  // namespace koravo

@@ -106,32 +106,29 @@ void appendJSONString(std::string& out, std::string_view value, bool escapeSlash
   }
   static constexpr char kHex[] = "0123456789abcdef";
   out.push_back('"');
-  for (const char c : value) {
+  // Bytes that need no escape go in runs, not one by one.
+  std::size_t plain = 0;
+  for (std::size_t i = 0; i < value.size(); ++i) {
+    const char c = value[i];
+    if (static_cast<unsigned char>(c) >= 0x20 && c != '"' && c != '\\' && (c != '/' || !escapeSlash)) continue;
+    out.append(value.substr(plain, i - plain));
+    plain = i + 1;
     switch (c) {
       case '"': out += "\\\""; break;
       case '\\': out += "\\\\"; break;
-      case '/':
-        if (escapeSlash) {
-          out += "\\/";
-        } else {
-          out.push_back(c);
-        }
-        break;
+      case '/': out += "\\/"; break;
       case '\b': out += "\\b"; break;
       case '\f': out += "\\f"; break;
       case '\n': out += "\\n"; break;
       case '\r': out += "\\r"; break;
       case '\t': out += "\\t"; break;
       default:
-        if (static_cast<unsigned char>(c) < 0x20) {
-          out += "\\u00";
-          out.push_back(kHex[(c >> 4) & 0xF]);
-          out.push_back(kHex[c & 0xF]);
-        } else {
-          out.push_back(c);
-        }
+        out += "\\u00";
+        out.push_back(kHex[(c >> 4) & 0xF]);
+        out.push_back(kHex[c & 0xF]);
     }
   }
+  out.append(value.substr(plain));
   out.push_back('"');
 }
 

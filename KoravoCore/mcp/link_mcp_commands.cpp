@@ -170,11 +170,10 @@ json LinkMCPCommands::execute(const std::string& tool, const json& arguments) {
 }
 
 json LinkMCPCommands::list(const json& arguments) {
-    const std::vector<Link>& links = snapshot_.byId();
     mcp::ListPage page = mcp::listPage(
-        arguments, links.size(), [&](std::size_t i) { return linkObject(links[i]); }, kPageBudget,
+        arguments, snapshot_.size(), [&](std::size_t i) { return linkObject(snapshot_.at(i)); }, kPageBudget,
         "A saved link is too large. Edit it in Koravo Voice before listing.");
-    return mcp::listReply(snapshot_.revision(), std::move(page), links.size());
+    return mcp::listReply(snapshot_.revision(), std::move(page), snapshot_.size());
 }
 
 json LinkMCPCommands::addOrUpdate(bool isUpdate, const json& arguments) {

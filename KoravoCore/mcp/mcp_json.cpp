@@ -23,10 +23,37 @@ std::string compactJSON(const nlohmann::json& value) {
     return escaped;
 }
 
-std::string sha256Hex(const std::string& bytes) {
+struct Sha256::Context {
+    Context() : digest(EVP_MD_CTX_new()) {}
+    ~Context() { EVP_MD_CTX_free(digest); }
+    Context(const Context&) = delete;
+    Context& operator=(const Context&) = delete;
+    EVP_MD_CTX* digest;
+};
+
+Sha256::Sha256() : context_(std::make_unique<Context>()) { EVP_DigestInit_ex(context_->digest, EVP_sha256(), nullptr); }
+
+Sha256::Sha256(const Sha256& other) : context_(std::make_unique<Context>()) {
+    EVP_MD_CTX_copy_ex(context_->digest, other.context_->digest);
+}
+
+Sha256& Sha256::operator=(const Sha256& other) {
+    if (this != &other) {
+        EVP_MD_CTX_copy_ex(context_->digest, other.context_->digest);
+    }
+    return *this;
+}
+
+Sha256::~Sha256() = default;
+
+void Sha256::update(std::string_view bytes) { EVP_DigestUpdate(context_->digest, bytes.data(), bytes.size()); }
+
+std::string Sha256::hexWith(std::string_view ending) const {
+    Sha256 finished(*this);
+    finished.update(ending);
     std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
     unsigned int length = 0;
-    EVP_Digest(bytes.data(), bytes.size(), digest.data(), &length, EVP_sha256(), nullptr);
+    EVP_DigestFinal_ex(finished.context_->digest, digest.data(), &length);
     static constexpr char kHex[] = "0123456789abcdef";
     std::string hex;
     hex.reserve(length * 2);
@@ -36,6 +63,8 @@ std::string sha256Hex(const std::string& bytes) {
     }
     return hex;
 }
+
+std::string sha256Hex(const std::string& bytes) { return Sha256().hexWith(bytes); }
 
 std::optional<long long> nonNegativeInt32(const nlohmann::json& value) {
     constexpr long long kMax = 2'147'483'647;

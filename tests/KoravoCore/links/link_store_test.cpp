@@ -258,7 +258,8 @@ TEST_F(LinkStoreTest, ReadsStoredRowsLeniently) {
       // Written by another tool: text that is not UTF-8 in any column.
       "(5, CAST(X'4261FF64' AS TEXT), '', 'https://d.example.com', NULL),"
       "(6, 'Bad alias', CAST(X'C3' AS TEXT), 'https://e.example.com', NULL),"
-      "(7, 'Bad profile', '', 'https://f.example.com', CAST(X'80' AS TEXT))"));
+      "(7, 'Bad profile', '', 'https://f.example.com', CAST(X'80' AS TEXT)),"
+      "(8, 'Delete in the URL', '', 'https://g.example.com/a' || char(127), NULL)"));
   test::CapturedDebugLog log;
   LinkStore store(file());
   ASSERT_EQ(store.links().size(), 3u);
@@ -269,7 +270,7 @@ TEST_F(LinkStoreTest, ReadsStoredRowsLeniently) {
   EXPECT_EQ(store.links()[0].aliases, (std::vector<std::string>{"x\ny"}));
   EXPECT_EQ(store.links()[1].profile, std::nullopt);
   EXPECT_EQ(store.links()[2].aliases, (std::vector<std::string>{"first", "second", "third"}));
-  EXPECT_EQ(raw.scalar("SELECT count(*) FROM links"), 7) << "undecodable rows stay in the file";
+  EXPECT_EQ(raw.scalar("SELECT count(*) FROM links"), 8) << "undecodable rows stay in the file";
 }
 
 TEST_F(LinkStoreTest, ListsMostUsedFirstThenNewest) {
@@ -290,6 +291,26 @@ TEST_F(LinkStoreTest, ListsMostUsedFirstThenNewest) {
   EXPECT_EQ(order(), (std::vector<std::string>{"B", "A", "C"}));
   EXPECT_EQ(store.query(LinkStore::kSelectAll), store.links());
   (void)c;
+}
+
+// The store puts its rows in order itself; the order must be SQLite's for every use count a table may
+// hold, another program's included.
+TEST_F(LinkStoreTest, ListsInSQLitesOrderWhateverTheUseCounts) {
+  { LinkStore create(file()); }
+  const char* const counts[] = {"(id * 7) % 5", "(id * 7) % 5 + 0.5", "CASE id WHEN 3 THEN 'many' ELSE id % 2 END",
+                                "CASE id WHEN 4 THEN 5000000000 ELSE id % 3 END", "0", "id"};
+  for (const char* count : counts) {
+    SCOPED_TRACE(count);
+    {
+      RawConnection raw(file());
+      ASSERT_TRUE(raw.exec("DELETE FROM links; WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 40) "
+                           "INSERT INTO links (id, name, url) SELECT i, 'L' || i, 'https://example.com/' || i FROM n"));
+      ASSERT_TRUE(raw.exec(std::string("UPDATE links SET use_count = ") + count));
+    }
+    LinkStore store(file());
+    ASSERT_EQ(store.links().size(), 40u);
+    EXPECT_EQ(store.links(), store.query(LinkStore::kSelectAll));
+  }
 }
 
 TEST_F(LinkStoreTest, TransactionCommitsTheWholeBodyAndReloadsOnce) {

@@ -86,6 +86,34 @@ TEST(WebAddress, SplitsTheParts) {
   EXPECT_EQ(relative->path(), "just-text");
 
   EXPECT_FALSE(WebAddress::parse("not a url"));
+
+  // A part that is there but empty stays apart from one that is absent; each part is as encoded.
+  using Part = std::optional<std::string>;
+  struct Case {
+    const char* text;
+    Part user, password, host, port;
+    std::string path;
+    Part query, fragment;
+  };
+  const Case cases[] = {
+      {"https://@x", "", std::nullopt, "x", std::nullopt, "", std::nullopt, std::nullopt},
+      {"https://u:@x/", "u", "", "x", std::nullopt, "/", std::nullopt, std::nullopt},
+      {"https://:443/", std::nullopt, std::nullopt, "", "443", "/", std::nullopt, std::nullopt},
+      {"https://x:/p?#", std::nullopt, std::nullopt, "x", "", "/p", "", ""},
+      {"http://[::1]/a%zz?c\"d#e<f", std::nullopt, std::nullopt, "[::1]", std::nullopt, "/a%25zz", "c%22d", "e%3Cf"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const auto parsed = WebAddress::parse(c.text);
+    ASSERT_TRUE(parsed);
+    EXPECT_EQ(parsed->user(), c.user);
+    EXPECT_EQ(parsed->password(), c.password);
+    EXPECT_EQ(parsed->host(), c.host);
+    EXPECT_EQ(parsed->port(), c.port);
+    EXPECT_EQ(parsed->path(), c.path);
+    EXPECT_EQ(parsed->query(), c.query);
+    EXPECT_EQ(parsed->fragment(), c.fragment);
+  }
 }
 
 }  // namespace

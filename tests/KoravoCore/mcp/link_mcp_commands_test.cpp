@@ -314,6 +314,39 @@ TEST_F(LinkMCPCommandsTest, answersFollowEveryWriteToTheTable) {
     EXPECT_EQ(store.links(), store.query(LinkStore::kSelectAll)) << "another writer's row is read, not missed";
 }
 
+// The tools read through the store's own list while it holds the table, so each time the store reads
+// it again (the links tab opening) or puts in an added row, the tools must find their links anew.
+TEST_F(LinkMCPCommandsTest, theToolsFollowTheStoresListWhenItIsReadAgainOrGrows) {
+    const std::string docs = add("Docs", "https://example.com/docs", {"manual"});
+    add("Mail", "https://mail.example.com");
+    const json first = call("list_links", json::object());
+    ASSERT_EQ(first["total"], 2);
+
+    store.reload();
+    EXPECT_EQ(call("list_links", json::object()), first);
+    const json updated = call("update_link", json{{"id", docs}, {"expectedRevision", first["revision"]}, {"name", "Docs"},
+                                                  {"url", "https://example.com/v2"}, {"aliases", {"manual"}}});
+    EXPECT_EQ(updated["entry"]["url"], "https://example.com/v2");
+    EXPECT_EQ(updated["revision"], revision());
+
+    // Each add grows the store's list past the room it had, and the next call reads the names it holds.
+    for (const char* name : {"Wiki", "Chat", "News"}) {
+        SCOPED_TRACE(name);
+        const json added = call("add_link", json{{"name", name}, {"url", std::string("https://") + name + ".example.com"}});
+        EXPECT_EQ(added["created"], true);
+        EXPECT_EQ(added["revision"], revision());
+        const json again = call("add_link", json{{"name", name}, {"url", std::string("https://") + name + ".example.com"}});
+        EXPECT_EQ(again, (json{{"created", false}, {"entry", added["entry"]}, {"revision", added["revision"]}}));
+    }
+    EXPECT_EQ(call("add_link", json{{"name", "Other"}, {"url", "https://other.example.com"}, {"aliases", {"MANUAL"}}}),
+              errorReply("A name or alias belongs to another saved link. Choose a distinct name or alias."));
+    const json listed = call("list_links", json::object());
+    EXPECT_EQ(listed["total"], 5);
+    EXPECT_EQ(listed["revision"], revision());
+    EXPECT_EQ(listed["entries"][0]["url"], "https://example.com/v2");
+    EXPECT_EQ(listed["entries"][4]["name"], "News");
+}
+
 TEST_F(LinkMCPCommandsTest, addRefusesInvalidAndConflictingLinks) {
     add("Docs", "https://example.com/docs", {"manual"});
     const std::string before = revision();
