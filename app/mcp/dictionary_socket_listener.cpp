@@ -257,6 +257,9 @@ private:
 
     void drop(Slot connection) {
         Connection& c = connection->second;
+        if (c.stage == Stage::queued || c.stage == Stage::handling) {
+            keepWaiting(c.process, waitingSince(c));
+        }
         if (c.stage == Stage::handling) {
             // The reply still being made for a peer that has gone is charged to it when it comes.
             unclaimed_[connection->first] = c.process;
@@ -344,6 +347,7 @@ private:
             }
             Connection& c = connection->second;
             charge(c.process, bytes ? bytes->size() : 0);
+            waitingSince_.erase(c.process);
             leaveLane(c);
             if (!c.inSlot) {
                 // Writing goes back into the slots: a peer that reads slowly must give way in turn.
@@ -713,9 +717,25 @@ private:
         handlerUse_[process] = Use{before + static_cast<double>(used), shared_->now(), static_cast<double>(used)};
     }
 
+    // Since when the request's process has waited for an answer: its own arrival, or that of an earlier
+    // request of the process that went unanswered.
+    TimePoint waitingSince(const Connection& c) const {
+        const auto carried = waitingSince_.find(c.process);
+        return carried == waitingSince_.end() ? c.queuedAt : std::min(carried->second, c.queuedAt);
+    }
+
+    // A request of the process leaves unanswered: it ran out of time or its client gave up. The next
+    // one keeps its place in the wait, so the app is handed that fresh request, which has the time to be
+    // answered, instead of the process starting again at the back.
+    void keepWaiting(pid_t process, TimePoint since) {
+        if (waitingSince_.size() >= kRememberedProcesses && waitingSince_.count(process) == 0) waitingSince_.clear();
+        const auto [entry, added] = waitingSince_.emplace(process, since);
+        if (!added) entry->second = std::min(entry->second, since);
+    }
+
     // Hands over queued requests. A lane goes to the request that leaves its process having had least
     // of the app, replies taken or not (then in accept order), so peers that ask for the largest page
-    // wait behind lighter clients. But lighter requests may keep coming for good, so once a request has
+    // wait behind lighter clients. But lighter requests may keep coming for good, so once a process has
     // waited its share, every other lane goes to the one that has waited longest: each request is
     // handed over soon after its share, whatever its own and the others' replies weigh, and a pile of
     // heavy requests that have all waited theirs still lets a light one through every other turn.
@@ -733,7 +753,8 @@ private:
                     lightest = it;
                     lightestUse = use;
                 }
-                if (now - c.queuedAt >= kQueueShare && (oldest == connections_.end() || c.queuedAt < oldest->second.queuedAt)) {
+                const TimePoint since = waitingSince(c);
+                if (now - since >= kQueueShare && (oldest == connections_.end() || since < waitingSince(oldest->second))) {
                     oldest = it;
                 }
             }
@@ -840,6 +861,8 @@ private:
     std::map<pid_t, Use> handlerUse_;
     // The last lane went to the request that had waited longest, not to the lightest.
     bool lastByAge_ = false;
+    // Processes whose last request went unanswered, with since when they have waited.
+    std::map<pid_t, TimePoint> waitingSince_;
     // Connections dropped while the app was making their reply, by number, with their process.
     std::map<std::uint64_t, pid_t> unclaimed_;
     std::chrono::steady_clock::time_point acceptPausedUntil_;

@@ -836,6 +836,42 @@ TEST_F(DeadlineTest, heavyRequestsThatHaveAllWaitedTheirShareStillLetALightOneTh
     close(light);
 }
 
+TEST_F(DeadlineTest, aProcessWhoseRequestWentUnansweredKeepsItsPlaceForTheNext) {
+    // Two other processes hold the app's lanes.
+    std::vector<std::unique_ptr<ForeignConnections>> others;
+    const auto another = [&](const std::string& request) {
+        others.push_back(std::make_unique<ForeignConnections>(path, 1));
+        ds::sendLine(request, (*others.back())[0]);
+        return readByServer((*others.back())[0]);
+    };
+    ASSERT_TRUE(another("hold-lane"));
+    ASSERT_TRUE(another("hold-lane"));
+    auto first = requests.next();
+    auto second = requests.next();
+    // This process's request waits, and its client gives up on it.
+    const int gaveUp = connectTo(path);
+    ds::sendLine("hold-mine", gaveUp);
+    ASSERT_TRUE(readByServer(gaveUp));
+    close(gaveUp);
+    // Others ask after it, then it asks again.
+    advance(100ms);
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(another("hold-other"));
+    const int again = connectTo(path);
+    ds::sendLine("hold-again", again);
+    ASSERT_TRUE(readByServer(again));
+    advance(DictionarySocketListener::kQueueShare);
+
+    // Its wait counts from its first request: the age turn is its own.
+    first.second("done");
+    auto [request, reply] = requests.next();
+    EXPECT_EQ(request, "hold-again");
+    reply("again");
+    if (request == "hold-again") {
+        EXPECT_EQ(ds::receiveLine(again), "again");
+    }
+    close(again);
+}
+
 TEST_F(DeadlineTest, aDroppedReplyOrAHungUpPeerFreesTheSlotAtOnce) {
     const int dropped = connectTo(path);
     ds::sendLine("drop", dropped);
