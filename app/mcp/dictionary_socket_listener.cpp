@@ -220,6 +220,7 @@ private:
         std::string reply;
         std::string request;
         std::size_t sent = 0;
+        TimePoint queuedAt;    // when its request was read whole
         TimePoint handedOver;  // when its request went to the handler
     };
 
@@ -256,6 +257,9 @@ private:
 
     void drop(Slot connection) {
         Connection& c = connection->second;
+        if (c.stage == Stage::queued || c.stage == Stage::handling) {
+            keepWaiting(c.process, waitingSince(c));
+        }
         if (c.stage == Stage::handling) {
             // The reply still being made for a peer that has gone is charged to it when it comes.
             unclaimed_[connection->first] = c.process;
@@ -343,6 +347,7 @@ private:
             }
             Connection& c = connection->second;
             charge(c.process, bytes ? bytes->size() : 0);
+            waitingSince_.erase(c.process);
             leaveLane(c);
             if (!c.inSlot) {
                 // Writing goes back into the slots: a peer that reads slowly must give way in turn.
@@ -528,6 +533,7 @@ private:
         c.servedSince = now;
         c.deadline = now + kExchangeDeadline;
         c.stage = Stage::queued;
+        c.queuedAt = now;
         c.inSlot = false;
         c.request.assign(peeked_.data(), *newline);
         queuedBytes_ += c.request.size();
@@ -673,10 +679,7 @@ private:
 
     // The thread that answers is shared: it holds few requests at once, so a good client's request
     // never waits behind a pile of others', and one request of each process at a time, so a process
-    // that sends many cannot crowd out another's. The next lane goes to the process that will have had
-    // least of it with this request, replies taken or not: peers that ask for the largest page wait
-    // behind lighter clients, however rarely their turn has come, and no peer waits for good, however
-    // much it has had, since the others catch up.
+    // that sends many cannot crowd out another's.
     bool mayHandOver(pid_t process) const { return !isInLanes(process) && lanesUsed_ < kHandlerLanes; }
 
     // What the process has had lately: each byte counts half as much every kUseHalfLife, so one that
@@ -714,22 +717,50 @@ private:
         handlerUse_[process] = Use{before + static_cast<double>(used), shared_->now(), static_cast<double>(used)};
     }
 
-    // Hands over queued requests, those that leave their processes having used the handler least first,
-    // then in accept order.
+    // Since when the request's process has waited for an answer: its own arrival, or that of an earlier
+    // request of the process that went unanswered.
+    TimePoint waitingSince(const Connection& c) const {
+        const auto carried = waitingSince_.find(c.process);
+        return carried == waitingSince_.end() ? c.queuedAt : std::min(carried->second, c.queuedAt);
+    }
+
+    // A request of the process leaves unanswered: it ran out of time or its client gave up. The next
+    // one keeps its place in the wait, so the app is handed that fresh request, which has the time to be
+    // answered, instead of the process starting again at the back.
+    void keepWaiting(pid_t process, TimePoint since) {
+        if (waitingSince_.size() >= kRememberedProcesses && waitingSince_.count(process) == 0) waitingSince_.clear();
+        const auto [entry, added] = waitingSince_.emplace(process, since);
+        if (!added) entry->second = std::min(entry->second, since);
+    }
+
+    // Hands over queued requests. A lane goes to the request that leaves its process having had least
+    // of the app, replies taken or not (then in accept order), so peers that ask for the largest page
+    // wait behind lighter clients. But lighter requests may keep coming for good, so once a process has
+    // waited its share, every other lane goes to the one that has waited longest: each request is
+    // handed over soon after its share, whatever its own and the others' replies weigh, and a pile of
+    // heavy requests that have all waited theirs still lets a light one through every other turn.
     void dispatchQueued() {
+        const TimePoint now = shared_->now();
         while (lanesUsed_ < kHandlerLanes) {
-            auto next = connections_.end();
-            double nextUse = 0;
+            auto lightest = connections_.end();
+            auto oldest = connections_.end();
+            double lightestUse = 0;
             for (auto it = connections_.begin(); it != connections_.end(); ++it) {
-                if (it->second.stage != Stage::queued || !mayHandOver(it->second.process)) continue;
-                const double use = handlerUseAfterNext(it->second.process);
-                if (next == connections_.end() || use < nextUse) {
-                    next = it;
-                    nextUse = use;
+                const Connection& c = it->second;
+                if (c.stage != Stage::queued || !mayHandOver(c.process)) continue;
+                const double use = handlerUseAfterNext(c.process);
+                if (lightest == connections_.end() || use < lightestUse) {
+                    lightest = it;
+                    lightestUse = use;
+                }
+                const TimePoint since = waitingSince(c);
+                if (now - since >= kQueueShare && (oldest == connections_.end() || since < waitingSince(oldest->second))) {
+                    oldest = it;
                 }
             }
-            if (next == connections_.end()) return;
-            dispatch(next);
+            if (lightest == connections_.end()) return;
+            lastByAge_ = oldest != connections_.end() && !lastByAge_;
+            dispatch(lastByAge_ ? oldest : lightest);
         }
     }
 
@@ -765,6 +796,7 @@ private:
             if (complete) {
                 c.request = c.buffer.take();
                 c.stage = Stage::queued;
+                c.queuedAt = shared_->now();
                 // Past the bounds, the request waits in its slot instead; still never given way.
                 if (outside_ < kOutside && queuedBytes_ + c.request.size() <= kQueuedBytes) {
                     leaveSlot(c);
@@ -827,6 +859,10 @@ private:
     };
     static constexpr std::chrono::duration<double> kUseHalfLife{2.0};
     std::map<pid_t, Use> handlerUse_;
+    // The last lane went to the request that had waited longest, not to the lightest.
+    bool lastByAge_ = false;
+    // Processes whose last request went unanswered, with since when they have waited.
+    std::map<pid_t, TimePoint> waitingSince_;
     // Connections dropped while the app was making their reply, by number, with their process.
     std::map<std::uint64_t, pid_t> unclaimed_;
     std::chrono::steady_clock::time_point acceptPausedUntil_;

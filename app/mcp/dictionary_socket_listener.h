@@ -12,8 +12,10 @@
 // longest-held). A request read whole waits for the app outside the slots and is never closed
 // unanswered to make room; a connection closed before its request was read leaves that request
 // unread, which tells the client it may send it again. The handler gets one request of each process
-// at a time, the lightest user's first. So slow, idle, greedy or merely many peers cannot lock a good
-// client out.
+// at a time, the lightest user's first, and every other turn the one that has waited longest once it
+// has waited its share; a process whose request went unanswered keeps its place in that wait for the
+// next one. So slow, idle, greedy or merely many peers cannot lock a good client out, and light ones
+// cannot starve a heavy one.
 
 #include <chrono>
 #include <functional>
@@ -61,6 +63,9 @@ public:
     // How long a slot is a connection's own while others wait. A good client needs a fraction of it
     // (its request is sent at once, a small reply leaves at once).
     static constexpr std::chrono::milliseconds kFairShare{400};
+    // How long a request waits for the app's thread behind lighter ones; past it, its age gives it every
+    // other lane, so it is answered well before its deadline however light the others.
+    static constexpr std::chrono::milliseconds kQueueShare{400};
     // From taking a slot to the last byte of the reply; also how long a connection waits for a slot,
     // since its client has given up by then.
     static constexpr std::chrono::milliseconds kExchangeDeadline = DictionarySocket::kTimeout;

@@ -19,6 +19,8 @@
 #include <vector>
 
 #include <poll.h>
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/uio.h>
@@ -263,6 +265,16 @@ bool hungUp(int fd) {
 bool hearsFromServer(int fd, std::chrono::milliseconds bound = 10s) {
     pollfd state{fd, POLLIN | POLLRDHUP, 0};
     return poll(&state, 1, static_cast<int>(bound.count())) == 1;
+}
+
+// Waits, up to a bound, until the server has read everything sent on `fd`.
+bool readByServer(int fd) {
+    for (int i = 0; i < 10000; ++i) {
+        int unread = -1;
+        if (ioctl(fd, SIOCOUTQ, &unread) == 0 && unread == 0) return true;
+        std::this_thread::sleep_for(1ms);
+    }
+    return false;
 }
 
 // Room for `count` more descriptors than the default allows, where the hard limit permits.
@@ -736,6 +748,128 @@ TEST_F(DeadlineTest, aProcessWhoseRepliesWentUnreadWaitsUntilTheOthersHaveHadAsM
     close(again);
     takenReply("lane");
     EXPECT_TRUE(exitedCleanly(lane));
+}
+
+TEST_F(DeadlineTest, aRequestWaitsBehindLighterOnesOnlyForItsShare) {
+    // What each small request costs the app's thread on a slow machine.
+    constexpr Duration kStep = 250ms;
+    // This process's last reply: a real dictionary's first page, or the largest page.
+    for (const std::size_t lastReply : {std::size_t{10'000}, page.size()}) {
+        SCOPED_TRACE(lastReply);
+        const int had = connectTo(path);
+        ds::sendLine("hold-page", had);
+        std::string request;
+        DictionarySocketListener::Reply reply;
+        // What the previous case's peers left behind is dropped.
+        do std::tie(request, reply) = requests.next();
+        while (reply && request != "hold-page");
+        reply(std::string(lastReply, 'p'));
+        EXPECT_EQ(readUntilClosed(had), lastReply + 1);
+        close(had);
+
+        // Other processes' small requests fill the app's lanes, and one more arrives for each the app
+        // answers. Each step waits for the lane given, so the clock moves only between decisions.
+        std::vector<std::unique_ptr<ForeignConnections>> others;
+        const auto another = [&] {
+            others.push_back(std::make_unique<ForeignConnections>(path, 1));
+            ds::sendLine("hold-small", (*others.back())[0]);
+            return readByServer((*others.back())[0]);
+        };
+        ASSERT_TRUE(another());
+        auto answering = requests.next();
+        ASSERT_TRUE(another());
+        std::tie(request, reply) = requests.next();
+        const int mine = connectTo(path);
+        ds::sendLine("hold-mine", mine);
+        ASSERT_TRUE(readByServer(mine));
+        Duration waited{};
+        while (reply && request != "hold-mine" && waited < DictionarySocketListener::kExchangeDeadline) {
+            advance(kStep);
+            waited += kStep;
+            ASSERT_TRUE(another());
+            answering.second("added");
+            answering = {std::move(request), std::move(reply)};
+            std::tie(request, reply) = requests.next();
+        }
+        ASSERT_EQ(request, "hold-mine") << "not with the app after " << waited / 1ms << " ms";
+        EXPECT_LE(waited, DictionarySocketListener::kQueueShare + kStep);
+        reply("mine");
+        EXPECT_EQ(ds::receiveLine(mine), "mine");
+        close(mine);
+    }
+}
+
+TEST_F(DeadlineTest, heavyRequestsThatHaveAllWaitedTheirShareStillLetALightOneThroughEveryOtherTurn) {
+    // Processes that have just had the largest page made ask again: two hold the app's lanes, the
+    // others wait past their share.
+    std::vector<std::unique_ptr<ForeignConnections>> heavy;
+    for (int i = 0; i < 5; ++i) {
+        heavy.push_back(std::make_unique<ForeignConnections>(path, 2));
+        ds::sendLine("page", (*heavy.back())[0]);
+        ASSERT_EQ(readUntilClosed((*heavy.back())[0]), page.size() + 1);
+    }
+    for (const auto& process : heavy) {
+        ds::sendLine("hold-heavy", (*process)[1]);
+        ASSERT_TRUE(readByServer((*process)[1]));
+    }
+    auto first = requests.next();
+    auto second = requests.next();
+    advance(DictionarySocketListener::kQueueShare);
+    const int light = connectTo(path);
+    ds::sendLine("hold-light", light);
+    ASSERT_TRUE(readByServer(light));
+
+    // Of the next two lanes, one goes to the heavy request that has waited longest, the other to it.
+    first.second("done");
+    second.second("done");
+    std::vector<std::string> handedOver;
+    for (int i = 0; i < 2; ++i) {
+        auto [request, reply] = requests.next();
+        handedOver.push_back(request);
+        reply(request == "hold-light" ? "light" : "done");
+    }
+    const bool lightWent = std::find(handedOver.begin(), handedOver.end(), "hold-light") != handedOver.end();
+    EXPECT_TRUE(lightWent) << "handed over first: " << handedOver[0] << ", " << handedOver[1];
+    if (lightWent) {
+        EXPECT_EQ(ds::receiveLine(light), "light");
+    }
+    close(light);
+}
+
+TEST_F(DeadlineTest, aProcessWhoseRequestWentUnansweredKeepsItsPlaceForTheNext) {
+    // Two other processes hold the app's lanes.
+    std::vector<std::unique_ptr<ForeignConnections>> others;
+    const auto another = [&](const std::string& request) {
+        others.push_back(std::make_unique<ForeignConnections>(path, 1));
+        ds::sendLine(request, (*others.back())[0]);
+        return readByServer((*others.back())[0]);
+    };
+    ASSERT_TRUE(another("hold-lane"));
+    ASSERT_TRUE(another("hold-lane"));
+    auto first = requests.next();
+    auto second = requests.next();
+    // This process's request waits, and its client gives up on it.
+    const int gaveUp = connectTo(path);
+    ds::sendLine("hold-mine", gaveUp);
+    ASSERT_TRUE(readByServer(gaveUp));
+    close(gaveUp);
+    // Others ask after it, then it asks again.
+    advance(100ms);
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(another("hold-other"));
+    const int again = connectTo(path);
+    ds::sendLine("hold-again", again);
+    ASSERT_TRUE(readByServer(again));
+    advance(DictionarySocketListener::kQueueShare);
+
+    // Its wait counts from its first request: the age turn is its own.
+    first.second("done");
+    auto [request, reply] = requests.next();
+    EXPECT_EQ(request, "hold-again");
+    reply("again");
+    if (request == "hold-again") {
+        EXPECT_EQ(ds::receiveLine(again), "again");
+    }
+    close(again);
 }
 
 TEST_F(DeadlineTest, aDroppedReplyOrAHungUpPeerFreesTheSlotAtOnce) {

@@ -230,6 +230,42 @@ bool busyAdder(int fd, const Progress& peers) {
     return asksAndReadsTheWholeReply(fd, peers, std::string_view(line, static_cast<std::size_t>(out - line)));
 }
 
+// A dictionary of everyday size with long terms, whose first page of a hundred is what an assistant
+// reads first: about 13 kB.
+constexpr int kLongTerms = 300;
+// The largest page the app sends: the heavy entries that follow the long terms.
+constexpr std::string_view kPageRequest = R"({"name":"list_dictionary","arguments":{"offset":300}})" "\n";
+static_assert(kLongTerms == 300, "the page request starts after the long terms");
+
+// A peer that sends one byte at a time, as long as the app keeps the connection.
+bool dripWriter(int fd, const Progress& peers) {
+    char byte;
+    bool sent = false;
+    while (!peers.stop.load() && send(fd, "x", 1, MSG_NOSIGNAL) == 1 && stillOpen(fd, &byte)) {
+        sent = true;
+    }
+    return sent;
+}
+
+// Waits for the first byte of the largest page, then reads nothing more until the app hangs up.
+bool stalledReader(int fd, const Progress& peers) {
+    if (send(fd, kPageRequest.data(), kPageRequest.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(kPageRequest.size())) {
+        return false;
+    }
+    char byte;
+    ssize_t got = -1;
+    while (!peers.stop.load() && (got = recv(fd, &byte, 1, 0)) < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+    }
+    if (got != 1) return false;
+    pollfd hangUp{fd, POLLRDHUP, 0};
+    while (!peers.stop.load() && poll(&hangUp, 1, 50) >= 0 && (hangUp.revents & (POLLRDHUP | POLLHUP | POLLERR)) == 0) {
+    }
+    return true;
+}
+
+// A well-behaved but greedy client: the largest page, read whole as fast as it comes, again and again.
+bool heavyClient(int fd, const Progress& peers) { return asksAndReadsTheWholeReply(fd, peers, kPageRequest); }
+
 using Behaviour = std::function<bool(int fd, const Progress& peers)>;
 // A group without a behaviour is one process holding `count` connections.
 struct Group {
@@ -241,6 +277,41 @@ struct Crowd {
     std::vector<Group> groups;
 };
 
+// One call the assistant makes; `check` looks at a reply without error.
+struct Call {
+    const char* name;
+    std::string tool;
+    json arguments;
+    std::function<void(const json&)> check;
+};
+
+std::vector<DictionaryEntry> longTerms() {
+    std::vector<DictionaryEntry> entries;
+    for (int i = 0; i < kLongTerms; ++i) {
+        std::string term = "long term " + std::to_string(i) + " as a real dictionary holds it, ";
+        term.append(60 - term.size() % 60, static_cast<char>('a' + i % 26));
+        entries.push_back({Uuid::random(), term, {}});
+    }
+    return entries;
+}
+
+// The assistant's first page of the dictionary, and its saved links: `total` entries, or at least
+// that many while the crowd adds words.
+std::vector<Call> pageAndLinks(int total, bool growing) {
+    return {
+        {"list_dictionary {\"limit\":100}", "list_dictionary", {{"limit", 100}},
+         [total, growing](const json& listed) {
+             if (growing) {
+                 EXPECT_GE(listed["total"], total);
+             } else {
+                 EXPECT_EQ(listed["total"], total);
+             }
+             EXPECT_EQ(listed["entries"].size(), 100u);
+         }},
+        {"list_links", "list_links", json::object(), [](const json& listed) { EXPECT_EQ(listed["total"], 0); }},
+    };
+}
+
 class McpLockout : public ::testing::Test {
 protected:
     test::TempDir dir{"kvx"};
@@ -251,23 +322,16 @@ protected:
     DictionaryMCPBridge bridge{DictionaryMCPBridge::settingsOf(settings), path, [this]() -> LinkStore& { return links; }};
 
     void SetUp() override {
-        // The largest page the app sends: a hundred entries of thirty long aliases each.
-        std::vector<DictionaryEntry> entries;
-        for (int i = 0; i < 120; ++i) {
-            entries.push_back({Uuid::random(), "term" + std::to_string(i), std::vector<std::string>(30, std::string(330, 'a' + i % 26))});
-        }
-        settings.setDictionary(entries);
         settings.setDictionaryMCPEnabled(true);
         settings.setLinkMCPEnabled(true);
         bridge.start();
         QCoreApplication::processEvents();
     }
 
-    // Sets `crowd` on the socket and, once every peer of it is at work, has the assistant make `calls`
-    // calls of `tool`, each answered without error (`check` looks at the reply) within the time; returns
-    // the slowest call.
-    std::chrono::milliseconds callAmid(const Crowd& crowd, Helper& helper, int calls, const std::string& tool,
-                                       const json& arguments, const std::function<void(const json&)>& check) {
+    // Sets `crowd` on the socket and, once every peer of it is at work, has the assistant make each of
+    // `calls` in turn, `rounds` times, each answered without error within the time; prints the slowest
+    // of each call.
+    void callAmid(const Crowd& crowd, Helper& helper, int rounds, const std::vector<Call>& calls) {
         const ds::Address address = ds::address(path);
         Peers peers;
         Progress& progress = peers.progress();
@@ -303,53 +367,36 @@ protected:
             for (std::size_t g = 0; g < crowd.groups.size(); ++g) sum += progress.shown[g].load();
             return sum;
         };
-        std::chrono::milliseconds slowest{0};
         const bool working = waitWhileProgressing(atWork, headway);
         EXPECT_TRUE(working) << progress.started.load() << " of " << processes << " started; shown: " << shown();
-        if (!working) return slowest;
-        for (int call = 0; call < calls; ++call) {
-            const auto started = std::chrono::steady_clock::now();
-            auto [reply, isError] = helper.call(tool, arguments);
-            const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
-            slowest = std::max(slowest, took);
-            EXPECT_FALSE(isError) << reply << " after " << took.count() << " ms";
-            if (!isError) check(reply);
-            EXPECT_LT(took, 6s);
+        if (!working) return;
+        std::vector<std::chrono::milliseconds> slowest(calls.size());
+        for (int round = 0; round < rounds; ++round) {
+            for (std::size_t i = 0; i < calls.size(); ++i) {
+                SCOPED_TRACE(calls[i].name);
+                const auto started = std::chrono::steady_clock::now();
+                auto [reply, isError] = helper.call(calls[i].tool, calls[i].arguments);
+                const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+                slowest[i] = std::max(slowest[i], took);
+                EXPECT_FALSE(isError) << reply << " after " << took.count() << " ms";
+                if (!isError) calls[i].check(reply);
+                EXPECT_LT(took, 6s);
+            }
         }
         EXPECT_GE(progress.connections.load(), processes);
-        return slowest;
+        for (std::size_t i = 0; i < calls.size(); ++i) {
+            std::cout << "  slowest " << calls[i].name << " amid " << crowd.name << ": " << slowest[i].count() << " ms\n";
+        }
     }
 };
 
 TEST_F(McpLockout, misbehavingAndGreedyPeersNeverKeepTheAssistantWaiting) {
-    const std::string pageRequest = R"({"name":"list_dictionary","arguments":{}})" "\n";
-    const Behaviour dripWriter = [](int fd, const Progress& peers) {
-        char byte;
-        bool sent = false;
-        while (!peers.stop.load() && send(fd, "x", 1, MSG_NOSIGNAL) == 1 && stillOpen(fd, &byte)) {
-            sent = true;
-        }
-        return sent;
-    };
-    // Waits for the first byte of the largest page, then reads nothing more until the app hangs up.
-    const Behaviour stalledReader = [&pageRequest](int fd, const Progress& peers) {
-        if (send(fd, pageRequest.data(), pageRequest.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(pageRequest.size())) {
-            return false;
-        }
-        char byte;
-        ssize_t got = -1;
-        while (!peers.stop.load() && (got = recv(fd, &byte, 1, 0)) < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-        }
-        if (got != 1) return false;
-        pollfd hangUp{fd, POLLRDHUP, 0};
-        while (!peers.stop.load() && poll(&hangUp, 1, 50) >= 0 && (hangUp.revents & (POLLRDHUP | POLLHUP | POLLERR)) == 0) {
-        }
-        return true;
-    };
-    // A well-behaved but greedy client: the largest page, read whole as fast as it comes, again and again.
-    const Behaviour heavyClient = [&pageRequest](int fd, const Progress& peers) {
-        return asksAndReadsTheWholeReply(fd, peers, pageRequest);
-    };
+    // After the long terms, the largest page the app sends: a hundred entries of thirty long aliases each.
+    std::vector<DictionaryEntry> entries = longTerms();
+    for (int i = 0; i < 120; ++i) {
+        entries.push_back({Uuid::random(), "term" + std::to_string(i), std::vector<std::string>(30, std::string(330, 'a' + i % 26))});
+    }
+    settings.setDictionary(entries);
     constexpr int kHeld = 1200;
     const Crowd cases[] = {
         {"drip writers", {{24, dripWriter}}},
@@ -362,22 +409,20 @@ TEST_F(McpLockout, misbehavingAndGreedyPeersNeverKeepTheAssistantWaiting) {
     };
     Helper helper(path);
     helper.handshake();
+    // Beside each crowd the assistant reads the first page of the long terms, and its links.
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        callAmid(c, helper, 3, "list_dictionary", {{"limit", 1}}, [](const json& listed) { EXPECT_EQ(listed["total"], 120); });
+        callAmid(c, helper, 2, pageAndLinks(static_cast<int>(entries.size()), false));
     }
     EXPECT_TRUE(helper.process().readAllStandardError().isEmpty());
 }
 
 // Crowds that only want what the assistant wants: a request of theirs must not push its request out
-// unanswered, and hundreds of processes holding one place each must not keep it from getting one.
+// unanswered, nor its page behind their lighter replies for good, and hundreds of processes holding
+// one place each must not keep it from getting one.
 TEST_F(McpLockout, crowdsOfWellBehavedOrOneConnectionPeersNeitherDropNorShutOutTheAssistantsCall) {
-    // A dictionary of everyday size: the crowd's adds, not the largest page, keep the app busy.
-    std::vector<DictionaryEntry> entries;
-    for (int i = 0; i < 200; ++i) {
-        entries.push_back({Uuid::random(), "word" + std::to_string(i), {"alias" + std::to_string(i), "other" + std::to_string(i)}});
-    }
-    settings.setDictionary(entries);
+    // The crowd's adds, not the largest page, keep the app busy.
+    settings.setDictionary(longTerms());
     const Crowd crowds[] = {
         {"forty clients adding words as fast as they are answered", {{40, busyAdder}}},
         {"three hundred processes holding one connection each, back as soon as it is closed", {{300, idlePeer}}},
@@ -386,9 +431,7 @@ TEST_F(McpLockout, crowdsOfWellBehavedOrOneConnectionPeersNeitherDropNorShutOutT
     helper.handshake();
     for (const auto& crowd : crowds) {
         SCOPED_TRACE(crowd.name);
-        const auto slowest = callAmid(crowd, helper, 5, "list_links", json::object(),
-                                      [](const json& listed) { EXPECT_EQ(listed["total"], 0); });
-        std::cout << "  slowest call amid " << crowd.name << ": " << slowest.count() << " ms\n";
+        callAmid(crowd, helper, 3, pageAndLinks(kLongTerms, true));
     }
     EXPECT_TRUE(helper.process().readAllStandardError().isEmpty());
 }
