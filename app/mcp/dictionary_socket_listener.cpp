@@ -220,8 +220,7 @@ private:
         std::string reply;
         std::string request;
         std::size_t sent = 0;
-        TimePoint queuedAt;    // when its request was read whole
-        TimePoint handedOver;  // when its request went to the handler
+        TimePoint queuedAt;  // when its request was read whole
     };
 
     // An accepted connection waiting for a slot; what its peer sends meanwhile waits in the socket.
@@ -705,7 +704,6 @@ private:
         }
         c.stage = Stage::handling;
         enterLane(c);
-        c.handedOver = shared_->now();
         shared_->handler(std::move(c.request), Reply(std::make_shared<Reply::Pending>(shared_, connection->first)));
         c.request.clear();
     }
