@@ -1,17 +1,26 @@
 // Real-time factor of the on-device recognizer (PocketSphinx, en-US) on one core: decoding time divided by
 // the length of the audio, for sentences spoken by flite and fed in 100 ms chunks. And the first dictation
 // after a start against the later ones: release to final text and words heard, without a stored channel
-// estimate and with the one that the previous start's dictation (speech, silence, noise or hum) left.
+// estimate and with the one that the previous start's dictation (speech, silence, noise or hum) left; and
+// over everyday dictations in several voices, with the estimate of the same voice, another voice or
+// another level.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
 #include <fstream>
 #include <cstring>
 #include <thread>
 
+#include "bench/everyday_dictations.h"
+#include "platform/linux/pocketsphinx/cepstral_mean_file.h"
+#include "platform/linux/pocketsphinx/channel_mean_bounds.h"
 #include "platform/linux/pocketsphinx/pocket_sphinx_engine.h"
 #include "tests/integration/speech/spoken_sentences.h"
 
@@ -71,7 +80,7 @@ struct Heard {
 
 // One dictation as the microphone gives it: 100 ms chunks in real time, released right after the speech;
 // timed from the release to the final text.
-Heard dictate(PocketSphinxEngine& engine, const std::vector<int16_t>& samples) {
+Heard dictate(PocketSphinxEngine& engine, const std::vector<int16_t>& samples, bool realTime = true) {
   const AudioFormat format{16000, 1, SampleFormat::int16, true, 0};
   auto session = engine.makeSession("en-US");
   Heard heard;
@@ -84,7 +93,7 @@ Heard dictate(PocketSphinxEngine& engine, const std::vector<int16_t>& samples) {
     chunk.setFrameLength(frames);
     std::memcpy(chunk.int16Channel(0), samples.data() + at, frames * 2);
     due += std::chrono::microseconds(frames * 1'000'000 / 16000);
-    std::this_thread::sleep_until(due);
+    if (realTime) std::this_thread::sleep_until(due);
     session->yield(chunk);
   }
   const auto released = std::chrono::steady_clock::now();
@@ -161,6 +170,216 @@ void BM_FirstDictationAfterStart(benchmark::State& state) {
 BENCHMARK(BM_FirstDictationAfterStart)
     ->ArgNames({"edit", "before"})
     ->ArgsProduct({{0, 1}, {0, 1, 2, 3, 4, 5}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
+// The first dictation after a start over everyday dictations of mail and notes (bench/everyday_dictations.h),
+// as a user meets it: each start is a fresh engine that finds the file the previous start left, dictates
+// its sentence first and the next sentence later. Conditions (the counters' prefixes): no_file, the very
+// first start, whose file the others find; same_voice, the file left by the same voice's sentence before;
+// other_voice, by the next voice's; other_level, by the same speaker's at a level 20 dB apart (slt and slt
+// quiet); later, the later dictations of the same_voice starts. Argument real_time 0: every sentence, fed
+// as fast as it is decoded (word errors; the distances between each dictation's own mean and what the
+// other starts stored); 1: every sixth, fed in real time (release to text). KORAVO_BENCH_DETAILS names a
+// file for a line per start.
+void BM_FirstUtteranceOfEverydayDictations(benchmark::State& state) {
+  const bool realTime = state.range(0) == 1;
+  if (!PocketSphinxEngine().hasModel() || !test::haveFlite()) {
+    state.SkipWithError("needs pocketsphinx-en-us and flite");
+    return;
+  }
+  const auto& sentences = bench::everydaySentences();
+  const auto& voices = bench::everydayVoices();
+  std::vector<size_t> chosen;
+  for (size_t i = 0; i < sentences.size(); i += realTime ? 6 : 1) chosen.push_back(i);
+  const size_t count = chosen.size();
+  std::vector<std::vector<std::vector<int16_t>>> audio(voices.size());
+  for (size_t v = 0; v < voices.size(); ++v) {
+    for (const size_t i : chosen) {
+      auto samples = bench::speakAs(voices[v], sentences[i]);
+      if (!samples) {
+        state.SkipWithError("flite failed");
+        return;
+      }
+      audio[v].push_back(std::move(*samples));
+    }
+  }
+  const auto speaker = [&](size_t v) { return std::string(voices[v].flite); };
+  const auto otherVoice = [&](size_t v) {
+    size_t w = (v + 1) % voices.size();
+    while (speaker(w) == speaker(v)) w = (w + 1) % voices.size();
+    return w;
+  };
+  const auto otherLevel = [&](size_t v) -> std::optional<size_t> {
+    for (size_t w = 0; w < voices.size(); ++w) {
+      if (w != v && speaker(w) == speaker(v)) return w;
+    }
+    return std::nullopt;
+  };
+  using Mean = std::optional<std::vector<float>>;
+  // What each no_file start stored after its first dictation, and each dictation's own mean.
+  std::vector<std::vector<Mean>> stored(voices.size(), std::vector<Mean>(count));
+  std::vector<std::vector<Mean>> own(voices.size(), std::vector<Mean>(count));
+  {
+    PocketSphinxEngine plain;
+    ps_decoder_s* decoder = plain.acquireDecoder();
+    for (size_t v = 0; v < voices.size(); ++v) {
+      for (size_t k = 0; k < count; ++k) own[v][k] = PocketSphinxEngine::meanOf(decoder, audio[v][k]);
+    }
+    plain.releaseDecoder(decoder);
+  }
+
+  QTemporaryDir dir;
+  const std::filesystem::path meanFile = dir.filePath("speech-channel-mean").toStdString();
+  std::ofstream details;
+  if (const char* path = std::getenv("KORAVO_BENCH_DETAILS")) {
+    details.open(path);
+    details << "condition\tvoice\tsentence\tstored_from\tshape_distance\tlevel_difference\terrors\twords"
+               "\tdecoded_twice\tfirst_ms\tlater_errors\tlater_words\tlater_ms\n";
+  }
+  struct Tally {
+    size_t starts = 0;
+    size_t errors = 0;
+    size_t words = 0;
+    size_t twice = 0;
+    size_t laterErrors = 0;
+    size_t laterWords = 0;
+    double firstSeconds = 0;
+    double laterSeconds = 0;
+  };
+  std::vector<std::vector<std::string>> firstText(voices.size(), std::vector<std::string>(count));
+  std::vector<std::vector<std::string>> laterText(voices.size(), std::vector<std::string>(count));
+  // One start of voice v: the file as the start of `from` left it (none without), sentence k first and
+  // the next one later.
+  const auto start = [&](const char* condition, size_t v, size_t k, std::optional<size_t> from, Tally& tally) {
+    std::error_code ignored;
+    std::filesystem::remove(meanFile, ignored);
+    const size_t previous = (k + count - 1) % count;
+    const Mean* found = from ? &stored[*from][previous] : nullptr;
+    if (found != nullptr) {
+      if (!*found) return;  // that start stored nothing
+      CepstralMeanFile::write(meanFile, **found);
+    }
+    PocketSphinxEngine engine(PocketSphinxEngine::kDefaultModelFolder, meanFile);
+    engine.prewarm();
+    const Heard first = dictate(engine, audio[v][k], realTime);
+    const bool twice = engine.secondDecodes() > 0;
+    if (!from) stored[v][k] = CepstralMeanFile::read(meanFile, 13);
+    const size_t next = (k + 1) % count;
+    const Heard later = dictate(engine, audio[v][next], realTime);
+    const auto reference = test::words(sentences[chosen[k]]);
+    const auto laterReference = test::words(sentences[chosen[next]]);
+    const size_t errors = test::editDistance(reference, test::words(first.text));
+    const size_t laterErrors = test::editDistance(laterReference, test::words(later.text));
+    ++tally.starts;
+    tally.errors += errors;
+    tally.words += reference.size();
+    tally.twice += twice ? 1 : 0;
+    tally.laterErrors += laterErrors;
+    tally.laterWords += laterReference.size();
+    tally.firstSeconds += first.releaseToTextSeconds;
+    tally.laterSeconds += later.releaseToTextSeconds;
+    firstText[v][k] = first.text;
+    laterText[v][next] = later.text;
+    if (details.is_open()) {
+      const bool compared = found != nullptr && own[v][k].has_value();
+      details << condition << '\t' << voices[v].name << '\t' << chosen[k] << '\t' << (from ? voices[*from].name : "")
+              << '\t' << (compared ? ChannelMeanBounds::shapeDistance(**found, *own[v][k]) : -1.0F) << '\t'
+              << (compared ? ChannelMeanBounds::levelDifference(**found, *own[v][k]) : -1.0F) << '\t' << errors
+              << '\t' << reference.size() << '\t' << twice << '\t' << first.releaseToTextSeconds * 1000 << '\t'
+              << laterErrors << '\t' << laterReference.size() << '\t' << later.releaseToTextSeconds * 1000 << '\n';
+    }
+  };
+
+  Tally noFile;
+  Tally sameVoice;
+  Tally otherVoices;
+  Tally otherLevels;
+  size_t firstAsLater = 0;
+  for (auto _ : state) {
+    for (size_t v = 0; v < voices.size(); ++v) {
+      for (size_t k = 0; k < count; ++k) start("no_file", v, k, std::nullopt, noFile);
+    }
+    for (size_t v = 0; v < voices.size(); ++v) {
+      for (size_t k = 0; k < count; ++k) start("same_voice", v, k, v, sameVoice);
+    }
+    for (size_t v = 0; v < voices.size(); ++v) {
+      for (size_t k = 0; k < count; ++k) {
+        if (!firstText[v][k].empty() && test::words(firstText[v][k]) == test::words(laterText[v][k])) ++firstAsLater;
+      }
+    }
+    for (size_t v = 0; v < voices.size(); ++v) {
+      for (size_t k = 0; k < count; ++k) start("other_voice", v, k, otherVoice(v), otherVoices);
+    }
+    for (size_t v = 0; v < voices.size(); ++v) {
+      const auto w = otherLevel(v);
+      for (size_t k = 0; w && k < count; ++k) start("other_level", v, k, *w, otherLevels);
+    }
+  }
+
+  const auto report = [&state](const std::string& name, const Tally& tally) {
+    state.counters[name + "_starts"] = static_cast<double>(tally.starts);
+    state.counters[name + "_errors"] = static_cast<double>(tally.errors);
+    state.counters[name + "_words"] = static_cast<double>(tally.words);
+    state.counters[name + "_twice"] = static_cast<double>(tally.twice);
+    state.counters[name + "_first_ms"] = tally.firstSeconds * 1000 / static_cast<double>(tally.starts);
+    state.counters[name + "_first_per_later"] = tally.firstSeconds / tally.laterSeconds;
+  };
+  report("no_file", noFile);
+  report("same_voice", sameVoice);
+  report("other_voice", otherVoices);
+  report("other_level", otherLevels);
+  state.counters["later_errors"] = static_cast<double>(sameVoice.laterErrors);
+  state.counters["later_words"] = static_cast<double>(sameVoice.laterWords);
+  state.counters["later_ms"] = sameVoice.laterSeconds * 1000 / static_cast<double>(sameVoice.starts);
+  state.counters["same_voice_first_as_later"] = static_cast<double>(firstAsLater);
+  if (realTime) return;
+
+  // Each dictation's own mean against what every other sentence's start stored.
+  std::vector<float> sameShape;
+  std::vector<float> sameLevel;
+  std::vector<float> otherShape;
+  std::vector<float> otherLevelDifference;
+  for (size_t v = 0; v < voices.size(); ++v) {
+    for (size_t k = 0; k < count; ++k) {
+      for (size_t w = 0; own[v][k] && w < voices.size(); ++w) {
+        for (size_t j = 0; j < count; ++j) {
+          if (j == k || !stored[w][j]) continue;
+          const float shape = ChannelMeanBounds::shapeDistance(*stored[w][j], *own[v][k]);
+          const float level = ChannelMeanBounds::levelDifference(*stored[w][j], *own[v][k]);
+          if (w == v) {
+            sameShape.push_back(shape);
+            sameLevel.push_back(level);
+          } else if (speaker(w) == speaker(v)) {
+            otherLevelDifference.push_back(level);
+          } else {
+            otherShape.push_back(shape);
+          }
+        }
+      }
+    }
+  }
+  const auto percentile = [](std::vector<float> values, double p) {
+    if (values.empty()) return -1.0;
+    std::sort(values.begin(), values.end());
+    return static_cast<double>(values[static_cast<size_t>(p * static_cast<double>(values.size() - 1) + 0.5)]);
+  };
+  state.counters["shape_same_voice_median"] = percentile(sameShape, 0.5);
+  state.counters["shape_same_voice_p95"] = percentile(sameShape, 0.95);
+  state.counters["shape_same_voice_max"] = percentile(sameShape, 1.0);
+  state.counters["shape_other_voice_min"] = percentile(otherShape, 0.0);
+  state.counters["shape_other_voice_p5"] = percentile(otherShape, 0.05);
+  state.counters["shape_other_voice_median"] = percentile(otherShape, 0.5);
+  state.counters["level_same_voice_p95"] = percentile(sameLevel, 0.95);
+  state.counters["level_same_voice_max"] = percentile(sameLevel, 1.0);
+  state.counters["level_other_level_p5"] = percentile(otherLevelDifference, 0.05);
+  state.counters["level_other_level_median"] = percentile(otherLevelDifference, 0.5);
+}
+
+BENCHMARK(BM_FirstUtteranceOfEverydayDictations)
+    ->ArgNames({"real_time"})
+    ->Arg(0)
+    ->Arg(1)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 

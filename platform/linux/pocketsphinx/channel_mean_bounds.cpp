@@ -1,7 +1,9 @@
 #include "platform/linux/pocketsphinx/channel_mean_bounds.h"
 
 #include <array>
+#include <cmath>
 #include <cstddef>
+#include <limits>
 
 namespace koravo::ChannelMeanBounds {
 namespace {
@@ -15,12 +17,14 @@ struct Range {
 // from a twentieth of full level to clipping, through microphones cutting treble, bass or everything
 // above 2.5 kHz, boosting bass or 1 kHz, and under white noise, pink noise and hum up to where words
 // are lost; the model's default (41, -5.3, -0.1, 5.1, ...) lies within them. Each range is those
-// means' with 5 to spare. What they keep out: a muted microphone (c0 near 1), loud noise or hum (c0
-// above 74), quiet white noise (c1 near -24), hum's flat high cepstra (20 and more from c2 on).
+// means' with 5 to spare, but c2's: a bright voice's clean sentences reach 20 there, and hum under
+// noise through a microphone boosting 1 kHz, heard as a word, 21.6. What they keep out: a muted
+// microphone (c0 near 1), loud noise or hum (c0 above 74), quiet white noise (c1 near -24), hum's flat
+// high cepstra (20 and more from c2 on).
 constexpr std::array<Range, 13> kSpeech{{
     {10, 72},
     {-12, 45},
-    {-40, 18},
+    {-40, 21},
     {-9, 60},
     {-37, 21},
     {-19, 13},
@@ -33,6 +37,16 @@ constexpr std::array<Range, 13> kSpeech{{
     {-24, 11},
 }};
 
+// Within both, a first utterance heard through the stored mean stands as heard. Measured over 48 everyday
+// sentences in five flite voices and a quiet level (bench/everyday_dictations.h), each against the means
+// that starts on the other sentences stored: the same voice's shapes lay 11 away (median; 95th percentile
+// 19), another voice's 31 (5th percentile 21); the same voice's levels lay within 4 (95th percentile),
+// and 6 dB of level is about 6 in c0. Heard once through a mean within both, the sentences made no more
+// errors than heard again through their own (315 against 325 over 2,600 words); heard once through
+// another voice's, twice as many, and through the same voice's 20 dB away, nearly three times as many.
+constexpr float kSameShape = 21;
+constexpr float kSameLevel = 8;
+
 }  // namespace
 
 bool plausible(const std::vector<float>& mean) {
@@ -42,6 +56,26 @@ bool plausible(const std::vector<float>& mean) {
     if (!(mean[i] >= kSpeech[i].lowest && mean[i] <= kSpeech[i].highest)) return false;
   }
   return true;
+}
+
+float shapeDistance(const std::vector<float>& a, const std::vector<float>& b) {
+  if (a.size() != b.size() || a.empty()) return std::numeric_limits<float>::infinity();
+  double sum = 0;
+  for (std::size_t i = 1; i < a.size(); ++i) {
+    const double difference = static_cast<double>(a[i]) - static_cast<double>(b[i]);
+    sum += difference * difference;
+  }
+  return static_cast<float>(std::sqrt(sum));
+}
+
+float levelDifference(const std::vector<float>& a, const std::vector<float>& b) {
+  if (a.size() != b.size() || a.empty()) return std::numeric_limits<float>::infinity();
+  return std::fabs(a[0] - b[0]);
+}
+
+bool sameChannel(const std::vector<float>& stored, const std::vector<float>& heard) {
+  // Written so that NaN is far.
+  return shapeDistance(stored, heard) <= kSameShape && levelDifference(stored, heard) <= kSameLevel;
 }
 
 }  // namespace koravo::ChannelMeanBounds

@@ -2,6 +2,7 @@
 
 #include <pocketsphinx.h>
 #include <sphinxbase/cmn.h>
+#include <sphinxbase/fe.h>
 #include <sphinxbase/feat.h>
 
 #include <algorithm>
@@ -34,19 +35,18 @@ ps_decoder_t* loadDecoder(const std::string& modelFolder) {
 }
 
 // The model's feat.params overrides a -cmninit given at load, so the stored mean is set on the loaded
-// decoder, weighted as a few seconds of speech already heard. The decoder is not settled by it: the
-// first utterance is still heard again through its own mean, as without the file, since another
-// sentence's mean, even through the same microphone, makes some sentences come out as other words.
-void startFromStoredMean(ps_decoder_t* decoder, const std::filesystem::path& meanFile) {
-  if (meanFile.empty()) return;
+// decoder, weighted as a few seconds of speech already heard. False when there is none to start from.
+bool startFromStoredMean(ps_decoder_t* decoder, const std::filesystem::path& meanFile) {
+  if (meanFile.empty()) return false;
   feat_t* features = ps_get_feat(decoder);
   cmn_t* cmn = features != nullptr ? features->cmn_struct : nullptr;
-  if (cmn == nullptr) return;
+  if (cmn == nullptr) return false;
   const auto stored = CepstralMeanFile::read(meanFile, static_cast<std::size_t>(cmn->veclen));
-  if (!stored || !ChannelMeanBounds::plausible(*stored)) return;
+  if (!stored || !ChannelMeanBounds::plausible(*stored)) return false;
   std::vector<mfcc_t> mean;
   for (float value : *stored) mean.push_back(FLOAT2MFCC(value));
   cmn_live_set(cmn, mean.data());
+  return true;
 }
 
 }  // namespace
@@ -109,14 +109,14 @@ ps_decoder_t* PocketSphinxEngine::acquireDecoder() {
   }
   ps_decoder_t* decoder = loader_(modelFolder_);
   if (decoder == nullptr) return nullptr;
-  startFromStoredMean(decoder, meanFile_);
-  adopt(decoder, false);
+  adopt(decoder, false, startFromStoredMean(decoder, meanFile_));
   return decoder;
 }
 
-void PocketSphinxEngine::adopt(ps_decoder_t* decoder, bool pooled) {
+void PocketSphinxEngine::adopt(ps_decoder_t* decoder, bool pooled, bool fromStoredMean) {
   std::lock_guard guard(mutex_);
   ++loaded_;
+  if (fromStoredMean) fromStoredMean_.push_back(decoder);
   if (pooled) idle_.push_back(decoder);
 }
 
@@ -142,24 +142,67 @@ void PocketSphinxEngine::prepare(const std::string& locale) {
   std::thread([handoff = handoff_, loader = loader_, folder = modelFolder_, meanFile = meanFile_] {
     ps_decoder_t* decoder = loader(folder);
     if (decoder == nullptr) return;
-    startFromStoredMean(decoder, meanFile);
+    const bool fromStoredMean = startFromStoredMean(decoder, meanFile);
     std::lock_guard guard(handoff->mutex);
     if (handoff->engine != nullptr) {
-      handoff->engine->adopt(decoder, true);
+      handoff->engine->adopt(decoder, true, fromStoredMean);
     } else {
       ps_free(decoder);
     }
   }).detach();
 }
 
-bool PocketSphinxEngine::meanSettled(ps_decoder_t* decoder) const {
+PocketSphinxEngine::MeanOrigin PocketSphinxEngine::meanOrigin(ps_decoder_t* decoder) const {
   std::lock_guard guard(mutex_);
-  return std::find(settled_.begin(), settled_.end(), decoder) != settled_.end();
+  if (std::find(heard_.begin(), heard_.end(), decoder) != heard_.end()) return MeanOrigin::heard;
+  if (std::find(fromStoredMean_.begin(), fromStoredMean_.end(), decoder) != fromStoredMean_.end()) {
+    return MeanOrigin::stored;
+  }
+  return MeanOrigin::modelDefault;
 }
 
-void PocketSphinxEngine::markMeanSettled(ps_decoder_t* decoder) {
+void PocketSphinxEngine::markMeanHeard(ps_decoder_t* decoder) {
   std::lock_guard guard(mutex_);
-  if (std::find(settled_.begin(), settled_.end(), decoder) == settled_.end()) settled_.push_back(decoder);
+  if (std::find(heard_.begin(), heard_.end(), decoder) == heard_.end()) heard_.push_back(decoder);
+}
+
+std::size_t PocketSphinxEngine::secondDecodes() const {
+  std::lock_guard guard(mutex_);
+  return secondDecodes_;
+}
+
+void PocketSphinxEngine::countSecondDecode() {
+  std::lock_guard guard(mutex_);
+  ++secondDecodes_;
+}
+
+std::optional<std::vector<float>> PocketSphinxEngine::meanOf(ps_decoder_t* decoder,
+                                                             const std::vector<int16_t>& samples) {
+  fe_t* frontEnd = ps_get_fe(decoder);
+  feat_t* features = ps_get_feat(decoder);
+  if (frontEnd == nullptr || features == nullptr || features->cmn_struct == nullptr || samples.empty()) {
+    return std::nullopt;
+  }
+  const int length = features->cmn_struct->veclen;
+  if (length != fe_get_output_size(frontEnd)) return std::nullopt;
+  mfcc_t** cepstra = nullptr;
+  int32 frames = 0;
+  if (fe_process_utt(frontEnd, samples.data(), samples.size(), &cepstra, &frames) < 0 || cepstra == nullptr) {
+    return std::nullopt;
+  }
+  std::vector<double> sum(static_cast<std::size_t>(length), 0);
+  int32 counted = 0;
+  for (int32 f = 0; f < frames; ++f) {
+    // The live mean skips frames without energy (digital silence) too.
+    if (cepstra[f][0] < 0) continue;
+    for (int i = 0; i < length; ++i) sum[static_cast<std::size_t>(i)] += MFCC2FLOAT(cepstra[f][i]);
+    ++counted;
+  }
+  fe_free_2d(cepstra);
+  if (counted == 0) return std::nullopt;
+  std::vector<float> mean;
+  for (double value : sum) mean.push_back(static_cast<float>(value / counted));
+  return mean;
 }
 
 std::vector<float> PocketSphinxEngine::liveMean(ps_decoder_t* decoder) {

@@ -3,10 +3,12 @@
 // have no model here and are reported unsupported; nothing is ever downloaded.
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,9 +25,8 @@ class PocketSphinxEngine : public SpeechEngine {
   using DecoderLoader = std::function<ps_decoder_s*(const std::string& modelFolder)>;
 
   // With `meanFile`, every decoder starts from the channel estimate stored there by the last speech
-  // (when it can be read and is one that speech gives), so that the first partial text is heard through
-  // the user's microphone, and leaves its own there; without, each starts from the model's default.
-  // Final text is the same either way.
+  // (when it can be read and is one that speech gives), so that its first utterance is heard through the
+  // user's microphone, and leaves its own there; without, each starts from the model's default.
   explicit PocketSphinxEngine(std::string modelFolder = kDefaultModelFolder, std::filesystem::path meanFile = {},
                               DecoderLoader loader = {});
   // Returns at once, also while a decoder is loading in the background: that load ends on its own and
@@ -49,12 +50,19 @@ class PocketSphinxEngine : public SpeechEngine {
   void releaseDecoder(ps_decoder_s* decoder);
   // How many decoders were loaded so far.
   std::size_t decodersLoaded() const;
-  // Whether the decoder's live cepstral mean was taken from speech it heard itself yet, rather than the
-  // model's default or the stored estimate.
-  bool meanSettled(ps_decoder_s* decoder) const;
-  void markMeanSettled(ps_decoder_s* decoder);
+  // Where the decoder's live cepstral mean came from: the model's default, the stored estimate, or speech
+  // the decoder heard itself.
+  enum class MeanOrigin { modelDefault, stored, heard };
+  MeanOrigin meanOrigin(ps_decoder_s* decoder) const;
+  void markMeanHeard(ps_decoder_s* decoder);
   // The decoder's live cepstral mean.
   static std::vector<float> liveMean(ps_decoder_s* decoder);
+  // The mean cepstrum of `samples` through the decoder's front end, over the frames its live mean counts;
+  // none when there are none.
+  static std::optional<std::vector<float>> meanOf(ps_decoder_s* decoder, const std::vector<int16_t>& samples);
+  // How many first utterances were decoded a second time through their own mean.
+  std::size_t secondDecodes() const;
+  void countSecondDecode();
   // Stores the decoder's live mean for the next start when it is one that speech gives; nothing without
   // a mean file. The caller calls it only after speech was recognised.
   void keepMean(ps_decoder_s* decoder);
@@ -63,7 +71,7 @@ class PocketSphinxEngine : public SpeechEngine {
   // What the background load and the engine share: the engine while it lives.
   struct Handoff;
   // Counts a decoder just loaded, and keeps it for the next session when `pooled`.
-  void adopt(ps_decoder_s* decoder, bool pooled);
+  void adopt(ps_decoder_s* decoder, bool pooled, bool fromStoredMean);
 
   std::string modelFolder_;
   const std::filesystem::path meanFile_;
@@ -73,8 +81,10 @@ class PocketSphinxEngine : public SpeechEngine {
   std::mutex meanFileMutex_;
   bool meanWriteFailed_ = false;  // logged once until a write succeeds again
   std::vector<ps_decoder_s*> idle_;
-  std::vector<ps_decoder_s*> settled_;
+  std::vector<ps_decoder_s*> fromStoredMean_;
+  std::vector<ps_decoder_s*> heard_;
   std::size_t loaded_ = 0;
+  std::size_t secondDecodes_ = 0;
   bool preparing_ = false;
 };
 

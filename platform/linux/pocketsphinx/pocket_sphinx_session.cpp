@@ -2,11 +2,11 @@
 
 #include <pocketsphinx.h>
 #include <sphinxbase/cmn.h>
-#include <sphinxbase/fe.h>
 #include <sphinxbase/feat.h>
 
 #include <algorithm>
 
+#include "platform/linux/pocketsphinx/channel_mean_bounds.h"
 #include "platform/linux/pocketsphinx/pocket_sphinx_engine.h"
 #include "platform/linux/pocketsphinx/written_english.h"
 
@@ -150,9 +150,12 @@ void PocketSphinxSession::decode(const std::vector<int16_t>& chunk) {
     utteranceStart_ = samplesDecoded_;
     lastPartial_.clear();
     utteranceAudio_.clear();
-    keepUtterance_ = !engine_.meanSettled(decoder_);
+    const auto origin = engine_.meanOrigin(decoder_);
+    firstUtterance_ = origin != PocketSphinxEngine::MeanOrigin::heard;
+    heardThrough_ = origin == PocketSphinxEngine::MeanOrigin::stored ? PocketSphinxEngine::liveMean(decoder_)
+                                                                     : std::vector<float>{};
   }
-  if (keepUtterance_) utteranceAudio_.insert(utteranceAudio_.end(), chunk.begin(), chunk.end());
+  if (firstUtterance_) utteranceAudio_.insert(utteranceAudio_.end(), chunk.begin(), chunk.end());
   ps_process_raw(decoder_, chunk.data(), chunk.size(), FALSE, FALSE);
   samplesDecoded_ += static_cast<int64_t>(chunk.size());
   const bool inSpeech = ps_get_in_speech(decoder_) != 0;
@@ -169,32 +172,33 @@ void PocketSphinxSession::decode(const std::vector<int16_t>& chunk) {
   if (heardSpeech_ && !inSpeech) endUtterance();
 }
 
-// Live decoding normalises each frame by a running cepstral mean that starts from the model's default,
-// so a decoder's first utterance was heard through the wrong channel. Once that utterance has ended, its
-// own mean is known: the decoder takes it and hears the utterance again, and starts later ones from it.
-bool PocketSphinxSession::redecodeWithOwnMean() {
-  fe_t* frontEnd = ps_get_fe(decoder_);
+// Live decoding normalises each frame by the cepstral mean the decoder brings to the utterance, so a
+// decoder's first utterance is heard through the model's default or the stored estimate. Once it has
+// ended, its own mean is known. Heard through a stored estimate near it (the same microphone and voice at
+// about the same level), the utterance stands as heard: hearing it again through its own mean mends as
+// many words as it breaks and makes the text wait several times as long. Through the default, or an
+// estimate far from it, the decoder takes its own mean and hears the utterance again. Later utterances
+// start from the mean it then has.
+void PocketSphinxSession::settleFirstUtterance() {
+  const auto own = PocketSphinxEngine::meanOf(decoder_, utteranceAudio_);
+  if (!own) return;
+  if (!heardThrough_.empty() && ChannelMeanBounds::sameChannel(heardThrough_, *own)) {
+    engine_.markMeanHeard(decoder_);
+  } else if (redecodeThrough(*own)) {
+    engine_.countSecondDecode();
+    engine_.markMeanHeard(decoder_);
+  }
+}
+
+bool PocketSphinxSession::redecodeThrough(const std::vector<float>& mean) {
   feat_t* features = ps_get_feat(decoder_);
-  if (frontEnd == nullptr || features == nullptr || features->cmn_struct == nullptr) return false;
-  mfcc_t** cepstra = nullptr;
-  int32 frames = 0;
-  if (fe_process_utt(frontEnd, utteranceAudio_.data(), utteranceAudio_.size(), &cepstra, &frames) < 0 ||
-      cepstra == nullptr || frames <= 0) {
-    if (cepstra != nullptr) fe_free_2d(cepstra);
+  if (features == nullptr || features->cmn_struct == nullptr ||
+      static_cast<int>(mean.size()) != features->cmn_struct->veclen) {
     return false;
   }
-  const int length = features->cmn_struct->veclen;
-  if (length != fe_get_output_size(frontEnd)) {
-    fe_free_2d(cepstra);
-    return false;
-  }
-  std::vector<mfcc_t> mean(static_cast<size_t>(length), 0);
-  for (int32 f = 0; f < frames; ++f) {
-    for (int i = 0; i < length; ++i) mean[static_cast<size_t>(i)] += cepstra[f][i];
-  }
-  for (mfcc_t& value : mean) value /= static_cast<mfcc_t>(frames);
-  fe_free_2d(cepstra);
-  cmn_live_set(features->cmn_struct, mean.data());
+  std::vector<mfcc_t> values;
+  for (float value : mean) values.push_back(FLOAT2MFCC(value));
+  cmn_live_set(features->cmn_struct, values.data());
   if (ps_start_utt(decoder_) < 0) return false;
   for (size_t at = 0; at < utteranceAudio_.size(); at += kRedecodeChunk) {
     const size_t count = std::min(kRedecodeChunk, utteranceAudio_.size() - at);
@@ -207,8 +211,9 @@ bool PocketSphinxSession::redecodeWithOwnMean() {
 void PocketSphinxSession::endUtterance() {
   ps_end_utt(decoder_);
   inUtterance_ = false;
-  if (keepUtterance_ && heardSpeech_ && redecodeWithOwnMean()) engine_.markMeanSettled(decoder_);
-  keepUtterance_ = false;
+  if (firstUtterance_ && heardSpeech_) settleFirstUtterance();
+  firstUtterance_ = false;
+  heardThrough_.clear();
   utteranceAudio_.clear();
   utteranceAudio_.shrink_to_fit();
   SpeechResult result;

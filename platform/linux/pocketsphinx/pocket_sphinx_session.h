@@ -37,7 +37,8 @@ class PocketSphinxSession : public SpeechAnalyzerSession {
   void run();
   void decode(const std::vector<int16_t>& chunk);
   void endUtterance();
-  bool redecodeWithOwnMean();
+  void settleFirstUtterance();
+  bool redecodeThrough(const std::vector<float>& mean);
   // Spaced after earlier words, and written as people write English.
   std::string written(const std::string& text) const;
   void stopThread();
@@ -64,9 +65,11 @@ class PocketSphinxSession : public SpeechAnalyzerSession {
   int64_t samplesDecoded_ = 0;
   int64_t utteranceStart_ = 0;
   std::string lastPartial_;
-  // The utterance so far, kept while the decoder's cepstral mean is still the model's default.
+  // The decoder's first utterance so far, heard through the model's default or the stored estimate.
   std::vector<int16_t> utteranceAudio_;
-  bool keepUtterance_ = false;
+  bool firstUtterance_ = false;
+  // The stored estimate it is heard through; empty for the model's default.
+  std::vector<float> heardThrough_;
   bool anyWords_ = false;
   // How long the words recognised so far were spoken: the decoder's channel estimate is stored for the
   // next start only after enough of them, as the voice detector takes silence and hum for speech too.

@@ -169,7 +169,7 @@ TEST(PocketSphinxRecognition, theFirstDictationAfterAStartIsHeardAsTheLaterOnes)
 }
 
 // The channel estimate that speech left is stored after the dictation and is where the next start's
-// decoder begins; its first utterance is still heard again through its own estimate.
+// decoder begins, which then hears the same speech once.
 TEST(PocketSphinxRecognition, theChannelEstimateIsCarriedAcrossStarts) {
   requireService(PocketSphinxEngine().hasModel(), "pocketsphinx-en-us model");
   requireService(haveFlite(), "flite (speech synthesis for the test audio)");
@@ -190,10 +190,11 @@ TEST(PocketSphinxRecognition, theChannelEstimateIsCarriedAcrossStarts) {
   {
     PocketSphinxEngine engine(PocketSphinxEngine::kDefaultModelFolder, meanFile);
     ps_decoder_s* decoder = engine.acquireDecoder();
-    EXPECT_FALSE(engine.meanSettled(decoder));
+    EXPECT_EQ(engine.meanOrigin(decoder), PocketSphinxEngine::MeanOrigin::modelDefault);
     EXPECT_EQ(PocketSphinxEngine::liveMean(decoder), modelDefault);
     engine.releaseDecoder(decoder);
     dictate(engine, *spoken);
+    EXPECT_EQ(engine.secondDecodes(), 1U);
     decoder = engine.acquireDecoder();
     EXPECT_EQ(CepstralMeanFile::read(meanFile, 13), PocketSphinxEngine::liveMean(decoder))
         << "the estimate after the dictation is what was stored";
@@ -207,10 +208,11 @@ TEST(PocketSphinxRecognition, theChannelEstimateIsCarriedAcrossStarts) {
     ASSERT_TRUE(stored.has_value());
     PocketSphinxEngine engine(PocketSphinxEngine::kDefaultModelFolder, meanFile);
     ps_decoder_s* decoder = engine.acquireDecoder();
-    EXPECT_FALSE(engine.meanSettled(decoder)) << "the first utterance is heard again as without the file";
+    EXPECT_EQ(engine.meanOrigin(decoder), PocketSphinxEngine::MeanOrigin::stored);
     EXPECT_EQ(PocketSphinxEngine::liveMean(decoder), *stored);
     engine.releaseDecoder(decoder);
     const std::string first = dictate(engine, *spoken);
+    EXPECT_EQ(engine.secondDecodes(), 0U) << "the same speech's estimate hears it once";
     EXPECT_EQ(words(first), words("Capitalize everything.")) << "first instruction heard \"" << first << "\"";
     EXPECT_EQ(dictate(engine, *spoken), first);
   }
@@ -227,7 +229,7 @@ TEST(PocketSphinxRecognition, theChannelEstimateIsCarriedAcrossStarts) {
     test::writeFile(meanFile, content);
     PocketSphinxEngine engine(PocketSphinxEngine::kDefaultModelFolder, meanFile);
     ps_decoder_s* decoder = engine.acquireDecoder();
-    EXPECT_FALSE(engine.meanSettled(decoder));
+    EXPECT_EQ(engine.meanOrigin(decoder), PocketSphinxEngine::MeanOrigin::modelDefault);
     EXPECT_EQ(PocketSphinxEngine::liveMean(decoder), modelDefault);
     engine.releaseDecoder(decoder);
     EXPECT_EQ(words(dictate(engine, *spoken)), words("Capitalize everything."));
@@ -268,10 +270,12 @@ TEST(PocketSphinxRecognition, whatStandsInTheEstimatesPlaceIsKeptAsideOnce) {
   EXPECT_NE(log.lines()[1].find("the channel estimate cannot be stored"), std::string::npos) << log.lines()[1];
 }
 
-// What the first dictation heard never makes the next start hear worse than one without a stored
-// estimate: silence, noise and hum leave nothing stored, and speech leaves an estimate that hears the
-// same words.
-TEST(PocketSphinxRecognition, theNextStartHearsAsWithoutAStoredEstimateWhateverTheFirstDictationHeard) {
+// What the first dictation of a start heard decides how the next start hears its first utterance. Silence,
+// noise and hum leave nothing stored: it is heard as without a file. Speech leaves an estimate; one far
+// from the next speech (another voice, another level) has that utterance heard again through its own
+// mean, as without a file, and one near it (the same voice and level) lets the utterance stand as heard
+// once through it, as a later dictation of that start hears it.
+TEST(PocketSphinxRecognition, theNextStartHearsItsFirstUtteranceAgainOnlyThroughAFarEstimate) {
   requireService(PocketSphinxEngine().hasModel(), "pocketsphinx-en-us model");
   requireService(haveFlite(), "flite (speech synthesis for the test audio)");
   requireService(!QStandardPaths::findExecutable("sox").isEmpty(), "sox (the microphones' colouring)");
@@ -286,34 +290,50 @@ TEST(PocketSphinxRecognition, theNextStartHearsAsWithoutAStoredEstimateWhateverT
     PocketSphinxEngine plain;
     heardWithoutFile.push_back(words(dictate(plain, *spoken)));
   }
-  const auto other = speak("We are going to visit our friends next month.");
-  ASSERT_TRUE(other.has_value());
+  const std::string otherSentence = "We are going to visit our friends next month.";
+  const auto other = speak(otherSentence);
+  const auto otherVoice = speak(otherSentence, 0.3, "awb");
+  ASSERT_TRUE(other.has_value() && otherVoice.has_value());
   const auto quietOther = throughMicrophone(*other, "vol 0.1");
   ASSERT_TRUE(quietOther.has_value());
   const struct {
     const char* heard;
     std::vector<int16_t> samples;
     bool keeps;
+    bool nextHeardOnce;
   } firsts[] = {
-      {"a muted microphone", silence(3), false},
-      {"loud noise", loudNoise(3), false},
-      {"mains hum", mainsHum(3), false},
-      {"speech", *other, true},
-      {"quiet speech", *quietOther, true},
+      {"a muted microphone", silence(3), false, false},
+      {"loud noise", loudNoise(3), false, false},
+      {"mains hum", mainsHum(3), false, false},
+      {"another voice", *otherVoice, true, false},
+      {"the same voice, quietly", *quietOther, true, false},
+      {"the same voice", *other, true, true},
   };
   for (const auto& first : firsts) {
     SCOPED_TRACE(std::string("first dictation: ") + first.heard);
     test::TempDir dir("kvcmn");
     const auto meanFile = dir / "speech-channel-mean";
-    {
+    // What a later dictation of the first start heard, where the next start should hear the same.
+    std::vector<std::vector<std::string>> heardLater(recordings.size());
+    std::optional<std::vector<float>> stored;
+    for (size_t i = 0; i < recordings.size(); ++i) {
+      if (i > 0 && !first.nextHeardOnce) break;
+      std::filesystem::remove(meanFile);
       PocketSphinxEngine engine(PocketSphinxEngine::kDefaultModelFolder, meanFile);
       dictate(engine, first.samples);
+      stored = CepstralMeanFile::read(meanFile, 13);
+      if (first.nextHeardOnce) heardLater[i] = words(dictate(engine, recordings[i]));
     }
-    EXPECT_EQ(std::filesystem::exists(meanFile), first.keeps);
+    ASSERT_EQ(stored.has_value(), first.keeps);
     for (size_t i = 0; i < recordings.size(); ++i) {
+      // As the first start left it: the next one stores its own.
+      std::filesystem::remove(meanFile);
+      if (stored) test::writeFile(meanFile, CepstralMeanFile::format(*stored));
       PocketSphinxEngine next(PocketSphinxEngine::kDefaultModelFolder, meanFile);
       const std::string heard = dictate(next, recordings[i]);
-      EXPECT_EQ(words(heard), heardWithoutFile[i]) << "the next start heard \"" << heard << "\"";
+      EXPECT_EQ(next.secondDecodes(), first.nextHeardOnce ? 0U : 1U);
+      EXPECT_EQ(words(heard), first.nextHeardOnce ? heardLater[i] : heardWithoutFile[i])
+          << "the next start heard \"" << heard << "\"";
     }
   }
 }

@@ -1,6 +1,6 @@
 #pragma once
-// Sentences spoken by Debian's flite (voice kal16) for the recognizer tests, as 16 kHz mono samples with
-// a short silence before and after; and what a microphone hears when nobody speaks.
+// Sentences spoken by Debian's flite (voice kal16 unless another is named) for the recognizer tests, as
+// 16 kHz mono samples with a short silence before and after; and what a microphone hears when nobody speaks.
 
 #include <QByteArray>
 #include <QFile>
@@ -108,16 +108,25 @@ inline std::optional<std::vector<int16_t>> wavSamples(const QByteArray& file) {
   return std::nullopt;
 }
 
-// The sentence as flite's kal16 voice says it, padded with `padSeconds` of silence on both sides.
-inline std::optional<std::vector<int16_t>> speak(const std::string& sentence, double padSeconds = 0.3) {
+// The WAV file of the sentence as a flite voice says it, at the voice's own rate.
+inline std::optional<QByteArray> fliteWav(const std::string& sentence, const char* voice) {
   QTemporaryDir dir;
   const QString path = dir.filePath("speech.wav");
   QProcess flite;
-  flite.start("flite", {"-voice", "kal16", "-t", QString::fromStdString(sentence), "-o", path});
+  flite.start("flite", {"-voice", voice, "-t", QString::fromStdString(sentence), "-o", path});
   if (!flite.waitForFinished(30000) || flite.exitCode() != 0) return std::nullopt;
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-  auto samples = wavSamples(file.readAll());
+  return file.readAll();
+}
+
+// The sentence as one of flite's 16 kHz voices says it (kal16 unless named), padded with `padSeconds` of
+// silence on both sides.
+inline std::optional<std::vector<int16_t>> speak(const std::string& sentence, double padSeconds = 0.3,
+                                                 const char* voice = "kal16") {
+  const auto file = fliteWav(sentence, voice);
+  if (!file) return std::nullopt;
+  auto samples = wavSamples(*file);
   if (!samples) return std::nullopt;
   const auto pad = static_cast<size_t>(16000 * padSeconds);
   std::vector<int16_t> out(pad, 0);

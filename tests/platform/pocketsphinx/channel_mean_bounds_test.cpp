@@ -1,5 +1,6 @@
 // Channel estimates measured after real dictations are told apart: those that speech left through
-// different voices, levels and microphones are kept, those of silence, noise, hum or damage are not.
+// different voices, levels and microphones are kept, those of silence, noise, hum or damage are not; and
+// whether two of them are the same microphone and voice.
 #include "platform/linux/pocketsphinx/channel_mean_bounds.h"
 
 #include <gtest/gtest.h>
@@ -31,6 +32,9 @@ TEST(ChannelMeanBounds, SpeechIsPlausibleAndWhatIsNoSpeechIsNot) {
       {"quiet speech without treble",
        {29.32F, 16.25F, -3.70F, 37.42F, 9.96F, 7.46F, -0.18F, -7.54F, -14.33F, -10.60F, 8.74F, 1.55F, 1.85F},
        true},
+      {"clean speech of a bright voice",
+       {51.20F, -1.19F, 18.06F, 19.34F, -2.69F, 0.49F, -1.89F, -1.46F, -2.87F, 6.13F, 2.58F, 7.47F, 7.75F},
+       true},
       {"speech under loud white noise",
        {57.25F, -8.09F, 3.19F, -1.83F, -2.83F, -3.06F, -2.89F, -2.32F, -1.02F, 0.05F, -0.02F, -0.02F, 0.92F},
        true},
@@ -52,6 +56,12 @@ TEST(ChannelMeanBounds, SpeechIsPlausibleAndWhatIsNoSpeechIsNot) {
       {"60 Hz hum and its harmonics",
        {16.95F, 26.75F, 26.23F, 21.06F, 23.71F, 23.84F, 24.58F, 24.62F, 25.34F, 24.35F, 23.62F, 21.85F, 19.78F},
        false},
+      {"hum under noise, heard as a word",
+       {39.58F, 3.62F, 12.81F, 1.43F, -0.45F, -2.12F, -3.64F, -14.12F, -17.53F, -13.47F, -3.49F, 5.54F, 12.19F},
+       false},
+      {"hum under noise through a microphone boosting 1 kHz, heard as a word",
+       {36.46F, -0.85F, 21.59F, 17.68F, 8.97F, -5.92F, -14.49F, -19.27F, -15.49F, -7.62F, 2.41F, 9.59F, 9.90F},
+       false},
       {"999 in every field", std::vector<float>(13, 999.0F), false},
       {"zero in every field", std::vector<float>(13, 0.0F), false},
       {"a NaN",
@@ -66,6 +76,51 @@ TEST(ChannelMeanBounds, SpeechIsPlausibleAndWhatIsNoSpeechIsNot) {
   for (const auto& given : cases) {
     SCOPED_TRACE(given.heard);
     EXPECT_EQ(ChannelMeanBounds::plausible(given.mean), given.plausible);
+  }
+}
+
+// An utterance is heard once through the stored estimate when that came from the same microphone and voice
+// at about the same level; measured means of other sentences, levels and voices.
+TEST(ChannelMeanBounds, TheSameChannelIsTheSameShapeAtAboutTheSameLevel) {
+  const std::vector<float> stored = {48.71F, 0.05F,  1.91F,  6.07F, -10.25F, -2.09F, -2.89F,
+                                     -4.14F, -2.72F, -2.51F, 0.76F, -3.11F,  0.13F};
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const struct {
+    const char* heard;
+    std::vector<float> mean;
+    bool same;
+  } cases[] = {
+      {"the same mean", stored, true},
+      {"the same voice, another sentence",
+       {47.37F, 4.34F, -4.38F, 8.42F, -6.01F, -3.21F, 0.24F, -7.76F, -1.22F, 2.88F, 5.28F, -0.74F, 2.01F},
+       true},
+      {"the same voice 6 dB quieter",
+       {43.26F, 6.87F, -3.76F, 7.25F, -6.66F, -4.19F, -0.29F, -7.50F, -2.67F, 3.10F, 4.15F, 0.38F, 0.86F},
+       true},
+      {"the same voice 12 dB quieter",
+       {38.00F, 4.99F, -2.15F, 5.15F, -5.32F, -4.54F, -0.78F, -7.66F, -2.49F, 3.29F, 4.02F, 1.38F, 0.31F},
+       false},
+      {"another voice",
+       {52.71F, 3.90F, 10.30F, 14.20F, -1.75F, 0.23F, 5.34F, 4.87F, 2.05F, 3.05F, 2.21F, 5.50F, 6.56F},
+       false},
+      {"another voice further off",
+       {54.86F, 10.71F, -2.74F, 35.27F, -1.71F, -3.67F, 9.74F, -9.44F, -1.33F, -8.27F, 2.82F, 1.08F, -5.93F},
+       false},
+      {"a NaN in the shape",
+       {47.37F, nan, -4.38F, 8.42F, -6.01F, -3.21F, 0.24F, -7.76F, -1.22F, 2.88F, 5.28F, -0.74F, 2.01F},
+       false},
+      {"a NaN for the level",
+       {nan, 4.34F, -4.38F, 8.42F, -6.01F, -3.21F, 0.24F, -7.76F, -1.22F, 2.88F, 5.28F, -0.74F, 2.01F},
+       false},
+      {"twelve cepstra",
+       {47.37F, 4.34F, -4.38F, 8.42F, -6.01F, -3.21F, 0.24F, -7.76F, -1.22F, 2.88F, 5.28F, -0.74F},
+       false},
+      {"nothing", {}, false},
+  };
+  for (const auto& given : cases) {
+    SCOPED_TRACE(given.heard);
+    EXPECT_EQ(ChannelMeanBounds::sameChannel(stored, given.mean), given.same);
+    EXPECT_EQ(ChannelMeanBounds::sameChannel(given.mean, stored), given.same) << "either way";
   }
 }
 
