@@ -6,6 +6,7 @@
 #include "KoravoCore/settings/defaults_store.h"
 #include "KoravoCore/support/atomic_file.h"
 
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <filesystem>
@@ -32,6 +33,11 @@ class GatedFileWriter {
     std::lock_guard lock(mutex_);
     return waiting_;
   }
+  // Waits up to `bound` for a write to wait at the gate; false when none came.
+  bool awaitWrite(std::chrono::milliseconds bound) {
+    std::unique_lock lock(mutex_);
+    return arrived_.wait_for(lock, bound, [&] { return waiting_.has_value(); });
+  }
   // Decide the waiting write; false when none waits.
   bool pass() { return decide(true); }
   bool fail() { return decide(false); }
@@ -56,6 +62,7 @@ class GatedFileWriter {
     std::unique_lock lock(mutex_);
     if (!open_) {
       waiting_ = std::string(bytes);
+      arrived_.notify_all();
       changed_.wait(lock, [&] { return open_ || decision_.has_value(); });
       const bool passes = decision_.value_or(true);
       waiting_.reset();
@@ -82,6 +89,7 @@ class GatedFileWriter {
 
   mutable std::mutex mutex_;
   std::condition_variable changed_;
+  std::condition_variable arrived_;
   bool open_ = true;
   std::optional<std::string> waiting_;
   std::optional<bool> decision_;

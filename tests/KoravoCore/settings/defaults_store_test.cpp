@@ -402,10 +402,7 @@ TEST_F(DefaultsStoreTest, AFailedWriteHoldsTheNextOnesUntilItsChangeIsTakenBack)
     store->setInBackground("k", "second");
     std::promise<std::pair<bool, DefaultsStore::WriteHold>> told;
     store->whenSavedOrHeld([&](bool saved, DefaultsStore::WriteHold hold) { told.set_value({saved, hold}); });
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!gate.waiting() && std::chrono::steady_clock::now() < deadline) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    EXPECT_TRUE(gate.awaitWrite(std::chrono::seconds(10))) << "no write came";
     between();
     EXPECT_TRUE(gate.fail());
     auto [saved, hold] = told.get_future().get();
