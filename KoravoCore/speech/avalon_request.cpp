@@ -9,14 +9,20 @@
 
 namespace koravo {
 
+namespace {
+
+std::string withStatus(std::string_view key, int64_t status, DisplayLanguage language) {
+  std::string text = localized(key, language);
+  const auto at = text.find("%lld");
+  if (at != std::string::npos) text.replace(at, 4, std::to_string(status));
+  return text;
+}
+
+}  // namespace
+
 std::string AvalonFailure::description(DisplayLanguage language) const {
   switch (code_) {
-    case Code::http: {
-      std::string text = localized("Avalonへの接続に失敗しました（HTTP %lld）", language);
-      const auto at = text.find("%lld");
-      if (at != std::string::npos) text.replace(at, 4, std::to_string(status_));
-      return text;
-    }
+    case Code::http: return withStatus("Avalonへの接続に失敗しました（HTTP %lld）", status_, language);
     case Code::missingKey:
       return localized("AvalonのAPIキーを設定してください", language);
     case Code::emptyAudio:
@@ -29,6 +35,18 @@ std::string AvalonFailure::description(DisplayLanguage language) const {
       return localized("Avalonの処理が時間切れになりました。処理が続いて課金される場合があります。", language);
   }
   return {};
+}
+
+std::string AvalonFailure::shortDescription(DisplayLanguage language) const {
+  switch (code_) {
+    case Code::http: return withStatus("Avalonのエラー（HTTP %lld）", status_, language);
+    case Code::tooLarge: return localized("音声が長すぎてAvalonに送れません", language);
+    case Code::invalidResponse: return localized("Avalonの応答を読み取れませんでした", language);
+    case Code::timedOut: return localized("Avalonが時間切れになりました", language);
+    case Code::missingKey:
+    case Code::emptyAudio: break;
+  }
+  return description(language);
 }
 
 namespace avalon {

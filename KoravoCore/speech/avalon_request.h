@@ -21,6 +21,8 @@ class AvalonFailure : public std::exception {
   Code code() const { return code_; }
   int64_t status() const { return status_; }  // the HTTP status of `http`
   std::string description(DisplayLanguage language = DisplayLanguage::Japanese) const;
+  // The description in few words, for a line that must leave room for one more sentence.
+  std::string shortDescription(DisplayLanguage language = DisplayLanguage::Japanese) const;
   const char* what() const noexcept override { return text_.c_str(); }
 
  private:

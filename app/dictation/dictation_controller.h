@@ -313,9 +313,10 @@ class DictationController final : public QObject {
     std::string inserted;
   };
   QCoro::Task<Delivery> pasteAndWait(std::string text);
-  void recordFailure(std::string heard, std::string text, std::string note, HistoryEntry::Stage stage,
+  // Both return whether the history holds the entry with its audio, so it can be played and transcribed again.
+  bool recordFailure(std::string heard, std::string text, std::string note, HistoryEntry::Stage stage,
                      const std::vector<std::byte>& samples);
-  void recordEntry(HistoryEntry entry, const std::vector<std::byte>& samples);
+  bool recordEntry(HistoryEntry entry, const std::vector<std::byte>& samples);
   void cancelAvalonTask();
   InstantFormatter::OrdinaryWordCheck wordCheck(bool english) const;
 

@@ -16,6 +16,7 @@
 #include "KoravoCore/text/utf8.h"
 #include "app/audio/audio_recorder.h"
 #include "app/dictation/key_stroke.h"
+#include "app/dictation/upload_failure_text.h"
 #include "app/history/shared_history_store.h"
 #include "app/insertion/paste_service.h"
 #include "app/shell/tandel_settings.h"
@@ -25,6 +26,8 @@
 #include "app/support/sleep.h"
 
 #include <QLoggingCategory>
+
+#include <algorithm>
 
 namespace koravo {
 
@@ -64,15 +67,19 @@ InstantFormatter::OrdinaryWordCheck DictationController::wordCheck(bool english)
   return english ? services_.spellCheckWord : nullptr;
 }
 
-void DictationController::recordEntry(HistoryEntry entry, const std::vector<std::byte>& samples) {
-  entry.id = Uuid::random();
+bool DictationController::recordEntry(HistoryEntry entry, const std::vector<std::byte>& samples) {
+  const Uuid id = Uuid::random();
+  entry.id = id;
   entry.date = platform_.scheduler().wallNow();
   entry.app = pendingAppName_;
   const bool keepAudio = services_.settings.keepHistoryAudio();
   services_.history.record(std::move(entry), keepAudio ? bytesOf(samples) : std::span<const std::uint8_t>());
+  // The store may have failed to write the audio: only what it holds counts.
+  return std::ranges::any_of(services_.history.entries(),
+                             [&](const HistoryEntry& kept) { return kept.id == id && kept.hasAudio; });
 }
 
-void DictationController::recordFailure(std::string heard, std::string text, std::string note,
+bool DictationController::recordFailure(std::string heard, std::string text, std::string note,
                                         HistoryEntry::Stage stage, const std::vector<std::byte>& samples) {
   HistoryEntry entry;
   entry.kind = HistoryEntry::Kind::failed;
@@ -80,7 +87,7 @@ void DictationController::recordFailure(std::string heard, std::string text, std
   entry.text = std::move(text);
   entry.note = std::move(note);
   entry.stage = stage;
-  recordEntry(std::move(entry), samples);
+  return recordEntry(std::move(entry), samples);
 }
 
 QCoro::Task<std::string> DictationController::transcribeWithAvalon(std::vector<std::byte> samples, std::string locale,
@@ -128,15 +135,19 @@ QCoro::Task<void> DictationController::finishRecording() {
     auto abort = std::make_shared<AvalonUploadAbort>();
     avalonTask_ = abort;
     std::optional<std::string> failure;
+    std::string brief;  // the failure in few words, for the capsule
     try {
       auto upload = transcribeWithAvalon(samples, captureLocale_, key, abort);
       finalText = co_await upload;
     } catch (const AvalonFailure& error) {
       failure = error.description(DisplayLanguage::System);
+      brief = error.shortDescription(DisplayLanguage::System);
     } catch (const AvalonTransportError& error) {
       failure = error.description(DisplayLanguage::System);
+      brief = error.shortDescription(DisplayLanguage::System);
     } catch (const std::exception& error) {
       failure = unexpectedErrorText(error, "[DC] Avalon");
+      brief = *failure;
     }
     if (!self) co_return;
     if (avalonTask_ == abort) avalonTask_.reset();
@@ -146,11 +157,16 @@ QCoro::Task<void> DictationController::finishRecording() {
         finishSession(HUDOutcome::of(HUDOutcome::Kind::cancelled));
         co_return;
       }
-      uploadFailure_ = failure;
-      setObservable(lastError_, failure);
-      if (!activeTrial) recordFailure("", "", *failure, HistoryEntry::Stage::recognition, samples);
+      // The history keeps the plain reason; the capsule and the tray say where the recording went, when
+      // the history really holds it (not in the trial, nor without "keep audio").
+      HUDOutcome outcome = HUDOutcome::failed(*failure);
+      if (!activeTrial && recordFailure("", "", *failure, HistoryEntry::Stage::recognition, samples)) {
+        outcome = HUDOutcome::failed(withRecordingKept(*failure), withRecordingKept(brief));
+      }
+      uploadFailure_ = outcome.message;
+      setObservable(lastError_, uploadFailure_);
       if (services_.settings.playSounds()) platform_.soundCues().play(SoundCue::failure);
-      finishSession(HUDOutcome::failed(*failure));
+      finishSession(std::move(outcome));
       co_return;
     }
   }

@@ -17,9 +17,12 @@ struct HUDOutcome {
   enum class Kind { failed, inserted, opened, sent, merged, cancelled, undone };
   Kind kind = Kind::inserted;
   std::string message;  // the raw, untranslated reason of `failed`; empty otherwise
+  std::string capsule;  // a shorter form of `message` for the capsule's one line; empty: none
 
-  static HUDOutcome failed(std::string message) { return {Kind::failed, std::move(message)}; }
-  static HUDOutcome of(Kind kind) { return {kind, {}}; }
+  static HUDOutcome failed(std::string message, std::string capsule = {}) {
+    return {Kind::failed, std::move(message), std::move(capsule)};
+  }
+  static HUDOutcome of(Kind kind) { return {kind, {}, {}}; }
   bool operator==(const HUDOutcome&) const = default;
 };
 

@@ -46,6 +46,16 @@ std::string AvalonTransportError::description(DisplayLanguage language) const {
   return {};
 }
 
+std::string AvalonTransportError::shortDescription(DisplayLanguage language) const {
+  switch (kind_) {
+    case Kind::unreachable: return localized("Avalonに接続できませんでした", language);
+    case Kind::timedOut: return localized("Avalonが時間内に応答しませんでした", language);
+    case Kind::brokenOff: return localized("Avalonの応答が壊れていました", language);
+    case Kind::cancelled: return localized("Avalonへの送信を取り消しました", language);
+  }
+  return {};
+}
+
 std::string_view AvalonTransportError::name(Kind kind) {
   switch (kind) {
     case Kind::unreachable: return "unreachable";

@@ -33,6 +33,8 @@ class AvalonTransportError : public std::exception {
   QNetworkReply::NetworkError error() const { return error_; }
   const std::string& detail() const { return detail_; }
   std::string description(DisplayLanguage language = DisplayLanguage::Japanese) const;
+  // The description in few words, for a line that must leave room for one more sentence.
+  std::string shortDescription(DisplayLanguage language = DisplayLanguage::Japanese) const;
   const char* what() const noexcept override { return text_.c_str(); }  // the Japanese description
 
   // The kind as the debug log names it.

@@ -48,7 +48,9 @@ HUDPresentation hudPresentation(const HUDStatus& status, const AgentLines& agent
       if (status.outcome && status.outcome->kind == HUDOutcome::Kind::failed) {
         p.trailing = Trailing::failure;
         // A long text of ours shows its short form; the screen reader still hears it whole.
-        p.text = pasteFailureCapsuleText(status.outcome->message).value_or(statusText(status));
+        p.text = !status.outcome->capsule.empty()
+                     ? status.outcome->capsule
+                     : pasteFailureCapsuleText(status.outcome->message).value_or(statusText(status));
       }
       break;
   }

@@ -7,6 +7,9 @@
 #include "app/insertion/paste_result.h"
 #include "tests/support/scripted_http_server.h"
 
+#include <filesystem>
+#include <fstream>
+
 namespace koravo::test {
 namespace {
 
@@ -260,12 +263,11 @@ TEST_F(DictationReleaseTest, AvalonWithoutAKeyFailsBeforeSendingAnything) {
   ASSERT_TRUE(startRecording());
   record(300ms, 0.3F);
   ASSERT_TRUE(releaseAndFinish());
-  const std::string message = AvalonFailure(AvalonFailure::Code::missingKey).description(DisplayLanguage::System);
-  EXPECT_EQ(controller->lastError(), message);
+  EXPECT_EQ(controller->lastError(), "AvalonのAPIキーを設定してください。録音は履歴に残っています");
   EXPECT_EQ(cues(SoundCue::failure), 1);
   ASSERT_EQ(entries().size(), 1U);
   EXPECT_EQ(entries()[0].stage, Stage::recognition);
-  EXPECT_EQ(entries()[0].note, message);
+  EXPECT_EQ(entries()[0].note, "AvalonのAPIキーを設定してください");
   EXPECT_TRUE(entries()[0].hasAudio);
   // No voice heard: no request, the empty recognizer text ends the run.
   history->clear();
@@ -309,37 +311,92 @@ TEST_F(DictationReleaseTest, AvalonTextIsDeliveredAndEscAbortsTheUploadOnTheWire
   EXPECT_EQ(cues(SoundCue::failure), 0);
 }
 
-// Every way an upload can fail, as the user meets it in either display language: the capsule, the
-// tray's last error and the history's reason say what happened to Avalon's upload in the project's own
-// words; the transport's English goes to one debug-log line, without the key.
+// Every way an upload can fail, as the user meets it in either display language: the capsule and the
+// tray's last error say what happened to Avalon's upload in the project's own words and that the recording
+// is kept in History, the history's reason says what happened; the transport's English goes to one
+// debug-log line, without the key.
 TEST_F(DictationReleaseTest, AFailedUploadIsToldInTheDisplayLanguageAndLoggedOnce) {
   using Behaviour = ScriptedHttpServer::Behaviour;
-  enum class Road { refused, reset, silent, cutShort, malformed, status401, status504, escape };
+  enum class Road { refused, reset, silent, cutShort, malformed, status401, status504, unreadable, noKey, escape };
+  struct Told {
+    const char* reason;   // the history's
+    const char* tray;     // the last error, which the tray shows; the capsule's accessible text too
+    const char* capsule;  // the capsule's one line, when it is shorter than the whole
+  };
   struct Case {
     const char* name;
     Road road;
-    const char* japanese;  // the capsule's text; the history's reason and the last error too, unless cancelled
-    const char* english;
-    const char* logged;  // in the one "[Avalon]" line
+    Told japanese;
+    Told english;
+    const char* logged;  // in the one "[Avalon]" line; none when nothing was sent
     const char* detail;  // the transport's own words, in that line
   };
   const Case cases[] = {
-      {"connection refused", Road::refused, "Avalonに接続できず、音声を送れませんでした",
-       "Could not reach Avalon; the audio was not sent", "kind=unreachable", "Connection refused"},
-      {"reset before any answer", Road::reset, "Avalonに接続できず、音声を送れませんでした",
-       "Could not reach Avalon; the audio was not sent", "kind=unreachable", ""},
-      {"no answer in 220 seconds", Road::silent, "Avalonから時間内に応答がなく、送信を止めました",
-       "Avalon did not answer in time; the upload was stopped", "kind=timedOut", "deadline"},
-      {"the answer broke off", Road::cutShort, "Avalonへの送信に失敗しました。応答が途中で切れたか壊れていました",
-       "The upload to Avalon failed: the answer broke off or was malformed", "kind=brokenOff", "Connection closed before the answer ended"},
-      {"the answer is not HTTP", Road::malformed, "Avalonへの送信に失敗しました。応答が途中で切れたか壊れていました",
-       "The upload to Avalon failed: the answer broke off or was malformed", "kind=brokenOff", "not well-formed HTTP"},
-      {"a refused key keeps the service's own text", Road::status401, "Avalonへの接続に失敗しました（HTTP 401）",
-       "Could not connect to Avalon (HTTP 401)", "kind=http status=401", ""},
-      {"a gateway time-out keeps the service's own text", Road::status504,
-       "Avalonの処理が時間切れになりました。処理が続いて課金される場合があります。",
-       "Avalon timed out. It may keep processing the audio and charge for it.", "kind=timedOut status=504", ""},
-      {"Esc aborts the upload", Road::escape, "録音を捨てました", "Recording discarded", "kind=cancelled", ""},
+      {"connection refused", Road::refused,
+       {"Avalonに接続できず、音声を送れませんでした", "Avalonに接続できず、音声を送れませんでした。録音は履歴に残っています",
+        "Avalonに接続できませんでした。録音は履歴に残っています"},
+       {"Could not reach Avalon; the audio was not sent",
+        "Could not reach Avalon; the audio was not sent. The recording is kept in History",
+        "Could not reach Avalon. The recording is kept in History"},
+       "kind=unreachable", "Connection refused"},
+      {"reset before any answer", Road::reset,
+       {"Avalonに接続できず、音声を送れませんでした", "Avalonに接続できず、音声を送れませんでした。録音は履歴に残っています",
+        "Avalonに接続できませんでした。録音は履歴に残っています"},
+       {"Could not reach Avalon; the audio was not sent",
+        "Could not reach Avalon; the audio was not sent. The recording is kept in History",
+        "Could not reach Avalon. The recording is kept in History"},
+       "kind=unreachable", ""},
+      {"no answer in 220 seconds", Road::silent,
+       {"Avalonから時間内に応答がなく、送信を止めました", "Avalonから時間内に応答がなく、送信を止めました。録音は履歴に残っています",
+        "Avalonが時間内に応答しませんでした。録音は履歴に残っています"},
+       {"Avalon did not answer in time; the upload was stopped",
+        "Avalon did not answer in time; the upload was stopped. The recording is kept in History",
+        "Avalon did not answer in time. The recording is kept in History"},
+       "kind=timedOut", "deadline"},
+      {"the answer broke off", Road::cutShort,
+       {"Avalonへの送信に失敗しました。応答が途中で切れたか壊れていました",
+        "Avalonへの送信に失敗しました。応答が途中で切れたか壊れていました。録音は履歴に残っています",
+        "Avalonの応答が壊れていました。録音は履歴に残っています"},
+       {"The upload to Avalon failed: the answer broke off or was malformed",
+        "The upload to Avalon failed: the answer broke off or was malformed. The recording is kept in History",
+        "Avalon's answer was broken. The recording is kept in History"},
+       "kind=brokenOff", "Connection closed before the answer ended"},
+      {"the answer is not HTTP", Road::malformed,
+       {"Avalonへの送信に失敗しました。応答が途中で切れたか壊れていました",
+        "Avalonへの送信に失敗しました。応答が途中で切れたか壊れていました。録音は履歴に残っています",
+        "Avalonの応答が壊れていました。録音は履歴に残っています"},
+       {"The upload to Avalon failed: the answer broke off or was malformed",
+        "The upload to Avalon failed: the answer broke off or was malformed. The recording is kept in History",
+        "Avalon's answer was broken. The recording is kept in History"},
+       "kind=brokenOff", "not well-formed HTTP"},
+      {"a refused key keeps the service's own text", Road::status401,
+       {"Avalonへの接続に失敗しました（HTTP 401）", "Avalonへの接続に失敗しました（HTTP 401）。録音は履歴に残っています",
+        "Avalonのエラー（HTTP 401）。録音は履歴に残っています"},
+       {"Could not connect to Avalon (HTTP 401)", "Could not connect to Avalon (HTTP 401). The recording is kept in History",
+        "Avalon error (HTTP 401). The recording is kept in History"},
+       "kind=http status=401", ""},
+      {"a gateway time-out keeps the service's own text, a sentence already", Road::status504,
+       {"Avalonの処理が時間切れになりました。処理が続いて課金される場合があります。",
+        "Avalonの処理が時間切れになりました。処理が続いて課金される場合があります。録音は履歴に残っています",
+        "Avalonが時間切れになりました。録音は履歴に残っています"},
+       {"Avalon timed out. It may keep processing the audio and charge for it.",
+        "Avalon timed out. It may keep processing the audio and charge for it. The recording is kept in History",
+        "Avalon timed out. The recording is kept in History"},
+       "kind=timedOut status=504", ""},
+      {"an answer without a text", Road::unreadable,
+       {"Avalonからの応答を読み取れませんでした", "Avalonからの応答を読み取れませんでした。録音は履歴に残っています",
+        "Avalonの応答を読み取れませんでした。録音は履歴に残っています"},
+       {"Could not read Avalon's response", "Could not read Avalon's response. The recording is kept in History",
+        "Could not read Avalon's answer. The recording is kept in History"},
+       "kind=invalidResponse", ""},
+      {"no key: refused before sending", Road::noKey,
+       {"AvalonのAPIキーを設定してください", "AvalonのAPIキーを設定してください。録音は履歴に残っています",
+        "AvalonのAPIキーを設定してください。録音は履歴に残っています"},
+       {"Set your Avalon API key", "Set your Avalon API key. The recording is kept in History",
+        "Set your Avalon API key. The recording is kept in History"},
+       nullptr, ""},
+      {"Esc aborts the upload", Road::escape, {"", "録音を捨てました", ""}, {"", "Recording discarded", ""},
+       "kind=cancelled", ""},
   };
   ScriptedHttpServer avalon;
   ScriptedHttpServer closed;
@@ -350,14 +407,18 @@ TEST_F(DictationReleaseTest, AFailedUploadIsToldInTheDisplayLanguageAndLoggedOnc
     for (const Case& c : cases) {
       const bool english = language == DisplayLanguage::English;
       SCOPED_TRACE(std::string(c.name) + (english ? " (English)" : " (Japanese)"));
-      const std::string shown = english ? c.english : c.japanese;
+      const Told& told = english ? c.english : c.japanese;
       controller.reset();
       avalonEndpoint = c.road == Road::refused ? nobody : avalon.endpoint();
       makeController();
       settings->setSpeechProvider(SpeechProvider::avalon);
       settings->setLocaleIdentifier("ja-JP");
       makeReady();
-      secrets->write("sk-secret-key", "speech.avalon");
+      if (c.road == Road::noKey) {
+        secrets->remove("speech.avalon");
+      } else {
+        secrets->write("sk-secret-key", "speech.avalon");
+      }
       const QByteArray head = "HTTP/1.1 200 OK\r\nContent-Length: 183\r\n\r\n";
       switch (c.road) {
         case Road::reset: avalon.script({{Behaviour::reset, 0, {}, {}}}); break;
@@ -365,7 +426,9 @@ TEST_F(DictationReleaseTest, AFailedUploadIsToldInTheDisplayLanguageAndLoggedOnc
         case Road::malformed: avalon.script({{Behaviour::raw, 0, "SPDY/3 200 OK\r\n\r\n{}", {}}}); break;
         case Road::status401: avalon.answer(401, R"({"error":"invalid key"})"); break;
         case Road::status504: avalon.answer(504, "{}"); break;
-        case Road::refused: break;
+        case Road::unreadable: avalon.answer(200, R"({"txt":"typo"})"); break;
+        case Road::refused:
+        case Road::noKey: break;
         case Road::silent:
         case Road::escape: avalon.stall(); break;
       }
@@ -384,24 +447,27 @@ TEST_F(DictationReleaseTest, AFailedUploadIsToldInTheDisplayLanguageAndLoggedOnc
       }
       ASSERT_TRUE(pumpUntil([&] { return controller->hudOutcome().has_value(); }, 10s));
 
-      EXPECT_EQ(statusText(controller->hudStatus(), language), shown);
+      EXPECT_EQ(statusText(controller->hudStatus(), language), told.tray);
+      EXPECT_EQ(controller->hudOutcome()->capsule, told.capsule);
       if (c.road == Road::escape) {
         EXPECT_EQ(controller->hudOutcome(), HUDOutcome::of(HUDOutcome::Kind::cancelled));
         EXPECT_EQ(controller->lastError(), std::nullopt);
         EXPECT_TRUE(entries().empty());
         EXPECT_EQ(cues(SoundCue::failure), 0);
       } else {
-        EXPECT_EQ(controller->hudOutcome(), HUDOutcome::failed(shown));
-        EXPECT_EQ(controller->lastError(), shown);
+        EXPECT_EQ(controller->lastError(), told.tray);
         EXPECT_TRUE(controller->lastErrorIsUploadFailure());
         ASSERT_EQ(entries().size(), 1U);
         EXPECT_EQ(entries()[0].kind, Kind::failed);
         EXPECT_EQ(entries()[0].stage, Stage::recognition);
-        EXPECT_EQ(entries()[0].note, shown);
+        EXPECT_EQ(entries()[0].note, told.reason);
+        EXPECT_TRUE(entries()[0].hasAudio);
         EXPECT_EQ(cues(SoundCue::failure), 1);
       }
-      EXPECT_EQ(loggedCount("[Avalon] アップロード失敗"), 1);
-      EXPECT_EQ(loggedCount(std::string("[Avalon] アップロード失敗 ") + c.logged), 1);
+      EXPECT_EQ(loggedCount("[Avalon] アップロード失敗"), c.logged != nullptr ? 1 : 0);
+      if (c.logged != nullptr) {
+        EXPECT_EQ(loggedCount(std::string("[Avalon] アップロード失敗 ") + c.logged), 1);
+      }
       if (*c.detail != '\0') {
         EXPECT_TRUE(logged(c.detail)) << "the transport's detail is not in the log";
       }
@@ -410,6 +476,44 @@ TEST_F(DictationReleaseTest, AFailedUploadIsToldInTheDisplayLanguageAndLoggedOnc
     }
   }
   setCurrentDisplayLanguage(DisplayLanguage::Japanese);
+}
+
+// A failed upload whose audio the history does not hold says nothing about the recording: with "keep
+// audio" off, and when the audio could not be written (its folder is a file).
+TEST_F(DictationReleaseTest, AFailedUploadWhoseAudioIsNotKeptDoesNotPointToTheHistory) {
+  enum class Why { keepAudioOff, audioNotWritten };
+  ScriptedHttpServer closed;
+  const QUrl nobody = closed.endpoint();
+  closed.close();
+  for (const Why why : {Why::keepAudioOff, Why::audioNotWritten}) {
+    SCOPED_TRACE(why == Why::keepAudioOff ? "keep audio off" : "audio not written");
+    controller.reset();
+    avalonEndpoint = nobody;
+    makeController();
+    settings->setSpeechProvider(SpeechProvider::avalon);
+    settings->setLocaleIdentifier("ja-JP");
+    makeReady();
+    secrets->write("sk-secret-key", "speech.avalon");
+    history->clear();
+    settings->setKeepHistoryAudio(why != Why::keepAudioOff);
+    if (why == Why::audioNotWritten) {
+      std::filesystem::create_directories(history->directory());
+      std::ofstream(history->directory() / "audio") << "not a folder";
+    }
+
+    ASSERT_TRUE(startRecording());
+    record(300ms, 0.3F);
+    release();
+    ASSERT_TRUE(pumpUntil([&] { return controller->hudOutcome().has_value(); }, 10s));
+    EXPECT_EQ(controller->hudOutcome(), HUDOutcome::failed("Avalonに接続できず、音声を送れませんでした"));
+    EXPECT_EQ(controller->lastError(), "Avalonに接続できず、音声を送れませんでした");
+    EXPECT_TRUE(controller->lastErrorIsUploadFailure());
+    ASSERT_EQ(entries().size(), 1U);
+    EXPECT_EQ(entries()[0].note, "Avalonに接続できず、音声を送れませんでした");
+    EXPECT_FALSE(entries()[0].hasAudio);
+    ASSERT_TRUE(settle());
+    std::filesystem::remove(history->directory() / "audio");
+  }
 }
 
 }  // namespace

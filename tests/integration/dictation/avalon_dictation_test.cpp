@@ -77,8 +77,9 @@ TEST_F(AvalonDictation, RefusedUploadIsShownAndKeptInTheHistory) {
 
   ASSERT_TRUE(pumpUntil([&] { return app->controller.state() == State::idle; }, 20s)) << app->lastError();
   const std::string timedOut = "Avalonの処理が時間切れになりました。処理が続いて課金される場合があります。";
-  EXPECT_EQ(app->controller.lastError(), timedOut);
-  EXPECT_EQ(app->controller.hudOutcome(), HUDOutcome::failed(timedOut));
+  const std::string kept = "録音は履歴に残っています";
+  EXPECT_EQ(app->controller.lastError(), timedOut + kept);
+  EXPECT_EQ(app->controller.hudOutcome(), HUDOutcome::failed(timedOut + kept, "Avalonが時間切れになりました。" + kept));
   EXPECT_EQ(server.requests().size(), 1U);
   EXPECT_EQ(fieldText(target), "");
   const auto entries = savedHistory();

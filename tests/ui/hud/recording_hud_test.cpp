@@ -1,5 +1,9 @@
 #include "ui/hud/recording_hud.h"
+#include "KoravoCore/i18n/unexpected_error.h"
+#include "KoravoCore/speech/avalon_request.h"
+#include "app/dictation/upload_failure_text.h"
 #include "app/insertion/paste_result.h"
+#include "app/speech/avalon_transcription.h"
 #include "ui/hud/waveform_bars.h"
 #include "ui/icons/lucide_icon.h"
 
@@ -172,6 +176,41 @@ TEST_F(RecordingHUDViews, ourLongRefusalsKeepTheirAdviceWithinTheCapsule) {
     EXPECT_EQ(pasteFailureCapsuleText(*pasteFailureMessage(own)), std::nullopt);
   }
   setCurrentDisplayLanguage(DisplayLanguage::Japanese);
+}
+
+// Every failure of an upload whose recording was kept, in both languages, shows its short form and where
+// the recording is whole on the capsule's one line: a cut line would lose the second sentence.
+TEST_F(RecordingHUDViews, everyFailedUploadsCapsuleLineFitsWhole) {
+  using Code = AvalonFailure::Code;
+  using Transport = AvalonTransportError::Kind;
+  for (const DisplayLanguage language : {DisplayLanguage::Japanese, DisplayLanguage::English}) {
+    std::vector<std::pair<std::string, std::string>> failures;  // (description, short form)
+    for (const Code code : {Code::missingKey, Code::tooLarge, Code::invalidResponse, Code::timedOut}) {
+      const AvalonFailure failure(code);
+      failures.emplace_back(failure.description(language), failure.shortDescription(language));
+    }
+    for (const int status : {400, 401, 429, 500, 503, 599}) {
+      const AvalonFailure failure(Code::http, status);
+      failures.emplace_back(failure.description(language), failure.shortDescription(language));
+    }
+    for (const Transport kind : {Transport::unreachable, Transport::timedOut, Transport::brokenOff, Transport::cancelled}) {
+      const AvalonTransportError failure(kind, QNetworkReply::UnknownNetworkError, "");
+      failures.emplace_back(failure.description(language), failure.shortDescription(language));
+    }
+    const std::string unexpected = unexpectedErrorText(std::runtime_error("test"), "[test]", language);
+    failures.emplace_back(unexpected, unexpected);
+    for (const auto& [description, brief] : failures) {
+      const std::string capsule = withRecordingKept(brief, language);
+      SCOPED_TRACE(capsule);
+      HUDView view;
+      view.setPresentation(
+          hudPresentation(HUDStatus::done(HUDOutcome::failed(withRecordingKept(description, language), capsule))));
+      view.show();
+      const QLabel* text = view.textView();
+      EXPECT_EQ(text->text().toStdString(), capsule) << "cut";
+      EXPECT_LE(text->fontMetrics().horizontalAdvance(text->text()), HUDView::kFailureTextWidth);
+    }
+  }
 }
 
 }  // namespace
