@@ -376,7 +376,7 @@ TEST_F(LinkStoreTest, NestedTransactionIsRefusedAtOnce) {
 }
 
 TEST_F(LinkStoreTest, DatabaseLockedByAnotherConnectionMakesTransactionsUnavailable) {
-  LinkStore store(file(), 20ms);
+  LinkStore store(file());
   store.save("Kept", url("https://kept.example.com"), std::nullopt);
   RawConnection other(file());
   ASSERT_TRUE(other.exec("BEGIN IMMEDIATE"));
@@ -393,7 +393,7 @@ TEST_F(LinkStoreTest, DatabaseLockedByAnotherConnectionMakesTransactionsUnavaila
 }
 
 TEST_F(LinkStoreTest, CommitThatCannotFinishRollsBackAndIsUnavailable) {
-  LinkStore store(file(), 20ms);
+  LinkStore store(file());
   store.save("Kept", url("https://kept.example.com"), std::nullopt);
   RawConnection reader(file());
   ASSERT_TRUE(reader.exec("BEGIN; SELECT count(*) FROM links;"));  // holds a shared lock
