@@ -416,8 +416,8 @@ std::optional<std::vector<LinkStore::Link>> LinkStore::readInStoreOrder() const 
 
 std::vector<LinkStore::Link> LinkStore::query(std::string_view statement,
                                               const std::vector<std::optional<std::string>>& values,
-                                              std::size_t expectedRows) const {
-  return read(statement, values, expectedRows, nullptr, nullptr);
+                                              std::size_t expectedRows, bool* finished) const {
+  return read(statement, values, expectedRows, nullptr, finished);
 }
 
 std::vector<LinkStore::Link> LinkStore::read(std::string_view statement,

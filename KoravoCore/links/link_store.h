@@ -122,9 +122,10 @@ class LinkStore {
 
   // The decoded rows of a SELECT of the six columns of kSelectAll; rows without a name, with text that is
   // not UTF-8 (logged) or with a URL that does not parse are left out (they stay in the file). Room for
-  // `expectedRows` is made first, so a long list is not moved as it grows.
+  // `expectedRows` is made first, so a long list is not moved as it grows. `finished`, when given, is
+  // set false when another connection's lock stopped the read.
   std::vector<Link> query(std::string_view statement, const std::vector<std::optional<std::string>>& values = {},
-                          std::size_t expectedRows = 0) const;
+                          std::size_t expectedRows = 0, bool* finished = nullptr) const;
   // The row that holds exactly this name, also one left out of `links` because it cannot be read; its
   // name is still taken in the file.
   std::optional<std::int64_t> idOfName(std::string_view name) const;
