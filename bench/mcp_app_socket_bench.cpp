@@ -4,7 +4,8 @@
 // included. tools/list, which the helper answers alone, is the floor of the helper's own path. The
 // first link list after a fresh start, over the kept readings of the links, is timed one start at a time.
 // Beside them: what a settings write costs the calling (main) thread, and one atomic write with its
-// fsync on this machine. Needs a session bus (run under scripts/test-env); pin with taskset.
+// fsync on this machine. Link calls beside a link database that another program holds locked, and a
+// dictionary list sent meanwhile. Needs a session bus (run under scripts/test-env); pin with taskset.
 #include <benchmark/benchmark.h>
 
 #include <nlohmann/json.hpp>
@@ -20,6 +21,7 @@
 #include <vector>
 
 #include <spawn.h>
+#include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -238,6 +240,68 @@ void BM_FirstListLinksAfterStart(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_FirstListLinksAfterStart)->Arg(1000)->Arg(10000)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Another program's exclusive transaction on the link database, as an editor that began a write holds it.
+class HeldLinkDatabase {
+public:
+    HeldLinkDatabase() {
+        if (sqlite3_open(BenchHome::linksFile().c_str(), &db_) != SQLITE_OK ||
+            sqlite3_exec(db_, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) != SQLITE_OK) {
+            throw std::runtime_error("the link database could not be locked");
+        }
+    }
+    ~HeldLinkDatabase() {
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(db_);
+    }
+    HeldLinkDatabase(const HeldLinkDatabase&) = delete;
+    HeldLinkDatabase& operator=(const HeldLinkDatabase&) = delete;
+
+private:
+    sqlite3* db_ = nullptr;
+};
+
+// One call while the lock is held, with 1,000 links and entries: list_links (0), add_link (1), both
+// refused as unavailable, and list_dictionary (2), served. The application opened its links before the
+// lock.
+void BM_CallBesideALockedLinkDatabase(benchmark::State& state) {
+    BenchHome home(1000);
+    RunningApp app;
+    app.call("list_links", json::object());
+    HeldLinkDatabase held;
+    struct Call {
+        const char* tool;
+        json arguments;
+        bool refused;
+    };
+    const Call calls[] = {{"list_links", json::object(), true},
+                          {"add_link", {{"name", "New"}, {"url", "https://new.example"}}, true},
+                          {"list_dictionary", json::object(), false}};
+    const Call& call = calls[state.range(0)];
+    for (auto _ : state) {
+        const json reply = app.call(call.tool, call.arguments);
+        if (reply.contains("error") != call.refused) state.SkipWithError(reply.dump().c_str());
+    }
+}
+BENCHMARK(BM_CallBesideALockedLinkDatabase)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The first list_links after a fresh start while the lock is held, so the call opens the database under
+// it; each iteration is a start of its own.
+void BM_FirstListLinksBesideALock(benchmark::State& state) {
+    BenchHome home(1000);
+    HeldLinkDatabase held;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto app = std::make_unique<RunningApp>();
+        state.ResumeTiming();
+        const json reply = app->call("list_links", json::object());
+        state.PauseTiming();
+        if (!reply.contains("error")) state.SkipWithError("the list was not refused");
+        app.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_FirstListLinksBesideALock)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Each add is a new term, so the dictionary grows by the iterations (fixed at 50) up to the size named.
 constexpr int kAdds = 50;

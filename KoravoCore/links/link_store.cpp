@@ -237,8 +237,7 @@ bool renameNoReplace(const std::filesystem::path& from, const std::filesystem::p
 
 }  // namespace
 
-LinkStore::LinkStore(const std::filesystem::path& location, std::chrono::milliseconds busyTimeout)
-    : location_(location), busyTimeout_(busyTimeout) {
+LinkStore::LinkStore(const std::filesystem::path& location) : location_(location) {
   open();
   readLinks();
 }
@@ -267,7 +266,8 @@ void LinkStore::open() {
       failOpen();
       return;
     }
-    sqlite3_busy_timeout(db, static_cast<int>(busyTimeout_.count()));
+    // No busy time-out: SQLite's would sleep on this thread for each statement that meets another
+    // program's lock.
     const Health health = check(db);
     if (health != Health::notOurs || !onDisk) {
       db_ = db;
@@ -363,9 +363,13 @@ void LinkStore::reload() {
 }
 
 void LinkStore::readLinks() {
-  linksStamp_ = contentStamp();
-  otherWritersAtRead_ = linksStamp_.otherWriters;
-  links_ = readInStoreOrder();
+  const ContentStamp stamp = contentStamp();
+  std::optional<std::vector<Link>> links = readInStoreOrder();
+  // Another program's lock: the links read before stay, and are not current.
+  if (!links) return;
+  linksStamp_ = stamp;
+  otherWritersAtRead_ = stamp.otherWriters;
+  links_ = std::move(*links);
   ++linksVersion_;
   launchIndexCurrent_ = false;
   if (linksChanged_) linksChanged_();
@@ -396,33 +400,42 @@ const LaunchMatching::Index& LinkStore::launchIndex() const {
   return *launchIndex_;
 }
 
-std::vector<LinkStore::Link> LinkStore::readInStoreOrder() const {
+std::optional<std::vector<LinkStore::Link>> LinkStore::readInStoreOrder() const {
   // Room for as many as the links' rules let a list hold, not for whatever another program left there.
   const std::size_t expected = std::min(rowCount(), LinkRules::kMaxLinks);
   // Sorting the rows here costs far less than SQLite's sort of all their columns. A use count that is
   // no whole number (another program's) goes by SQLite's own order of values.
   bool wholeCounts = true;
-  std::vector<Link> links = read(kSelectNewestFirst, {}, expected, &wholeCounts);
-  if (!wholeCounts) return query(kSelectAll, {}, expected);
-  mostUsedFirst(links);
+  bool finished = true;
+  std::vector<Link> links = read(kSelectNewestFirst, {}, expected, &wholeCounts, &finished);
+  if (finished && !wholeCounts) links = read(kSelectAll, {}, expected, nullptr, &finished);
+  if (!finished) return std::nullopt;
+  if (wholeCounts) mostUsedFirst(links);
   return links;
 }
 
 std::vector<LinkStore::Link> LinkStore::query(std::string_view statement,
                                               const std::vector<std::optional<std::string>>& values,
-                                              std::size_t expectedRows) const {
-  return read(statement, values, expectedRows, nullptr);
+                                              std::size_t expectedRows, bool* finished) const {
+  return read(statement, values, expectedRows, nullptr, finished);
 }
 
 std::vector<LinkStore::Link> LinkStore::read(std::string_view statement,
                                              const std::vector<std::optional<std::string>>& values,
-                                             std::size_t expectedRows, bool* wholeCounts) const {
+                                             std::size_t expectedRows, bool* wholeCounts, bool* finished) const {
   std::vector<Link> out;
+  const auto stoppedByLock = [&](int result) {
+    if (finished != nullptr && healthOf(result) == Health::locked) *finished = false;
+    return out;
+  };
+  // A store that never opened reads nothing, and nothing is what it holds.
+  if (db_ == nullptr) return out;
   Statement s = prepare(db_, statement);
-  if (!s) return out;
+  if (!s) return stoppedByLock(sqlite3_errcode(db_));
   out.reserve(expectedRows);
   bind(s.get(), values);
-  while (sqlite3_step(s.get()) == SQLITE_ROW) {
+  int result = SQLITE_ROW;
+  while ((result = sqlite3_step(s.get())) == SQLITE_ROW) {
     auto name = textColumn(s.get(), 1);
     if (!name) continue;
     auto urlText = textColumn(s.get(), 3);
@@ -447,6 +460,7 @@ std::vector<LinkStore::Link> LinkStore::read(std::string_view statement,
                        splitAliases(aliases.value_or("")), std::move(*url), std::move(profile),
                        sqlite3_column_int(s.get(), 5)});
   }
+  if (result != SQLITE_DONE) return stoppedByLock(result);
   return out;
 }
 

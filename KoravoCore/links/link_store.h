@@ -1,12 +1,12 @@
 // The user's saved links: named web addresses with spoken aliases, kept in one SQLite file (table
 // `links`). Every value is bound as a statement parameter; no statement text is built from input.
-// Used on the main thread only.
+// Used on the main thread only, so it never waits on another connection's lock: a statement that meets
+// one fails at once and the next call tries again.
 #pragma once
 
 #include "KoravoCore/links/launch_matching_index.h"
 #include "KoravoCore/links/web_address.h"
 
-#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -42,7 +42,7 @@ class LinkStore {
   class TransactionFailure : public std::runtime_error {
    public:
     enum class Kind {
-      unavailable,  // locked by another connection past the busy time-out, or refused for another reason
+      unavailable,  // locked by another connection, or refused for another reason
       unwritable,   // no database could be opened or started, or the disk refused the write (full, read-only)
     };
     explicit TransactionFailure(Kind kind = Kind::unavailable)
@@ -58,7 +58,6 @@ class LinkStore {
   // Most used first, then newest: the order of `links`, and the statement the link tools read with.
   static constexpr std::string_view kSelectAll =
       "SELECT id, name, aliases, url, profile, use_count FROM links ORDER BY use_count DESC, id DESC";
-  static constexpr std::chrono::milliseconds kBusyTimeout{1000};
 
   // Opens (creating folder and file when missing) and loads the links. Never fails: an unopenable file
   // is logged and leaves a store that reads nothing and refuses every write until a reload or
@@ -66,7 +65,7 @@ class LinkStore {
   // schema, a folder, a pipe, a dangling link, a file this user may not read) is moved aside, logged,
   // and a new empty database is started; one locked by another connection is left as it is and checked
   // again on the next reload or transaction.
-  explicit LinkStore(const std::filesystem::path& location, std::chrono::milliseconds busyTimeout = kBusyTimeout);
+  explicit LinkStore(const std::filesystem::path& location);
   // The one store of the application, over defaultPath(), opened on first use. The legacy storage
   // migration of the application shell must have run before.
   static LinkStore& shared();
@@ -86,7 +85,8 @@ class LinkStore {
   bool transactionActive() const { return transactionActive_; }
 
   // Every saved link in the order of kSelectAll; replaced by a reload after each write outside a
-  // transaction and at the end of each transaction.
+  // transaction and at the end of each transaction. A reload that another connection's lock refuses
+  // keeps the links read before.
   const std::vector<Link>& links() const { return links_; }
   // The links as launch targets (row id in decimal, name, aliases) with their keys and readings, made
   // on first use after a reload from the previous ones, so a change costs only the links it touched.
@@ -122,9 +122,10 @@ class LinkStore {
 
   // The decoded rows of a SELECT of the six columns of kSelectAll; rows without a name, with text that is
   // not UTF-8 (logged) or with a URL that does not parse are left out (they stay in the file). Room for
-  // `expectedRows` is made first, so a long list is not moved as it grows.
+  // `expectedRows` is made first, so a long list is not moved as it grows. `finished`, when given, is
+  // set false when another connection's lock stopped the read.
   std::vector<Link> query(std::string_view statement, const std::vector<std::optional<std::string>>& values = {},
-                          std::size_t expectedRows = 0) const;
+                          std::size_t expectedRows = 0, bool* finished = nullptr) const;
   // The row that holds exactly this name, also one left out of `links` because it cannot be read; its
   // name is still taken in the file.
   std::optional<std::int64_t> idOfName(std::string_view name) const;
@@ -144,8 +145,11 @@ class LinkStore {
     bool operator==(const ContentStamp&) const = default;
   };
   ContentStamp contentStamp() const;
-  // True while `links` holds what kSelectAll reads now, so a reader may take them instead.
-  bool linksAreCurrent() const { return db_ != nullptr && linksStamp_ == contentStamp(); }
+  // True while `links` holds what kSelectAll reads now, so a reader may take them instead. Never while
+  // the stamp cannot be read.
+  bool linksAreCurrent() const {
+    return db_ != nullptr && linksStamp_.otherWriters >= 0 && linksStamp_ == contentStamp();
+  }
   // Moves whenever `links` is read again or changed, so a reader that points into it knows when its
   // pointers may have gone.
   std::uint64_t linksVersion() const { return linksVersion_; }
@@ -158,11 +162,12 @@ class LinkStore {
   bool moveAside();
   void failOpen();
   void readLinks();
-  // Every readable row in the order of kSelectAll.
-  std::vector<Link> readInStoreOrder() const;
-  // query, telling whether every use count read was a whole number of int's range.
+  // Every readable row in the order of kSelectAll; nothing when a lock stopped the read.
+  std::optional<std::vector<Link>> readInStoreOrder() const;
+  // query, telling whether every use count read was a whole number of int's range and whether the read
+  // went to the end (false when a lock stopped it).
   std::vector<Link> read(std::string_view statement, const std::vector<std::optional<std::string>>& values,
-                         std::size_t expectedRows, bool* wholeCounts) const;
+                         std::size_t expectedRows, bool* wholeCounts, bool* finished) const;
   // The rows of the table, readable or not.
   std::size_t rowCount() const;
   void beginTransaction();
@@ -170,7 +175,6 @@ class LinkStore {
   void rollbackTransaction();
 
   std::filesystem::path location_;
-  std::chrono::milliseconds busyTimeout_;
   sqlite3* db_ = nullptr;
   // False while the open database could not be checked because another connection locked it.
   bool checked_ = true;

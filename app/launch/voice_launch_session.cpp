@@ -91,9 +91,11 @@ QCoro::Task<void> VoiceLaunchSession::runLinks(const Request& request, const std
     fail(text, VoiceLaunchController::description(Failure::missingLink));
     co_return;
   }
-  // A link edited, opened elsewhere or deleted while the picker was open counts as missing.
-  const std::vector<LinkStore::Link> now = services_.links.query(LinkStore::kSelectAll);
-  if (std::find(now.begin(), now.end(), *found) == now.end()) {
+  // A link edited, opened elsewhere or deleted while the picker was open counts as missing. While another
+  // program holds the database locked, the list it was chosen from is the last one known.
+  bool readable = true;
+  const std::vector<LinkStore::Link> now = services_.links.query(LinkStore::kSelectAll, {}, 0, &readable);
+  if (readable && std::find(now.begin(), now.end(), *found) == now.end()) {
     fail(text, VoiceLaunchController::description(Failure::missingLink));
     co_return;
   }

@@ -186,9 +186,11 @@ void LinksTabModel::saveEdit() {
     return;
   }
   if (!store_.update(link->id, fields.name, fields.aliases, fields.url, fields.profile)) {
-    // Else the name is held by a row that cannot be read.
-    message_ = store_.lastFailure() == LinkStore::TransactionFailure::Kind::unwritable ? writeFailureMessage()
-                                                                                        : duplicateMessage(fields.name);
+    // The name may be held by a row that cannot be read; a lock hides that row too.
+    const auto holder = store_.lastFailure() == LinkStore::TransactionFailure::Kind::unwritable
+                            ? std::nullopt
+                            : store_.idOfName(fields.name);
+    message_ = holder && *holder != link->id ? duplicateMessage(fields.name) : writeFailureMessage();
     return;
   }
   store_.setEditingID(std::nullopt);
@@ -211,7 +213,11 @@ void LinksTabModel::open(const LinkStore::Link& link) {
   store_.recordUse(id);
 }
 
-void LinksTabModel::deleteLink(std::int64_t id) { store_.remove(id); }
+bool LinksTabModel::deleteLink(std::int64_t id) {
+  if (store_.remove(id)) return true;
+  message_ = writeFailureMessage();
+  return false;
+}
 
 void LinksTabModel::deleteRows(const std::vector<std::size_t>& positions) {
   std::vector<std::int64_t> ids;
@@ -219,7 +225,9 @@ void LinksTabModel::deleteRows(const std::vector<std::size_t>& positions) {
   for (const auto position : positions) {
     if (position < links.size()) ids.push_back(links[position].id);
   }
-  for (const auto id : ids) store_.remove(id);
+  bool refused = false;
+  for (const auto id : ids) refused = !store_.remove(id) || refused;
+  if (refused) message_ = writeFailureMessage();
 }
 
 std::string LinksTabModel::rowDetail(const LinkStore::Link& link) {

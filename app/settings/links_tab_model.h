@@ -59,7 +59,8 @@ class LinksTabModel {
   void add();
   void saveEdit();
   void open(const LinkStore::Link& link);
-  void deleteLink(std::int64_t id);
+  // False, with the message set, when the store refused the delete.
+  bool deleteLink(std::int64_t id);
   void deleteRows(const std::vector<std::size_t>& positions);
 
   // What the tab says when the links' rules refuse a change to a link named `name`.

@@ -203,8 +203,7 @@ LinksTab::LinksTab(LinkStore& store, TandelSettings& settings, HotkeyPreferences
     refresh();
   });
   connect(deleteButton, &QPushButton::clicked, this, [this] {
-    if (const auto* link = model_.selectedLink()) {
-      model_.deleteLink(link->id);
+    if (const auto* link = model_.selectedLink(); link && model_.deleteLink(link->id)) {
       model_.setSelection(std::nullopt);
     }
     refresh();

@@ -376,7 +376,7 @@ TEST_F(LinkStoreTest, NestedTransactionIsRefusedAtOnce) {
 }
 
 TEST_F(LinkStoreTest, DatabaseLockedByAnotherConnectionMakesTransactionsUnavailable) {
-  LinkStore store(file(), 20ms);
+  LinkStore store(file());
   store.save("Kept", url("https://kept.example.com"), std::nullopt);
   RawConnection other(file());
   ASSERT_TRUE(other.exec("BEGIN IMMEDIATE"));
@@ -392,8 +392,63 @@ TEST_F(LinkStoreTest, DatabaseLockedByAnotherConnectionMakesTransactionsUnavaila
   EXPECT_TRUE(ran);
 }
 
+// Every call beside an exclusive lock is refused, none changes the links read before, and once the lock
+// is gone the store reads what the other program committed under it.
+TEST_F(LinkStoreTest, CallsBesideAnExclusiveLockKeepTheLinksReadBefore) {
+  LinkStore store(file());
+  store.save("Kept", url("https://kept.example.com"), std::nullopt);
+  const std::vector<LinkStore::Link> before = store.links();
+  const auto keptID = before.at(0).id;
+  RawConnection other(file());
+  ASSERT_TRUE(other.exec("BEGIN EXCLUSIVE; INSERT INTO links (name, url) VALUES ('Theirs', 'https://theirs.example.com');"));
+  int published = 0;
+  store.setLinksChangedHandler([&] { ++published; });
+
+  struct Call {
+    const char* name;
+    std::function<bool()> run;  // whether it was refused
+  };
+  const Call calls[] = {
+      {"reload", [&] { store.reload(); return true; }},
+      {"save", [&] { return !store.save("New", url("https://new.example.com"), std::nullopt); }},
+      {"insert", [&] { return !store.insert("New", {}, url("https://new.example.com"), std::nullopt); }},
+      {"update", [&] { return !store.update(keptID, "Renamed", {}, url("https://kept.example.com"), std::nullopt); }},
+      {"recordUse", [&] { return !store.recordUse(keptID); }},
+      {"remove", [&] { return !store.remove(keptID); }},
+      {"transaction",
+       [&] {
+         try {
+           store.transaction([] {});
+         } catch (const LinkStore::TransactionFailure& failure) {
+           return failure.kind() == LinkStore::TransactionFailure::Kind::unavailable;
+         }
+         return false;
+       }},
+  };
+  for (const Call& call : calls) {
+    SCOPED_TRACE(call.name);
+    EXPECT_TRUE(call.run());
+    EXPECT_EQ(store.links(), before);
+    EXPECT_FALSE(store.linksAreCurrent());
+  }
+  EXPECT_EQ(published, 0);
+  bool finished = true;
+  EXPECT_TRUE(store.query(LinkStore::kSelectAll, {}, 0, &finished).empty());
+  EXPECT_FALSE(finished);
+
+  ASSERT_TRUE(other.exec("COMMIT"));
+  EXPECT_FALSE(store.linksAreCurrent());
+  store.reload();
+  ASSERT_EQ(store.links().size(), 2u);
+  EXPECT_EQ(store.links()[0].name, "Theirs");
+  EXPECT_TRUE(store.linksAreCurrent());
+  finished = true;
+  EXPECT_EQ(store.query(LinkStore::kSelectAll, {}, 0, &finished).size(), 2u);
+  EXPECT_TRUE(finished);
+}
+
 TEST_F(LinkStoreTest, CommitThatCannotFinishRollsBackAndIsUnavailable) {
-  LinkStore store(file(), 20ms);
+  LinkStore store(file());
   store.save("Kept", url("https://kept.example.com"), std::nullopt);
   RawConnection reader(file());
   ASSERT_TRUE(reader.exec("BEGIN; SELECT count(*) FROM links;"));  // holds a shared lock

@@ -34,7 +34,7 @@ json errorReply(const std::string& text) { return json{{"error", text}}; }
 class LinkMCPCommandsTest : public ::testing::Test {
 protected:
     test::TempDir dir{"kvk"};
-    LinkStore store{dir / "links.sqlite", 20ms};
+    LinkStore store{dir / "links.sqlite"};
     LinkMCPCommands commands{store};
 
     json call(const std::string& tool, json arguments) {
@@ -580,7 +580,7 @@ TEST(LinkDatabaseDamage, aDatabaseThatIsNotOursIsSetAsideAndANewOneServesTheTool
         aside += ".unreadable";
         test::CapturedDebugLog log;
         {
-            LinkStore store(location, 20ms);
+            LinkStore store(location);
             LinkMCPCommands commands(store);
             EXPECT_EQ(log.count("[Links] 読めないデータベースを退避して新しく始めた: " + aside.string()), 1);
             EXPECT_EQ(store.takeSetAsideNotice(), aside);
@@ -599,7 +599,7 @@ TEST(LinkDatabaseDamage, aDatabaseThatIsNotOursIsSetAsideAndANewOneServesTheTool
             EXPECT_EQ(bytesOf(std::filesystem::path(aside) += "-journal"), "left by the one who made the folder");
         }
         // The next start finds the new database whole and sets nothing aside.
-        LinkStore reopened(location, 20ms);
+        LinkStore reopened(location);
         EXPECT_EQ(reopened.takeSetAsideNotice(), std::nullopt);
         ASSERT_EQ(reopened.links().size(), 1u);
         EXPECT_EQ(reopened.links()[0].name, "New");
@@ -626,7 +626,7 @@ TEST(LinkDatabaseDamage, aFullDiskSaysTheFolderCannotBeWrittenAndServesOnceFreed
         const json list = {{"name", "list_links"}, {"arguments", json::object()}};
         test::FullDisk disk;
         disk.full = c.fullAtOpen;
-        LinkStore store(location, 20ms);
+        LinkStore store(location);
         LinkMCPCommands commands(store);
         disk.full = true;
         EXPECT_EQ(commands.handle(add), errorReply(cannotWrite));
@@ -656,7 +656,7 @@ TEST(LinkDatabaseDamage, aLockedDatabaseIsLeftAloneAndServesOnceFree) {
         ASSERT_EQ(sqlite3_open(location.c_str(), &other), SQLITE_OK);
         ASSERT_EQ(sqlite3_exec(other, lock, nullptr, nullptr, nullptr), SQLITE_OK);
 
-        LinkStore store(location, 20ms);
+        LinkStore store(location);
         LinkMCPCommands commands(store);
         EXPECT_EQ(commands.handle({{"name", "list_links"}, {"arguments", json::object()}}), errorReply(unavailable));
         EXPECT_EQ(commands.handle({{"name", "add_link"}, {"arguments", {{"name", "New"}, {"url", "https://n.example"}}}}),

@@ -9,6 +9,7 @@
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <fstream>
 
@@ -158,6 +159,38 @@ TEST_F(VoiceLaunchRoad, ThePickerClosedWithoutAChoiceCancels) {
     EXPECT_TRUE(cues_.played.empty());
     EXPECT_EQ(host_.outcomes, (std::vector<Outcome>{{Ending::cancelled, {}}}));
   }
+}
+
+// Another program holding the database in an exclusive transaction: the links read before still
+// serve, the launch is counted once the lock is gone.
+TEST_F(VoiceLaunchRoad, SavedLinksStillOpenWhileAnotherProgramHoldsTheDatabase) {
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open((dir_ / "links.sqlite").c_str(), &other), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+  struct Way {
+    const char* name;
+    const char* said;
+    bool picks;
+  };
+  for (const Way way : {Way{"an exact name", "デザイン", false}, Way{"a choice in the picker", "設計", true}}) {
+    SCOPED_TRACE(way.name);
+    workspace_.openedURLs.clear();
+    host_.outcomes.clear();
+    run(VoiceLaunchMode::links, way.said);
+    if (way.picks) {
+      ASSERT_TRUE(panel_->visible);
+      EXPECT_EQ(panel_->choices.size(), 2U);
+      panel_->onSelect(std::to_string(docs().id));
+      test::settle();
+    }
+    EXPECT_EQ(workspace_.openedURLs, (std::vector<std::string>{"https://docs.example.com/design"}));
+    EXPECT_EQ(host_.outcomes, (std::vector<Outcome>{{Ending::opened, {}}}));
+  }
+  ASSERT_EQ(sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(other);
+  EXPECT_EQ(useCount(docs().id), 0) << "the lock refused the count";
+  run(VoiceLaunchMode::links, "デザイン");
+  EXPECT_EQ(useCount(docs().id), 1);
 }
 
 TEST_F(VoiceLaunchRoad, FailuresEndWithTheirTextTheFailureCueAndAFailedEntry) {

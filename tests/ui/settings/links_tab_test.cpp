@@ -16,6 +16,8 @@
 #include <QListWidget>
 #include <QPushButton>
 
+#include <sqlite3.h>
+
 #include <filesystem>
 #include <fstream>
 
@@ -375,6 +377,61 @@ TEST(LinksTabFullDisk, ASaveOnAFullDiskIsReportedAndItsFolderLogged) {
   EXPECT_EQ(message(), "");
   ASSERT_EQ(store.links().size(), 1u);
   EXPECT_EQ(store.links()[0].name, "Docs 2");
+}
+
+// Another program holding the database in an exclusive transaction: the tab keeps listing what it read,
+// every change says it was not saved (not that the name is taken), a link still opens, and the tab saves
+// once the lock is gone.
+TEST_F(LinksTabTest, ALockedDatabaseKeepsTheListAndEachChangeSaysItWasNotSaved) {
+  store("Docs", "docs.example.com");
+  store("Wiki", "wiki.example.com");
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open((f.folder / "links.sqlite").c_str(), &other), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+  const std::string notSaved = "リンクを保存できませんでした";
+  const auto listed = [&] {
+    std::vector<std::string> names;
+    for (int row = 0; row < list()->count(); ++row) names.push_back(list()->item(row)->text().toStdString());
+    return names;
+  };
+  tab->hide();
+  tab->show();
+  settle();
+  const std::vector<std::string> before = listed();
+  ASSERT_EQ(before.size(), 2u);
+
+  add("Blog", "blog.example.com");
+  EXPECT_EQ(message(), notSaved);
+  EXPECT_EQ(listed(), before);
+
+  select(1);
+  ASSERT_EQ(tab->model().selectedLink()->name, "Docs");
+  typeInto(field("draftName"), QStringLiteral("Docs 2"));
+  QTest::mouseClick(button("saveLink"), Qt::LeftButton);
+  settle();
+  EXPECT_EQ(message(), notSaved) << "not taken for a name held by a row the lock hides";
+
+  QTest::mouseClick(button("deleteLink"), Qt::LeftButton);
+  settle();
+  EXPECT_EQ(message(), notSaved);
+  EXPECT_EQ(listed(), before);
+  EXPECT_NE(tab->model().selectedLink(), nullptr);
+
+  QTest::mouseClick(button("openLink"), Qt::LeftButton);
+  settle();
+  EXPECT_EQ(f.platform.desktop.openedURLs, std::vector<std::string>{"https://docs.example.com"});
+
+  ASSERT_EQ(sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(other);
+  typeInto(field("draftName"), QStringLiteral("Docs 2"));
+  QTest::mouseClick(button("saveLink"), Qt::LeftButton);
+  settle();
+  EXPECT_EQ(message(), "");
+  EXPECT_NE(stored("Docs 2"), nullptr);
+  QTest::mouseClick(button("deleteLink"), Qt::LeftButton);
+  settle();
+  EXPECT_EQ(stored("Docs 2"), nullptr);
+  EXPECT_EQ(f.links.links().size(), 1u);
 }
 
 // The edit form shows the address as stored; saving it back unchanged is never refused, even for an
