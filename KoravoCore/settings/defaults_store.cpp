@@ -262,7 +262,11 @@ bool DefaultsStore::writeDocument(std::vector<Answer>& answers) {
   if (!makePrivateFolders(folder)) {
     return fail("[Settings] 設定フォルダを作れなかった: " + folder.string() + ": " + std::strerror(errno));
   }
+  // A failed write may have left its copy too (its removal failing as well): on a small disk that copy
+  // alone would make every later write fail.
+  if (leftoverPossible_) leftoverPossible_ = !AtomicFile::removeLeftovers(file_);
   if (const auto error = fileWriter_ ? fileWriter_(file_, bytes) : AtomicFile::write(file_, bytes)) {
+    leftoverPossible_ = true;
     return fail("[Settings] 設定を保存できなかった: " + file_.string() + ": " + error.message());
   }
   if (failureLogged_) debugLog("[Settings] 設定をまた保存できた: " + file_.string());
