@@ -65,10 +65,9 @@ bool isStorable(const DefaultsValue& value) {
 // document, is written directly: base64 never needs escaping.
 std::string memberText(const std::string& key, const DefaultsValue& value) {
   if (const auto* data = value.asData()) {
-    const std::string encoded = base64Encode(*data);
     std::string text = "  " + nlohmann::json(key).dump() + ": {\n    \"data\": \"";
-    text.reserve(text.size() + encoded.size() + 6);
-    text += encoded;
+    text.reserve(text.size() + (data->size() + 2) / 3 * 4 + 6);
+    appendBase64(text, *data);
     text += "\"\n  }";
     return text;
   }

@@ -18,11 +18,16 @@ TandelSettings& TandelSettings::shared() {
 
 template <typename T, typename Signal>
 void TandelSettings::publish(T& field, const T& value, Signal signal) {
-  // Copied first: `value` may refer to the field itself.
-  T newValue = value;
+  // Copied first when `value` is the field itself; else assigned over it, which reuses what the field
+  // holds (a dictionary of thousands of entries is set on every change of one).
+  if (&value == &field) {
+    const T newValue = value;
+    publish(field, newValue, signal);
+    return;
+  }
   emit willChange();
-  emit (this->*signal)(newValue);
-  field = std::move(newValue);
+  emit (this->*signal)(value);
+  field = value;
   emit didChange();
 }
 
