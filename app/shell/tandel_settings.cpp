@@ -9,7 +9,11 @@ namespace koravo {
 namespace keys = settings_keys;
 
 TandelSettings::TandelSettings(DefaultsStore& defaults, QObject* parent)
-    : QObject(parent), defaults_(defaults), values_(readSettingsValues(defaults)) {}
+    : QObject(parent), defaults_(defaults), values_(readSettingsValues(defaults)) {
+  // Each entry is encoded now, while the application starts, rather than by the first change, which
+  // someone waits for.
+  dictionaryEncoder_.encode(values_.dictionary);
+}
 
 TandelSettings& TandelSettings::shared() {
   static TandelSettings* settings = new TandelSettings(appDefaults());
