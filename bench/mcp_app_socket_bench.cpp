@@ -318,6 +318,29 @@ void BM_AddDictionaryEntry(benchmark::State& state) {
 }
 BENCHMARK(BM_AddDictionaryEntry)->Arg(100)->Arg(1000)->Arg(10000)->Iterations(kAdds)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+constexpr int kStarts = 5;
+
+// The first add after a fresh start, up to state.range(0) entries: what the application had not made ready
+// while it started is paid by this call. Each iteration is a start of its own.
+void BM_FirstAddAfterStart(benchmark::State& state) {
+    BenchHome home(static_cast<std::size_t>(state.range(0)) - kStarts);
+    int next = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto app = std::make_unique<RunningApp>();
+        state.ResumeTiming();
+        const json reply = app->call("add_dictionary_entry", {{"term", "最初の語" + std::to_string(next++)}});
+        state.PauseTiming();
+        app.reset();
+        if (!reply.value("created", false)) {
+            state.SkipWithError(("add failed: " + reply.dump()).c_str());
+            break;
+        }
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_FirstAddAfterStart)->Arg(10000)->Iterations(kStarts)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // What storing the dictionary costs the thread that sets it: the application's main thread.
 void BM_SetDictionaryOnTheCallingThread(benchmark::State& state) {
     char pattern[] = "/tmp/kvbenchXXXXXX";

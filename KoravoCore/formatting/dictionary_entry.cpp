@@ -3,6 +3,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <iterator>
+#include <unordered_map>
+
 namespace koravo {
 
 nlohmann::json DictionaryEntry::toJson() const {
@@ -42,33 +45,44 @@ std::optional<std::string> encodeDictionaryEntries(const std::vector<DictionaryE
 }
 
 std::optional<std::string> DictionaryEncoder::encode(const std::vector<DictionaryEntry>& entries) {
+  // A change adds at the end or edits one entry: the list before it is walked in order, with no lookup.
+  std::size_t kept = 0;
+  while (kept < entries.size() && kept < encoded_.size() && encoded_[kept].entry == entries[kept]) ++kept;
+  std::vector<Encoded> rest;
+  if (kept < entries.size()) {
+    // After the first difference an unchanged entry may sit anywhere: it is found by its id.
+    std::unordered_map<Uuid, std::size_t> earlier;
+    for (std::size_t i = kept; i < encoded_.size(); ++i) earlier.emplace(encoded_[i].entry.id, i);
+    rest.reserve(entries.size() - kept);
+    try {
+      for (std::size_t i = kept; i < entries.size(); ++i) {
+        const auto found = earlier.find(entries[i].id);
+        if (found != earlier.end() && encoded_[found->second].entry == entries[i]) {
+          rest.push_back(std::move(encoded_[found->second]));
+          earlier.erase(found);
+        } else {
+          rest.push_back({entries[i], encodedEntry(entries[i])});
+        }
+      }
+    } catch (const nlohmann::json::exception&) {
+      // What was moved out came from past `kept`.
+      encoded_.resize(kept);
+      return std::nullopt;  // text that is not UTF-8 has no JSON form
+    }
+  }
+  encoded_.resize(kept);
+  std::move(rest.begin(), rest.end(), std::back_inserter(encoded_));
+
   // The compact array form: "[" + the entries joined by "," + "]".
   std::string out;
   out.reserve(lastSize_ + 256);
   out += '[';
-  try {
-    for (const auto& entry : entries) {
-      auto found = encoded_.find(entry.id);
-      if (found == encoded_.end() || !(found->second.entry == entry)) {
-        Encoded fresh{entry, encodedEntry(entry)};
-        found = encoded_.insert_or_assign(entry.id, std::move(fresh)).first;
-      }
-      if (out.size() > 1) out += ',';
-      out += found->second.text;
-    }
-  } catch (const nlohmann::json::exception&) {
-    return std::nullopt;  // text that is not UTF-8 has no JSON form
+  for (const auto& entry : encoded_) {
+    if (out.size() > 1) out += ',';
+    out += entry.text;
   }
   out += ']';
   lastSize_ = out.size();
-  // Entries that left the list are forgotten once they outnumber the ones in it.
-  if (encoded_.size() > 2 * entries.size() + 64) {
-    std::unordered_map<Uuid, Encoded> kept;
-    for (const auto& entry : entries) {
-      if (auto found = encoded_.find(entry.id); found != encoded_.end()) kept.insert(encoded_.extract(found));
-    }
-    encoded_ = std::move(kept);
-  }
   return out;
 }
 

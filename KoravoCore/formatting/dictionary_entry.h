@@ -8,7 +8,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include <nlohmann/json_fwd.hpp>
@@ -42,7 +41,8 @@ class DictionaryEncoder {
     DictionaryEntry entry;
     std::string text;
   };
-  std::unordered_map<Uuid, Encoded> encoded_;
+  // The list of the last call, in its order.
+  std::vector<Encoded> encoded_;
   std::size_t lastSize_ = 0;
 };
 

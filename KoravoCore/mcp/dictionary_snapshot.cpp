@@ -11,12 +11,18 @@
 namespace koravo {
 
 void DictionarySnapshot::update(const std::vector<DictionaryEntry>& entries) {
-    if (current_ && entries == entries_) {
-        return;
+    if (!current_ || entries != entries_) {
+        update(std::vector<DictionaryEntry>(entries));
     }
+}
+
+void DictionarySnapshot::update(std::vector<DictionaryEntry>&& entries) {
     std::size_t kept = 0;
     while (kept < entries.size() && kept < entries_.size() && entries[kept] == entries_[kept]) {
         ++kept;
+    }
+    if (current_ && kept == entries.size() && kept == entries_.size()) {
+        return;
     }
     const bool appended = current_ && kept == entries_.size();
     encoded_.resize(kept);
@@ -31,28 +37,27 @@ void DictionarySnapshot::update(const std::vector<DictionaryEntry>& entries) {
     }
     if (!appended) {
         firstByFolded_.clear();
-        kept = 0;
     }
-    for (std::size_t i = kept; i < folded_.size(); ++i) {
+    for (std::size_t i = appended ? kept : 0; i < folded_.size(); ++i) {
         firstByFolded_.emplace(folded_[i], i);
     }
-    entries_ = entries;
+    entries_ = std::move(entries);
 
     // The array's compact JSON is its entries' compact JSON between brackets, joined by commas; one
-    // entry that cannot be written makes the whole text empty, as a dump of the array would.
-    std::string array = "[";
-    bool writable = true;
-    for (std::size_t i = 0; i < encoded_.size() && writable; ++i) {
-        writable = encoded_[i].has_value();
-        if (writable) {
-            if (i > 0) {
-                array += ',';
-            }
-            array += *encoded_[i];
-        }
+    // entry that cannot be written makes the whole text empty, as a dump of the array would. The digest
+    // of the entries it took goes on from where it was while they stay as they were.
+    if (!current_ || digested_ > kept) {
+        digest_ = mcp::Sha256();
+        digest_.update("[");
+        digested_ = 0;
     }
-    array += ']';
-    revision_ = mcp::sha256Hex(writable ? array : std::string());
+    for (; digested_ < encoded_.size() && encoded_[digested_]; ++digested_) {
+        if (digested_ > 0) {
+            digest_.update(",");
+        }
+        digest_.update(*encoded_[digested_]);
+    }
+    revision_ = digested_ == encoded_.size() ? digest_.hexWith("]") : mcp::sha256Hex(std::string());
     current_ = true;
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "KoravoCore/formatting/dictionary_entry.h"
+#include "KoravoCore/mcp/mcp_json.h"
 
 namespace koravo {
 
@@ -16,6 +17,7 @@ class DictionarySnapshot {
 public:
     // Brings the snapshot to `entries`, reusing what it knew of equal entries at the same positions.
     void update(const std::vector<DictionaryEntry>& entries);
+    void update(std::vector<DictionaryEntry>&& entries);
 
     // DictionaryCommands::dictionaryRevision of the entries.
     const std::string& revision() const { return revision_; }
@@ -31,6 +33,9 @@ private:
     std::vector<std::optional<std::string>> encoded_;
     std::vector<std::string> folded_;
     std::unordered_map<std::string, std::size_t> firstByFolded_;
+    // The digest of "[" and the first `digested_` entries' JSON joined by commas.
+    mcp::Sha256 digest_;
+    std::size_t digested_ = 0;
     std::string revision_;
 };
 

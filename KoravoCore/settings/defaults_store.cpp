@@ -65,10 +65,9 @@ bool isStorable(const DefaultsValue& value) {
 // document, is written directly: base64 never needs escaping.
 std::string memberText(const std::string& key, const DefaultsValue& value) {
   if (const auto* data = value.asData()) {
-    const std::string encoded = base64Encode(*data);
     std::string text = "  " + nlohmann::json(key).dump() + ": {\n    \"data\": \"";
-    text.reserve(text.size() + encoded.size() + 6);
-    text += encoded;
+    text.reserve(text.size() + (data->size() + 2) / 3 * 4 + 6);
+    appendBase64(text, *data);
     text += "\"\n  }";
     return text;
   }
@@ -262,7 +261,11 @@ bool DefaultsStore::writeDocument(std::vector<Answer>& answers) {
   if (!makePrivateFolders(folder)) {
     return fail("[Settings] 設定フォルダを作れなかった: " + folder.string() + ": " + std::strerror(errno));
   }
+  // A failed write may have left its copy too (its removal failing as well): on a small disk that copy
+  // alone would make every later write fail.
+  if (leftoverPossible_) leftoverPossible_ = !AtomicFile::removeLeftovers(file_);
   if (const auto error = fileWriter_ ? fileWriter_(file_, bytes) : AtomicFile::write(file_, bytes)) {
+    leftoverPossible_ = true;
     return fail("[Settings] 設定を保存できなかった: " + file_.string() + ": " + error.message());
   }
   if (failureLogged_) debugLog("[Settings] 設定をまた保存できた: " + file_.string());

@@ -161,6 +161,8 @@ class DefaultsStore {
   FileWriter fileWriter_;
   // A failed write was logged and none has succeeded since. Guarded by `writeMutex_`.
   bool failureLogged_ = false;
+  // A write failed and its temporary copy may still be there. Guarded by `writeMutex_`.
+  bool leftoverPossible_ = false;
   // Made on the first background write; destroyed first, so pending writes still find the store.
   std::unique_ptr<SerialQueue> writer_;
 };

@@ -2,7 +2,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <array>
 #include <cmath>
+#include <cstring>
 
 namespace koravo {
 namespace {
@@ -21,16 +23,28 @@ int base64Index(char c) {
 }  // namespace
 
 std::string base64Encode(const DefaultsValue::Data& data) {
-  // Written in place: the dictionary's data runs to megabytes and is encoded on every write.
-  std::string out((data.size() + 2) / 3 * 4, '=');
-  char* o = out.data();
+  std::string out;
+  appendBase64(out, data);
+  return out;
+}
+
+void appendBase64(std::string& out, const DefaultsValue::Data& data) {
+  // Written in place, two letters (twelve bits) per look-up: the dictionary's data runs to megabytes and
+  // is encoded on every write.
+  static const auto kPairs = [] {
+    std::array<std::array<char, 2>, 4096> pairs{};
+    for (std::size_t i = 0; i < pairs.size(); ++i) pairs[i] = {kBase64Alphabet[i >> 6], kBase64Alphabet[i & 63]};
+    return pairs;
+  }();
+  const std::size_t start = out.size();
+  out.resize(start + (data.size() + 2) / 3 * 4, '=');
+  char* o = out.data() + start;
   std::size_t i = 0;
   for (; i + 2 < data.size(); i += 3) {
     const std::uint32_t n = (data[i] << 16) | (data[i + 1] << 8) | data[i + 2];
-    *o++ = kBase64Alphabet[(n >> 18) & 63];
-    *o++ = kBase64Alphabet[(n >> 12) & 63];
-    *o++ = kBase64Alphabet[(n >> 6) & 63];
-    *o++ = kBase64Alphabet[n & 63];
+    std::memcpy(o, kPairs[n >> 12].data(), 2);
+    std::memcpy(o + 2, kPairs[n & 0xfff].data(), 2);
+    o += 4;
   }
   if (i + 1 == data.size()) {
     const std::uint32_t n = data[i] << 16;
@@ -42,7 +56,6 @@ std::string base64Encode(const DefaultsValue::Data& data) {
     *o++ = kBase64Alphabet[(n >> 12) & 63];
     *o++ = kBase64Alphabet[(n >> 6) & 63];
   }
-  return out;
 }
 
 std::optional<DefaultsValue::Data> base64Decode(std::string_view text) {

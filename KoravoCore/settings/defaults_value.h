@@ -58,6 +58,8 @@ class DefaultsValue {
 };
 
 std::string base64Encode(const DefaultsValue::Data& data);
+// The same text, added to the end of `out`.
+void appendBase64(std::string& out, const DefaultsValue::Data& data);
 std::optional<DefaultsValue::Data> base64Decode(std::string_view text);
 
 }  // namespace koravo

@@ -3,6 +3,8 @@
 #include "KoravoCore/support/posix_io.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -30,12 +32,12 @@ std::optional<std::string_view> tempTarget(std::string_view name) {
 
 }  // namespace
 
-void AtomicFile::removeLeftovers(const std::filesystem::path& path) {
+bool AtomicFile::removeLeftovers(const std::filesystem::path& path) {
   const std::string target = path.filename().string();
-  removeLeftovers(path.parent_path(), [&](std::string_view name) { return name == target; });
+  return removeLeftovers(path.parent_path(), [&](std::string_view name) { return name == target; });
 }
 
-void AtomicFile::removeLeftovers(const std::filesystem::path& folder,
+bool AtomicFile::removeLeftovers(const std::filesystem::path& folder,
                                  const std::function<bool(std::string_view fileName)>& isTarget) {
   std::error_code error;
   std::vector<std::filesystem::path> leftovers;
@@ -47,7 +49,26 @@ void AtomicFile::removeLeftovers(const std::filesystem::path& folder,
       leftovers.push_back(it->path());
     }
   }
-  for (const auto& leftover : leftovers) std::filesystem::remove(leftover, error);
+  bool allGone = true;
+  for (const auto& leftover : leftovers) {
+    // A copy still being written (by another copy of the program, as one starting beside a running one)
+    // holds its lock; it is left to its writer.
+    const int fd = open(leftover.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+      if (errno != ENOENT) allGone = false;
+      continue;
+    }
+    struct stat opened {};
+    struct stat named {};
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0 && fstat(fd, &opened) == 0 && lstat(leftover.c_str(), &named) == 0 &&
+        opened.st_dev == named.st_dev && opened.st_ino == named.st_ino) {
+      if (unlink(leftover.c_str()) != 0 && errno != ENOENT) allGone = false;
+    } else if (errno != ENOENT) {
+      allGone = false;
+    }
+    close(fd);
+  }
+  return allGone;
 }
 
 std::error_code AtomicFile::write(const std::filesystem::path& path, std::string_view bytes) {
@@ -55,9 +76,16 @@ std::error_code AtomicFile::write(const std::filesystem::path& path, std::string
   temp.append("/.").append(path.filename().string()).append(".XXXXXX");
   const int fd = mkstemp(temp.data());
   if (fd < 0) return {errno, std::generic_category()};
+  // Locked until it is renamed, so removeLeftovers never takes a copy being written. The lock belongs to the
+  // open file, so a duplicate keeps it past the close that must come before the rename.
+  const int lock = flock(fd, LOCK_EX | LOCK_NB) == 0 ? dup(fd) : -1;
+  const auto unlock = [&] {
+    if (lock >= 0) close(lock);
+  };
   auto failed = [&](int error) {
     close(fd);
     unlink(temp.c_str());
+    unlock();
     return std::error_code(error, std::generic_category());
   };
   if (!writeAll(fd, bytes)) return failed(errno);
@@ -66,13 +94,16 @@ std::error_code AtomicFile::write(const std::filesystem::path& path, std::string
   if (close(fd) != 0) {
     const int error = errno;
     unlink(temp.c_str());
+    unlock();
     return {error, std::generic_category()};
   }
   if (rename(temp.c_str(), path.c_str()) != 0) {
     const int error = errno;
     unlink(temp.c_str());
+    unlock();
     return {error, std::generic_category()};
   }
+  unlock();
   return {};
 }
 

@@ -9,7 +9,11 @@ namespace koravo {
 namespace keys = settings_keys;
 
 TandelSettings::TandelSettings(DefaultsStore& defaults, QObject* parent)
-    : QObject(parent), defaults_(defaults), values_(readSettingsValues(defaults)) {}
+    : QObject(parent), defaults_(defaults), values_(readSettingsValues(defaults)) {
+  // Each entry is encoded now, while the application starts, rather than by the first change, which
+  // someone waits for.
+  dictionaryEncoder_.encode(values_.dictionary);
+}
 
 TandelSettings& TandelSettings::shared() {
   static TandelSettings* settings = new TandelSettings(appDefaults());
@@ -18,11 +22,16 @@ TandelSettings& TandelSettings::shared() {
 
 template <typename T, typename Signal>
 void TandelSettings::publish(T& field, const T& value, Signal signal) {
-  // Copied first: `value` may refer to the field itself.
-  T newValue = value;
+  // Copied first when `value` is the field itself; else assigned over it, which reuses what the field
+  // holds (a dictionary of thousands of entries is set on every change of one).
+  if (&value == &field) {
+    const T newValue = value;
+    publish(field, newValue, signal);
+    return;
+  }
   emit willChange();
-  emit (this->*signal)(newValue);
-  field = std::move(newValue);
+  emit (this->*signal)(value);
+  field = value;
   emit didChange();
 }
 

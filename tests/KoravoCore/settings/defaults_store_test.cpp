@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <signal.h>
 #include <unistd.h>
@@ -384,6 +386,92 @@ TEST_F(DefaultsStoreTest, AWriteThatFailsIsReportedToWhoeverWaitsForIt) {
   const auto document = nlohmann::json::parse(readFile(file()));
   EXPECT_EQ(DefaultsValue::fromJson(document["k"]), DefaultsValue("second"));
   EXPECT_EQ(DefaultsValue::fromJson(document["other"]), DefaultsValue(1));
+}
+
+// A folder with room for `room` bytes, as a small disk: a write whose copy does not fit beside what the
+// folder holds fails and removes its copy. Once `cutOff` is set, the next write fails at its rename and
+// cannot remove its copy either, as when the folder turns immutable in the middle of it.
+class SmallDisk {
+ public:
+  explicit SmallDisk(std::uintmax_t room) : room_(room) {}
+  DefaultsStore::FileWriter writer() {
+    return [this](const fs::path& file, std::string_view bytes) { return write(file, bytes); };
+  }
+  bool cutOff = false;
+
+ private:
+  std::error_code write(const fs::path& file, std::string_view bytes) {
+    std::string temp = (file.parent_path() / ("." + file.filename().string() + ".XXXXXX")).string();
+    const int fd = mkstemp(temp.data());
+    if (fd < 0) return {errno, std::generic_category()};
+    const bool written = ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+    close(fd);
+    if (!written) return std::make_error_code(std::errc::io_error);
+    if (std::exchange(cutOff, false)) return std::make_error_code(std::errc::operation_not_permitted);
+    std::uintmax_t used = 0;
+    for (const auto& entry : fs::directory_iterator(file.parent_path())) {
+      if (entry.is_regular_file()) used += entry.file_size();
+    }
+    if (used > room_) {
+      fs::remove(temp);
+      return std::make_error_code(std::errc::no_space_on_device);
+    }
+    fs::rename(temp, file);
+    return {};
+  }
+  const std::uintmax_t room_;
+};
+
+// A write that could not remove its copy leaves it to the next one, which removes it before it writes,
+// so a disk with room for only a few copies saves again at once. Only this store's own copies that no
+// write is making go: a copy locked by its writer (another copy of the app), another domain's, and names
+// that only look alike stay.
+TEST_F(DefaultsStoreTest, ALaterWriteRemovesTheCopyAFailedOneLeft) {
+  const fs::path config = dir.path() / "config";
+  auto store = open();
+  const std::string big(20'000, 'x');
+  ASSERT_TRUE(store->set("big", big));
+  const auto size = fs::file_size(file());
+  SmallDisk disk(size * 5 / 2);
+  store->setFileWriter(disk.writer());
+
+  const std::vector<std::string> kept = {".other.domain.json.Ab12Cd", ".test.domain.json.bak", "test.domain.json.Ab12Cd",
+                                         ".test.domain.json.Writes"};
+  for (const auto& name : kept) writeFile(config / name, "{}");
+  const int writing = ::open((config / ".test.domain.json.Writes").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(writing, 0);
+  ASSERT_EQ(flock(writing, LOCK_EX), 0);
+  const auto copies = [&] {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(config)) {
+      const std::string name = entry.path().filename();
+      if (std::find(kept.begin(), kept.end(), name) == kept.end()) names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  const auto stored = [&](const char* key) {
+    return DefaultsValue::fromJson(nlohmann::json::parse(readFile(file()))[key]);
+  };
+
+  disk.cutOff = true;
+  EXPECT_FALSE(store->set("k", 1));
+  ASSERT_EQ(copies().size(), 2u) << "the failed write left no copy";
+  for (int i = 2; i < 5; ++i) {
+    EXPECT_TRUE(store->set("k", i)) << i;
+    EXPECT_EQ(copies(), std::vector<std::string>{"test.domain.json"});
+    EXPECT_EQ(stored("k"), DefaultsValue(i));
+  }
+  // And in the background, after a failure there.
+  disk.cutOff = true;
+  store->setInBackground("k", 5);
+  EXPECT_FALSE(savedWhenWritten(*store));
+  store->setInBackground("k", 6);
+  EXPECT_TRUE(savedWhenWritten(*store));
+  EXPECT_EQ(copies(), std::vector<std::string>{"test.domain.json"});
+  EXPECT_EQ(stored("k"), DefaultsValue(6));
+  for (const auto& name : kept) EXPECT_TRUE(fs::exists(config / name)) << name;
+  close(writing);
 }
 
 // A waiter that takes its change back when it was not saved is handed a hold with the failure: no write
