@@ -487,14 +487,15 @@ private:
             }
         }
         if (accepting && watched[1].revents != 0) {
-            accept(shared_->now(), (watched[1].revents & (POLLHUP | POLLERR)) != 0);
+            accept((watched[1].revents & (POLLHUP | POLLERR)) != 0);
         }
     }
 
     // `hungUp`: the listening socket was shut down, by stop or behind the listener's back. Takes at
     // most a backlog's worth at a time, so peers that reconnect as fast as they are closed cannot
-    // keep the thread from the connections it serves.
-    void accept(TimePoint now, bool hungUp) {
+    // keep the thread from the connections it serves. Each is timed from its own accept: a request
+    // taken whole goes to the handler on the way, which takes its time.
+    void accept(bool hungUp) {
         const uid_t self = geteuid();
         for (int taken = 0; hungUp || taken < kBacklog; ++taken) {
             const int fd = accept4(listening_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
@@ -531,6 +532,7 @@ private:
             // A request sent before the accept is seen at once; a later one when it arrives.
             char first = 0;
             const bool sent = recv(fd, &first, 1, MSG_PEEK) > 0;
+            const TimePoint now = shared_->now();
             const auto waiting = waiting_.emplace(nextID_++, Waiting{fd, peer.pid, now, sent}).first;
             ++holding_[peer.pid].connections;
             if (sent) takeWhole(waiting, now);
