@@ -395,6 +395,10 @@ private:
         for (auto it = connections_.begin(); it != connections_.end();) {
             const auto next = std::next(it);
             if (it->second.deadline <= now) {
+                // The app was too slow for it: unlike a hang-up, that was not its process's doing.
+                if (it->second.stage == Stage::handling) {
+                    keepWaiting(it->second.process, waitingSince(it->second));
+                }
                 drop(it);
             }
             it = next;
@@ -751,16 +755,18 @@ private:
     }
 
     // Since when the request's process has waited for the app: its own arrival, or that of an earlier
-    // request of the process that left before the app had it.
+    // request of the process that went unanswered because the app was slow.
     TimePoint waitingSince(const Connection& c) const {
         const auto carried = waitingSince_.find(c.process);
         return carried == waitingSince_.end() ? c.queuedAt : std::min(carried->second, c.queuedAt);
     }
 
-    // A request of the process leaves before the app had it: it ran out of time or its client gave up.
-    // The next one keeps its place in the wait, so the app is handed that fresh request, which has the
-    // time to be answered, instead of the process starting again at the back. Being handed over ends the
-    // wait, so each wait wins one turn at most, however often the process hangs up and asks again.
+    // A request of the process leaves unanswered because the app was slow: it ran out of time, waiting
+    // for the app or with it, or its client gave up before the app had it. The next one keeps its place
+    // in the wait, so the app is handed that fresh request, which has the time to be answered, instead
+    // of the process starting again at the back. A client that hangs up once the app has its request
+    // keeps nothing, and being handed over ends the wait: each wait wins one turn at most, however often
+    // the process hangs up and asks again.
     void keepWaiting(pid_t process, TimePoint since) {
         if (waitingSince_.size() >= kRememberedProcesses && waitingSince_.count(process) == 0) waitingSince_.clear();
         const auto [entry, added] = waitingSince_.emplace(process, since);
@@ -895,7 +901,7 @@ private:
     std::map<pid_t, Use> handlerUse_;
     // The last lane went to the request that had waited longest, not to the lightest.
     bool lastByAge_ = false;
-    // Processes whose last request left before the app had it, with since when they have waited.
+    // Processes whose last request went unanswered because the app was slow, with since when they have waited.
     std::map<pid_t, TimePoint> waitingSince_;
     // Connections dropped while the app was making their reply, by number.
     std::map<std::uint64_t, Unclaimed> unclaimed_;

@@ -13,10 +13,11 @@
 // unanswered to make room; a connection closed before its request was read leaves that request
 // unread, which tells the client it may send it again. The handler gets one request of each process
 // at a time, the lightest user's first, and every other turn the one that has waited longest once it
-// has waited its share; a process whose request left before the handler had it keeps its place in that
-// wait for the next one. A request handed over has had its turn, and holds its place with the handler
-// until the handler is done with it, even if its peer hangs up. So slow, idle, greedy, hanging-up or
-// merely many peers cannot lock a good client out, and light ones cannot starve a heavy one.
+// has waited its share; a process whose request ran out of time, or whose client gave up on it before
+// the handler had it, keeps its place in that wait for the next one. A request handed over has had its
+// turn, and counts as the handler's until the handler is done with it or its deadline passes, even if
+// its peer hangs up. So slow, idle, greedy, hanging-up or merely many peers cannot lock a good client
+// out, and light ones cannot starve a heavy one.
 
 #include <chrono>
 #include <functional>

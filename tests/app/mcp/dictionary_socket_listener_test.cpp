@@ -1073,6 +1073,65 @@ TEST_F(DeadlineTest, aProcessWhoseRequestWentUnansweredKeepsItsPlaceForTheNext) 
     close(again);
 }
 
+TEST_F(DeadlineTest, aProcessWhoseRequestRanOutOfTimeWithTheAppKeepsItsPlaceForTheNext) {
+    std::vector<std::unique_ptr<ForeignConnections>> others;
+    const auto another = [&](const std::string& request) {
+        others.push_back(std::make_unique<ForeignConnections>(path, 1));
+        ds::sendLine(request, (*others.back())[0]);
+        return readByServer((*others.back())[0]);
+    };
+    // This process and another have had the largest page made, so neither is the lightest.
+    ForeignConnections mine(path, 0);
+    ForeignConnections theirs(path, 0);
+    for (ForeignConnections* process : {&mine, &theirs}) {
+        const int fd = process->another();
+        ds::sendLine("page", fd);
+        ASSERT_EQ(readUntilClosed(fd), page.size() + 1);
+        close(fd);
+    }
+    // The app takes too long with this process's request; another process's holds the other lane,
+    // and two more wait, the other heavy one's among them.
+    const int slow = mine.another();
+    ds::sendLine("hold-slow", slow);
+    auto held = requests.next();
+    ASSERT_EQ(held.first, "hold-slow");
+    advance(1s);
+    ASSERT_TRUE(another("hold-lane"));
+    auto lane = requests.next();
+    ASSERT_TRUE(another("hold-first"));
+    const int waiting = theirs.another();
+    ds::sendLine("hold-theirs", waiting);
+    ASSERT_TRUE(readByServer(waiting));
+    advance(DictionarySocketListener::kExchangeDeadline - 1s);
+    EXPECT_EQ(readUntilClosed(slow), 0u);
+    close(slow);
+    auto first = requests.next();
+    ASSERT_EQ(first.first, "hold-first");
+    // It asks again at once, and so does a process that has had nothing.
+    const int again = mine.another();
+    ds::sendLine("hold-again", again);
+    ASSERT_TRUE(readByServer(again));
+    ASSERT_TRUE(another("hold-light"));
+
+    // Of the next two lanes one goes to the lightest, the other to the longest wait: this process's,
+    // which counts from the request that ran out of time.
+    lane.second("done");
+    first.second("done");
+    std::vector<std::string> handedOver;
+    for (int i = 0; i < 3; ++i) {
+        auto [name, answer] = requests.next();
+        handedOver.push_back(name);
+        answer(name);
+    }
+    ASSERT_EQ(handedOver.size(), 3u);
+    EXPECT_EQ(handedOver[2], "hold-theirs") << "handed over first: " << handedOver[0] << ", " << handedOver[1];
+    EXPECT_EQ(ds::receiveLine(again), "hold-again");
+    EXPECT_EQ(ds::receiveLine(waiting), "hold-theirs");
+    held.second("late");
+    close(again);
+    close(waiting);
+}
+
 TEST_F(DeadlineTest, aProcessWaitsFromItsOwnRequestOnceItHasBeenAnswered) {
     std::vector<std::unique_ptr<ForeignConnections>> others;
     const auto another = [&](const std::string& request) {
