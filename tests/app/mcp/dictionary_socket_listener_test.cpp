@@ -466,7 +466,9 @@ private:
     bool chance(double p) { return p > 0 && std::bernoulli_distribution(p)(random_); }
 
     void fail(const std::string& what) {
-        if (failure_.empty()) failure_ = what + " after " + std::to_string(clock_.now().time_since_epoch() / 1ms) + " ms";
+        if (failure_.empty()) {
+            failure_ = what + " after " + std::to_string(clock_.now().time_since_epoch() / 1ms) + " ms";
+        }
     }
 
     void send(Peer& peer) {
@@ -477,7 +479,8 @@ private:
         peer.waited.reset();
         if (peer.fd < 0) return fail("a connection was not made");
         const auto index = static_cast<std::size_t>(&peer - peers_.data());
-        ds::sendLine("hold-" + std::to_string(tag_) + "-" + std::to_string(index) + "-" + std::to_string(peer.asked), peer.fd);
+        ds::sendLine("hold-" + std::to_string(tag_) + "-" + std::to_string(index) + "-" + std::to_string(peer.asked),
+                     peer.fd);
         if (!readByServer(peer.fd)) fail("a request was not read");
     }
 
@@ -1275,8 +1278,9 @@ TEST_F(DeadlineTest, aProcessThatHangsUpOnEveryRequestTheAppIsHandedDoesNotHoldU
         }
         crowd.pass(10ms);
         crowd.ask(heavy);
-        for (Duration waited{}; !crowd.waited(heavy) && waited < DictionarySocketListener::kExchangeDeadline; waited += kStep) {
+        for (Duration waited{}; !crowd.waited(heavy) && waited < DictionarySocketListener::kExchangeDeadline;) {
             crowd.step();
+            waited += kStep;
         }
         ASSERT_EQ(crowd.failure(), "");
         ASSERT_TRUE(crowd.waited(heavy)) << "not with the app within the exchange's deadline";
@@ -1296,7 +1300,8 @@ TEST_F(DeadlineTest, everyRequestIsHandedOverSoonAfterItsShareWhateverItsNeighbo
         SCOPED_TRACE("seed " + std::to_string(seed));
         std::mt19937 random(seed);
         const auto pick = [&random](std::initializer_list<double> choices) {
-            return *std::next(choices.begin(), std::uniform_int_distribution<long>(0, static_cast<long>(choices.size()) - 1)(random));
+            std::uniform_int_distribution<std::size_t> index(0, choices.size() - 1);
+            return *std::next(choices.begin(), static_cast<long>(index(random)));
         };
         Crowd crowd(path, clock, listener, requests, kStep, static_cast<std::uint32_t>(random()));
         const int peers = std::uniform_int_distribution(4, 8)(random);
