@@ -232,7 +232,16 @@ private:
         bool sent = false;
     };
 
-    // What one process holds: every connection, served or waiting; those in slots; those in the app's lanes.
+    // A request whose peer went while the app was making its reply.
+    struct Unclaimed {
+        pid_t process = 0;
+        // Its lane is still taken: the app's thread is not done with it.
+        bool inLane = false;
+        TimePoint deadline;
+    };
+
+    // What one process holds: every connection, served or waiting; those in slots; those in the app's
+    // lanes, its gone peers' included.
     struct Holding {
         int connections = 0;
         int slots = 0;
@@ -256,12 +265,15 @@ private:
 
     void drop(Slot connection) {
         Connection& c = connection->second;
-        if (c.stage == Stage::queued || c.stage == Stage::handling) {
+        if (c.stage == Stage::queued) {
             keepWaiting(c.process, waitingSince(c));
         }
         if (c.stage == Stage::handling) {
-            // The reply still being made for a peer that has gone is charged to it when it comes.
-            unclaimed_[connection->first] = c.process;
+            // The app is still making the reply for a peer that has gone: it is charged to the process when
+            // it comes, and the request keeps its lane until the app is done with it or its time is up, so
+            // a process that hangs up has no more with the app than one that waits.
+            unclaimed_[connection->first] = Unclaimed{c.process, c.inLane, c.deadline};
+            c.inLane = false;
         }
         if (c.stage == Stage::queued && !c.inSlot) {
             queuedBytes_ -= c.request.size();
@@ -286,7 +298,18 @@ private:
 
     void release(pid_t process) {
         const auto entry = holding_.find(process);
-        if (entry != holding_.end() && --entry->second.connections == 0) {
+        if (entry != holding_.end() && --entry->second.connections == 0 && entry->second.lanes == 0) {
+            holding_.erase(entry);
+        }
+    }
+
+    // The app is done with a request whose peer has gone, or its time is up.
+    void leaveLane(Unclaimed& gone) {
+        if (!gone.inLane) return;
+        gone.inLane = false;
+        --lanesUsed_;
+        const auto entry = holding_.find(gone.process);
+        if (entry != holding_.end() && --entry->second.lanes == 0 && entry->second.connections == 0) {
             holding_.erase(entry);
         }
     }
@@ -332,6 +355,8 @@ private:
         for (const std::uint64_t id : appDone) {
             if (const auto connection = connections_.find(id); connection != connections_.end()) {
                 leaveLane(connection->second);
+            } else if (const auto gone = unclaimed_.find(id); gone != unclaimed_.end()) {
+                leaveLane(gone->second);
             }
         }
         for (auto& [id, bytes] : replies) {
@@ -339,14 +364,14 @@ private:
             if (connection == connections_.end() || connection->second.stage != Stage::handling) {
                 // It hung up or ran out of time meanwhile.
                 if (const auto gone = unclaimed_.find(id); gone != unclaimed_.end()) {
-                    charge(gone->second, bytes ? bytes->size() : 0);
+                    charge(gone->second.process, bytes ? bytes->size() : 0);
+                    leaveLane(gone->second);
                     unclaimed_.erase(gone);
                 }
                 continue;
             }
             Connection& c = connection->second;
             charge(c.process, bytes ? bytes->size() : 0);
-            waitingSince_.erase(c.process);
             leaveLane(c);
             if (!c.inSlot) {
                 // Writing goes back into the slots: a peer that reads slowly must give way in turn.
@@ -370,6 +395,10 @@ private:
         for (auto it = connections_.begin(); it != connections_.end();) {
             const auto next = std::next(it);
             if (it->second.deadline <= now) {
+                // The app was too slow for it: unlike a hang-up, that was not its process's doing.
+                if (it->second.stage == Stage::handling) {
+                    keepWaiting(it->second.process, waitingSince(it->second));
+                }
                 drop(it);
             }
             it = next;
@@ -380,6 +409,9 @@ private:
                 drop(it);
             }
             it = next;
+        }
+        for (auto& [id, gone] : unclaimed_) {
+            if (gone.deadline <= now) leaveLane(gone);
         }
     }
 
@@ -400,6 +432,9 @@ private:
             watched.push_back({c.fd, events, 0});
             ids.push_back(id);
             earliest = std::min(earliest, c.deadline);
+        }
+        for (const auto& [id, gone] : unclaimed_) {
+            if (gone.inLane) earliest = std::min(earliest, gone.deadline);
         }
         const std::size_t firstWaiting = watched.size();
         for (const auto& [id, w] : waiting_) {
@@ -456,14 +491,15 @@ private:
             }
         }
         if (accepting && watched[1].revents != 0) {
-            accept(shared_->now(), (watched[1].revents & (POLLHUP | POLLERR)) != 0);
+            accept((watched[1].revents & (POLLHUP | POLLERR)) != 0);
         }
     }
 
     // `hungUp`: the listening socket was shut down, by stop or behind the listener's back. Takes at
     // most a backlog's worth at a time, so peers that reconnect as fast as they are closed cannot
-    // keep the thread from the connections it serves.
-    void accept(TimePoint now, bool hungUp) {
+    // keep the thread from the connections it serves. Each is timed from its own accept: a request
+    // taken whole goes to the handler on the way, which takes its time.
+    void accept(bool hungUp) {
         const uid_t self = geteuid();
         for (int taken = 0; hungUp || taken < kBacklog; ++taken) {
             const int fd = accept4(listening_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
@@ -500,6 +536,7 @@ private:
             // A request sent before the accept is seen at once; a later one when it arrives.
             char first = 0;
             const bool sent = recv(fd, &first, 1, MSG_PEEK) > 0;
+            const TimePoint now = shared_->now();
             const auto waiting = waiting_.emplace(nextID_++, Waiting{fd, peer.pid, now, sent}).first;
             ++holding_[peer.pid].connections;
             if (sent) takeWhole(waiting, now);
@@ -704,6 +741,8 @@ private:
         }
         c.stage = Stage::handling;
         enterLane(c);
+        // The process has had its turn, whatever becomes of this request: a hang-up now keeps no age.
+        waitingSince_.erase(c.process);
         shared_->handler(std::move(c.request), Reply(std::make_shared<Reply::Pending>(shared_, connection->first)));
         c.request.clear();
     }
@@ -715,16 +754,19 @@ private:
         handlerUse_[process] = Use{before + static_cast<double>(used), shared_->now(), static_cast<double>(used)};
     }
 
-    // Since when the request's process has waited for an answer: its own arrival, or that of an earlier
-    // request of the process that went unanswered.
+    // Since when the request's process has waited for the app: its own arrival, or that of an earlier
+    // request of the process that went unanswered because the app was slow.
     TimePoint waitingSince(const Connection& c) const {
         const auto carried = waitingSince_.find(c.process);
         return carried == waitingSince_.end() ? c.queuedAt : std::min(carried->second, c.queuedAt);
     }
 
-    // A request of the process leaves unanswered: it ran out of time or its client gave up. The next
-    // one keeps its place in the wait, so the app is handed that fresh request, which has the time to be
-    // answered, instead of the process starting again at the back.
+    // A request of the process leaves unanswered because the app was slow: it ran out of time, waiting
+    // for the app or with it, or its client gave up before the app had it. The next one keeps its place
+    // in the wait, so the app is handed that fresh request, which has the time to be answered, instead
+    // of the process starting again at the back. A client that hangs up once the app has its request
+    // keeps nothing, and being handed over ends the wait: each wait wins one turn at most, however often
+    // the process hangs up and asks again.
     void keepWaiting(pid_t process, TimePoint since) {
         if (waitingSince_.size() >= kRememberedProcesses && waitingSince_.count(process) == 0) waitingSince_.clear();
         const auto [entry, added] = waitingSince_.emplace(process, since);
@@ -859,10 +901,10 @@ private:
     std::map<pid_t, Use> handlerUse_;
     // The last lane went to the request that had waited longest, not to the lightest.
     bool lastByAge_ = false;
-    // Processes whose last request went unanswered, with since when they have waited.
+    // Processes whose last request went unanswered because the app was slow, with since when they have waited.
     std::map<pid_t, TimePoint> waitingSince_;
-    // Connections dropped while the app was making their reply, by number, with their process.
-    std::map<std::uint64_t, pid_t> unclaimed_;
+    // Connections dropped while the app was making their reply, by number.
+    std::map<std::uint64_t, Unclaimed> unclaimed_;
     std::chrono::steady_clock::time_point acceptPausedUntil_;
     // Where a waiting connection's request is looked at; a real one is a few hundred bytes.
     std::array<char, 16 * 1024> peeked_{};

@@ -13,9 +13,11 @@
 // unanswered to make room; a connection closed before its request was read leaves that request
 // unread, which tells the client it may send it again. The handler gets one request of each process
 // at a time, the lightest user's first, and every other turn the one that has waited longest once it
-// has waited its share; a process whose request went unanswered keeps its place in that wait for the
-// next one. So slow, idle, greedy or merely many peers cannot lock a good client out, and light ones
-// cannot starve a heavy one.
+// has waited its share; a process whose request ran out of time, or whose client gave up on it before
+// the handler had it, keeps its place in that wait for the next one. A request handed over has had its
+// turn, and counts as the handler's until the handler is done with it or its deadline passes, even if
+// its peer hangs up. So slow, idle, greedy, hanging-up or merely many peers cannot lock a good client
+// out, and light ones cannot starve a heavy one.
 
 #include <chrono>
 #include <functional>
@@ -56,7 +58,8 @@ public:
     // Connections one process may hold at once, served or waiting; a real client needs one.
     static constexpr int kProcessShare = 4;
     // Requests with the app's thread at once: two, so a good client's request never queues behind a
-    // pile of others' there. A reply that only waits for the disk has left its lane.
+    // pile of others' there. A reply that only waits for the disk has left its lane; one whose peer has
+    // gone has not.
     static constexpr int kHandlerLanes = 2;
     // Accepted connections waiting for a slot, all processes together.
     static constexpr int kWaitingRoom = kBacklog - kSlots;

@@ -6,6 +6,7 @@
 #include <array>
 #include <atomic>
 #include <condition_variable>
+#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <functional>
@@ -14,6 +15,8 @@
 #include <future>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <random>
 #include <thread>
 #include <tuple>
 #include <vector>
@@ -117,7 +120,7 @@ public:
             close_range(4, ~0U, 0);
             // A connect the listener never takes ends the child instead of hanging the test.
             const timeval patience{10, 0};
-            for (int i = 0; i < count; ++i) {
+            const auto connectOne = [&address, &patience] {
                 const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
                 if (fd < 0 || setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &patience, sizeof patience) != 0 ||
                     connect(fd, address.get(), address.length) != 0) {
@@ -125,10 +128,11 @@ public:
                 }
                 pass(3, fd);
                 close(fd);
-            }
+            };
+            for (int i = 0; i < count; ++i) connectOne();
+            // Each byte asks for one more.
             char byte;
-            while (read(3, &byte, 1) > 0) {
-            }
+            while (read(3, &byte, 1) > 0) connectOne();
             _exit(0);
         }
         close(channel[1]);
@@ -150,6 +154,12 @@ public:
 
     const std::vector<int>& fds() const { return fds_; }
     int operator[](std::size_t i) const { return fds_.at(i); }
+    // One more connection of the process, made now; the caller closes it.
+    int another() {
+        const int fd = write(channel_, "c", 1) == 1 ? receive(channel_) : -1;
+        if (fd >= 0) ds::applySocketOptions(fd, 30s);
+        return fd;
+    }
 
 private:
     static void pass(int channel, int fd) {
@@ -269,12 +279,22 @@ bool hearsFromServer(int fd, std::chrono::milliseconds bound = 10s) {
 
 // Waits, up to a bound, until the server has read everything sent on `fd`.
 bool readByServer(int fd) {
-    for (int i = 0; i < 10000; ++i) {
+    for (int i = 0; i < 100'000; ++i) {
         int unread = -1;
         if (ioctl(fd, SIOCOUTQ, &unread) == 0 && unread == 0) return true;
-        std::this_thread::sleep_for(1ms);
+        std::this_thread::sleep_for(100us);
     }
     return false;
+}
+
+// Hangs up on a connection whose request the server has read whole, and waits, up to a bound, until
+// the server has let it go: a byte sent after the request is never read, and goes with the server's end.
+bool hangUpSeen(int fd) {
+    const bool sent = send(fd, "x", 1, MSG_NOSIGNAL) == 1;
+    shutdown(fd, SHUT_RDWR);
+    const bool seen = sent && readByServer(fd);
+    close(fd);
+    return seen;
 }
 
 // Room for `count` more descriptors than the default allows, where the hard limit permits.
@@ -289,6 +309,22 @@ void allowOpenFiles(rlim_t count) {
 bool peerClosed(int fd) {
     char byte;
     return recv(fd, &byte, 1, 0) == 0;
+}
+
+// Reads what the listener sends until it ends the connection: an end of stream, or a reset when bytes
+// it was sent were left unread; not the client's own time-out.
+std::size_t readUntilClosed(int fd) {
+    std::size_t total = 0;
+    std::array<char, 65536> chunk{};
+    for (;;) {
+        const ssize_t got = recv(fd, chunk.data(), chunk.size(), 0);
+        if (got > 0) {
+            total += static_cast<std::size_t>(got);
+            continue;
+        }
+        EXPECT_TRUE(got == 0 || errno == ECONNRESET) << std::strerror(errno);
+        return total;
+    }
 }
 
 std::string startFailure(DictionarySocketListener& listener) {
@@ -321,6 +357,190 @@ mode_t modeOf(const std::string& path) {
     lstat(path.c_str(), &info);
     return info.st_mode & 07777;
 }
+
+// Peer processes taking turns at an app that finishes one request a step, the oldest it holds first. Each
+// peer has one request at a time, and each one its client waits for is timed from its sending to the app
+// having it; the app must never be handed two requests of one process. The listener's handler must hold
+// every request (they start with "hold").
+class Crowd {
+public:
+    struct Habits {
+        bool heavy = false;  // answered with a large page, else a word
+        // The chance that it hangs up once the app has its request, and asks again at once.
+        double leavesWhenHanded = 0;
+        // The chance, each step, that it gives up on a request the app has not had, and asks again at once.
+        double leavesWhileWaiting = 0;
+        // Steps from a reply to its next request; negative: only when told.
+        int pause = 0;
+    };
+
+    Crowd(const std::string& path, test::ManualScheduler& clock, DictionarySocketListener& listener,
+          PendingRequests& requests, Duration step, std::uint32_t seed)
+        : path_(path), clock_(clock), listener_(listener), requests_(requests), step_(step), random_(seed) {}
+    // Every peer hangs up, seen by the listener, before the app lets go: nothing of this crowd is
+    // handed over afterwards.
+    ~Crowd() {
+        for (Peer& peer : peers_) {
+            if (peer.fd >= 0) hangUpSeen(peer.fd);
+        }
+    }
+    Crowd(const Crowd&) = delete;
+    Crowd& operator=(const Crowd&) = delete;
+
+    int join(Habits habits) {
+        Peer& peer = peers_.emplace_back();
+        peer.habits = habits;
+        peer.process = std::make_unique<ForeignConnections>(path_, 0);
+        return static_cast<int>(peers_.size()) - 1;
+    }
+
+    void ask(int peer) {
+        send(peers_.at(static_cast<std::size_t>(peer)));
+        takeHandOvers();
+    }
+
+    // Moves the clock; peers ask, or give up and ask again; the app finishes one request and its
+    // client reads the reply.
+    void step() {
+        pass(step_);
+        for (Peer& peer : peers_) {
+            if (peer.fd < 0 && peer.habits.pause >= 0 && peer.resting-- <= 0) {
+                send(peer);
+            } else if (peer.fd >= 0 && !peer.withTheApp && chance(peer.habits.leavesWhileWaiting)) {
+                hangUp(peer);
+                send(peer);
+            }
+        }
+        takeHandOvers();
+        if (!app_.empty()) {
+            Held done = std::move(app_.front());
+            app_.pop_front();
+            Peer& peer = peers_[done.peer];
+            const std::string bytes = peer.habits.heavy ? std::string(kPage, 'p') : "word";
+            done.reply(bytes);
+            if (done.request == peer.asked && peer.withTheApp) {
+                if (readUntilClosed(peer.fd) != bytes.size() + 1) fail("a reply did not arrive whole");
+                close(peer.fd);
+                peer.fd = -1;
+                peer.withTheApp = false;
+                peer.resting = peer.habits.pause;
+            }
+        }
+        takeHandOvers();
+        for (const Peer& peer : peers_) {
+            if (peer.fd >= 0 && !peer.withTheApp) longest_ = std::max(longest_, clock_.now() - peer.askedAt);
+        }
+    }
+
+    // Moves the clock with nothing else done.
+    void pass(Duration by) {
+        clock_.advance(by);
+        listener_.recheckDeadlines();
+    }
+
+    // What the peer's last request waited before the app had it, once it has.
+    std::optional<Duration> waited(int peer) const { return peers_.at(static_cast<std::size_t>(peer)).waited; }
+    // The longest any request has waited so far, handed over or still waiting.
+    Duration longestWait() const { return longest_; }
+    const std::string& failure() const { return failure_; }
+
+private:
+    static constexpr std::size_t kPage = 100'000;
+
+    struct Peer {
+        Habits habits;
+        std::unique_ptr<ForeignConnections> process;
+        int fd = -1;  // the connection of its request, while it has one
+        int asked = 0;
+        TimePoint askedAt;
+        bool withTheApp = false;
+        int resting = 0;
+        std::optional<Duration> waited;
+    };
+    struct Held {
+        std::size_t peer = 0;
+        int request = 0;
+        DictionarySocketListener::Reply reply;
+    };
+
+    bool chance(double p) { return p > 0 && std::bernoulli_distribution(p)(random_); }
+
+    void fail(const std::string& what) {
+        if (failure_.empty()) {
+            failure_ = what + " after " + std::to_string(clock_.now().time_since_epoch() / 1ms) + " ms";
+        }
+    }
+
+    void send(Peer& peer) {
+        peer.fd = peer.process->another();
+        ++peer.asked;
+        peer.askedAt = clock_.now();
+        peer.withTheApp = false;
+        peer.waited.reset();
+        if (peer.fd < 0) return fail("a connection was not made");
+        const auto index = static_cast<std::size_t>(&peer - peers_.data());
+        ds::sendLine("hold-" + std::to_string(tag_) + "-" + std::to_string(index) + "-" + std::to_string(peer.asked),
+                     peer.fd);
+        if (!readByServer(peer.fd)) fail("a request was not read");
+    }
+
+    void hangUp(Peer& peer) {
+        if (!hangUpSeen(peer.fd)) fail("a hang-up went unseen");
+        peer.fd = -1;
+        peer.withTheApp = false;
+    }
+
+    bool anyWaiting() const {
+        for (std::size_t i = 0; i < peers_.size(); ++i) {
+            const bool held = std::any_of(app_.begin(), app_.end(), [i](const Held& h) { return h.peer == i; });
+            if (peers_[i].fd >= 0 && !peers_[i].withTheApp && !held) return true;
+        }
+        return false;
+    }
+
+    // Takes what the listener hands over: while a lane is free, a request of a process that has none with the app.
+    void takeHandOvers() {
+        while (failure_.empty() && app_.size() < DictionarySocketListener::kHandlerLanes && anyWaiting()) {
+            auto [request, reply] = requests_.next();
+            if (!reply) return fail("no request was handed over");
+            std::size_t tag = 0;
+            std::size_t index = 0;
+            int number = 0;
+            if (std::sscanf(request.c_str(), "hold-%zu-%zu-%d", &tag, &index, &number) != 3) {
+                return fail("the app was handed " + request);
+            }
+            // An earlier crowd's, whose client has gone.
+            if (tag != tag_) continue;
+            if (index >= peers_.size()) return fail("the app was handed " + request);
+            if (std::any_of(app_.begin(), app_.end(), [index](const Held& h) { return h.peer == index; })) {
+                fail("the app was handed two requests of one process");
+            }
+            app_.push_back({index, number, std::move(reply)});
+            Peer& peer = peers_[index];
+            if (number != peer.asked || peer.fd < 0) continue;
+            peer.withTheApp = true;
+            peer.waited = clock_.now() - peer.askedAt;
+            longest_ = std::max(longest_, *peer.waited);
+            if (chance(peer.habits.leavesWhenHanded)) {
+                hangUp(peer);
+                send(peer);
+            }
+        }
+    }
+
+    static inline std::size_t crowds_ = 0;
+    const std::size_t tag_ = ++crowds_;
+    std::string path_;
+    test::ManualScheduler& clock_;
+    DictionarySocketListener& listener_;
+    PendingRequests& requests_;
+    Duration step_;
+    std::mt19937 random_;
+    std::vector<Peer> peers_;
+    std::deque<Held> app_;
+    Duration longest_{};
+    std::string failure_;
+};
 
 class ListenerTest : public ::testing::Test {
 protected:
@@ -521,22 +741,6 @@ protected:
         clock.advance(by);
         listener.recheckDeadlines();
     }
-    // Reads what the listener sends until it ends the connection: an end of stream, or a reset
-    // when bytes it was sent were left unread; not the client's own time-out.
-    std::size_t readUntilClosed(int fd) {
-        std::size_t total = 0;
-        std::array<char, 65536> chunk{};
-        for (;;) {
-            const ssize_t got = recv(fd, chunk.data(), chunk.size(), 0);
-            if (got > 0) {
-                total += static_cast<std::size_t>(got);
-                continue;
-            }
-            EXPECT_TRUE(got == 0 || errno == ECONNRESET) << std::strerror(errno);
-            return total;
-        }
-    }
-
     test::ManualScheduler clock;
     DictionarySocketListener listener{path, clock};
     const std::string page = std::string(900'000, 'p');
@@ -870,6 +1074,248 @@ TEST_F(DeadlineTest, aProcessWhoseRequestWentUnansweredKeepsItsPlaceForTheNext) 
         EXPECT_EQ(ds::receiveLine(again), "again");
     }
     close(again);
+}
+
+TEST_F(DeadlineTest, aProcessWhoseRequestRanOutOfTimeWithTheAppKeepsItsPlaceForTheNext) {
+    std::vector<std::unique_ptr<ForeignConnections>> others;
+    const auto another = [&](const std::string& request) {
+        others.push_back(std::make_unique<ForeignConnections>(path, 1));
+        ds::sendLine(request, (*others.back())[0]);
+        return readByServer((*others.back())[0]);
+    };
+    // This process and another have had the largest page made, so neither is the lightest.
+    ForeignConnections mine(path, 0);
+    ForeignConnections theirs(path, 0);
+    for (ForeignConnections* process : {&mine, &theirs}) {
+        const int fd = process->another();
+        ds::sendLine("page", fd);
+        ASSERT_EQ(readUntilClosed(fd), page.size() + 1);
+        close(fd);
+    }
+    // The app takes too long with this process's request; another process's holds the other lane,
+    // and two more wait, the other heavy one's among them.
+    const int slow = mine.another();
+    ds::sendLine("hold-slow", slow);
+    auto held = requests.next();
+    ASSERT_EQ(held.first, "hold-slow");
+    advance(1s);
+    ASSERT_TRUE(another("hold-lane"));
+    auto lane = requests.next();
+    ASSERT_TRUE(another("hold-first"));
+    const int waiting = theirs.another();
+    ds::sendLine("hold-theirs", waiting);
+    ASSERT_TRUE(readByServer(waiting));
+    advance(DictionarySocketListener::kExchangeDeadline - 1s);
+    EXPECT_EQ(readUntilClosed(slow), 0u);
+    close(slow);
+    auto first = requests.next();
+    ASSERT_EQ(first.first, "hold-first");
+    // It asks again at once, and so does a process that has had nothing.
+    const int again = mine.another();
+    ds::sendLine("hold-again", again);
+    ASSERT_TRUE(readByServer(again));
+    ASSERT_TRUE(another("hold-light"));
+
+    // Of the next two lanes one goes to the lightest, the other to the longest wait: this process's,
+    // which counts from the request that ran out of time.
+    lane.second("done");
+    first.second("done");
+    std::vector<std::string> handedOver;
+    for (int i = 0; i < 3; ++i) {
+        auto [name, answer] = requests.next();
+        handedOver.push_back(name);
+        answer(name);
+    }
+    ASSERT_EQ(handedOver.size(), 3u);
+    EXPECT_EQ(handedOver[2], "hold-theirs") << "handed over first: " << handedOver[0] << ", " << handedOver[1];
+    EXPECT_EQ(ds::receiveLine(again), "hold-again");
+    EXPECT_EQ(ds::receiveLine(waiting), "hold-theirs");
+    held.second("late");
+    close(again);
+    close(waiting);
+}
+
+TEST_F(DeadlineTest, aProcessWaitsFromItsOwnRequestOnceItHasBeenAnswered) {
+    std::vector<std::unique_ptr<ForeignConnections>> others;
+    const auto another = [&](const std::string& request) {
+        others.push_back(std::make_unique<ForeignConnections>(path, 1));
+        ds::sendLine(request, (*others.back())[0]);
+        return readByServer((*others.back())[0]);
+    };
+    // Another process has had the largest page made.
+    ForeignConnections heavy(path, 0);
+    const int had = heavy.another();
+    ds::sendLine("page", had);
+    ASSERT_EQ(readUntilClosed(had), page.size() + 1);
+    close(had);
+    // Two more hold the app's lanes while this process's request waits and its client gives up on it.
+    ASSERT_TRUE(another("hold-lane"));
+    ASSERT_TRUE(another("hold-lane"));
+    auto first = requests.next();
+    auto second = requests.next();
+    ForeignConnections mine(path, 0);
+    const int gaveUp = mine.another();
+    ds::sendLine("hold-mine", gaveUp);
+    ASSERT_TRUE(readByServer(gaveUp));
+    ASSERT_TRUE(hangUpSeen(gaveUp));
+    advance(DictionarySocketListener::kQueueShare);
+    // It asks again and is answered, with the largest page too.
+    const int again = mine.another();
+    ds::sendLine("hold-again", again);
+    ASSERT_TRUE(readByServer(again));
+    first.second("done");
+    auto [request, reply] = requests.next();
+    ASSERT_EQ(request, "hold-again");
+    reply(page);
+    ASSERT_EQ(readUntilClosed(again), page.size() + 1);
+    close(again);
+    ASSERT_TRUE(another("hold-lane"));
+    auto third = requests.next();
+
+    // Later the other heavy one asks, then this one, then a process that has had nothing.
+    advance(10ms);
+    const int theirs = heavy.another();
+    ds::sendLine("hold-theirs", theirs);
+    ASSERT_TRUE(readByServer(theirs));
+    advance(10ms);
+    const int next = mine.another();
+    ds::sendLine("hold-next", next);
+    ASSERT_TRUE(readByServer(next));
+    ASSERT_TRUE(another("hold-light"));
+    advance(DictionarySocketListener::kQueueShare);
+
+    // Of the next two lanes one goes to the lightest, the other to the longest wait: the other heavy
+    // one's, since this one's earlier wait ended with its answer.
+    second.second("done");
+    third.second("done");
+    std::vector<std::string> handedOver;
+    for (int i = 0; i < 3; ++i) {
+        auto [name, answer] = requests.next();
+        handedOver.push_back(name);
+        answer(name);
+    }
+    ASSERT_EQ(handedOver.size(), 3u);
+    EXPECT_EQ(handedOver[2], "hold-next") << "handed over first: " << handedOver[0] << ", " << handedOver[1];
+    EXPECT_EQ(ds::receiveLine(theirs), "hold-theirs");
+    EXPECT_EQ(ds::receiveLine(next), "hold-next");
+    close(theirs);
+    close(next);
+}
+
+TEST_F(DeadlineTest, aRequestWhoseClientHungUpKeepsItsLaneUntilTheAppIsDoneWithIt) {
+    using Reply = DictionarySocketListener::Reply;
+    struct Case {
+        const char* name;
+        // How long the app has had the request when its client hangs up.
+        Duration had;
+        std::function<void(Reply&)> letGo;
+    };
+    const Case cases[] = {
+        {"answered", 0ms, [](Reply& reply) { reply("late"); }},
+        {"left to wait for the disk", 0ms, [](Reply& reply) { reply.appDone(); }},
+        {"dropped unanswered", 0ms, [](Reply& reply) { reply = {}; }},
+        {"out of time", DictionarySocketListener::kExchangeDeadline - 1s, [this](Reply&) { advance(1s); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::unique_ptr<ForeignConnections>> others;
+        const auto another = [&](const std::string& request) {
+            others.push_back(std::make_unique<ForeignConnections>(path, 1));
+            ds::sendLine(request, (*others.back())[0]);
+            return readByServer((*others.back())[0]);
+        };
+        // Another process holds one of the app's lanes, this process's request the other.
+        ASSERT_TRUE(another("hold-lane"));
+        auto lane = requests.next();
+        ForeignConnections leaving(path, 0);
+        const int first = leaving.another();
+        ds::sendLine("hold-first", first);
+        auto [request, firstReply] = requests.next();
+        ASSERT_EQ(request, "hold-first");
+        advance(c.had);
+        // It asks again and hangs up on the first; then a third process asks.
+        const int second = leaving.another();
+        ds::sendLine("hold-second", second);
+        ASSERT_TRUE(readByServer(second));
+        ASSERT_TRUE(hangUpSeen(first));
+        ASSERT_TRUE(another("hold-other"));
+
+        // The app is still making the first one's reply: the lane that frees goes to the third process,
+        // and the second request has its turn once the app is done with the first.
+        std::vector<std::pair<std::string, Reply>> handedOver;
+        lane.second("done");
+        handedOver.push_back(requests.next());
+        c.letGo(firstReply);
+        handedOver.push_back(requests.next());
+        ASSERT_EQ(handedOver.size(), 2u);
+        EXPECT_EQ(handedOver[0].first, "hold-other");
+        EXPECT_EQ(handedOver[1].first, "hold-second");
+        for (auto& [name, reply] : handedOver) reply(name);
+        EXPECT_EQ(ds::receiveLine(second), "hold-second");
+        EXPECT_EQ(ds::receiveLine((*others.back())[0]), "hold-other");
+        firstReply("late");
+        close(second);
+    }
+}
+
+// A process that hangs up as soon as the app has its request, and asks again at once, keeps no age from
+// its first request: another's heavy request waits its share behind light ones, and beside that process
+// only one age turn more, for its first request, which is older; then the lightest's turn, then its own.
+TEST_F(DeadlineTest, aProcessThatHangsUpOnEveryRequestTheAppIsHandedDoesNotHoldUpAnothersHeavyOne) {
+    constexpr Duration kStep = 250ms;
+    for (const bool besideOneThatHangsUp : {false, true}) {
+        SCOPED_TRACE(besideOneThatHangsUp ? "beside a process that hangs up" : "light ones only");
+        Crowd crowd(path, clock, listener, requests, kStep, 1);
+        // This process has had a large page made, and asks only when told.
+        const int heavy = crowd.join({.heavy = true, .pause = -1});
+        crowd.ask(heavy);
+        crowd.step();
+        // Light processes keep the app's lanes busy, each asking again as soon as it is answered.
+        for (int i = 0; i < 3; ++i) crowd.ask(crowd.join({}));
+        if (besideOneThatHangsUp) {
+            // It asks for a page, and asks again each time the app is handed its request, hanging up on it.
+            crowd.ask(crowd.join({.heavy = true, .leavesWhenHanded = 1}));
+        }
+        crowd.pass(10ms);
+        crowd.ask(heavy);
+        for (Duration waited{}; !crowd.waited(heavy) && waited < DictionarySocketListener::kExchangeDeadline;) {
+            crowd.step();
+            waited += kStep;
+        }
+        ASSERT_EQ(crowd.failure(), "");
+        ASSERT_TRUE(crowd.waited(heavy)) << "not with the app within the exchange's deadline";
+        EXPECT_LE(*crowd.waited(heavy), DictionarySocketListener::kQueueShare + (besideOneThatHangsUp ? 3 : 1) * kStep)
+            << *crowd.waited(heavy) / 1ms << " ms";
+    }
+}
+
+// Random crowds: processes light and heavy, some that hang up once the app has their request or while it
+// waits, and ask again at once. Once a request has waited its share, every other lane goes by age, and
+// no process wins two of those before it: each is handed over within a turn for each process.
+TEST_F(DeadlineTest, everyRequestIsHandedOverSoonAfterItsShareWhateverItsNeighboursDo) {
+    constexpr Duration kStep = 50ms;
+    constexpr int kRounds = 12;
+    constexpr int kSteps = 80;
+    for (std::uint32_t seed = 1; seed <= kRounds; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        std::mt19937 random(seed);
+        const auto pick = [&random](std::initializer_list<double> choices) {
+            std::uniform_int_distribution<std::size_t> index(0, choices.size() - 1);
+            return *std::next(choices.begin(), static_cast<long>(index(random)));
+        };
+        Crowd crowd(path, clock, listener, requests, kStep, static_cast<std::uint32_t>(random()));
+        const int peers = std::uniform_int_distribution(4, 8)(random);
+        for (int i = 0; i < peers; ++i) {
+            crowd.join({.heavy = pick({0, 1}) != 0,
+                        .leavesWhenHanded = pick({0, 0, 0.5, 1}),
+                        .leavesWhileWaiting = pick({0, 0, 0.05, 0.3}),
+                        .pause = static_cast<int>(pick({0, 0, 0, 1, 4}))});
+        }
+        for (int i = 0; i < kSteps && crowd.failure().empty(); ++i) crowd.step();
+        ASSERT_EQ(crowd.failure(), "");
+        EXPECT_LE(crowd.longestWait(), DictionarySocketListener::kQueueShare + (2 * peers + 2) * kStep)
+            << crowd.longestWait() / 1ms << " ms, " << peers << " processes";
+    }
 }
 
 TEST_F(DeadlineTest, aDroppedReplyOrAHungUpPeerFreesTheSlotAtOnce) {
