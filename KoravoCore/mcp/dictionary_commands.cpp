@@ -27,7 +27,7 @@ constexpr const char* kAliasesRule = "aliases must be a string array";
         case DictionaryRules::Refusal::tooManyAliases:
             fail("At most 30 aliases");
         case DictionaryRules::Refusal::exists:
-            fail("This word already exists. List the dictionary and explicitly update its entry.");
+            fail(DictionaryCommands::kExistsText);
         case DictionaryRules::Refusal::full:
             fail("Dictionary is full");
     }
@@ -45,6 +45,23 @@ T checkedOrFail(std::variant<T, DictionaryRules::Refusal> checked) {
 }  // namespace
 
 DictionaryCommands::DictionaryCommands(Access access) : access_(std::move(access)) {}
+
+DictionaryCommands::DictionaryCommands(Access access, std::function<void(DictionaryEdit)> edit)
+    : access_(std::move(access)), edit_(std::move(edit)) {}
+
+bool DictionaryCommands::tellsOfTheList(const json& reply) {
+    const auto error = reply.find("error");
+    if (error == reply.end()) {
+        return reply.contains("entry");
+    }
+    return *error == kExistsText || *error == kTakenText;
+}
+
+std::string DictionaryCommands::revision(const std::vector<DictionaryEntry>& entries) const {
+    std::lock_guard lock(snapshotLock_);
+    snapshot_.update(entries);
+    return snapshot_.revision();
+}
 
 json DictionaryCommands::entryObject(const DictionaryEntry& entry) {
     return json{{"id", entry.id.toString()}, {"term", entry.term}, {"aliases", entry.aliases}};
@@ -64,7 +81,13 @@ std::string DictionaryCommands::dictionaryRevision(const std::vector<DictionaryE
     return mcp::sha256Hex(encoded);
 }
 
-json DictionaryCommands::handle(const json& request) const {
+json DictionaryCommands::handle(const json& request) const { return run(request, nullptr); }
+
+json DictionaryCommands::answerOver(const json& request, const std::vector<DictionaryEntry>& entries) const {
+    return run(request, &entries);
+}
+
+json DictionaryCommands::run(const json& request, const std::vector<DictionaryEntry>* over) const {
     try {
         const auto name = request.find("name");
         const auto arguments = request.find("arguments");
@@ -73,14 +96,14 @@ json DictionaryCommands::handle(const json& request) const {
             fail("Invalid request");
         }
         std::lock_guard lock(snapshotLock_);
-        auto entries = access_.read();
+        auto entries = over ? *over : access_.read();
         snapshot_.update(entries);
         const auto& tool = name->get_ref<const std::string&>();
         if (tool == "list_dictionary") {
             return list(*arguments, entries);
         }
         if (tool == "add_dictionary_entry" || tool == "update_dictionary_entry") {
-            return addOrUpdate(tool, *arguments, std::move(entries));
+            return addOrUpdate(tool, *arguments, std::move(entries), over == nullptr);
         }
         fail("Unknown tool");
     } catch (const Failure& failure) {
@@ -98,7 +121,7 @@ json DictionaryCommands::list(const json& arguments, const std::vector<Dictionar
 }
 
 json DictionaryCommands::addOrUpdate(const std::string& tool, const json& arguments,
-                                     std::vector<DictionaryEntry> entries) const {
+                                     std::vector<DictionaryEntry> entries, bool mayWrite) const {
     const bool isUpdate = tool == "update_dictionary_entry";
     const bool keysAllowed = isUpdate ? mcp::hasOnlyKeys(arguments, {"id", "expectedRevision", "term", "aliases"})
                                       : mcp::hasOnlyKeys(arguments, {"term", "aliases"});
@@ -133,9 +156,16 @@ json DictionaryCommands::addOrUpdate(const std::string& tool, const json& argume
         if (addition.existing) {
             return json{{"entry", entryObject(*match)}, {"revision", snapshot_.revision()}, {"created", false}};
         }
+        if (!mayWrite) {
+            fail(kNotSavedText);
+        }
         DictionaryEntry created{Uuid::random(), term, aliases};
-        entries.push_back(created);
-        access_.write(entries);
+        if (edit_) {
+            edit_(DictionaryEdit::append({created}, DictionaryEdit::Source::client));
+        } else {
+            entries.push_back(created);
+            access_.write(entries);
+        }
         snapshot_.update(access_.read());
         return json{{"entry", entryObject(created)}, {"revision", snapshot_.revision()}, {"created", true}};
     }
@@ -164,12 +194,19 @@ json DictionaryCommands::addOrUpdate(const std::string& tool, const json& argume
     // with the same term.
     const auto position = static_cast<std::size_t>(target - entries.begin());
     if (term != target->term && snapshot_.hasFoldedTermBesides(termKey, position)) {
-        fail("This word already exists");
+        fail(kTakenText);
+    }
+    if (!mayWrite) {
+        fail(kNotSavedText);
     }
     target->term = term;
     target->aliases = aliases;
     const DictionaryEntry updated = *target;
-    access_.write(entries);
+    if (edit_) {
+        edit_(DictionaryEdit::update(updated, DictionaryEdit::Source::client));
+    } else {
+        access_.write(entries);
+    }
     snapshot_.update(access_.read());
     return json{{"entry", entryObject(updated)}, {"revision", snapshot_.revision()}, {"created", false}};
 }

@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "KoravoCore/formatting/dictionary_entry.h"
+#include "KoravoCore/settings/dictionary_journal.h"
 #include "KoravoCore/settings/dictionary_rules.h"
 #include "KoravoCore/mcp/dictionary_snapshot.h"
 #include "KoravoCore/support/uuid.h"
@@ -28,14 +29,25 @@ public:
     };
 
     explicit DictionaryCommands(Access access);
+    // Hands each change to `edit` as the change it is, instead of the whole list to `access.write`.
+    DictionaryCommands(Access access, std::function<void(DictionaryEdit)> edit);
 
     // Never throws: every failure becomes {"error": message}.
     nlohmann::json handle(const nlohmann::json& request) const;
+    // The reply to `request` over `entries` (the list on disk) where nothing may be written: an add or
+    // update that would write is answered as not saved.
+    nlohmann::json answerOver(const nlohmann::json& request, const std::vector<DictionaryEntry>& entries) const;
+    // The revision of `entries`, from the snapshot the calls read, so a list just read costs no second digest.
+    std::string revision(const std::vector<DictionaryEntry>& entries) const;
+    // Whether a reply that wrote nothing tells of the list: an existing entry, or a word already taken.
+    static bool tellsOfTheList(const nlohmann::json& reply);
 
     static std::string dictionaryRevision(const std::vector<DictionaryEntry>& entries);
 
     // The reply to an add or update whose list could not be written.
     static constexpr const char* kNotSavedText = "The dictionary could not be saved. Check the settings folder and retry.";
+    static constexpr const char* kExistsText = "This word already exists. List the dictionary and explicitly update its entry.";
+    static constexpr const char* kTakenText = "This word already exists";
     static nlohmann::json entryObject(const DictionaryEntry& entry);
 
     // Compact JSON of a page's entries may take at most this many bytes.
@@ -43,11 +55,14 @@ public:
     static constexpr std::size_t kMaxEntries = DictionaryRules::kMaxEntries;
 
 private:
+    nlohmann::json run(const nlohmann::json& request, const std::vector<DictionaryEntry>* over) const;
     nlohmann::json list(const nlohmann::json& arguments, const std::vector<DictionaryEntry>& entries) const;
+    // `mayWrite` false: a change is answered as not saved.
     nlohmann::json addOrUpdate(const std::string& name, const nlohmann::json& arguments,
-                               std::vector<DictionaryEntry> entries) const;
+                               std::vector<DictionaryEntry> entries, bool mayWrite) const;
 
     Access access_;
+    std::function<void(DictionaryEdit)> edit_;
     // What the last call read; the revision and folded terms of unchanged entries are not made again.
     mutable std::mutex snapshotLock_;
     mutable DictionarySnapshot snapshot_;

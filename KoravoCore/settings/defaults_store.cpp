@@ -187,7 +187,7 @@ void DefaultsStore::load() {
 bool DefaultsStore::writeChanges() {
   std::vector<Answer> answers;
   const bool result = writeDocument(answers);
-  for (auto& answer : answers) answer.done(answer.saved, std::move(answer.hold));
+  for (auto& answer : answers) answer.done(answer.saved, std::move(answer.hold), answer.through);
   return result;
 }
 
@@ -219,7 +219,7 @@ bool DefaultsStore::writeDocument(std::vector<Answer>& answers) {
     std::erase_if(waiters_, [&](Waiter& waiter) {
       if (waiter.target > written_) return false;
       const bool all = savedThrough_ >= waiter.target;
-      answers.push_back({std::move(waiter.done), all, !all && waiter.holds ? holdLocked() : WriteHold()});
+      answers.push_back({std::move(waiter.done), all, !all && waiter.holds ? holdLocked() : WriteHold(), covered});
       return true;
     });
     return saved;
@@ -387,25 +387,25 @@ bool DefaultsStore::setInBackground(std::string_view key, DefaultsValue value) {
 }
 
 void DefaultsStore::whenSaved(std::function<void(bool saved)> done) {
-  addWaiter(false, [done = std::move(done)](bool saved, WriteHold) { done(saved); });
+  addWaiter(false, [done = std::move(done)](bool saved, WriteHold, std::uint64_t) { done(saved); });
 }
 
-void DefaultsStore::whenSavedOrHeld(std::function<void(bool saved, WriteHold hold)> done) {
-  addWaiter(true, std::move(done));
-}
+std::uint64_t DefaultsStore::whenSavedOrHeld(Done done) { return addWaiter(true, std::move(done)); }
 
-void DefaultsStore::addWaiter(bool holds, std::function<void(bool saved, WriteHold hold)> done) {
+std::uint64_t DefaultsStore::addWaiter(bool holds, Done done) {
   std::unique_lock lock(mutex_);
+  const std::uint64_t target = changes_;
   if (written_ == changes_) {
     const bool saved = savedThrough_ >= changes_;
     WriteHold hold = !saved && holds ? holdLocked() : WriteHold();
     lock.unlock();
-    done(saved, std::move(hold));
-    return;
+    done(saved, std::move(hold), target);
+    return target;
   }
   // A write that takes every change so far is queued, under way on a thread that set a value, or waits
   // for a hold to go; each answers its waiters when it ends.
   waiters_.push_back({changes_, holds, std::move(done)});
+  return target;
 }
 
 DefaultsStore::WriteHold DefaultsStore::holdLocked() {

@@ -88,7 +88,10 @@ class DefaultsStore {
   };
   // As whenSaved, for a caller that takes its change back when it was not saved: `done` is then handed a
   // hold, taken before any later write could start, so no write carries the change until it is taken back.
-  void whenSavedOrHeld(std::function<void(bool saved, WriteHold hold)> done);
+  // Returns the count of changes it waits for; `done` is told how many the write that answered it covered
+  // (the document it wrote holds the values as they were after that many), so a caller that stores one
+  // key again and again knows which of its values reached the disk.
+  std::uint64_t whenSavedOrHeld(std::function<void(bool saved, WriteHold hold, std::uint64_t through)> done);
 
   // Puts one whole document at `file`; the error of the failed step, or none.
   using FileWriter = std::function<std::error_code(const std::filesystem::path& file, std::string_view bytes)>;
@@ -110,13 +113,15 @@ class DefaultsStore {
   // written, or was not tried under a hold.
   bool writeChanges();
   // A waiter's turn, told once the write lock is let go.
+  using Done = std::function<void(bool saved, WriteHold hold, std::uint64_t through)>;
   struct Answer {
-    std::function<void(bool saved, WriteHold hold)> done;
+    Done done;
     bool saved = false;
     WriteHold hold;
+    std::uint64_t through = 0;
   };
   bool writeDocument(std::vector<Answer>& answers);
-  void addWaiter(bool holds, std::function<void(bool saved, WriteHold hold)> done);
+  std::uint64_t addWaiter(bool holds, Done done);
   // A new hold. Needs `mutex_`.
   WriteHold holdLocked();
   void releaseHold();
@@ -143,7 +148,7 @@ class DefaultsStore {
   struct Waiter {
     std::uint64_t target = 0;
     bool holds = false;
-    std::function<void(bool saved, WriteHold hold)> done;
+    Done done;
   };
   std::vector<Waiter> waiters_;
   int holds_ = 0;

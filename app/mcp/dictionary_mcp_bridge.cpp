@@ -21,8 +21,6 @@ constexpr const char* kDispatchError = "MCP is disabled or the request is invali
 
 bool isLinkTool(const std::string& name) { return name == "list_links" || name == "add_link" || name == "update_link"; }
 
-std::string notSavedReply() { return mcp::compactJSON(json{{"error", DictionaryCommands::kNotSavedText}}); }
-
 // Runs `work` on the main thread's event loop.
 template <typename Work>
 void onMainThread(Work&& work) {
@@ -37,17 +35,15 @@ DictionaryMCPBridge::Settings DictionaryMCPBridge::settingsOf(TandelSettings& se
         [model] { return model && model->dictionaryMCPEnabled(); },
         [model] { return model && model->linkMCPEnabled(); },
         [model] { return model ? model->dictionary() : std::vector<DictionaryEntry>(); },
-        [model](const std::vector<DictionaryEntry>& entries) {
+        [model](DictionaryEdit edit, std::function<void(const std::vector<DictionaryEntry>*)> known) {
             if (model) {
-                model->setDictionary(entries);
+                model->editDictionary(std::move(edit), std::move(known));
+            } else if (known) {
+                known(nullptr);
             }
         },
-        [model](std::function<void(bool, DefaultsStore::WriteHold)> done) {
-            if (model) {
-                model->whenSaved(std::move(done));
-            } else {
-                done(false, {});
-            }
+        [model](std::function<void(const std::vector<DictionaryEntry>&)> known) {
+            return model && model->awaitDictionary(std::move(known));
         },
         [model] { return model ? model->dictionaryEditingID() : std::nullopt; },
         [model](std::function<void()> changed) {
@@ -137,10 +133,7 @@ void DictionaryMCPBridge::reconfigure() {
                 reply(std::string("{\"error\":\"") + kDispatchError + "\"}");
                 return;
             }
-            self->lastWrite_.reset();
-            self->lastNamed_.reset();
-            std::string bytes = self->handle(request, generation);
-            self->replyWhenStored(std::move(bytes), reply);
+            self->answer(request, generation, reply);
         });
     };
     auto onFatal = [self, generation] {
@@ -172,114 +165,10 @@ void DictionaryMCPBridge::logStartFailure(const std::string& reason, std::source
     debugLog("[MCP] the socket " + path_ + " is not served: " + reason, where);
 }
 
-void DictionaryMCPBridge::replyWhenStored(std::string bytes, DictionarySocketListener::Reply reply) {
-    std::shared_ptr<Pending> pending;
-    if (lastWrite_ || lastNamed_) {
-        pending = std::make_shared<Pending>();
-        if (lastWrite_) {
-            pending->change = DictionaryChange(lastWrite_->before, lastWrite_->after);
-            pending->writes = true;
-        }
-        if (lastNamed_) {
-            pending->change.names(*lastNamed_);
-        }
-        pending->reply = reply;
-    }
-    lastWrite_.reset();
-    lastNamed_.reset();
-    // The reply waits for the write it reports, so an answered change survives a crash.
-    if (!settings_.whenStored) {
-        reply(std::move(bytes));
-        return;
-    }
-    if (pending) {
-        while (!pending_.empty() && pending_.front()->settled) {
-            pending_.pop_front();
-        }
-        pending_.push_back(pending);
-    }
-    // Waiting for the disk is no work of the main thread's: other clients' requests go on meanwhile,
-    // and their changes are written with this one.
-    reply.appDone();
-    QPointer<DictionaryMCPBridge> self(this);
-    settings_.whenStored([self, pending, reply, bytes = std::move(bytes)](bool saved, DefaultsStore::WriteHold hold) mutable {
-        if (saved || !pending) {
-            // One that was taken back meanwhile has had its answer already; the first answer stands.
-            if (pending) {
-                pending->settled = true;
-            }
-            reply(std::move(bytes));
-            return;
-        }
-        if (!pending->writes) {
-            // It tells of an entry the disk may not hold.
-            pending->settled = true;
-            reply(notSavedReply());
-            return;
-        }
-        // The model must not keep what the disk does not hold. The store writes nothing until the hold
-        // goes with this call, so no later write carries the change before it is taken back.
-        onMainThread([self, pending, hold = std::move(hold)] {
-            if (self) {
-                self->takeBack(*pending);
-            }
-        });
-    });
-}
-
-void DictionaryMCPBridge::takeBack(Pending& failed) {
-    if (failed.takenBack) {
-        return;
-    }
-    // Every change since was checked against a dictionary holding this one, and none is on disk yet:
-    // those it would make untrue go with it.
-    std::vector<Pending*> chain{&failed};
-    const auto at = std::find_if(pending_.begin(), pending_.end(), [&](const auto& pending) { return pending.get() == &failed; });
-    if (at != pending_.end()) {
-        for (auto later = std::next(at); later != pending_.end(); ++later) {
-            Pending& candidate = **later;
-            if (!candidate.takenBack && !candidate.settled && std::any_of(chain.begin(), chain.end(), [&](const Pending* earlier) {
-                    return candidate.change.restsOn(earlier->change);
-                })) {
-                chain.push_back(&candidate);
-            }
-        }
-    }
-    const auto current = settings_.dictionary();
-    auto entries = current;
-    for (auto taken = chain.rbegin(); taken != chain.rend(); ++taken) {
-        entries = (*taken)->change.undoneFrom(std::move(entries));
-        (*taken)->takenBack = true;
-    }
-    if (entries != current) {
-        settings_.storeDictionary(entries);
-    }
-    for (Pending* taken : chain) {
-        taken->settled = true;
-        taken->reply(notSavedReply());
-    }
-}
-
 std::string DictionaryMCPBridge::handle(const std::string& request, const Uuid& generation) {
-    json reply;
-    const json parsed = parseBoundedJson(request);
-    const auto name = parsed.is_object() ? parsed.find("name") : parsed.end();
-    if (generation != generation_ || parsed.is_discarded() || !parsed.is_object() || name == parsed.end() ||
-        !name->is_string()) {
-        reply = json{{"error", kDispatchError}};
-    } else if (isLinkTool(name->get<std::string>())) {
-        reply = settings_.linkMCPEnabled() ? linkCommands().handle(parsed)
-                                           : json{{"error", "Link MCP is disabled. Enable it in Links settings."}};
-    } else {
-        reply = settings_.dictionaryMCPEnabled()
-                    ? dictionaryCommands().handle(parsed)
-                    : json{{"error", "Dictionary MCP is disabled. Enable it in Dictionary settings."}};
-        if (const auto entry = reply.find("entry"); entry != reply.end() && entry->is_object()) {
-            if (const auto id = entry->find("id"); id != entry->end() && id->is_string()) {
-                lastNamed_ = Uuid::fromString(id->get<std::string>());
-            }
-        }
-    }
+    json parsed;
+    const json reply = run(request, generation, parsed);
+    answering_.reset();
     try {
         return mcp::compactJSON(reply);
     } catch (const std::exception&) {
@@ -287,14 +176,99 @@ std::string DictionaryMCPBridge::handle(const std::string& request, const Uuid& 
     }
 }
 
+void DictionaryMCPBridge::answer(const std::string& request, const Uuid& generation, DictionarySocketListener::Reply reply) {
+    auto answering = std::make_shared<Answering>();
+    answering->reply = reply;
+    answering_ = answering;
+    json parsed;
+    json answer = run(request, generation, parsed);
+    answering_.reset();
+    const auto send = [](const DictionarySocketListener::Reply& reply, const json& answer) {
+        try {
+            reply(mcp::compactJSON(answer));
+        } catch (const std::exception&) {
+            reply("{}");
+        }
+    };
+    if (changed_) {
+        // The reply waits for the write it reports, so an answered change survives a crash; waiting for the
+        // disk is no work of the main thread's, and other clients' changes are written with this one.
+        answering->answer = std::move(answer);
+        reply.appDone();
+        return;
+    }
+    if (ranDictionaryTool_ && DictionaryCommands::tellsOfTheList(answer)) {
+        // It tells of a list the disk may not hold yet: it is made again over the one on disk once the
+        // writes before it are known.
+        reply.appDone();
+        QPointer<DictionaryMCPBridge> self(this);
+        const bool waits = settings_.awaitDictionary([self, reply, parsed, send](const std::vector<DictionaryEntry>& onDisk) {
+            send(reply, self ? self->dictionaryCommands().answerOver(parsed, onDisk) : json{{"error", DictionaryCommands::kNotSavedText}});
+        });
+        if (waits) {
+            return;
+        }
+    }
+    send(reply, answer);
+}
+
+json DictionaryMCPBridge::changeReply(const Answering& answering, const std::vector<DictionaryEntry>* onDisk) {
+    const json notSaved = {{"error", DictionaryCommands::kNotSavedText}};
+    const auto entry = answering.answer.find("entry");
+    if (!onDisk || entry == answering.answer.end() || !entry->is_object() || !entry->contains("id")) {
+        return notSaved;
+    }
+    const auto id = Uuid::fromString(entry->value("id", std::string()));
+    // Searched from the end, where an add puts its entry.
+    const auto found = std::find_if(onDisk->rbegin(), onDisk->rend(), [&](const DictionaryEntry& stored) { return id && stored.id == *id; });
+    if (found == onDisk->rend()) {
+        // Gone again before its write, by the user's hand: the file never held it.
+        return notSaved;
+    }
+    return json{{"entry", DictionaryCommands::entryObject(*found)},
+                {"revision", dictionaryCommands().revision(*onDisk)},
+                {"created", answering.answer.value("created", false)}};
+}
+
+json DictionaryMCPBridge::run(const std::string& request, const Uuid& generation, json& parsed) {
+    ranDictionaryTool_ = false;
+    changed_ = false;
+    parsed = parseBoundedJson(request);
+    const auto name = parsed.is_object() ? parsed.find("name") : parsed.end();
+    if (generation != generation_ || parsed.is_discarded() || !parsed.is_object() || name == parsed.end() ||
+        !name->is_string()) {
+        return json{{"error", kDispatchError}};
+    }
+    if (isLinkTool(name->get<std::string>())) {
+        return settings_.linkMCPEnabled() ? linkCommands().handle(parsed)
+                                          : json{{"error", "Link MCP is disabled. Enable it in Links settings."}};
+    }
+    if (!settings_.dictionaryMCPEnabled()) {
+        return json{{"error", "Dictionary MCP is disabled. Enable it in Dictionary settings."}};
+    }
+    ranDictionaryTool_ = true;
+    return dictionaryCommands().handle(parsed);
+}
+
 DictionaryCommands& DictionaryMCPBridge::dictionaryCommands() {
     if (!commands_) {
-        auto write = [this](const std::vector<DictionaryEntry>& entries) {
-            lastWrite_ = Write{settings_.dictionary(), entries};
-            settings_.storeDictionary(entries);
+        QPointer<DictionaryMCPBridge> self(this);
+        auto edit = [this, self](DictionaryEdit edit) {
+            changed_ = true;
+            settings_.editDictionary(std::move(edit), [self, waiting = answering_](const std::vector<DictionaryEntry>* onDisk) {
+                if (!waiting || !waiting->reply) {
+                    return;
+                }
+                const json reply = self ? self->changeReply(*waiting, onDisk) : json{{"error", DictionaryCommands::kNotSavedText}};
+                try {
+                    waiting->reply(mcp::compactJSON(reply));
+                } catch (const std::exception&) {
+                    waiting->reply("{}");
+                }
+            });
         };
         commands_ = std::make_unique<DictionaryCommands>(
-            DictionaryCommands::Access{settings_.dictionary, std::move(write), settings_.dictionaryEditingID});
+            DictionaryCommands::Access{settings_.dictionary, {}, settings_.dictionaryEditingID}, std::move(edit));
     }
     return *commands_;
 }

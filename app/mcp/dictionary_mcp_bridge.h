@@ -5,8 +5,6 @@
 #include <QObject>
 #include <QPointer>
 
-#include <atomic>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -14,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "KoravoCore/mcp/dictionary_change.h"
 #include "KoravoCore/mcp/dictionary_commands.h"
 #include "KoravoCore/mcp/dictionary_socket.h"
 #include "KoravoCore/mcp/link_mcp_commands.h"
@@ -34,11 +31,11 @@ public:
         std::function<bool()> dictionaryMCPEnabled;
         std::function<bool()> linkMCPEnabled;
         std::function<std::vector<DictionaryEntry>()> dictionary;
-        // Sets the model's dictionary and stores it.
-        std::function<void(const std::vector<DictionaryEntry>&)> storeDictionary;
-        // Runs the function once what was stored so far was written, with whether it is all on disk; on
-        // any thread. When it is not, nothing more is written until the hold it is handed goes.
-        std::function<void(std::function<void(bool saved, DefaultsStore::WriteHold hold)>)> whenStored;
+        // Makes a checked change and stores the list; the function runs once its write is known, as
+        // TandelSettings::editDictionary says.
+        std::function<void(DictionaryEdit, std::function<void(const std::vector<DictionaryEntry>* onDisk)>)> editDictionary;
+        // As TandelSettings::awaitDictionary.
+        std::function<bool(std::function<void(const std::vector<DictionaryEntry>& onDisk)>)> awaitDictionary;
         std::function<std::optional<Uuid>()> dictionaryEditingID;
         // Calls `changed` after every change of either MCP setting; returns the cancel function.
         std::function<std::function<void()>(std::function<void()> changed)> observeMCPSettings;
@@ -78,32 +75,23 @@ signals:
     void errorChanged();
 
 private:
-    // The dictionary before and after the write of one command.
-    struct Write {
-        std::vector<DictionaryEntry> before;
-        std::vector<DictionaryEntry> after;
-    };
-    // A dictionary reply that tells of the model as it is: answered done only once that is on disk.
-    struct Pending {
-        DictionaryChange change;
-        bool writes = false;
+    // A dictionary request whose reply waits for the disk.
+    struct Answering {
         DictionarySocketListener::Reply reply;
-        // Main thread only.
-        bool takenBack = false;
-        // Answered; set on any thread.
-        std::atomic<bool> settled = false;
+        nlohmann::json request;
+        // The commands' reply, true of the list as it is now.
+        nlohmann::json answer;
     };
 
     void setError(std::optional<std::string> error);
     // One debug-log line per cause of the socket not being served, at the caller's place.
     void logStartFailure(const std::string& reason,
                          std::source_location where = std::source_location::current());
-    // Sends the reply once the command's write is on disk; a write that failed is taken back and
-    // answered as a failure.
-    void replyWhenStored(std::string bytes, DictionarySocketListener::Reply reply);
-    // Takes back a change that was not saved, and every later one resting on it, newest first, and
-    // answers each as not saved. Runs while the store holds its writes, so none of them reached the disk.
-    void takeBack(Pending& failed);
+    // Runs one request and replies: at once, or once what the reply tells of is known on disk.
+    void answer(const std::string& request, const Uuid& generation, DictionarySocketListener::Reply reply);
+    nlohmann::json run(const std::string& request, const Uuid& generation, nlohmann::json& parsed);
+    // The reply to a change, made from the list its write put on disk; none when it is not on disk.
+    nlohmann::json changeReply(const Answering& answering, const std::vector<DictionaryEntry>* onDisk);
     void dropListener();
     DictionaryCommands& dictionaryCommands();
     LinkMCPCommands& linkCommands();
@@ -118,11 +106,10 @@ private:
     std::function<void()> subscription_;
     Uuid generation_ = Uuid::random();
     std::unique_ptr<DictionaryCommands> commands_;
-    // What the command being handled wrote, if anything, and the entry its reply names.
-    std::optional<Write> lastWrite_;
-    std::optional<Uuid> lastNamed_;
-    // In the order the model took them; the settled ones are dropped from the front.
-    std::deque<std::shared_ptr<Pending>> pending_;
+    // The dictionary request being run, which a change it makes answers for; whether it ran as one.
+    std::shared_ptr<Answering> answering_;
+    bool ranDictionaryTool_ = false;
+    bool changed_ = false;
     std::unique_ptr<LinkMCPCommands> linkCommands_;
 };
 

@@ -24,7 +24,19 @@ std::string DictionaryTabModel::joinedAliases(const std::vector<std::string>& al
   return joined;
 }
 
-void DictionaryTabModel::store(std::vector<DictionaryEntry> entries) { settings_.setDictionary(entries); }
+void DictionaryTabModel::store(DictionaryEdit edit) {
+  // The user has seen what was taken back by now.
+  settings_.clearDictionaryTakenBack();
+  settings_.editDictionary(std::move(edit));
+}
+
+std::optional<std::string> DictionaryTabModel::message() const {
+  if (message_) return message_;
+  const auto& takenBack = settings_.dictionaryTakenBack();
+  if (takenBack.empty()) return std::nullopt;
+  return ReasonLocalizer::fill(localized("保存できなかった変更とともに取り消しました: %@"),
+                               {text::joined(takenBack, localized("、"))});
+}
 
 bool DictionaryTabModel::canAdd() const { return !text::trimmedSpacesAndTabs(newTerm).empty(); }
 
@@ -53,8 +65,7 @@ void DictionaryTabModel::addTerm() {
       message_ = refusalText(*refusal);
       return;
     }
-    list.push_back({Uuid::random(), std::move(term), {}});
-    store(std::move(list));
+    store(DictionaryEdit::append({{Uuid::random(), std::move(term), {}}}, DictionaryEdit::Source::window));
   }
   message_.reset();
   newTerm.clear();
@@ -62,16 +73,16 @@ void DictionaryTabModel::addTerm() {
 
 void DictionaryTabModel::deleteEntries(const std::vector<std::size_t>& positions) {
   const std::set<std::size_t> doomed(positions.begin(), positions.end());
-  std::vector<DictionaryEntry> kept;
+  std::vector<Uuid> ids;
   const auto& list = entries();
-  for (std::size_t i = 0; i < list.size(); ++i) {
-    if (doomed.count(i) == 0) kept.push_back(list[i]);
+  for (const auto position : doomed) {
+    if (position < list.size()) ids.push_back(list[position].id);
   }
-  store(std::move(kept));
+  store(DictionaryEdit::remove(std::move(ids)));
 }
 
 void DictionaryTabModel::commitAliases(std::size_t position) {
-  auto list = entries();
+  const auto& list = entries();
   if (position >= list.size()) return;
   std::vector<std::string> pieces;
   for (const auto piece : splitAliases(aliasDraft, std::numeric_limits<std::size_t>::max(), true)) {
@@ -84,8 +95,9 @@ void DictionaryTabModel::commitAliases(std::size_t position) {
   }
   message_.reset();
   if (pieces == list[position].aliases) return;
-  list[position].aliases = std::move(pieces);
-  store(std::move(list));
+  auto entry = list[position];
+  entry.aliases = std::move(pieces);
+  store(DictionaryEdit::update(std::move(entry), DictionaryEdit::Source::window));
 }
 
 std::optional<std::size_t> DictionaryTabModel::selectedIndex() const {
@@ -127,10 +139,11 @@ void DictionaryTabModel::importFromAquaVoice() {
     importResult_ = localized("Aqua Voice の用語が見つかりませんでした");
     return;
   }
-  auto list = entries();
-  const auto outcome = DictionaryRules::importTerms(list, terms);
-  for (const auto& term : outcome.added) list.push_back({Uuid::random(), term, {}});
-  store(std::move(list));
+  const auto outcome = DictionaryRules::importTerms(entries(), terms);
+  std::vector<DictionaryEntry> added;
+  for (const auto& term : outcome.added) added.push_back({Uuid::random(), term, {}});
+  // Stored even when nothing was kept.
+  store(DictionaryEdit::append(std::move(added), DictionaryEdit::Source::window));
 
   std::vector<std::string> lines;
   const auto count = [](std::string_view text, std::size_t n) {

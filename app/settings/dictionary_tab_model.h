@@ -4,6 +4,7 @@
 #pragma once
 
 #include "KoravoCore/formatting/dictionary_entry.h"
+#include "KoravoCore/settings/dictionary_journal.h"
 #include "KoravoCore/settings/dictionary_rules.h"
 #include "KoravoCore/support/uuid.h"
 
@@ -31,8 +32,9 @@ class DictionaryTabModel {
   std::string aliasDraft;
   const std::vector<Uuid>& selection() const { return selection_; }
   const std::optional<std::string>& importResult() const { return importResult_; }
-  // Why the last add or alias change was refused; cleared by the next one that is not.
-  const std::optional<std::string>& message() const { return message_; }
+  // Why the last add or alias change was refused, cleared by the next one that is not; else which changes
+  // made here were taken back with a change that could not be saved, until the next change made here.
+  std::optional<std::string> message() const;
   const std::optional<Uuid>& editingID() const { return editingID_; }
 
   // "追加" is enabled.
@@ -59,7 +61,7 @@ class DictionaryTabModel {
 
  private:
   void selectionChanged();
-  void store(std::vector<DictionaryEntry> entries);
+  void store(DictionaryEdit edit);
 
   TandelSettings& settings_;
   TermImporter importer_;

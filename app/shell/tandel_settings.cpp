@@ -4,12 +4,22 @@
 #include "KoravoCore/settings/build_variant.h"
 #include "KoravoCore/settings/settings_keys.h"
 
+#include <QCoreApplication>
+#include <QPointer>
+
+#include <algorithm>
+#include <utility>
+
 namespace koravo {
 
 namespace keys = settings_keys;
 
 TandelSettings::TandelSettings(DefaultsStore& defaults, QObject* parent)
-    : QObject(parent), defaults_(defaults), values_(readSettingsValues(defaults)) {
+    : QObject(parent),
+      defaults_(defaults),
+      values_(readSettingsValues(defaults)),
+      journal_(values_.dictionary),
+      saveWaiter_([&defaults](auto done) { return defaults.whenSavedOrHeld(std::move(done)); }) {
   // Each entry is encoded now, while the application starts, rather than by the first change, which
   // someone waits for.
   dictionaryEncoder_.encode(values_.dictionary);
@@ -47,8 +57,77 @@ void TandelSettings::saveJSON(const APIModels& models, std::string_view key) {
   if (auto bytes = encodeAPIModels(models)) defaults_.setInBackground(key, DefaultsValue::data(*bytes));
 }
 
-void TandelSettings::whenSaved(std::function<void(bool saved, DefaultsStore::WriteHold hold)> done) {
-  defaults_.whenSavedOrHeld(std::move(done));
+void TandelSettings::publishDictionary(std::vector<DictionaryEntry> entries) {
+  emit willChange();
+  emit dictionaryWillChange(entries);
+  values_.dictionary = std::move(entries);
+  emit didChange();
+}
+
+void TandelSettings::editDictionary(DictionaryEdit edit, std::function<void(const std::vector<DictionaryEntry>*)> known) {
+  auto entries = values_.dictionary;
+  edit.applyTo(entries);
+  publishDictionary(std::move(entries));
+  const auto ticket = journal_.record(std::move(edit));
+  if (known) dictionaryWaiters_.emplace(ticket, std::move(known));
+  handDictionaryOver();
+}
+
+bool TandelSettings::awaitDictionary(std::function<void(const std::vector<DictionaryEntry>&)> known) {
+  const auto point = journal_.mark();
+  if (!point) return false;
+  dictionaryWaiters_.emplace(*point, [known = std::move(known)](const std::vector<DictionaryEntry>* onDisk) { known(*onDisk); });
+  return true;
+}
+
+void TandelSettings::handDictionaryOver() {
+  const std::uint64_t handOver = journal_.upcomingHandOver();
+  const auto bytes = dictionaryEncoder_.encode(values_.dictionary);
+  if (bytes && defaults_.setInBackground(keys::dictionary, DefaultsValue::data(*bytes))) {
+    QPointer<TandelSettings> self(this);
+    dictionaryTarget_ = saveWaiter_([self, handOver](bool saved, DefaultsStore::WriteHold hold, std::uint64_t through) mutable {
+      // On the writer's thread, or at once: answered on the main thread, after the hand-over is recorded.
+      QMetaObject::invokeMethod(
+          QCoreApplication::instance(),
+          [self, handOver, saved, through, hold = std::move(hold)]() mutable {
+            if (self) self->dictionaryWritten(handOver, {saved, through, std::move(hold)});
+          },
+          Qt::QueuedConnection);
+    });
+  } else {
+    // Text with no stored form never reaches the store: as a write that failed, and the store still holds
+    // the list before it.
+    QMetaObject::invokeMethod(this, [this, handOver] { dictionaryWritten(handOver, {false, 0, {}}); }, Qt::QueuedConnection);
+  }
+  journal_.handedOver(dictionaryTarget_);
+}
+
+void TandelSettings::dictionaryWritten(std::uint64_t handOver, DictionaryAnswer answer) {
+  dictionaryAnswers_.emplace(handOver, std::move(answer));
+  while (!dictionaryAnswers_.empty() && dictionaryAnswers_.begin()->first == nextDictionaryAnswer_) {
+    auto next = dictionaryAnswers_.extract(dictionaryAnswers_.begin());
+    ++nextDictionaryAnswer_;
+    auto outcome = journal_.written(next.key(), next.mapped().saved, next.mapped().through, values_.dictionary);
+    if (outcome.list) {
+      publishDictionary(std::move(*outcome.list));
+      // Before the hold goes, so no write carries what was taken back.
+      handDictionaryOver();
+    }
+    next.mapped().hold = {};
+    for (auto& term : outcome.windowTermsTakenBack) {
+      if (std::find(dictionaryTakenBack_.begin(), dictionaryTakenBack_.end(), term) == dictionaryTakenBack_.end()) {
+        dictionaryTakenBack_.push_back(std::move(term));
+      }
+    }
+    std::vector<std::pair<DictionaryJournal::Ticket, bool>> settled;
+    for (const auto ticket : outcome.known) settled.emplace_back(ticket, true);
+    for (const auto ticket : outcome.takenBack) settled.emplace_back(ticket, false);
+    std::sort(settled.begin(), settled.end());
+    for (const auto& [ticket, onDisk] : settled) {
+      auto waiter = dictionaryWaiters_.extract(ticket);
+      if (waiter) waiter.mapped()(onDisk ? &journal_.onDisk() : nullptr);
+    }
+  }
 }
 
 void TandelSettings::setSpeechProvider(SpeechProvider value) {
@@ -86,10 +165,7 @@ void TandelSettings::setBrowserVoiceLinksEnabled(bool value) {
   defaults_.setInBackground(keys::browserVoiceLinksEnabled, values_.browserVoiceLinksEnabled);
 }
 
-void TandelSettings::setDictionary(const std::vector<DictionaryEntry>& value) {
-  publish(values_.dictionary, value, &TandelSettings::dictionaryWillChange);
-  saveJSON(values_.dictionary, keys::dictionary);
-}
+void TandelSettings::setDictionary(const std::vector<DictionaryEntry>& value) { editDictionary(DictionaryEdit::replace(value)); }
 
 void TandelSettings::setUseWorkspaceVocabulary(bool value) {
   publish(workspace_.useWorkspaceVocabulary, value, &TandelSettings::useWorkspaceVocabularyWillChange);

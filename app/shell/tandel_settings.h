@@ -5,12 +5,15 @@
 #pragma once
 
 #include "KoravoCore/settings/defaults_store.h"
+#include "KoravoCore/settings/dictionary_journal.h"
 #include "KoravoCore/settings/settings_values.h"
 #include "KoravoCore/support/uuid.h"
 
 #include <QObject>
 
+#include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -47,7 +50,23 @@ class TandelSettings : public QObject {
   bool browserVoiceLinksEnabled() const { return values_.browserVoiceLinksEnabled; }
   void setBrowserVoiceLinksEnabled(bool value);
   const std::vector<DictionaryEntry>& dictionary() const { return values_.dictionary; }
+  // Replaces the whole list, as a window's change.
   void setDictionary(const std::vector<DictionaryEntry>& value);
+  // Makes `edit`, already checked by its maker, and stores the list. `known` runs on the main thread once the
+  // change's write is known: with the list then on disk, or with none when the change is not on disk and has
+  // left the list (its write failed, or it no longer held once a change before it was taken back).
+  void editDictionary(DictionaryEdit edit, std::function<void(const std::vector<DictionaryEntry>* onDisk)> known = {});
+  // Runs `known` on the main thread with the list on disk once every write of the dictionary begun so far is
+  // answered; false, and `known` never runs, when none is waiting.
+  bool awaitDictionary(std::function<void(const std::vector<DictionaryEntry>& onDisk)> known);
+  // Terms of changes made in the dictionary tab that were taken back with a change that could not be
+  // saved, for the tab to tell, until it clears them.
+  const std::vector<std::string>& dictionaryTakenBack() const { return dictionaryTakenBack_; }
+  void clearDictionaryTakenBack() { dictionaryTakenBack_.clear(); }
+  // How the dictionary's writes are awaited: DefaultsStore::whenSavedOrHeld, unless a test asks late.
+  using SaveWaiter =
+      std::function<std::uint64_t(std::function<void(bool saved, DefaultsStore::WriteHold hold, std::uint64_t through)>)>;
+  void setDictionarySaveWaiter(SaveWaiter waiter) { saveWaiter_ = std::move(waiter); }
   bool useWorkspaceVocabulary() const { return workspace_.useWorkspaceVocabulary; }
   void setUseWorkspaceVocabulary(bool value);
   const std::vector<VocabularyTerm>& workspaceVocabulary() const { return workspace_.workspaceVocabulary; }
@@ -97,10 +116,6 @@ class TandelSettings : public QObject {
   // Stores the value's JSON form as data under `key`; a value without JSON form is not stored.
   void saveJSON(const std::vector<DictionaryEntry>& dictionary, std::string_view key);
   void saveJSON(const APIModels& models, std::string_view key);
-  // Runs `done` once every change made so far was written, with whether all of them are on disk: at once
-  // when nothing is waiting, else on the thread that wrote them. When they are not, the store writes nothing
-  // more until `hold` is released, so the caller can take its change back first.
-  void whenSaved(std::function<void(bool saved, DefaultsStore::WriteHold hold)> done);
 
   // What leaves the machine under these settings: the speech upload and the language-model route
   // (over the application's secret store and the on-device model), in the display language.
@@ -145,6 +160,16 @@ class TandelSettings : public QObject {
  private:
   template <typename T, typename Signal>
   void publish(T& field, const T& value, Signal signal);
+  void publishDictionary(std::vector<DictionaryEntry> entries);
+  // Gives the store the list, unless it cannot be written.
+  void handDictionaryOver();
+  struct DictionaryAnswer {
+    bool saved = false;
+    std::uint64_t through = 0;
+    DefaultsStore::WriteHold hold;
+  };
+  // Takes the store's answers in the order of the hand-overs they answer.
+  void dictionaryWritten(std::uint64_t handOver, DictionaryAnswer answer);
 
   struct Workspace {
     bool useWorkspaceVocabulary = false;
@@ -154,6 +179,13 @@ class TandelSettings : public QObject {
   DefaultsStore& defaults_;
   SettingsValues values_;
   DictionaryEncoder dictionaryEncoder_;
+  DictionaryJournal journal_;
+  std::map<DictionaryJournal::Ticket, std::function<void(const std::vector<DictionaryEntry>*)>> dictionaryWaiters_;
+  std::map<std::uint64_t, DictionaryAnswer> dictionaryAnswers_;
+  std::uint64_t nextDictionaryAnswer_ = 1;
+  std::uint64_t dictionaryTarget_ = 0;
+  std::vector<std::string> dictionaryTakenBack_;
+  SaveWaiter saveWaiter_;
   Workspace workspace_;
   std::optional<Uuid> dictionaryEditingID_;
   std::function<void(bool)> applyLoginItem_;

@@ -1,6 +1,7 @@
 // A settings writer that fails on demand: while the gate is closed, each write of the store waits at it
-// until the test passes it (it then reaches the disk as usual) or fails it. An open gate lets every write
-// through at once. It must outlive the store it writes for.
+// until the test passes it (it then reaches the disk as usual) or fails it, unless the test decided the
+// next write before it came. An open gate lets every write through at once. It keeps every document it put
+// on disk. It must outlive the store it writes for.
 #pragma once
 
 #include "KoravoCore/settings/defaults_store.h"
@@ -15,6 +16,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 namespace koravo::test {
 
@@ -41,6 +43,16 @@ class GatedFileWriter {
   // Decide the waiting write; false when none waits.
   bool pass() { return decide(true); }
   bool fail() { return decide(false); }
+  // The next write that comes to the closed gate is decided at once, without waiting.
+  void decideNext(bool passes) {
+    std::lock_guard lock(mutex_);
+    preset_ = passes;
+  }
+  // Every document that reached the disk through the gate, in order.
+  std::vector<std::string> documents() const {
+    std::lock_guard lock(mutex_);
+    return documents_;
+  }
   // How many writes have ended, on disk or failed.
   std::size_t ended() const {
     std::lock_guard lock(mutex_);
@@ -60,7 +72,14 @@ class GatedFileWriter {
  private:
   std::error_code write(const std::filesystem::path& file, std::string_view bytes) {
     std::unique_lock lock(mutex_);
-    if (!open_) {
+    if (!open_ && preset_) {
+      const bool passes = *preset_;
+      preset_.reset();
+      if (!passes) {
+        ++ended_;
+        return std::make_error_code(std::errc::io_error);
+      }
+    } else if (!open_) {
       waiting_ = std::string(bytes);
       arrived_.notify_all();
       changed_.wait(lock, [&] { return open_ || decision_.has_value(); });
@@ -73,6 +92,7 @@ class GatedFileWriter {
       }
     }
     const auto error = AtomicFile::write(file, bytes);
+    if (!error) documents_.emplace_back(bytes);
     ++ended_;
     return error;
   }
@@ -93,6 +113,8 @@ class GatedFileWriter {
   bool open_ = true;
   std::optional<std::string> waiting_;
   std::optional<bool> decision_;
+  std::optional<bool> preset_;
+  std::vector<std::string> documents_;
   std::size_t ended_ = 0;
 };
 

@@ -17,6 +17,7 @@
 #include <cmath>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <future>
 #include <random>
 #include <sstream>
@@ -489,7 +490,7 @@ TEST_F(DefaultsStoreTest, AFailedWriteHoldsTheNextOnesUntilItsChangeIsTakenBack)
     gate.close();
     store->setInBackground("k", "second");
     std::promise<std::pair<bool, DefaultsStore::WriteHold>> told;
-    store->whenSavedOrHeld([&](bool saved, DefaultsStore::WriteHold hold) { told.set_value({saved, hold}); });
+    store->whenSavedOrHeld([&](bool saved, DefaultsStore::WriteHold hold, std::uint64_t) { told.set_value({saved, hold}); });
     EXPECT_TRUE(gate.awaitWrite(std::chrono::seconds(10))) << "no write came";
     between();
     EXPECT_TRUE(gate.fail());
@@ -520,6 +521,42 @@ TEST_F(DefaultsStoreTest, AFailedWriteHoldsTheNextOnesUntilItsChangeIsTakenBack)
   EXPECT_EQ(open()->stringValue("k"), "second");
   EXPECT_EQ(open()->integerValue("kept"), 3);
   hold = {};
+}
+
+// A waiter that asks once the failed write has ended is answered at once, and with the hold all the same:
+// no write starts until it goes. It is told how many changes the failed write covered.
+TEST_F(DefaultsStoreTest, AWaiterThatAsksAfterTheFailedWriteEndedIsHeldAtOnce) {
+  test::GatedFileWriter gate;
+  auto store = open();
+  store->setFileWriter(gate.writer());
+  ASSERT_TRUE(store->set("k", "first"));
+  const auto stored = [&](const char* key) {
+    return DefaultsValue::fromJson(nlohmann::json::parse(readFile(file()))[key]);
+  };
+  gate.close();
+  gate.decideNext(false);
+  EXPECT_FALSE(store->set("k", "second"));
+
+  std::optional<std::pair<bool, DefaultsStore::WriteHold>> told;
+  std::uint64_t through = 0;
+  const std::uint64_t target = store->whenSavedOrHeld([&](bool saved, DefaultsStore::WriteHold hold, std::uint64_t covered) {
+    told.emplace(saved, std::move(hold));
+    through = covered;
+  });
+  ASSERT_TRUE(told) << "not answered at once";
+  EXPECT_FALSE(told->first);
+  EXPECT_TRUE(told->second);
+  EXPECT_EQ(through, target);
+  gate.open();
+  EXPECT_FALSE(store->set("held", 1));
+  EXPECT_EQ(stored("k"), DefaultsValue("first"));
+  EXPECT_EQ(stored("held"), std::nullopt);
+
+  store->setInBackground("k", "first");
+  told.reset();
+  waitUntilSaved(*store);
+  EXPECT_EQ(stored("k"), DefaultsValue("first"));
+  EXPECT_EQ(stored("held"), DefaultsValue(1));
 }
 
 // What the next start would refuse to read is never written over what it can.

@@ -1,5 +1,5 @@
-// Dictionary changes whose settings writes overlap, some failing: the MCP replies, the model and the
-// settings file must agree however the writes interleave.
+// Dictionary changes whose settings writes overlap, some failing: the MCP replies, the model, the dictionary
+// tab and the settings file must agree however the writes interleave.
 
 #include "app/mcp/dictionary_mcp_bridge.h"
 
@@ -12,8 +12,10 @@
 #include <chrono>
 #include <functional>
 #include <future>
+#include <random>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "KoravoCore/mcp/app_client.h"
@@ -54,19 +56,49 @@ std::string described(const std::vector<DictionaryEntry>& entries) {
     return text;
 }
 
-// Terms that the MCP tools take for one word (case and width folded) stored more than once.
-std::vector<std::string> twins(const std::vector<DictionaryEntry>& entries) {
+std::vector<DictionaryEntry> dictionaryOf(const std::string& document) {
+    const json parsed = json::parse(document);
+    if (!parsed.contains("dictionary")) {
+        return {};
+    }
+    const auto bytes = base64Decode(parsed["dictionary"]["data"].get<std::string>());
+    if (!bytes) {
+        ADD_FAILURE() << "no dictionary in the document";
+        return {};
+    }
+    return decodeDictionaryEntries(std::string(bytes->begin(), bytes->end())).value_or(std::vector<DictionaryEntry>{});
+}
+
+// Terms stored more than once in exactly one spelling.
+std::vector<std::string> exactTwins(const std::vector<DictionaryEntry>& entries) {
     std::set<std::string> seen;
     std::vector<std::string> found;
     for (const auto& entry : entries) {
-        if (!seen.insert(DictionaryRules::termKey(entry.term)).second) {
+        if (!seen.insert(entry.term).second) {
             found.push_back(entry.term);
         }
     }
     return found;
 }
 
-// The real settings model and MCP bridge over a settings store whose writes wait at a gate.
+const DictionaryEntry* withID(const std::vector<DictionaryEntry>& entries, const Uuid& id) {
+    const auto found = std::find_if(entries.begin(), entries.end(), [&](const DictionaryEntry& entry) { return entry.id == id; });
+    return found == entries.end() ? nullptr : &*found;
+}
+
+constexpr const char* kDone = "done";
+constexpr const char* kNotSaved = "not saved";
+
+std::string outcome(const json& reply) {
+    if (!reply.contains("error")) {
+        return kDone;
+    }
+    return reply["error"] == DictionaryCommands::kNotSavedText ? kNotSaved : reply["error"].get<std::string>();
+}
+
+// The real settings model, dictionary tab and MCP bridge over a settings store whose writes wait at a gate.
+// It keeps every request with its reply and every change the tab made, and checks after each step that the
+// replies, the model and the file agree.
 class Interleaving {
 public:
     // The seed on disk and in the model, the socket served, and the gate closed.
@@ -74,6 +106,19 @@ public:
         store->setFileWriter(gate.writer());
         model.setDictionaryMCPEnabled(true);
         model.setDictionary(seed());
+        model.setDictionarySaveWaiter([this](auto done) {
+            if (askLate) {
+                // The write is decided beforehand and ends on the writer's thread before the waiter asks.
+                askLate = false;
+                const std::size_t ended = endedBeforeTheLateChange;
+                const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWait);
+                while (gate.ended() == ended && std::chrono::steady_clock::now() < deadline) {
+                    std::this_thread::yield();
+                }
+                EXPECT_GT(gate.ended(), ended) << "the write decided beforehand did not end";
+            }
+            return store->whenSavedOrHeld(std::move(done));
+        });
         bridge.start();
         ASSERT_TRUE(QTest::qWaitFor([&] { return bridge.isListening(); }, kWait));
         ASSERT_TRUE(allWritten());
@@ -86,16 +131,19 @@ public:
         store->whenSaved([done](bool) { *done = true; });
         return QTest::qWaitFor([&] { return done->load(); }, kWait);
     }
-
-    std::vector<DictionaryEntry> onDisk() const {
-        const json document = json::parse(test::readFile(store->filePath()));
-        const auto bytes = base64Decode(document["dictionary"]["data"].get<std::string>());
-        if (!bytes) {
-            ADD_FAILURE() << "no dictionary on disk";
-            return {};
-        }
-        return decodeDictionaryEntries(std::string(bytes->begin(), bytes->end())).value_or(std::vector<DictionaryEntry>{});
+    // No write is under way or waiting, and the app has taken every answer.
+    bool idle() {
+        auto done = std::make_shared<std::atomic<bool>>(false);
+        store->whenSaved([done](bool) { *done = true; });
+        return done->load() && !gate.waiting() && !model.awaitDictionary([](const auto&) {});
     }
+    // Until a write waits at the gate or all is idle.
+    void settle() {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return gate.waiting().has_value() || idle(); }, kWait));
+    }
+
+    std::vector<std::string> documents() const { return gate.documents(); }
+    std::vector<DictionaryEntry> onDisk() const { return dictionaryOf(test::readFile(store->filePath())); }
     const DictionaryEntry* entryWithTerm(const std::string& term) const {
         for (const auto& entry : model.dictionary()) {
             if (entry.term == term) {
@@ -107,24 +155,180 @@ public:
 
     // Sends one tool call through the socket and returns once the app has run it; its reply comes later.
     void send(const json& request) {
-        const int before = handled;
-        replies.push_back(std::async(std::launch::async, [this, line = request.dump()] {
-            return mcp::requestApp(line, path);
-        }));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return handled > before; }, kWait)) << request.dump();
+        const int before = reads;
+        requests.push_back({request, documents().size(), std::nullopt, std::async(std::launch::async, [this, line = request.dump()] {
+                                return mcp::requestApp(line, path);
+                            }), std::nullopt});
+        ASSERT_TRUE(QTest::qWaitFor([&] { return reads > before; }, kWait)) << request.dump();
     }
-    void awaitWrite() {
-        ASSERT_TRUE(QTest::qWaitFor([&] { return gate.waiting().has_value(); }, kWait)) << "no write came";
-    }
-    // Passes or fails the next write and returns once it has ended.
     void decideNextWrite(bool passes) {
-        awaitWrite();
-        if (::testing::Test::HasFatalFailure()) {
-            return;
-        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return gate.waiting().has_value(); }, kWait)) << "no write came";
         const std::size_t ended = gate.ended();
         ASSERT_TRUE(passes ? gate.pass() : gate.fail());
         ASSERT_TRUE(QTest::qWaitFor([&] { return gate.ended() > ended; }, kWait));
+    }
+
+    // The tab's changes, to be found in the model or named in the tab's message.
+    struct TabChange {
+        Uuid id;
+        std::string term;
+        // None for an add.
+        std::optional<std::vector<std::string>> aliases;
+        bool settled = false;
+    };
+    void tabChanged(TabChange change) {
+        // A later change of the same entry's aliases, or its deletion, stands for an earlier one.
+        for (auto& earlier : tabChanges) {
+            if (earlier.id == change.id && change.aliases) {
+                earlier.settled = earlier.settled || earlier.aliases.has_value();
+            }
+        }
+        tabChanges.push_back(std::move(change));
+    }
+    void entryGoneByTheUser(const Uuid& id) {
+        for (auto& change : tabChanges) {
+            change.settled = change.settled || change.id == id;
+        }
+    }
+
+    // After each step: what has been answered is true of a document the file held since the request, the
+    // model and the file hold no term twice, and every change made in the tab is in the model or named by it.
+    void check(const char* when) {
+        SCOPED_TRACE(when);
+        const auto docs = documents();
+        std::vector<std::vector<DictionaryEntry>> lists;
+        std::vector<std::string> revisions;
+        for (const auto& doc : docs) {
+            lists.push_back(dictionaryOf(doc));
+            revisions.push_back(DictionaryCommands::dictionaryRevision(lists.back()));
+        }
+        for (auto& sent : requests) {
+            if (!sent.answer && sent.reply.wait_for(0s) == std::future_status::ready) {
+                try {
+                    sent.answer = json::parse(sent.reply.get());
+                } catch (const std::exception& failure) {
+                    ADD_FAILURE() << sent.request.dump() << " got no reply: " << failure.what();
+                    sent.answer = json{{"error", failure.what()}};
+                    continue;
+                }
+                checkAnswer(sent, lists, revisions);
+            }
+        }
+        EXPECT_EQ(exactTwins(model.dictionary()), std::vector<std::string>{});
+        if (!lists.empty()) {
+            EXPECT_EQ(exactTwins(lists.back()), std::vector<std::string>{});
+        }
+        const auto message = tab.message().value_or("");
+        for (auto& change : tabChanges) {
+            if (change.settled) {
+                continue;
+            }
+            const auto* entry = withID(model.dictionary(), change.id);
+            if (entry && (!change.aliases || entry->aliases == *change.aliases)) {
+                continue;
+            }
+            EXPECT_NE(message.find(change.term), std::string::npos)
+                << "the tab's change of \"" << change.term << "\" is gone untold; the tab says: " << message;
+            change.settled = true;
+        }
+    }
+
+    struct Sent {
+        json request;
+        // Documents the file had held when it was sent.
+        std::size_t documentsBefore = 0;
+        // The change the app made for it.
+        std::optional<DictionaryEdit> edit;
+        std::future<std::string> reply;
+        std::optional<json> answer;
+    };
+    void checkAnswer(const Sent& sent, const std::vector<std::vector<DictionaryEntry>>& lists,
+                     const std::vector<std::string>& revisions) {
+        const json& answer = *sent.answer;
+        SCOPED_TRACE(sent.request.dump() + " -> " + answer.dump());
+        const std::size_t from = sent.documentsBefore == 0 ? 0 : sent.documentsBefore - 1;
+        const auto& arguments = sent.request["arguments"];
+        const std::string term = DictionaryRules::termKey(arguments.value("term", std::string()));
+        const auto heldSince = [&](const std::function<bool(const std::vector<DictionaryEntry>&)>& holds) {
+            for (std::size_t i = from; i < lists.size(); ++i) {
+                if (holds(lists[i])) {
+                    return true;
+                }
+            }
+            return false;
+        };
+        if (outcome(answer) == kDone) {
+            const auto entry = DictionaryEntry::fromJson(answer["entry"]);
+            ASSERT_TRUE(entry);
+            bool held = false;
+            for (std::size_t i = from; i < lists.size() && !held; ++i) {
+                held = revisions[i] == answer["revision"] &&
+                       std::find(lists[i].begin(), lists[i].end(), *entry) != lists[i].end();
+            }
+            EXPECT_TRUE(held) << "the file never held this entry under this revision";
+        } else if (outcome(answer) == DictionaryCommands::kExistsText) {
+            EXPECT_TRUE(heldSince([&](const auto& list) {
+                return std::any_of(list.begin(), list.end(), [&](const auto& e) { return DictionaryRules::termKey(e.term) == term; });
+            })) << "the file never held that word";
+        } else if (outcome(answer) == DictionaryCommands::kTakenText) {
+            const auto id = Uuid::fromString(arguments.value("id", std::string()));
+            EXPECT_TRUE(heldSince([&](const auto& list) {
+                return std::any_of(list.begin(), list.end(),
+                                   [&](const auto& e) { return e.id != id && DictionaryRules::termKey(e.term) == term; });
+            })) << "no other entry of the file held that word";
+        } else if (outcome(answer) == kNotSaved) {
+            if (sent.edit && sent.edit->kind == DictionaryEdit::Kind::append) {
+                const Uuid id = sent.edit->entries.front().id;
+                EXPECT_FALSE(heldSince([&](const auto& list) { return withID(list, id) != nullptr; }))
+                    << "answered not saved, but the file held it";
+            } else if (sent.edit) {
+                const DictionaryEntry& changed = sent.edit->entries.front();
+                const auto* before = withID(lists[from], changed.id);
+                if (!before || !(*before == changed)) {
+                    for (std::size_t i = from; i < lists.size(); ++i) {
+                        const auto* stored = withID(lists[i], changed.id);
+                        EXPECT_FALSE(stored && *stored == changed) << "answered not saved, but the file held it";
+                    }
+                }
+            } else if (sent.request["name"] == "add_dictionary_entry") {
+                // Nothing to write: not saved only when the file never held the entry asked for.
+                const std::vector<std::string> aliases = arguments.value("aliases", std::vector<std::string>{});
+                bool everyListHeldIt = true;
+                for (std::size_t i = from; i < lists.size(); ++i) {
+                    everyListHeldIt = everyListHeldIt && std::any_of(lists[i].begin(), lists[i].end(), [&](const auto& e) {
+                                          return e.term == arguments["term"] && e.aliases == aliases;
+                                      });
+                }
+                EXPECT_FALSE(everyListHeldIt) << "answered not saved, but the file held it all along";
+            }
+        }
+    }
+
+    // Lets every write through, waits for every reply, and checks that the file holds what the model holds.
+    void finish() {
+        gate.open();
+        model.setPlaySounds(!model.playSounds());
+        ASSERT_TRUE(allWritten());
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(allWritten());
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                return std::all_of(requests.begin(), requests.end(), [](const Sent& sent) {
+                    return sent.answer || sent.reply.wait_for(0s) == std::future_status::ready;
+                });
+            },
+            kWait));
+        check("once every write is through");
+        const auto disk = onDisk();
+        EXPECT_EQ(described(disk), described(model.dictionary()));
+        EXPECT_TRUE(disk == model.dictionary()) << "the same terms under other ids";
+    }
+    std::vector<std::string> outcomes() const {
+        std::vector<std::string> found;
+        for (const auto& sent : requests) {
+            found.push_back(sent.answer ? outcome(*sent.answer) : "none");
+        }
+        return found;
     }
 
     test::TempDir dir{"kvw"};
@@ -134,25 +338,38 @@ public:
     TandelSettings model{*store};
     DictionaryTabModel tab{model, {}};
     LinkStore links{dir / "links.sqlite"};
-    // Every request the bridge runs waits for the settings once; counting those tells it has run.
-    int handled = 0;
+    bool askLate = false;
+    std::size_t endedBeforeTheLateChange = 0;
+    // Every dictionary request reads the dictionary as it starts: counting the reads tells it has run.
+    int reads = 0;
+    std::vector<Sent> requests;
+    std::vector<TabChange> tabChanges;
     DictionaryMCPBridge bridge{[this] {
                                    auto settings = DictionaryMCPBridge::settingsOf(model);
-                                   settings.whenStored = [this, whenStored = settings.whenStored](auto done) {
-                                       ++handled;
-                                       whenStored(std::move(done));
+                                   settings.dictionary = [this, read = settings.dictionary] {
+                                       ++reads;
+                                       return read();
+                                   };
+                                   settings.editDictionary = [this, edit = settings.editDictionary](DictionaryEdit change, auto known) {
+                                       requests.back().edit = change;
+                                       if (change.kind == DictionaryEdit::Kind::update) {
+                                           // A client's update stands for the tab's earlier alias change.
+                                           for (auto& earlier : tabChanges) {
+                                               earlier.settled = earlier.settled || (earlier.id == change.entries.front().id && earlier.aliases);
+                                           }
+                                       }
+                                       edit(std::move(change), std::move(known));
                                    };
                                    return settings;
                                }(),
                                path, [this]() -> LinkStore& { return links; }};
-    std::vector<std::future<std::string>> replies;
 };
 
 using Step = std::function<void(Interleaving&)>;
 
-Step add(std::string term) {
-    return [term](Interleaving& t) {
-        t.send({{"name", "add_dictionary_entry"}, {"arguments", {{"term", term}}}});
+Step add(std::string term, std::vector<std::string> aliases = {}) {
+    return [=](Interleaving& t) {
+        t.send({{"name", "add_dictionary_entry"}, {"arguments", {{"term", term}, {"aliases", aliases}}}});
     };
 }
 // An update of the entry now holding `from`, sent with the revision of the dictionary as it is now, as by a
@@ -171,34 +388,44 @@ Step rename(std::string from, std::string to, std::vector<std::string> aliases =
 }
 Step tabAdd(std::string term) {
     return [term](Interleaving& t) {
+        const auto before = t.model.dictionary().size();
         t.tab.newTerm = term;
         t.tab.addTerm();
+        if (t.model.dictionary().size() > before) {
+            t.tabChanged({t.model.dictionary().back().id, term, std::nullopt});
+        }
     };
 }
 Step tabDelete(std::string term) {
     return [term](Interleaving& t) {
         const DictionaryEntry* entry = t.entryWithTerm(term);
         ASSERT_NE(entry, nullptr) << term;
+        const Uuid id = entry->id;
         t.tab.deleteEntries({static_cast<std::size_t>(entry - t.model.dictionary().data())});
+        t.entryGoneByTheUser(id);
     };
 }
 Step tabAliases(std::string term, std::string aliases) {
     return [=](Interleaving& t) {
         const DictionaryEntry* entry = t.entryWithTerm(term);
         ASSERT_NE(entry, nullptr) << term;
+        const Uuid id = entry->id;
         t.tab.aliasDraft = aliases;
         t.tab.commitAliases(static_cast<std::size_t>(entry - t.model.dictionary().data()));
+        t.tabChanged({id, term, withID(t.model.dictionary(), id)->aliases});
     };
 }
 // The write that the last change started waits at the gate, so the changes after it overlap it.
 Step waitsAtTheGate() {
-    return [](Interleaving& t) { t.awaitWrite(); };
+    return [](Interleaving& t) {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return t.gate.waiting().has_value(); }, kWait)) << "no write came";
+    };
 }
-// A write of another setting waits at the gate, so the changes after it are written together.
+// A write of another setting waits at the gate, so the changes after it are written after it.
 Step anotherSettingWaits() {
     return [](Interleaving& t) {
         t.model.setPlaySounds(!t.model.playSounds());
-        t.awaitWrite();
+        waitsAtTheGate()(t);
     };
 }
 Step passes() {
@@ -207,38 +434,71 @@ Step passes() {
 Step fails() {
     return [](Interleaving& t) { t.decideNextWrite(false); };
 }
-
-constexpr const char* kDone = "done";
-constexpr const char* kNotSaved = "not saved";
-
-std::string outcome(const json& reply) {
-    if (!reply.contains("error")) {
-        return kDone;
-    }
-    return reply["error"] == DictionaryCommands::kNotSavedText ? kNotSaved : reply["error"].get<std::string>();
+// The next change's write is decided beforehand and has ended before the app asks how it went.
+Step decidedBeforeItsWaiterAsks(bool passes, Step change) {
+    return [=](Interleaving& t) {
+        t.endedBeforeTheLateChange = t.gate.ended();
+        t.gate.decideNext(passes);
+        t.askLate = true;
+        change(t);
+        t.askLate = false;
+    };
 }
 
 // Each row: the changes in order, with the settings writes they overlap passed or failed; then the MCP
-// replies in the order sent and the dictionary once every write is through. After the row's writes and
-// again after one more write that succeeds: every change answered done is on disk as answered, the file
-// holds what the model holds, and no word is stored twice.
+// replies in the order sent, the dictionary once every write is through, and the terms the tab names as
+// taken back. After every step the replies, the model and the file are checked to agree (Interleaving::check).
 TEST(DictionaryWriteInterleaving, repliesModelAndFileAgreeHoweverFailedAndSavedWritesInterleave) {
     struct Row {
         const char* name;
         std::vector<Step> steps;
         std::vector<std::string> replies;
         std::string dictionary;
+        std::vector<std::string> takenBack = {};
     };
     const std::string initial = "[dup] [Straße] [ｶﾞ] [other]";
     const Row rows[] = {
-        {"an update fails, then an add of the word it freed is written",
-         {rename("other", "bar"), waitsAtTheGate(), add("other"), fails(), passes()},
+        // What was found to go wrong.
+        {"an update fails while the tab adds the word it freed and a client updates the tab's entry",
+         {rename("other", "bar"), waitsAtTheGate(), tabAdd("other"), rename("other", "other", {"x"}), fails(), passes()},
+         {kNotSaved, kNotSaved},
+         initial,
+         {"other"}},
+        {"an update fails while the tab adds the word it freed, with an alias",
+         {rename("other", "bar"), waitsAtTheGate(), tabAdd("other"), tabAliases("other", "y"), fails(), passes()},
+         {kNotSaved},
+         initial,
+         {"other"}},
+        {"an add fails after a second spelling of it was refused",
+         {add("foo"), waitsAtTheGate(), add("FOO"), fails(), passes()},
          {kNotSaved, kNotSaved},
          initial},
         {"an update fails, then an add of another word is written",
          {rename("other", "bar"), waitsAtTheGate(), add("zzz"), fails(), passes()},
          {kNotSaved, kDone},
          "[dup] [Straße] [ｶﾞ] [other] [zzz]"},
+        {"an exact add again while a write of another setting fails",
+         {anotherSettingWaits(), add("dup"), fails()},
+         {kDone},
+         initial},
+        {"an add fails while the tab edits the aliases of its entry",
+         {add("foo"), waitsAtTheGate(), tabAliases("foo", "y"), fails(), passes()},
+         {kNotSaved},
+         initial,
+         {"foo"}},
+        {"an add whose write failed before its waiter asked",
+         {decidedBeforeItsWaiterAsks(false, add("foo")), passes()},
+         {kNotSaved},
+         initial},
+        {"an add whose write was saved before its waiter asked",
+         {decidedBeforeItsWaiterAsks(true, add("foo"))},
+         {kDone},
+         "[dup] [Straße] [ｶﾞ] [other] [foo]"},
+        // The shapes around them.
+        {"an update fails, then an add of the word it freed is written",
+         {rename("other", "bar"), waitsAtTheGate(), add("other"), fails(), passes()},
+         {kNotSaved, kNotSaved},
+         initial},
         {"an update fails, then an add of another word fails too",
          {rename("other", "bar"), waitsAtTheGate(), add("zzz"), fails(), fails()},
          {kNotSaved, kNotSaved},
@@ -259,6 +519,10 @@ TEST(DictionaryWriteInterleaving, repliesModelAndFileAgreeHoweverFailedAndSavedW
          {add("foo"), waitsAtTheGate(), add("foo"), fails(), passes()},
          {kNotSaved, kNotSaved},
          initial},
+        {"an add is written while the same add again finds its entry",
+         {add("foo"), waitsAtTheGate(), add("foo"), passes()},
+         {kDone, kDone},
+         "[dup] [Straße] [ｶﾞ] [other] [foo]"},
         {"an add fails while the same add again, after a change in the tab, finds its entry",
          {add("foo"), waitsAtTheGate(), tabAdd("zzz"), add("foo"), fails(), passes()},
          {kNotSaved, kNotSaved},
@@ -279,22 +543,22 @@ TEST(DictionaryWriteInterleaving, repliesModelAndFileAgreeHoweverFailedAndSavedW
          {rename("other", "bar"), waitsAtTheGate(), tabDelete("bar"), fails(), passes()},
          {kNotSaved},
          "[dup] [Straße] [ｶﾞ]"},
-        {"an update fails while the tab adds the word it freed",
-         {rename("other", "bar"), waitsAtTheGate(), tabAdd("other"), fails(), passes()},
-         {kNotSaved},
-         initial},
         {"an update fails while the tab edits its aliases",
          {rename("other", "bar", {"x"}), waitsAtTheGate(), tabAliases("bar", "y"), fails(), passes()},
          {kNotSaved},
          "[dup] [Straße] [ｶﾞ] [other: y]"},
         {"an update and an add of the word it freed fail in one write",
-         {anotherSettingWaits(), rename("other", "bar"), add("other"), passes(), fails(), passes()},
+         {tabAdd("qux"), waitsAtTheGate(), rename("other", "bar"), add("other"), passes(), fails(), passes()},
          {kNotSaved, kNotSaved},
-         initial},
+         "[dup] [Straße] [ｶﾞ] [other] [qux]"},
         {"two adds fail in one write",
-         {anotherSettingWaits(), add("foo"), add("zzz"), passes(), fails(), passes()},
+         {tabAdd("qux"), waitsAtTheGate(), add("foo"), add("zzz"), passes(), fails(), passes()},
          {kNotSaved, kNotSaved},
-         initial},
+         "[dup] [Straße] [ｶﾞ] [other] [qux]"},
+        {"a write of another setting fails before an add's write",
+         {anotherSettingWaits(), add("foo"), fails(), passes()},
+         {kDone},
+         "[dup] [Straße] [ｶﾞ] [other] [foo]"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -305,49 +569,110 @@ TEST(DictionaryWriteInterleaving, repliesModelAndFileAgreeHoweverFailedAndSavedW
                 return;
             }
             step(t);
+            t.settle();
+            t.check("after a step");
         }
         if (::testing::Test::HasFatalFailure()) {
             return;
         }
-        auto& replies = t.replies;
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] {
-                return std::all_of(replies.begin(), replies.end(),
-                                   [](const auto& reply) { return reply.wait_for(0s) == std::future_status::ready; });
-            },
-            kWait));
-        std::vector<json> answers;
-        std::vector<std::string> outcomes;
-        for (auto& reply : replies) {
-            answers.push_back(json::parse(reply.get()));
-            outcomes.push_back(outcome(answers.back()));
-        }
-        EXPECT_EQ(outcomes, row.replies);
-
-        const auto agree = [&](const char* when) {
-            SCOPED_TRACE(when);
-            const auto disk = t.onDisk();
-            const auto& model = t.model.dictionary();
-            EXPECT_EQ(described(disk), described(model));
-            EXPECT_TRUE(disk == model) << "the same terms under other ids";
-            EXPECT_EQ(twins(disk), std::vector<std::string>{});
-            EXPECT_EQ(twins(model), std::vector<std::string>{});
-            for (const auto& answer : answers) {
-                if (outcome(answer) != kDone) {
-                    continue;
-                }
-                const auto stored = DictionaryEntry::fromJson(answer["entry"]);
-                ASSERT_TRUE(stored);
-                EXPECT_NE(std::find(disk.begin(), disk.end(), *stored), disk.end())
-                    << answer.dump() << " is not in " << described(disk);
-            }
-        };
-        agree("once the row's writes are through");
-        t.gate.open();
-        t.model.setPlaySounds(!t.model.playSounds());
-        ASSERT_TRUE(t.allWritten());
-        agree("after one more write");
+        EXPECT_EQ(t.model.dictionaryTakenBack(), row.takenBack);
+        t.finish();
+        EXPECT_EQ(t.outcomes(), row.replies);
         EXPECT_EQ(described(t.onDisk()), row.dictionary);
+    }
+}
+
+// Random runs of the same steps: MCP adds and updates, the tab's adds, alias changes and deletes, writes of
+// another setting, and writes that wait and then pass or fail, or are decided before their waiter asks.
+TEST(DictionaryWriteInterleaving, generatedInterleavingsKeepRepliesModelAndFileInAgreement) {
+    const std::vector<std::string> clientWords = {"foo", "FOO", "zzz", "other", "Other", "dup", "bar", "ｶﾞ"};
+    const std::vector<std::string> tabWords = {"foo", "zzz", "other", "bar", "qux"};
+    constexpr int kRuns = 24;
+    constexpr int kSteps = 14;
+    for (int run = 0; run < kRuns; ++run) {
+        std::mt19937 random(static_cast<std::mt19937::result_type>(9'000 + run));
+        const auto pick = [&](std::size_t count) { return std::uniform_int_distribution<std::size_t>(0, count - 1)(random); };
+        std::string trace = "seed " + std::to_string(9'000 + run) + ":";
+        SCOPED_TRACE(trace);
+        Interleaving t;
+        t.start();
+        int tag = 0;
+        int waited = 0;
+        for (int i = 0; i < kSteps && !::testing::Test::HasFatalFailure(); ++i) {
+            const auto& entries = t.model.dictionary();
+            std::string step;
+            Step change;
+            switch (pick(entries.empty() ? 4 : 8)) {
+                case 0:
+                    step = "add";
+                    change = add(clientWords[pick(clientWords.size())], pick(2) == 0 ? std::vector<std::string>{} : std::vector<std::string>{"a"});
+                    break;
+                case 1:
+                    step = "tab add";
+                    change = tabAdd(tabWords[pick(tabWords.size())]);
+                    break;
+                case 2:
+                    step = "another setting";
+                    change = [](Interleaving& t) { t.model.setPlaySounds(!t.model.playSounds()); };
+                    break;
+                case 3:
+                    step = "decide";
+                    change = [passes = pick(2) == 0](Interleaving& t) {
+                        if (t.gate.waiting()) {
+                            t.decideNextWrite(passes);
+                        }
+                    };
+                    break;
+                case 4: {
+                    const auto& entry = entries[pick(entries.size())];
+                    step = "update " + entry.term;
+                    change = rename(entry.term, pick(2) == 0 ? entry.term : clientWords[pick(clientWords.size())],
+                                    {"u" + std::to_string(++tag)});
+                    break;
+                }
+                case 5: {
+                    const auto& entry = entries[pick(entries.size())];
+                    step = "tab aliases " + entry.term;
+                    change = tabAliases(entry.term, "t" + std::to_string(++tag));
+                    break;
+                }
+                case 6: {
+                    const auto& entry = entries[pick(entries.size())];
+                    step = "tab delete " + entry.term;
+                    change = tabDelete(entry.term);
+                    break;
+                }
+                default:
+                    step = "decide";
+                    change = [](Interleaving& t) {
+                        if (t.gate.waiting()) {
+                            t.decideNextWrite(false);
+                        }
+                    };
+                    break;
+            }
+            // A change whose write is decided before its waiter asks, when no other write is under way.
+            if (step.rfind("decide", 0) != 0 && step != "another setting" && t.idle() && pick(4) == 0) {
+                const bool passes = pick(2) == 0;
+                step += passes ? " (saved before asked)" : " (failed before asked)";
+                change = decidedBeforeItsWaiterAsks(passes, change);
+            }
+            // A write is not left waiting longer than a client waits for its reply.
+            waited = t.gate.waiting() ? waited + 1 : 0;
+            if (waited > 3) {
+                step = "decide";
+                change = passes();
+            }
+            trace += " " + step + ";";
+            SCOPED_TRACE(trace);
+            change(t);
+            t.settle();
+            t.check("after a step");
+        }
+        if (::testing::Test::HasFatalFailure()) {
+            return;
+        }
+        t.finish();
     }
 }
 
