@@ -106,8 +106,11 @@ TEST_F(BusyDesktop, WindowsThatComeAndGoNeverStopTheApplicationNorItsDictation) 
     MainThreadHeartbeat::Pause reading(heartbeat);
     EXPECT_EQ(savedHistory().size(), dictations);
   }
+  RecordProperty("mainThreadLongestWaitMs", static_cast<int>(heartbeat.longest().count()));
+  RecordProperty("mainThreadLongestWaitOnTheClockMs", static_cast<int>(heartbeat.longestOnTheClock().count()));
   EXPECT_GT(heartbeat.answered(), 20);
-  EXPECT_LT(heartbeat.longest(), 250ms) << "the main thread stopped answering for a while";
+  EXPECT_LT(heartbeat.longest(), 250ms) << "the main thread stopped answering for a while (on the clock: "
+                                        << heartbeat.longestOnTheClock().count() << " ms)";
 
   // SIGTERM runs the application's own quit, which takes it down in time.
   ASSERT_TRUE(pumpUntil([&] { return !app->controller.hudVisible(); }, 5s));
