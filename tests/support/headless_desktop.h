@@ -14,11 +14,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <iostream>
 #include <string>
 #include <sys/types.h>
+#include <vector>
 
 namespace koravo::test {
 
@@ -83,6 +86,16 @@ class HeadlessDesktop {
     return app && app->pid == pid;
   }
   bool hasFocusedField(pid_t pid) { return accessibility_.focusedElement(pid) != nullptr; }
+  // The window manager is done with the windows of `gone`, a process whose windows went away: none is
+  // in its client list any more, and it has handed the focus on to a window it manages. Until then its
+  // hand-over may still undo a raise sent meanwhile.
+  bool doneWithWindowsOf(pid_t gone) {
+    if (!front_.windowsOf(gone).empty()) return false;
+    const auto app = front_.frontmost();
+    if (!app || app->pid == gone) return false;
+    const std::vector<std::uint64_t> managed = front_.windowsOf(app->pid);
+    return std::find(managed.begin(), managed.end(), app->window) != managed.end();
+  }
   // The process's window is in front and its field is focused on the accessibility bus.
   bool waitForFront(pid_t pid, std::chrono::milliseconds limit = std::chrono::seconds(15)) {
     const bool ok = pumpUntil([&] { return inFront(pid) && hasFocusedField(pid); }, limit);

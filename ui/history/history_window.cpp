@@ -11,6 +11,7 @@
 #include "ui/history/history_style.h"
 #include "ui/icons/icon_image.h"
 #include "ui/icons/lucide_icon.h"
+#include "ui/support/close_keys.h"
 
 #include <QCloseEvent>
 #include <QCursor>
@@ -105,6 +106,7 @@ HistoryWindow::HistoryWindow(Services services, QWidget* parent)
   setObjectName("history");
   resize(560, 640);
   setMinimumSize(460, 360);
+  closeOnCloseKeys(*this);
 
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);

@@ -6,6 +6,7 @@
 #include "app/onboarding/onboarding_session.h"
 #include "app/shell/tandel_settings.h"
 #include "ui/onboarding/onboarding_content.h"
+#include "ui/support/close_keys.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -68,6 +69,7 @@ void OnboardingWindow::show(DictationController& dictation) {
   frame->setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint);
   frame->setFixedSize(OnboardingContent::kWidth, OnboardingContent::kHeight);
   frame->setObjectName(QStringLiteral("onboarding.window"));
+  closeOnCloseKeys(*frame);
 
   auto* session = new OnboardingSession(services_.defaults, frame);
   guide_ = new OnboardingGuide(*session, &dictation, services_.settings, services_.status, services_.defaults, frame);

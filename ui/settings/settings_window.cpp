@@ -7,6 +7,7 @@
 #include "ui/icons/icon_image.h"
 #include "ui/settings/settings_form.h"
 #include "ui/settings/speech_provider_settings.h"
+#include "ui/support/close_keys.h"
 
 #include <QTabWidget>
 
@@ -53,6 +54,7 @@ SettingsWindow::SettingsWindow(Services services, PageFactory pages, QWidget* pa
   setWindowTitle(settings_form::text("設定"));
   setFixedWidth(kWidth);
   resize(kWidth, 640);
+  closeOnCloseKeys(*this);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   tabView_ = new QTabWidget(this);

@@ -69,9 +69,10 @@ TEST_F(BusyDesktop, WindowsThatComeAndGoNeverStopTheApplicationNorItsDictation) 
       MainThreadHeartbeat::Pause closing(heartbeat);
       const pid_t closed = others.back()->pid();
       others.pop_back();
-      // The window manager hands the focus on when it sees the window go; a raise sent before that
-      // would lose to its hand-over.
-      ASSERT_TRUE(pumpUntil([&] { return !desktop.inFront(closed); }, 15s)) << "the closed window stayed in front";
+      // The window manager hands the focus on once it has seen the window go, and a raise sent before
+      // that loses to its hand-over: the window is out of its client list and another one is active.
+      ASSERT_TRUE(pumpUntil([&] { return desktop.doneWithWindowsOf(closed); }, 15s))
+          << "the window manager never let go of the closed window; in front: " << frontPid();
     }
     if (i % 5 == 0) {
       // As a pager or task bar does: the window manager may refuse a window that raises itself.
@@ -105,8 +106,11 @@ TEST_F(BusyDesktop, WindowsThatComeAndGoNeverStopTheApplicationNorItsDictation) 
     MainThreadHeartbeat::Pause reading(heartbeat);
     EXPECT_EQ(savedHistory().size(), dictations);
   }
+  RecordProperty("mainThreadLongestWaitMs", static_cast<int>(heartbeat.longest().count()));
+  RecordProperty("mainThreadLongestWaitOnTheClockMs", static_cast<int>(heartbeat.longestOnTheClock().count()));
   EXPECT_GT(heartbeat.answered(), 20);
-  EXPECT_LT(heartbeat.longest(), 250ms) << "the main thread stopped answering for a while";
+  EXPECT_LT(heartbeat.longest(), 250ms) << "the main thread stopped answering for a while (on the clock: "
+                                        << heartbeat.longestOnTheClock().count() << " ms)";
 
   // SIGTERM runs the application's own quit, which takes it down in time.
   ASSERT_TRUE(pumpUntil([&] { return !app->controller.hudVisible(); }, 5s));

@@ -14,6 +14,7 @@
 #include "tests/support/private_stores.h"
 #include "tests/support/screenshot.h"
 #include "tests/support/temp_dir.h"
+#include "ui/history/history_window.h"
 #include "ui/onboarding/onboarding_content.h"
 #include "ui/onboarding/onboarding_window.h"
 #include "ui/permissions/permission_row_view.h"
@@ -23,7 +24,9 @@
 #include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -36,6 +39,22 @@ namespace koravo::test {
 namespace {
 
 using namespace std::chrono_literals;
+
+// Counts the close events a window accepts: what its title bar's button, or any other way of closing
+// it, hands it.
+class CloseEventCounter : public QObject {
+ public:
+  CloseEventCounter(QWidget& window, int& count) : count_(count) { window.installEventFilter(this); }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Close && watched->isWidgetType()) ++count_;
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  int& count_;
+};
 
 class ComposedApplicationTest : public testing::Test {
  protected:
@@ -234,6 +253,75 @@ TEST_F(ComposedApplicationTest, EachStartAfterTheGuideSwitchesTheAccessibilityBu
   EXPECT_EQ(platform.a11ySwitch.turnOns, 1);
   EXPECT_TRUE(app->permissions().snapshot().accessibility);
   EXPECT_TRUE(app->permissions().snapshot().accessibilityTurnedOnHere);
+}
+
+// Without a window manager, or under one that draws no title bar, the close keys are the only way to
+// close a window of the application. Each window it opens closes on them from wherever its focus is,
+// through the same close as its title bar's button; a field that has the focus does not take the key.
+// Esc closes none of them: it is the key that discards a recording.
+TEST_F(ComposedApplicationTest, EveryWindowClosesOnCtrlWWhereverItsFocusIs) {
+  compose();
+  struct Case {
+    const char* name;
+    std::function<QWidget*()> open;
+    // The child that has the focus, or none for the window itself; a line edit gets some text first.
+    std::function<QWidget*(QWidget& window)> focus;
+  };
+  const auto openSettings = [this](SettingsTab tab) {
+    return [this, tab]() -> QWidget* { return &app->openSettings(tab); };
+  };
+  const auto openHistory = [this]() -> QWidget* { return &app->openHistory(); };
+  const auto openGuide = [this]() -> QWidget* {
+    app->onboarding().show(app->controller());
+    return app->onboarding().window();
+  };
+  const auto child = [](const char* name) {
+    return [name](QWidget& window) { return window.findChild<QWidget*>(QString::fromLatin1(name)); };
+  };
+  const Case cases[] = {
+      {"settings", openSettings(SettingsTab::general), nullptr},
+      {"settings, the dictionary's term field", openSettings(SettingsTab::dictionary), child("termField")},
+      {"settings, the links tab's name field", openSettings(SettingsTab::links), child("newName")},
+      {"history", openHistory, nullptr},
+      {"history, its search field",
+       openHistory, [](QWidget& window) -> QWidget* { return static_cast<HistoryWindow&>(window).searchField(); }},
+      {"guide", openGuide, nullptr},
+      {"guide, its main button", openGuide, child("onboarding.next")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QPointer<QWidget> window = c.open();
+    ASSERT_TRUE(window);
+    settle();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    QWidget* focus = window;
+    if (c.focus) {
+      focus = c.focus(*window);
+      ASSERT_NE(focus, nullptr);
+      focus->setFocus();
+      ASSERT_TRUE(focus->hasFocus());
+    }
+    auto* field = qobject_cast<QLineEdit*>(focus);
+    if (field) QTest::keyClicks(field, QStringLiteral("abc"));
+    int closeEvents = 0;
+    CloseEventCounter counter(*window, closeEvents);
+
+    QTest::keyClick(focus, Qt::Key_Escape);
+    settle();
+    ASSERT_TRUE(window && window->isVisible()) << "Esc closed the window";
+    EXPECT_EQ(closeEvents, 0);
+
+    QTest::keyClick(focus, Qt::Key_W, Qt::ControlModifier);
+    settle();
+    EXPECT_EQ(closeEvents, 1);
+    if (field) {
+      EXPECT_EQ(field->text().toStdString(), "abc") << "the field took the key";
+    }
+    EXPECT_TRUE(!window || !window->isVisible()) << "the window is still open";
+  }
+  // The guide's own close ran: its window is gone and key presses are ordinary dictations again.
+  EXPECT_EQ(app->onboarding().window(), nullptr);
+  EXPECT_FALSE(app->controller().onboardingCapture);
 }
 
 // A second launch builds the application and then hands over and quits: building it must not open or
