@@ -30,6 +30,7 @@ class PocketSphinxSession : public SpeechAnalyzerSession {
   void finishInput() override;
   void finalizeThroughEndOfInput() override;
   void cancelNow() override;
+  void setInputDevice(const std::string& uid) override;
 
   static AudioFormat analyzerFormat() { return {16000, 1, SampleFormat::int16, true, 0}; }
 
@@ -42,6 +43,7 @@ class PocketSphinxSession : public SpeechAnalyzerSession {
   // Spaced after earlier words, and written as people write English.
   std::string written(const std::string& text) const;
   void stopThread();
+  std::string microphone();
 
   PocketSphinxEngine& engine_;
   const std::string locale_;
@@ -56,6 +58,8 @@ class PocketSphinxSession : public SpeechAnalyzerSession {
   bool finalizeRequested_ = false;
   bool cancelled_ = false;
   bool ended_ = false;
+  // The microphone the input comes from (its tag in the estimate's file); empty while unknown.
+  std::string microphone_;
   std::thread thread_;
 
   // Decoder thread only.
@@ -70,6 +74,7 @@ class PocketSphinxSession : public SpeechAnalyzerSession {
   bool firstUtterance_ = false;
   // The stored estimate it is heard through; empty for the model's default.
   std::vector<float> heardThrough_;
+  std::string heardThroughMicrophone_;
   bool anyWords_ = false;
   // How long the words recognised so far were spoken: the decoder's channel estimate is stored for the
   // next start only after enough of them, as the voice detector takes silence and hum for speech too.
