@@ -188,7 +188,8 @@ BENCHMARK(BM_FirstDictationAfterStart)
 // later, the later dictations of the same_voice starts. Each condition's twice_errors are what its starts
 // make decoded twice (their no_file starts). Argument real_time 0: every sentence, fed as fast as it is
 // decoded (word errors); 1: every sixth, fed in real time (release to text). KORAVO_BENCH_DETAILS names a
-// file for a line per start; KORAVO_BENCH_SENTENCE_STEP takes every n-th sentence only.
+// file for a line per start; KORAVO_BENCH_SENTENCE_STEP takes every n-th sentence only, from
+// KORAVO_BENCH_SENTENCE_OFFSET (so that runs in parallel share the set).
 void BM_FirstUtteranceOfEverydayDictations(benchmark::State& state) {
   const bool realTime = state.range(0) == 1;
   if (!PocketSphinxEngine().hasModel() || !test::haveFlite()) {
@@ -198,9 +199,11 @@ void BM_FirstUtteranceOfEverydayDictations(benchmark::State& state) {
   const auto& sentences = bench::everydaySentences();
   const auto& voices = bench::everydayVoices();
   size_t step = realTime ? 6 : 1;
+  size_t offset = 0;
   if (const char* given = std::getenv("KORAVO_BENCH_SENTENCE_STEP")) step = std::max<size_t>(1, std::strtoul(given, nullptr, 10));
+  if (const char* given = std::getenv("KORAVO_BENCH_SENTENCE_OFFSET")) offset = std::strtoul(given, nullptr, 10) % step;
   std::vector<size_t> chosen;
-  for (size_t i = 0; i < sentences.size(); i += step) chosen.push_back(i);
+  for (size_t i = offset; i < sentences.size(); i += step) chosen.push_back(i);
   const size_t count = chosen.size();
   std::vector<std::vector<std::vector<int16_t>>> audio(voices.size());
   for (size_t v = 0; v < voices.size(); ++v) {

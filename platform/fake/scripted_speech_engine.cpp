@@ -61,6 +61,16 @@ bool ScriptedSpeechSession::cancelled() const {
   return cancelled_;
 }
 
+std::string ScriptedSpeechSession::inputDevice() const {
+  std::lock_guard guard(mutex_);
+  return inputDevice_;
+}
+
+void ScriptedSpeechSession::setInputDevice(const std::string& uid) {
+  std::lock_guard guard(mutex_);
+  inputDevice_ = uid;
+}
+
 void ScriptedSpeechSession::start(ResultHandler onResult, EndHandler onEnd) {
   std::lock_guard guard(mutex_);
   onResult_ = std::move(onResult);
