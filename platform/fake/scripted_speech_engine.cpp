@@ -13,6 +13,7 @@ class SessionHandle : public SpeechAnalyzerSession {
   void finishInput() override { session_->finishInput(); }
   void finalizeThroughEndOfInput() override { session_->finalizeThroughEndOfInput(); }
   void cancelNow() override { session_->cancelNow(); }
+  void setInputDevice(const std::string& uid) override { session_->setInputDevice(uid); }
 
  private:
   std::shared_ptr<ScriptedSpeechSession> session_;

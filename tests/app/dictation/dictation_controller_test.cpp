@@ -157,6 +157,8 @@ TEST_F(DictationControllerTest, TheRecognizerIsToldTheMicrophoneTheCaptureRecord
   platform.audio.setDevices({{41, "built-in-mic", "Built-in Microphone"}, {77, "usb-headset", "USB Headset"}});
   for (const auto& [number, uid] : {std::pair<uint32_t, std::string>{77, "usb-headset"}, {41, "built-in-mic"}}) {
     SCOPED_TRACE(uid);
+    // The default input is this one now: a new engine records from it.
+    platform.audio.setRoute(RouteIdentity{number, 52});
     platform.audio.scriptNextEngine([number = number](FakeAudioEngine& engine) { engine.setCurrentDevice(number); });
     ASSERT_TRUE(startRecording());
     feed(0.2F);
