@@ -169,24 +169,34 @@ void PocketSphinxEngine::prepare(const std::string& locale) {
 
 PocketSphinxEngine::MeanOrigin PocketSphinxEngine::meanOrigin(ps_decoder_t* decoder) const {
   std::lock_guard guard(mutex_);
-  if (std::find(heard_.begin(), heard_.end(), decoder) != heard_.end()) return MeanOrigin::heard;
+  if (std::any_of(heard_.begin(), heard_.end(), [&](const auto& d) { return d.first == decoder; })) {
+    return MeanOrigin::heard;
+  }
   if (std::any_of(fromStoredMean_.begin(), fromStoredMean_.end(), [&](const auto& d) { return d.first == decoder; })) {
     return MeanOrigin::stored;
   }
   return MeanOrigin::modelDefault;
 }
 
-std::string PocketSphinxEngine::storedMicrophone(ps_decoder_t* decoder) const {
+std::string PocketSphinxEngine::meanMicrophone(ps_decoder_t* decoder) const {
   std::lock_guard guard(mutex_);
+  for (const auto& [heard, microphone] : heard_) {
+    if (heard == decoder) return microphone;
+  }
   for (const auto& [stored, microphone] : fromStoredMean_) {
     if (stored == decoder) return microphone;
   }
   return {};
 }
 
-void PocketSphinxEngine::markMeanHeard(ps_decoder_t* decoder) {
+void PocketSphinxEngine::markMeanHeard(ps_decoder_t* decoder, const std::string& microphone) {
   std::lock_guard guard(mutex_);
-  if (std::find(heard_.begin(), heard_.end(), decoder) == heard_.end()) heard_.push_back(decoder);
+  const auto found = std::find_if(heard_.begin(), heard_.end(), [&](const auto& d) { return d.first == decoder; });
+  if (found != heard_.end()) {
+    found->second = microphone;
+  } else {
+    heard_.emplace_back(decoder, microphone);
+  }
 }
 
 std::size_t PocketSphinxEngine::secondDecodes() const {

@@ -55,10 +55,11 @@ class PocketSphinxEngine : public SpeechEngine {
   // the decoder heard itself.
   enum class MeanOrigin { modelDefault, stored, heard };
   MeanOrigin meanOrigin(ps_decoder_s* decoder) const;
-  // The microphone (CepstralMeanFile::microphoneTag) the stored estimate the decoder started from was
-  // heard on; empty when it started from none, or from an older file that does not say.
-  std::string storedMicrophone(ps_decoder_s* decoder) const;
-  void markMeanHeard(ps_decoder_s* decoder);
+  // The microphone (CepstralMeanFile::microphoneTag) the decoder's live mean was heard on: the stored
+  // estimate's, or that of the speech it heard last; empty for the model's default, an older file that
+  // does not say, or a recording played again.
+  std::string meanMicrophone(ps_decoder_s* decoder) const;
+  void markMeanHeard(ps_decoder_s* decoder, const std::string& microphone);
   // The decoder's live cepstral mean.
   static std::vector<float> liveMean(ps_decoder_s* decoder);
   // The mean cepstrum of `samples` through the decoder's front end, over the frames its live mean counts;
@@ -87,7 +88,7 @@ class PocketSphinxEngine : public SpeechEngine {
   bool meanWriteFailed_ = false;  // logged once until a write succeeds again
   std::vector<ps_decoder_s*> idle_;
   std::vector<std::pair<ps_decoder_s*, std::string>> fromStoredMean_;  // and the microphone it was heard on
-  std::vector<ps_decoder_s*> heard_;
+  std::vector<std::pair<ps_decoder_s*, std::string>> heard_;  // and the microphone it was heard on
   std::size_t loaded_ = 0;
   std::size_t secondDecodes_ = 0;
   bool preparing_ = false;

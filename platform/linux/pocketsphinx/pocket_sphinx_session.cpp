@@ -161,11 +161,16 @@ void PocketSphinxSession::decode(const std::vector<int16_t>& chunk) {
     utteranceStart_ = samplesDecoded_;
     lastPartial_.clear();
     utteranceAudio_.clear();
-    const auto origin = engine_.meanOrigin(decoder_);
-    firstUtterance_ = origin != PocketSphinxEngine::MeanOrigin::heard;
-    const bool stored = origin == PocketSphinxEngine::MeanOrigin::stored;
-    heardThrough_ = stored ? PocketSphinxEngine::liveMean(decoder_) : std::vector<float>{};
-    heardThroughMicrophone_ = stored ? engine_.storedMicrophone(decoder_) : std::string();
+    heardThroughOrigin_ = engine_.meanOrigin(decoder_);
+    heardThroughMicrophone_ = engine_.meanMicrophone(decoder_);
+    // A decoder that heard the last dictation through another microphone (or one not yet known) brings
+    // that microphone's mean to this one.
+    const std::string recordedOn = microphone();
+    firstUtterance_ = !settled_ && (heardThroughOrigin_ != PocketSphinxEngine::MeanOrigin::heard ||
+                                    recordedOn.empty() || heardThroughMicrophone_ != recordedOn);
+    heardThrough_ = heardThroughOrigin_ != PocketSphinxEngine::MeanOrigin::modelDefault
+                        ? PocketSphinxEngine::liveMean(decoder_)
+                        : std::vector<float>{};
   }
   if (firstUtterance_) utteranceAudio_.insert(utteranceAudio_.end(), chunk.begin(), chunk.end());
   ps_process_raw(decoder_, chunk.data(), chunk.size(), FALSE, FALSE);
@@ -185,23 +190,26 @@ void PocketSphinxSession::decode(const std::vector<int16_t>& chunk) {
 }
 
 // Live decoding normalises each frame by the cepstral mean the decoder brings to the utterance, so a
-// decoder's first utterance is heard through the model's default or the stored estimate. Once it has
-// ended, its own mean is known. Heard through a stored estimate of the same microphone near it (the same
-// voice at about the same level), the utterance stands as heard: hearing it again through its own mean
-// mends as many words as it breaks and makes the text wait several times as long. Through the default,
-// another microphone's estimate (the mean's shape does not tell a headset from the same voice on a laptop
-// well enough), one of no known microphone, or one far from it, the decoder takes its own mean and hears
-// the utterance again. Later utterances start from the mean it then has.
+// decoder's first utterance is heard through the model's default or the stored estimate, and the first
+// after a change of microphone through the last one's. Once it has ended, its own mean is known. Heard
+// through a mean of the same microphone, the decoder's own or a stored one near it (the same voice at
+// about the same level), the utterance stands as heard: hearing it again through its own mean mends as
+// many words as it breaks and makes the text wait several times as long. Through the default, another
+// microphone's mean (the mean's shape does not tell a headset from the same voice on a laptop well
+// enough), one of no known microphone, or one far from it, the decoder takes its own mean and hears the
+// utterance again. Later utterances start from the mean it then has.
 void PocketSphinxSession::settleFirstUtterance() {
   const auto own = PocketSphinxEngine::meanOf(decoder_, utteranceAudio_);
   if (!own) return;
   const std::string recordedOn = microphone();
-  if (!heardThrough_.empty() && !recordedOn.empty() && heardThroughMicrophone_ == recordedOn &&
-      ChannelMeanBounds::sameChannel(heardThrough_, *own)) {
-    engine_.markMeanHeard(decoder_);
+  const bool sameMicrophone = !heardThrough_.empty() && !recordedOn.empty() && heardThroughMicrophone_ == recordedOn;
+  // What the decoder heard itself on this microphone stands, as for any later utterance.
+  if (sameMicrophone && (heardThroughOrigin_ == PocketSphinxEngine::MeanOrigin::heard ||
+                         ChannelMeanBounds::sameChannel(heardThrough_, *own))) {
+    engine_.markMeanHeard(decoder_, recordedOn);
   } else if (redecodeThrough(*own)) {
     engine_.countSecondDecode();
-    engine_.markMeanHeard(decoder_);
+    engine_.markMeanHeard(decoder_, recordedOn);
   }
 }
 
@@ -226,7 +234,10 @@ bool PocketSphinxSession::redecodeThrough(const std::vector<float>& mean) {
 void PocketSphinxSession::endUtterance() {
   ps_end_utt(decoder_);
   inUtterance_ = false;
-  if (firstUtterance_ && heardSpeech_) settleFirstUtterance();
+  if (firstUtterance_ && heardSpeech_) {
+    settleFirstUtterance();
+    settled_ = true;
+  }
   firstUtterance_ = false;
   heardThrough_.clear();
   heardThroughMicrophone_.clear();

@@ -367,6 +367,30 @@ TEST(PocketSphinxRecognition, theNextStartHearsItsFirstUtteranceAgainOnlyThrough
   }
 }
 
+// Within a run too the decoder's mean follows the microphone: the first dictation through another one is
+// heard again through its own mean, as by a start without a file, and the next one there is heard once.
+TEST(PocketSphinxRecognition, theFirstDictationThroughAnotherMicrophoneIsHeardAgain) {
+  requireService(PocketSphinxEngine().hasModel(), "pocketsphinx-en-us model");
+  requireService(haveFlite(), "flite (speech synthesis for the test audio)");
+  const auto laptop = speak("Capitalize everything.");
+  const auto headset = speak("Please send the report to my manager tomorrow morning.", 0.3, "awb");
+  ASSERT_TRUE(laptop.has_value() && headset.has_value());
+  std::vector<std::string> headsetWithoutFile;
+  {
+    PocketSphinxEngine plain;
+    headsetWithoutFile = words(dictate(plain, *headset, kHeadset));
+  }
+  PocketSphinxEngine engine;
+  dictate(engine, *laptop, kLaptop);
+  dictate(engine, *laptop, kLaptop);
+  EXPECT_EQ(engine.secondDecodes(), 1U) << "the first dictation only";
+  EXPECT_EQ(words(dictate(engine, *headset, kHeadset)), headsetWithoutFile);
+  EXPECT_EQ(engine.secondDecodes(), 2U);
+  EXPECT_EQ(words(dictate(engine, *headset, kHeadset)), headsetWithoutFile);
+  EXPECT_EQ(engine.secondDecodes(), 2U) << "heard once on the microphone its mean came from";
+  EXPECT_EQ(engine.decodersLoaded(), 1U);
+}
+
 TEST(PocketSphinxRecognition, otherLanguagesAreUnsupported) {
   PocketSphinxEngine engine;
   requireService(engine.hasModel(), "pocketsphinx-en-us model");
