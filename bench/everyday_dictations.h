@@ -73,20 +73,71 @@ inline const std::vector<std::string>& everydaySentences() {
   return sentences;
 }
 
+// How a microphone colours what it hears: as it is, band-limited to telephone speech (a headset on a
+// narrow-band link: everything above 4 kHz gone), or tilted (treble falling some 6 dB an octave above
+// 500 Hz, about 16 dB down at 4 kHz, as a cheap or covered microphone).
+enum class Microphone { full, narrow, tilted };
+
 // A speaker as the microphone hears them: a flite voice at a level (1 is flite's own).
 struct Voice {
   const char* name;
   const char* flite;
   double level;
+  Microphone microphone = Microphone::full;
 };
 
-// kal speaks at 8 kHz, so it also stands for a narrow-band microphone.
+// Four voices as they are, two of them also 20 dB quieter, through a narrow-band and through a tilted
+// microphone.
 inline const std::vector<Voice>& everydayVoices() {
   static const std::vector<Voice> voices = {
-      {"kal16", "kal16", 1.0}, {"awb", "awb", 1.0},     {"rms", "rms", 1.0},
-      {"slt", "slt", 1.0},     {"kal (8 kHz)", "kal", 1.0}, {"slt quiet", "slt", 0.1},
+      {"kal16", "kal16", 1.0},
+      {"awb", "awb", 1.0},
+      {"rms", "rms", 1.0},
+      {"slt", "slt", 1.0},
+      {"awb quiet", "awb", 0.1},
+      {"slt quiet", "slt", 0.1},
+      {"kal16 narrow", "kal16", 1.0, Microphone::narrow},
+      {"awb narrow", "awb", 1.0, Microphone::narrow},
+      {"slt narrow", "slt", 1.0, Microphone::narrow},
+      {"awb tilted", "awb", 1.0, Microphone::tilted},
+      {"slt tilted", "slt", 1.0, Microphone::tilted},
   };
   return voices;
+}
+
+// 16 kHz mono samples through the application's converter to `rate` and back: nothing above half of it
+// is left.
+inline std::vector<int16_t> bandLimited(const std::vector<int16_t>& samples, double rate) {
+  const AudioFormat wide{16000, 1, SampleFormat::int16, true, 0};
+  const AudioFormat narrow{rate, 1, SampleFormat::int16, true, 0};
+  const auto through = [](const std::vector<int16_t>& in, const AudioFormat& from, const AudioFormat& to) {
+    const auto pad = static_cast<uint32_t>(from.sampleRate * 0.05);  // for the filter to let go
+    const auto frames = static_cast<uint32_t>(in.size()) + pad;
+    AudioBuffer input(from, frames);
+    input.setFrameLength(frames);
+    int16_t* samples = input.int16Channel(0);
+    std::fill(samples, samples + frames, int16_t{0});
+    std::copy(in.begin(), in.end(), samples);
+    AudioBuffer output(to, captureOutputCapacity(frames, from.sampleRate));
+    auto converter = makeAudioConverter(from, to);
+    if (!converter || !converter->convert(input, output)) return std::vector<int16_t>{};
+    const auto kept = std::min<size_t>(output.frameLength(), static_cast<size_t>(in.size() * to.sampleRate / from.sampleRate));
+    return std::vector<int16_t>(output.int16Channel(0), output.int16Channel(0) + kept);
+  };
+  std::vector<int16_t> out = through(through(samples, wide, narrow), narrow, wide);
+  out.resize(samples.size(), 0);
+  return out;
+}
+
+// A one-pole low-pass at unity gain for low frequencies.
+inline std::vector<int16_t> tilted(const std::vector<int16_t>& samples) {
+  std::vector<int16_t> out(samples.size());
+  double state = 0;
+  for (size_t i = 0; i < samples.size(); ++i) {
+    state = 0.2 * samples[i] + 0.8 * state;
+    out[i] = static_cast<int16_t>(std::clamp(std::lround(state), -32768L, 32767L));
+  }
+  return out;
 }
 
 // The sentence in the voice, at 16 kHz with `leadSeconds` before the speech and `trailSeconds` after flite's
@@ -123,6 +174,8 @@ inline std::optional<std::vector<int16_t>> speakAs(const Voice& voice, const std
                                      static_cast<size_t>(16000 * (leadSeconds + trailSeconds)) +
                                          static_cast<size_t>(frames * 16000.0 / rate));
   std::vector<int16_t> out(converted, converted + kept);
+  if (voice.microphone == Microphone::narrow) out = bandLimited(out, 8000);
+  if (voice.microphone == Microphone::tilted) out = tilted(out);
   std::mt19937 generator(static_cast<unsigned>(std::hash<std::string>{}(sentence + voice.name)));
   std::normal_distribution<double> floor(0.0, 32768.0 * 0.000316);  // -70 dBFS
   for (int16_t& sample : out) {

@@ -273,9 +273,11 @@ AudioRecorder::InputInfo AudioRecorder::startEngine(const std::shared_ptr<Captur
 
     const uint32_t current = engine->currentDevice();
     std::string name = "System default";
+    std::string uid;
     for (const MicDevice& device : devices) {
       if (current != 0 && device.id == current) {
         name = device.name;
+        uid = device.uid;
         break;
       }
     }
@@ -283,7 +285,7 @@ AudioRecorder::InputInfo AudioRecorder::startEngine(const std::shared_ptr<Captur
     log_("[AR] session=" + uuidText(id) + " engine ready " + std::to_string(elapsed.count()) +
          "ms rate=" + formatSampleRate(format.sampleRate) + " channels=" + std::to_string(format.channels) +
          " device=" + name + " reused=" + boolText(reused));
-    return InputInfo{name, format.sampleRate, format.channels};
+    return InputInfo{name, uid, format.sampleRate, format.channels};
   } catch (...) {
     tearDownEngine(id, false);
     throw;

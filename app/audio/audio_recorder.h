@@ -40,6 +40,7 @@ class AudioRecorder : public std::enable_shared_from_this<AudioRecorder> {
  public:
   struct InputInfo {
     std::string name;  // the capturing device, or "System default"
+    std::string uid;   // the capturing device's persistent id; empty when it is not in the list
     double sampleRate = 0;
     uint32_t channels = 0;
   };

@@ -709,6 +709,7 @@ QCoro::Task<void> DictationController::startTranscriberSession(Uuid activationID
   auto recording = recorder->start(toQUuid(captureID), std::string(), false, std::move(callbacks));
   const AudioRecorder::InputInfo info = co_await recording;
   if (!self) throw PreparationCancelled();
+  recognition->service->setInputDevice(info.uid);
   log("[DC] session=" + activationID.toString() + " attempt=" + captureID.toString() + " prepared input=" + info.name);
 }
 

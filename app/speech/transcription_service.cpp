@@ -116,6 +116,10 @@ void TranscriptionService::handleResult(const SpeechResult& result,
   QMetaObject::invokeMethod(context_.get(), [onPartial, partial] { onPartial(partial); }, Qt::QueuedConnection);
 }
 
+void TranscriptionService::setInputDevice(const std::string& uid) {
+  if (analyzer_) analyzer_->setInputDevice(uid);
+}
+
 void TranscriptionService::append(const AudioBuffer& buffer) {
   if (batchOnly_) return;
   std::lock_guard guard(inputLock_);

@@ -53,6 +53,8 @@ class TranscriptionService : public std::enable_shared_from_this<TranscriptionSe
   QCoro::Task<void> start(std::function<void(const std::string&)> onPartial);
   // Capture thread, capture lock held: meters and feeds one buffer in the device's own format.
   void append(const AudioBuffer& buffer);
+  // The persistent id of the microphone the audio comes from, once the capture knows it.
+  void setInputDevice(const std::string& uid);
   // Ends the input and returns the final text, waiting at most 0.6 s for results after finalization.
   QCoro::Task<std::string> finish();
   // Abandons the session without waiting for results.

@@ -13,6 +13,7 @@ class SessionHandle : public SpeechAnalyzerSession {
   void finishInput() override { session_->finishInput(); }
   void finalizeThroughEndOfInput() override { session_->finalizeThroughEndOfInput(); }
   void cancelNow() override { session_->cancelNow(); }
+  void setInputDevice(const std::string& uid) override { session_->setInputDevice(uid); }
 
  private:
   std::shared_ptr<ScriptedSpeechSession> session_;
@@ -59,6 +60,16 @@ bool ScriptedSpeechSession::finalized() const {
 bool ScriptedSpeechSession::cancelled() const {
   std::lock_guard guard(mutex_);
   return cancelled_;
+}
+
+std::string ScriptedSpeechSession::inputDevice() const {
+  std::lock_guard guard(mutex_);
+  return inputDevice_;
+}
+
+void ScriptedSpeechSession::setInputDevice(const std::string& uid) {
+  std::lock_guard guard(mutex_);
+  inputDevice_ = uid;
 }
 
 void ScriptedSpeechSession::start(ResultHandler onResult, EndHandler onEnd) {

@@ -34,6 +34,8 @@ class ScriptedSpeechSession : public SpeechAnalyzerSession {
   bool inputFinished() const;
   bool finalized() const;
   bool cancelled() const;
+  // The microphone the session was told its input comes from; empty when none was.
+  std::string inputDevice() const;
 
   std::optional<AudioFormat> bestAvailableAudioFormat() override { return format; }
   void start(ResultHandler onResult, EndHandler onEnd) override;
@@ -41,9 +43,11 @@ class ScriptedSpeechSession : public SpeechAnalyzerSession {
   void finishInput() override;
   void finalizeThroughEndOfInput() override;
   void cancelNow() override;
+  void setInputDevice(const std::string& uid) override;
 
  private:
   std::string locale_;
+  std::string inputDevice_;
   mutable std::mutex mutex_;
   ResultHandler onResult_;
   EndHandler onEnd_;

@@ -36,7 +36,8 @@ class AudioEngine {
   virtual bool hasInputUnit() const = 0;
   // Selects the capturing device by id; 0 on success, the backend's status otherwise.
   virtual int32_t setCurrentDevice(uint32_t deviceId) = 0;
-  // The device the input node captures from; 0 when unknown.
+  // The device the input node captures from (while running, the one it records from, whatever the
+  // default became since); 0 when unknown.
   virtual uint32_t currentDevice() const = 0;
   // The input node's input format for bus 0 (what the device delivers now).
   virtual AudioFormat inputFormat() const = 0;

@@ -48,6 +48,9 @@ class SpeechAnalyzerSession {
   virtual void finalizeThroughEndOfInput() = 0;
   // Stops at once; the sequence ends without further results.
   virtual void cancelNow() = 0;
+  // The persistent id of the microphone the input is recorded from; never told for audio from a file.
+  // Any thread. An engine that adapts to the channel keeps what it learns per microphone.
+  virtual void setInputDevice(const std::string& uid) { (void)uid; }
 };
 
 class SpeechEngine {

@@ -4,6 +4,7 @@
 #include "KoravoCore/support/private_folders.h"
 #include "KoravoCore/support/regular_file.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -12,23 +13,15 @@ namespace {
 
 // Cepstra of 16-bit speech stay within a few hundred; a larger value is not a channel estimate.
 constexpr float kLargest = 1000.0F;
+constexpr std::string_view kMicrophone = "microphone ";
+constexpr std::size_t kTagLength = 16;
 
-}  // namespace
-
-std::string format(const std::vector<float>& mean) {
-  std::string text;
-  for (std::size_t i = 0; i < mean.size(); ++i) {
-    if (i > 0) text += ',';
-    char buffer[32];
-    const auto written = std::to_chars(buffer, buffer + sizeof buffer, mean[i]);
-    text.append(buffer, written.ptr);
-  }
-  text += '\n';
-  return text;
+bool isTag(std::string_view text) {
+  return text.size() == kTagLength &&
+         std::all_of(text.begin(), text.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
 }
 
-std::optional<std::vector<float>> parse(std::string_view text, std::size_t length) {
-  if (!text.empty() && text.back() == '\n') text.remove_suffix(1);
+std::optional<std::vector<float>> parseNumbers(std::string_view text, std::size_t length) {
   std::vector<float> mean;
   const char* at = text.data();
   const char* const end = text.data() + text.size();
@@ -45,15 +38,63 @@ std::optional<std::vector<float>> parse(std::string_view text, std::size_t lengt
   return mean;
 }
 
-std::optional<std::vector<float>> read(const std::filesystem::path& file, std::size_t length) {
-  const FileContents contents = readRegularFile(file, kMaxBytes);
-  if (!contents.ok()) return std::nullopt;
-  return parse(contents.bytes, length);
+}  // namespace
+
+std::string microphoneTag(std::string_view deviceId) {
+  if (deviceId.empty()) return {};
+  // FNV-1a, 64 bits: a few microphones never meet a collision.
+  std::uint64_t hash = 14695981039346656037ULL;
+  for (char c : deviceId) {
+    hash ^= static_cast<std::uint8_t>(c);
+    hash *= 1099511628211ULL;
+  }
+  std::string tag(kTagLength, '0');
+  for (std::size_t i = kTagLength; i-- > 0; hash >>= 4) tag[i] = "0123456789abcdef"[hash & 0xF];
+  return tag;
 }
 
-std::error_code write(const std::filesystem::path& file, const std::vector<float>& mean) {
+std::string format(const Estimate& estimate) {
+  std::string text;
+  if (!estimate.microphone.empty()) text.append(kMicrophone).append(estimate.microphone).append(1, '\n');
+  for (std::size_t i = 0; i < estimate.mean.size(); ++i) {
+    if (i > 0) text += ',';
+    char buffer[32];
+    const auto written = std::to_chars(buffer, buffer + sizeof buffer, estimate.mean[i]);
+    text.append(buffer, written.ptr);
+  }
+  text += '\n';
+  return text;
+}
+
+std::optional<Estimate> parse(std::string_view text, std::size_t length) {
+  if (!text.empty() && text.back() == '\n') text.remove_suffix(1);
+  Estimate estimate;
+  if (text.starts_with(kMicrophone)) {
+    const auto lineEnd = text.find('\n');
+    if (lineEnd == std::string_view::npos) return std::nullopt;
+    const std::string_view tag = text.substr(kMicrophone.size(), lineEnd - kMicrophone.size());
+    if (!isTag(tag)) return std::nullopt;
+    estimate.microphone = std::string(tag);
+    text.remove_prefix(lineEnd + 1);
+  }
+  auto mean = parseNumbers(text, length);
+  if (!mean) return std::nullopt;
+  estimate.mean = std::move(*mean);
+  return estimate;
+}
+
+Reading read(const std::filesystem::path& file, std::size_t length) {
+  const FileContents contents = readRegularFile(file, kMaxBytes);
+  if (contents.error == FileReadError::missing) return {};
+  if (!contents.ok()) return {std::nullopt, contents.reason()};
+  auto estimate = parse(contents.bytes, length);
+  if (!estimate) return {std::nullopt, "not " + std::to_string(length) + " numbers after a microphone's line"};
+  return {std::move(estimate), {}};
+}
+
+std::error_code write(const std::filesystem::path& file, const Estimate& estimate) {
   makePrivateFolders(file.parent_path());
-  return AtomicFile::write(file, format(mean));
+  return AtomicFile::write(file, format(estimate));
 }
 
 }  // namespace koravo::CepstralMeanFile

@@ -1,5 +1,6 @@
 #include "platform/linux/pocketsphinx/channel_mean_bounds.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstddef>
@@ -46,6 +47,18 @@ constexpr std::array<Range, 13> kSpeech{{
 // another voice's, twice as many, and through the same voice's 20 dB away, nearly three times as many.
 constexpr float kSameShape = 21;
 constexpr float kSameLevel = 8;
+// Quieter speech leaves more of the frames to the room, which draws every voice's mean towards the
+// room's: 20 dB down (c0 near 34) two voices lay as close as 16.4 (slt and awb), the same voice's
+// sentences within 15.7. So the shape's bound narrows from 21 at c0 40 to 16 at c0 34 and below, over
+// the lower of the two levels (measured over 6 sentences of every voice and microphone of the bench).
+constexpr float kQuietSameShape = 16;
+constexpr float kQuietLevel = 34;
+constexpr float kLoudLevel = 40;
+
+float sameShapeBound(float level) {
+  const float loudness = std::clamp((level - kQuietLevel) / (kLoudLevel - kQuietLevel), 0.0F, 1.0F);
+  return kQuietSameShape + (kSameShape - kQuietSameShape) * loudness;
+}
 
 }  // namespace
 
@@ -74,8 +87,10 @@ float levelDifference(const std::vector<float>& a, const std::vector<float>& b) 
 }
 
 bool sameChannel(const std::vector<float>& stored, const std::vector<float>& heard) {
+  if (stored.empty() || heard.empty()) return false;
   // Written so that NaN is far.
-  return shapeDistance(stored, heard) <= kSameShape && levelDifference(stored, heard) <= kSameLevel;
+  return shapeDistance(stored, heard) <= sameShapeBound(std::min(stored[0], heard[0])) &&
+         levelDifference(stored, heard) <= kSameLevel;
 }
 
 }  // namespace koravo::ChannelMeanBounds

@@ -6,6 +6,7 @@
 #include <sphinxbase/feat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <thread>
 
@@ -35,18 +36,30 @@ ps_decoder_t* loadDecoder(const std::string& modelFolder) {
 }
 
 // The model's feat.params overrides a -cmninit given at load, so the stored mean is set on the loaded
-// decoder, weighted as a few seconds of speech already heard. False when there is none to start from.
-bool startFromStoredMean(ps_decoder_t* decoder, const std::filesystem::path& meanFile) {
-  if (meanFile.empty()) return false;
+// decoder, weighted as a few seconds of speech already heard. Returns the microphone it was heard on
+// (empty when the file does not say), none when there is none to start from. A file that is there but
+// cannot be used is logged the first time `logged` is still false: it is made anew after the next speech.
+std::optional<std::string> startFromStoredMean(ps_decoder_t* decoder, const std::filesystem::path& meanFile,
+                                               std::atomic<bool>& logged) {
+  if (meanFile.empty()) return std::nullopt;
   feat_t* features = ps_get_feat(decoder);
   cmn_t* cmn = features != nullptr ? features->cmn_struct : nullptr;
-  if (cmn == nullptr) return false;
-  const auto stored = CepstralMeanFile::read(meanFile, static_cast<std::size_t>(cmn->veclen));
-  if (!stored || !ChannelMeanBounds::plausible(*stored)) return false;
+  if (cmn == nullptr) return std::nullopt;
+  CepstralMeanFile::Reading reading = CepstralMeanFile::read(meanFile, static_cast<std::size_t>(cmn->veclen));
+  if (reading.estimate && !ChannelMeanBounds::plausible(reading.estimate->mean)) {
+    reading = {std::nullopt, "outside what speech gives"};
+  }
+  if (!reading.estimate) {
+    if (!reading.unusable.empty() && !logged.exchange(true)) {
+      debugLog("[Speech] the stored channel estimate cannot be used and is made anew: " + meanFile.string() + ": " +
+               reading.unusable);
+    }
+    return std::nullopt;
+  }
   std::vector<mfcc_t> mean;
-  for (float value : *stored) mean.push_back(FLOAT2MFCC(value));
+  for (float value : reading.estimate->mean) mean.push_back(FLOAT2MFCC(value));
   cmn_live_set(cmn, mean.data());
-  return true;
+  return std::move(reading.estimate->microphone);
 }
 
 }  // namespace
@@ -54,6 +67,8 @@ bool startFromStoredMean(ps_decoder_t* decoder, const std::filesystem::path& mea
 struct PocketSphinxEngine::Handoff {
   std::mutex mutex;
   PocketSphinxEngine* engine = nullptr;  // none once the engine is gone
+  // Whether an unusable stored estimate was logged: once a start, however many decoders read it.
+  std::atomic<bool> unusableLogged{false};
 };
 
 PocketSphinxEngine::PocketSphinxEngine(std::string modelFolder, std::filesystem::path meanFile, DecoderLoader loader)
@@ -109,14 +124,14 @@ ps_decoder_t* PocketSphinxEngine::acquireDecoder() {
   }
   ps_decoder_t* decoder = loader_(modelFolder_);
   if (decoder == nullptr) return nullptr;
-  adopt(decoder, false, startFromStoredMean(decoder, meanFile_));
+  adopt(decoder, false, startFromStoredMean(decoder, meanFile_, handoff_->unusableLogged));
   return decoder;
 }
 
-void PocketSphinxEngine::adopt(ps_decoder_t* decoder, bool pooled, bool fromStoredMean) {
+void PocketSphinxEngine::adopt(ps_decoder_t* decoder, bool pooled, std::optional<std::string> storedMicrophone) {
   std::lock_guard guard(mutex_);
   ++loaded_;
-  if (fromStoredMean) fromStoredMean_.push_back(decoder);
+  if (storedMicrophone) fromStoredMean_.emplace_back(decoder, std::move(*storedMicrophone));
   if (pooled) idle_.push_back(decoder);
 }
 
@@ -142,10 +157,10 @@ void PocketSphinxEngine::prepare(const std::string& locale) {
   std::thread([handoff = handoff_, loader = loader_, folder = modelFolder_, meanFile = meanFile_] {
     ps_decoder_t* decoder = loader(folder);
     if (decoder == nullptr) return;
-    const bool fromStoredMean = startFromStoredMean(decoder, meanFile);
+    auto storedMicrophone = startFromStoredMean(decoder, meanFile, handoff->unusableLogged);
     std::lock_guard guard(handoff->mutex);
     if (handoff->engine != nullptr) {
-      handoff->engine->adopt(decoder, true, fromStoredMean);
+      handoff->engine->adopt(decoder, true, std::move(storedMicrophone));
     } else {
       ps_free(decoder);
     }
@@ -154,16 +169,34 @@ void PocketSphinxEngine::prepare(const std::string& locale) {
 
 PocketSphinxEngine::MeanOrigin PocketSphinxEngine::meanOrigin(ps_decoder_t* decoder) const {
   std::lock_guard guard(mutex_);
-  if (std::find(heard_.begin(), heard_.end(), decoder) != heard_.end()) return MeanOrigin::heard;
-  if (std::find(fromStoredMean_.begin(), fromStoredMean_.end(), decoder) != fromStoredMean_.end()) {
+  if (std::any_of(heard_.begin(), heard_.end(), [&](const auto& d) { return d.first == decoder; })) {
+    return MeanOrigin::heard;
+  }
+  if (std::any_of(fromStoredMean_.begin(), fromStoredMean_.end(), [&](const auto& d) { return d.first == decoder; })) {
     return MeanOrigin::stored;
   }
   return MeanOrigin::modelDefault;
 }
 
-void PocketSphinxEngine::markMeanHeard(ps_decoder_t* decoder) {
+std::string PocketSphinxEngine::meanMicrophone(ps_decoder_t* decoder) const {
   std::lock_guard guard(mutex_);
-  if (std::find(heard_.begin(), heard_.end(), decoder) == heard_.end()) heard_.push_back(decoder);
+  for (const auto& [heard, microphone] : heard_) {
+    if (heard == decoder) return microphone;
+  }
+  for (const auto& [stored, microphone] : fromStoredMean_) {
+    if (stored == decoder) return microphone;
+  }
+  return {};
+}
+
+void PocketSphinxEngine::markMeanHeard(ps_decoder_t* decoder, const std::string& microphone) {
+  std::lock_guard guard(mutex_);
+  const auto found = std::find_if(heard_.begin(), heard_.end(), [&](const auto& d) { return d.first == decoder; });
+  if (found != heard_.end()) {
+    found->second = microphone;
+  } else {
+    heard_.emplace_back(decoder, microphone);
+  }
 }
 
 std::size_t PocketSphinxEngine::secondDecodes() const {
@@ -215,13 +248,14 @@ std::vector<float> PocketSphinxEngine::liveMean(ps_decoder_t* decoder) {
   return values;
 }
 
-void PocketSphinxEngine::keepMean(ps_decoder_t* decoder) {
-  if (meanFile_.empty()) return;
-  const std::vector<float> mean = liveMean(decoder);
+void PocketSphinxEngine::keepMean(ps_decoder_t* decoder, const std::string& microphone) {
+  // Audio from no known microphone (a recording played again) says nothing of the next start's.
+  if (meanFile_.empty() || microphone.empty()) return;
+  const CepstralMeanFile::Estimate estimate{microphone, liveMean(decoder)};
   // Silence, noise or hum moved it; the one kept from earlier speech stays.
-  if (!ChannelMeanBounds::plausible(mean)) return;
+  if (!ChannelMeanBounds::plausible(estimate.mean)) return;
   std::lock_guard guard(meanFileMutex_);
-  std::error_code error = CepstralMeanFile::write(meanFile_, mean);
+  std::error_code error = CepstralMeanFile::write(meanFile_, estimate);
   std::error_code statusError;
   const auto standing = std::filesystem::symlink_status(meanFile_, statusError).type();
   if (error && standing != std::filesystem::file_type::not_found && standing != std::filesystem::file_type::none &&
@@ -229,7 +263,7 @@ void PocketSphinxEngine::keepMean(ps_decoder_t* decoder) {
     // A folder in its place would stop every later write too.
     if (const auto aside = keepFileAside(meanFile_, KeepAside::move)) {
       debugLog("[Speech] what stood in place of the channel estimate was kept aside as " + aside->filename().string());
-      error = CepstralMeanFile::write(meanFile_, mean);
+      error = CepstralMeanFile::write(meanFile_, estimate);
     }
   }
   // A mean that cannot be stored costs the next start only its first partial text through this microphone.

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/ports/speech_engine.h"
@@ -54,7 +55,11 @@ class PocketSphinxEngine : public SpeechEngine {
   // the decoder heard itself.
   enum class MeanOrigin { modelDefault, stored, heard };
   MeanOrigin meanOrigin(ps_decoder_s* decoder) const;
-  void markMeanHeard(ps_decoder_s* decoder);
+  // The microphone (CepstralMeanFile::microphoneTag) the decoder's live mean was heard on: the stored
+  // estimate's, or that of the speech it heard last; empty for the model's default, an older file that
+  // does not say, or a recording played again.
+  std::string meanMicrophone(ps_decoder_s* decoder) const;
+  void markMeanHeard(ps_decoder_s* decoder, const std::string& microphone);
   // The decoder's live cepstral mean.
   static std::vector<float> liveMean(ps_decoder_s* decoder);
   // The mean cepstrum of `samples` through the decoder's front end, over the frames its live mean counts;
@@ -63,15 +68,16 @@ class PocketSphinxEngine : public SpeechEngine {
   // How many first utterances were decoded a second time through their own mean.
   std::size_t secondDecodes() const;
   void countSecondDecode();
-  // Stores the decoder's live mean for the next start when it is one that speech gives; nothing without
-  // a mean file. The caller calls it only after speech was recognised.
-  void keepMean(ps_decoder_s* decoder);
+  // Stores the decoder's live mean for the next start, with the microphone (a tag) it was heard on, when
+  // it is one that speech gives; nothing without a mean file or a microphone. The caller calls it only
+  // after speech was recognised.
+  void keepMean(ps_decoder_s* decoder, const std::string& microphone);
 
  private:
   // What the background load and the engine share: the engine while it lives.
   struct Handoff;
   // Counts a decoder just loaded, and keeps it for the next session when `pooled`.
-  void adopt(ps_decoder_s* decoder, bool pooled, bool fromStoredMean);
+  void adopt(ps_decoder_s* decoder, bool pooled, std::optional<std::string> storedMicrophone);
 
   std::string modelFolder_;
   const std::filesystem::path meanFile_;
@@ -81,8 +87,8 @@ class PocketSphinxEngine : public SpeechEngine {
   std::mutex meanFileMutex_;
   bool meanWriteFailed_ = false;  // logged once until a write succeeds again
   std::vector<ps_decoder_s*> idle_;
-  std::vector<ps_decoder_s*> fromStoredMean_;
-  std::vector<ps_decoder_s*> heard_;
+  std::vector<std::pair<ps_decoder_s*, std::string>> fromStoredMean_;  // and the microphone it was heard on
+  std::vector<std::pair<ps_decoder_s*, std::string>> heard_;  // and the microphone it was heard on
   std::size_t loaded_ = 0;
   std::size_t secondDecodes_ = 0;
   bool preparing_ = false;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "platform/linux/pocketsphinx/cepstral_mean_file.h"
 #include "platform/linux/pocketsphinx/channel_mean_bounds.h"
 #include "platform/linux/pocketsphinx/pocket_sphinx_engine.h"
 #include "platform/linux/pocketsphinx/written_english.h"
@@ -96,6 +97,16 @@ void PocketSphinxSession::cancelNow() {
   stopThread();
 }
 
+void PocketSphinxSession::setInputDevice(const std::string& uid) {
+  std::lock_guard guard(mutex_);
+  microphone_ = CepstralMeanFile::microphoneTag(uid);
+}
+
+std::string PocketSphinxSession::microphone() {
+  std::lock_guard guard(mutex_);
+  return microphone_;
+}
+
 void PocketSphinxSession::stopThread() {
   {
     std::lock_guard guard(mutex_);
@@ -135,7 +146,7 @@ void PocketSphinxSession::run() {
   wake_.notify_all();
   if (onEnd) onEnd(std::nullopt);
   // After the results: the text does not wait for the file.
-  if (wordFrames_ >= kWordFramesToKeepMean) engine_.keepMean(decoder_);
+  if (wordFrames_ >= kWordFramesToKeepMean) engine_.keepMean(decoder_, microphone());
 }
 
 std::string PocketSphinxSession::written(const std::string& text) const {
@@ -150,10 +161,16 @@ void PocketSphinxSession::decode(const std::vector<int16_t>& chunk) {
     utteranceStart_ = samplesDecoded_;
     lastPartial_.clear();
     utteranceAudio_.clear();
-    const auto origin = engine_.meanOrigin(decoder_);
-    firstUtterance_ = origin != PocketSphinxEngine::MeanOrigin::heard;
-    heardThrough_ = origin == PocketSphinxEngine::MeanOrigin::stored ? PocketSphinxEngine::liveMean(decoder_)
-                                                                     : std::vector<float>{};
+    heardThroughOrigin_ = engine_.meanOrigin(decoder_);
+    heardThroughMicrophone_ = engine_.meanMicrophone(decoder_);
+    // A decoder that heard the last dictation through another microphone (or one not yet known) brings
+    // that microphone's mean to this one.
+    const std::string recordedOn = microphone();
+    firstUtterance_ = !settled_ && (heardThroughOrigin_ != PocketSphinxEngine::MeanOrigin::heard ||
+                                    recordedOn.empty() || heardThroughMicrophone_ != recordedOn);
+    heardThrough_ = heardThroughOrigin_ != PocketSphinxEngine::MeanOrigin::modelDefault
+                        ? PocketSphinxEngine::liveMean(decoder_)
+                        : std::vector<float>{};
   }
   if (firstUtterance_) utteranceAudio_.insert(utteranceAudio_.end(), chunk.begin(), chunk.end());
   ps_process_raw(decoder_, chunk.data(), chunk.size(), FALSE, FALSE);
@@ -173,20 +190,26 @@ void PocketSphinxSession::decode(const std::vector<int16_t>& chunk) {
 }
 
 // Live decoding normalises each frame by the cepstral mean the decoder brings to the utterance, so a
-// decoder's first utterance is heard through the model's default or the stored estimate. Once it has
-// ended, its own mean is known. Heard through a stored estimate near it (the same microphone and voice at
+// decoder's first utterance is heard through the model's default or the stored estimate, and the first
+// after a change of microphone through the last one's. Once it has ended, its own mean is known. Heard
+// through a mean of the same microphone, the decoder's own or a stored one near it (the same voice at
 // about the same level), the utterance stands as heard: hearing it again through its own mean mends as
-// many words as it breaks and makes the text wait several times as long. Through the default, or an
-// estimate far from it, the decoder takes its own mean and hears the utterance again. Later utterances
-// start from the mean it then has.
+// many words as it breaks and makes the text wait several times as long. Through the default, another
+// microphone's mean (the mean's shape does not tell a headset from the same voice on a laptop well
+// enough), one of no known microphone, or one far from it, the decoder takes its own mean and hears the
+// utterance again. Later utterances start from the mean it then has.
 void PocketSphinxSession::settleFirstUtterance() {
   const auto own = PocketSphinxEngine::meanOf(decoder_, utteranceAudio_);
   if (!own) return;
-  if (!heardThrough_.empty() && ChannelMeanBounds::sameChannel(heardThrough_, *own)) {
-    engine_.markMeanHeard(decoder_);
+  const std::string recordedOn = microphone();
+  const bool sameMicrophone = !heardThrough_.empty() && !recordedOn.empty() && heardThroughMicrophone_ == recordedOn;
+  // What the decoder heard itself on this microphone stands, as for any later utterance.
+  if (sameMicrophone && (heardThroughOrigin_ == PocketSphinxEngine::MeanOrigin::heard ||
+                         ChannelMeanBounds::sameChannel(heardThrough_, *own))) {
+    engine_.markMeanHeard(decoder_, recordedOn);
   } else if (redecodeThrough(*own)) {
     engine_.countSecondDecode();
-    engine_.markMeanHeard(decoder_);
+    engine_.markMeanHeard(decoder_, recordedOn);
   }
 }
 
@@ -211,9 +234,13 @@ bool PocketSphinxSession::redecodeThrough(const std::vector<float>& mean) {
 void PocketSphinxSession::endUtterance() {
   ps_end_utt(decoder_);
   inUtterance_ = false;
-  if (firstUtterance_ && heardSpeech_) settleFirstUtterance();
+  if (firstUtterance_ && heardSpeech_) {
+    settleFirstUtterance();
+    settled_ = true;
+  }
   firstUtterance_ = false;
   heardThrough_.clear();
+  heardThroughMicrophone_.clear();
   utteranceAudio_.clear();
   utteranceAudio_.shrink_to_fit();
   SpeechResult result;

@@ -10,13 +10,12 @@
 #include <thread>
 #include <vector>
 
+#include "platform/linux/pocketsphinx/pocket_sphinx_engine.h"
 #include "platform/ports/speech_engine.h"
 
 struct ps_decoder_s;
 
 namespace koravo {
-
-class PocketSphinxEngine;
 
 class PocketSphinxSession : public SpeechAnalyzerSession {
  public:
@@ -30,6 +29,7 @@ class PocketSphinxSession : public SpeechAnalyzerSession {
   void finishInput() override;
   void finalizeThroughEndOfInput() override;
   void cancelNow() override;
+  void setInputDevice(const std::string& uid) override;
 
   static AudioFormat analyzerFormat() { return {16000, 1, SampleFormat::int16, true, 0}; }
 
@@ -42,6 +42,7 @@ class PocketSphinxSession : public SpeechAnalyzerSession {
   // Spaced after earlier words, and written as people write English.
   std::string written(const std::string& text) const;
   void stopThread();
+  std::string microphone();
 
   PocketSphinxEngine& engine_;
   const std::string locale_;
@@ -56,6 +57,8 @@ class PocketSphinxSession : public SpeechAnalyzerSession {
   bool finalizeRequested_ = false;
   bool cancelled_ = false;
   bool ended_ = false;
+  // The microphone the input comes from (its tag in the estimate's file); empty while unknown.
+  std::string microphone_;
   std::thread thread_;
 
   // Decoder thread only.
@@ -68,8 +71,12 @@ class PocketSphinxSession : public SpeechAnalyzerSession {
   // The decoder's first utterance so far, heard through the model's default or the stored estimate.
   std::vector<int16_t> utteranceAudio_;
   bool firstUtterance_ = false;
+  // Whether this session's first utterance has been settled: the later ones start from its mean.
+  bool settled_ = false;
   // The stored estimate it is heard through; empty for the model's default.
   std::vector<float> heardThrough_;
+  std::string heardThroughMicrophone_;
+  PocketSphinxEngine::MeanOrigin heardThroughOrigin_ = PocketSphinxEngine::MeanOrigin::modelDefault;
   bool anyWords_ = false;
   // How long the words recognised so far were spoken: the decoder's channel estimate is stored for the
   // next start only after enough of them, as the voice detector takes silence and hum for speech too.

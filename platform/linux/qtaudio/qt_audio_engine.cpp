@@ -77,7 +77,12 @@ int32_t QtAudioEngine::setCurrentDevice(uint32_t deviceId) {
 }
 
 uint32_t QtAudioEngine::currentDevice() const {
-  const QAudioDevice d = device();
+  QAudioDevice d;
+  {
+    std::lock_guard guard(mutex_);
+    d = recording_;
+  }
+  if (d.isNull()) d = device();
   return d.isNull() ? 0 : QtAudioHardware::deviceNumber(d);
 }
 
@@ -133,6 +138,8 @@ void QtAudioEngine::start() {
     }
     QObject::connect(io_, &QIODevice::readyRead, relay_, [this] { readAvailable(); });
     running_ = true;
+    std::lock_guard guard(mutex_);
+    recording_ = d;
   });
   if (!failure.empty()) throw AudioEngineError(failure);
 }
@@ -171,6 +178,8 @@ void QtAudioEngine::stopSource() {
   source_ = nullptr;
   io_ = nullptr;
   pending_.clear();
+  std::lock_guard guard(mutex_);
+  recording_ = QAudioDevice();
 }
 
 void QtAudioEngine::stop() {

@@ -53,6 +53,9 @@ class QtAudioEngine : public AudioEngine {
 
   mutable std::mutex mutex_;
   QAudioDevice selected_;
+  // The device the open source records from: the default input when it was opened, which stays the one
+  // recorded from when the default changes meanwhile.
+  QAudioDevice recording_;
   uint32_t tapFrames_ = 1024;
   std::optional<AudioFormat> tapFormat_;
   TapBlock tap_;

@@ -151,6 +151,25 @@ TEST_F(DictationControllerTest, RecordingStartsWhenPreparedAndConfirmedInEitherO
   EXPECT_TRUE(logged("[DC] マイクがまだ無音。開始音を待たせる"));
 }
 
+// The recognizer keeps what it learns of a microphone with that microphone: it is told the one the
+// capture records from, the default input as it was when the capture opened it, by its persistent id.
+TEST_F(DictationControllerTest, TheRecognizerIsToldTheMicrophoneTheCaptureRecordsFrom) {
+  platform.audio.setDevices({{41, "built-in-mic", "Built-in Microphone"}, {77, "usb-headset", "USB Headset"}});
+  for (const auto& [number, uid] : {std::pair<uint32_t, std::string>{77, "usb-headset"}, {41, "built-in-mic"}}) {
+    SCOPED_TRACE(uid);
+    // The default input is this one now: a new engine records from it.
+    platform.audio.setRoute(RouteIdentity{number, 52});
+    platform.audio.scriptNextEngine([number = number](FakeAudioEngine& engine) { engine.setCurrentDevice(number); });
+    ASSERT_TRUE(startRecording());
+    feed(0.2F);
+    const auto session = platform.speech.lastSession();
+    ASSERT_NE(session, nullptr);
+    EXPECT_TRUE(pumpUntil([&] { return session->inputDevice() == uid; })) << "told \"" << session->inputDevice() << "\"";
+    controller->discardRecording();
+    ASSERT_TRUE(settle());
+  }
+}
+
 TEST_F(DictationControllerTest, PressRemembersTargetSelectionAndMode) {
   platform.accessibility.field = FocusedTextField{"abc", "abc", Utf16Range{0, 3}, 3, false};
   pressAndHold();

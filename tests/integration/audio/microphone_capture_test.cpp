@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -52,6 +53,9 @@ TEST(MicrophoneCapture, toneFromThePipeSourceComesBackAsSixteenKilohertzMono) {
   const auto info = awaitTask(recorder->start(id, "", false, callbacks));
   EXPECT_EQ(info.sampleRate, 48000.0);
   EXPECT_EQ(info.channels, 1U);
+  const auto devices = hardware.inputDeviceList();
+  EXPECT_TRUE(std::any_of(devices.begin(), devices.end(), [&](const MicDevice& d) { return d.uid == info.uid; }))
+      << "the capture names the device it records from by its persistent id: \"" << info.uid << "\"";
 
   // Half a second of silence, a second of 1 kHz at half scale, half a second of silence.
   std::vector<int16_t> signal(24000, 0);

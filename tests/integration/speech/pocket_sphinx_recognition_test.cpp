@@ -119,12 +119,17 @@ std::optional<std::vector<int16_t>> throughMicrophone(const std::vector<int16_t>
   return filtered;
 }
 
-// One dictation: the samples in 100 ms chunks, as the capture hands them on, and the final text.
-std::string dictate(SpeechEngine& engine, const std::vector<int16_t>& samples) {
+constexpr const char* kLaptop = "alsa_input.pci-0000_00_1f.3.analog-stereo";
+constexpr const char* kHeadset = "alsa_input.usb-Logitech_USB_Headset-00.mono-fallback";
+
+// One dictation: the samples in 100 ms chunks, as the capture hands them on, and the final text. The
+// capture names its microphone once it runs; none for a recording played again.
+std::string dictate(SpeechEngine& engine, const std::vector<int16_t>& samples, const std::string& microphone = kLaptop) {
   ManualScheduler scheduler;
   const AudioFormat format{16000, 1, SampleFormat::int16, true, 0};
   auto service = TranscriptionService::create("en-US", false, engine, scheduler, nullptr);
   awaitTask(service->start([](const std::string&) {}));
+  if (!microphone.empty()) service->setInputDevice(microphone);
   for (size_t at = 0; at < samples.size(); at += 1600) {
     const auto frames = static_cast<uint32_t>(std::min<size_t>(1600, samples.size() - at));
     AudioBuffer chunk(format, frames);
@@ -196,20 +201,21 @@ TEST(PocketSphinxRecognition, theChannelEstimateIsCarriedAcrossStarts) {
     dictate(engine, *spoken);
     EXPECT_EQ(engine.secondDecodes(), 1U);
     decoder = engine.acquireDecoder();
-    EXPECT_EQ(CepstralMeanFile::read(meanFile, 13), PocketSphinxEngine::liveMean(decoder))
-        << "the estimate after the dictation is what was stored";
+    EXPECT_EQ(CepstralMeanFile::read(meanFile, 13).estimate,
+              (CepstralMeanFile::Estimate{CepstralMeanFile::microphoneTag(kLaptop), PocketSphinxEngine::liveMean(decoder)}))
+        << "the estimate after the dictation is what was stored, with the microphone it was heard on";
     EXPECT_NE(PocketSphinxEngine::liveMean(decoder), modelDefault);
     engine.releaseDecoder(decoder);
   }
   // Each later start begins from what the one before stored and hears its first instruction right.
   for (int start = 2; start <= 3; ++start) {
     SCOPED_TRACE("start " + std::to_string(start));
-    const auto stored = CepstralMeanFile::read(meanFile, 13);
+    const auto stored = CepstralMeanFile::read(meanFile, 13).estimate;
     ASSERT_TRUE(stored.has_value());
     PocketSphinxEngine engine(PocketSphinxEngine::kDefaultModelFolder, meanFile);
     ps_decoder_s* decoder = engine.acquireDecoder();
     EXPECT_EQ(engine.meanOrigin(decoder), PocketSphinxEngine::MeanOrigin::stored);
-    EXPECT_EQ(PocketSphinxEngine::liveMean(decoder), *stored);
+    EXPECT_EQ(PocketSphinxEngine::liveMean(decoder), stored->mean);
     engine.releaseDecoder(decoder);
     const std::string first = dictate(engine, *spoken);
     EXPECT_EQ(engine.secondDecodes(), 0U) << "the same speech's estimate hears it once";
@@ -233,9 +239,9 @@ TEST(PocketSphinxRecognition, theChannelEstimateIsCarriedAcrossStarts) {
     EXPECT_EQ(PocketSphinxEngine::liveMean(decoder), modelDefault);
     engine.releaseDecoder(decoder);
     EXPECT_EQ(words(dictate(engine, *spoken)), words("Capitalize everything."));
-    const auto stored = CepstralMeanFile::read(meanFile, 13);
+    const auto stored = CepstralMeanFile::read(meanFile, 13).estimate;
     ASSERT_TRUE(stored.has_value());
-    EXPECT_NE(stored->front(), 999.0F);
+    EXPECT_NE(stored->mean.front(), 999.0F);
   }
 }
 
@@ -255,10 +261,11 @@ TEST(PocketSphinxRecognition, whatStandsInTheEstimatesPlaceIsKeptAsideOnce) {
     EXPECT_EQ(words(dictate(engine, *spoken)), words("Capitalize everything."));
     EXPECT_EQ(words(dictate(engine, *spoken)), words("Capitalize everything."));
   }
-  EXPECT_TRUE(CepstralMeanFile::read(meanFile, 13).has_value());
+  EXPECT_TRUE(CepstralMeanFile::read(meanFile, 13).estimate.has_value());
   EXPECT_TRUE(std::filesystem::is_directory(dir / "state" / "speech-channel-mean.unreadable" / "inside"));
-  ASSERT_EQ(log.lines().size(), 1U);
-  EXPECT_NE(log.lines()[0].find("kept aside as speech-channel-mean.unreadable"), std::string::npos) << log.lines()[0];
+  ASSERT_EQ(log.lines().size(), 2U);
+  EXPECT_NE(log.lines()[0].find("the stored channel estimate cannot be used"), std::string::npos) << log.lines()[0];
+  EXPECT_NE(log.lines()[1].find("kept aside as speech-channel-mean.unreadable"), std::string::npos) << log.lines()[1];
 
   // Its folder is a file: nothing can be stored there, which is said once however often it is tried.
   test::writeFile(dir / "blocked", "a file, not a folder");
@@ -266,15 +273,17 @@ TEST(PocketSphinxRecognition, whatStandsInTheEstimatesPlaceIsKeptAsideOnce) {
   for (int dictation = 0; dictation < 3; ++dictation) {
     EXPECT_EQ(words(dictate(engine, *spoken)), words("Capitalize everything."));
   }
-  ASSERT_EQ(log.lines().size(), 2U);
-  EXPECT_NE(log.lines()[1].find("the channel estimate cannot be stored"), std::string::npos) << log.lines()[1];
+  ASSERT_EQ(log.lines().size(), 3U);
+  EXPECT_NE(log.lines()[2].find("the channel estimate cannot be stored"), std::string::npos) << log.lines()[2];
 }
 
 // What the first dictation of a start heard decides how the next start hears its first utterance. Silence,
-// noise and hum leave nothing stored: it is heard as without a file. Speech leaves an estimate; one far
+// noise and hum leave nothing stored: it is heard as without a file. Speech leaves an estimate with the
+// microphone it was heard on; one from another microphone, from an older file that names none, or far
 // from the next speech (another voice, another level) has that utterance heard again through its own
-// mean, as without a file, and one near it (the same voice and level) lets the utterance stand as heard
-// once through it, as a later dictation of that start hears it.
+// mean, as without a file, and one near it on the same microphone lets the utterance stand as heard once
+// through it, as a later dictation of that start hears it. A recording played again comes from no known
+// microphone: it is heard twice and leaves the stored estimate as it was.
 TEST(PocketSphinxRecognition, theNextStartHearsItsFirstUtteranceAgainOnlyThroughAFarEstimate) {
   requireService(PocketSphinxEngine().hasModel(), "pocketsphinx-en-us model");
   requireService(haveFlite(), "flite (speech synthesis for the test audio)");
@@ -296,18 +305,26 @@ TEST(PocketSphinxRecognition, theNextStartHearsItsFirstUtteranceAgainOnlyThrough
   ASSERT_TRUE(other.has_value() && otherVoice.has_value());
   const auto quietOther = throughMicrophone(*other, "vol 0.1");
   ASSERT_TRUE(quietOther.has_value());
+  enum class Kept { nothing, asStored, withoutMicrophone };
   const struct {
     const char* heard;
     std::vector<int16_t> samples;
-    bool keeps;
+    const char* firstMicrophone;
+    Kept kept;
+    const char* nextMicrophone;
     bool nextHeardOnce;
+    size_t nextStarts;  // on as many of the sentences
   } firsts[] = {
-      {"a muted microphone", silence(3), false, false},
-      {"loud noise", loudNoise(3), false, false},
-      {"mains hum", mainsHum(3), false, false},
-      {"another voice", *otherVoice, true, false},
-      {"the same voice, quietly", *quietOther, true, false},
-      {"the same voice", *other, true, true},
+      {"a muted microphone", silence(3), kLaptop, Kept::nothing, kLaptop, false, 2},
+      {"loud noise", loudNoise(3), kLaptop, Kept::nothing, kLaptop, false, 2},
+      {"mains hum", mainsHum(3), kLaptop, Kept::nothing, kLaptop, false, 2},
+      {"another voice", *otherVoice, kLaptop, Kept::asStored, kLaptop, false, 2},
+      {"the same voice, quietly", *quietOther, kLaptop, Kept::asStored, kLaptop, false, 2},
+      {"the same voice", *other, kLaptop, Kept::asStored, kLaptop, true, 2},
+      // Heard once through it, were it not for the microphone.
+      {"the same voice on another microphone", *other, kHeadset, Kept::asStored, kLaptop, false, 1},
+      {"the same voice, kept by an older version", *other, kLaptop, Kept::withoutMicrophone, kLaptop, false, 1},
+      {"the same voice, then a recording played again", *other, kLaptop, Kept::asStored, "", false, 1},
   };
   for (const auto& first : firsts) {
     SCOPED_TRACE(std::string("first dictation: ") + first.heard);
@@ -315,27 +332,63 @@ TEST(PocketSphinxRecognition, theNextStartHearsItsFirstUtteranceAgainOnlyThrough
     const auto meanFile = dir / "speech-channel-mean";
     // What a later dictation of the first start heard, where the next start should hear the same.
     std::vector<std::vector<std::string>> heardLater(recordings.size());
-    std::optional<std::vector<float>> stored;
+    std::optional<CepstralMeanFile::Estimate> stored;
     for (size_t i = 0; i < recordings.size(); ++i) {
       if (i > 0 && !first.nextHeardOnce) break;
       std::filesystem::remove(meanFile);
       PocketSphinxEngine engine(PocketSphinxEngine::kDefaultModelFolder, meanFile);
-      dictate(engine, first.samples);
-      stored = CepstralMeanFile::read(meanFile, 13);
-      if (first.nextHeardOnce) heardLater[i] = words(dictate(engine, recordings[i]));
+      dictate(engine, first.samples, first.firstMicrophone);
+      stored = CepstralMeanFile::read(meanFile, 13).estimate;
+      if (first.nextHeardOnce) heardLater[i] = words(dictate(engine, recordings[i], first.nextMicrophone));
     }
-    ASSERT_EQ(stored.has_value(), first.keeps);
-    for (size_t i = 0; i < recordings.size(); ++i) {
+    ASSERT_EQ(stored.has_value(), first.kept != Kept::nothing);
+    if (stored) {
+      EXPECT_EQ(stored->microphone, CepstralMeanFile::microphoneTag(first.firstMicrophone));
+      if (first.kept == Kept::withoutMicrophone) stored->microphone.clear();
+    }
+    for (size_t i = 0; i < first.nextStarts; ++i) {
       // As the first start left it: the next one stores its own.
       std::filesystem::remove(meanFile);
       if (stored) test::writeFile(meanFile, CepstralMeanFile::format(*stored));
       PocketSphinxEngine next(PocketSphinxEngine::kDefaultModelFolder, meanFile);
-      const std::string heard = dictate(next, recordings[i]);
+      const std::string heard = dictate(next, recordings[i], first.nextMicrophone);
       EXPECT_EQ(next.secondDecodes(), first.nextHeardOnce ? 0U : 1U);
       EXPECT_EQ(words(heard), first.nextHeardOnce ? heardLater[i] : heardWithoutFile[i])
           << "the next start heard \"" << heard << "\"";
+      const auto left = CepstralMeanFile::read(meanFile, 13).estimate;
+      if (first.nextMicrophone[0] == '\0') {
+        EXPECT_EQ(left, stored) << "a recording played again leaves the estimate as it was";
+      } else {
+        ASSERT_TRUE(left.has_value());
+        EXPECT_EQ(left->microphone, CepstralMeanFile::microphoneTag(first.nextMicrophone))
+            << "kept anew with the microphone it was heard on";
+      }
     }
   }
+}
+
+// Within a run too the decoder's mean follows the microphone: the first dictation through another one is
+// heard again through its own mean, as by a start without a file, and the next one there is heard once.
+TEST(PocketSphinxRecognition, theFirstDictationThroughAnotherMicrophoneIsHeardAgain) {
+  requireService(PocketSphinxEngine().hasModel(), "pocketsphinx-en-us model");
+  requireService(haveFlite(), "flite (speech synthesis for the test audio)");
+  const auto laptop = speak("Capitalize everything.");
+  const auto headset = speak("Please send the report to my manager tomorrow morning.", 0.3, "awb");
+  ASSERT_TRUE(laptop.has_value() && headset.has_value());
+  std::vector<std::string> headsetWithoutFile;
+  {
+    PocketSphinxEngine plain;
+    headsetWithoutFile = words(dictate(plain, *headset, kHeadset));
+  }
+  PocketSphinxEngine engine;
+  dictate(engine, *laptop, kLaptop);
+  dictate(engine, *laptop, kLaptop);
+  EXPECT_EQ(engine.secondDecodes(), 1U) << "the first dictation only";
+  EXPECT_EQ(words(dictate(engine, *headset, kHeadset)), headsetWithoutFile);
+  EXPECT_EQ(engine.secondDecodes(), 2U);
+  EXPECT_EQ(words(dictate(engine, *headset, kHeadset)), headsetWithoutFile);
+  EXPECT_EQ(engine.secondDecodes(), 2U) << "heard once on the microphone its mean came from";
+  EXPECT_EQ(engine.decodersLoaded(), 1U);
 }
 
 TEST(PocketSphinxRecognition, otherLanguagesAreUnsupported) {

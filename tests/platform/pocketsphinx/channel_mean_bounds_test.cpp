@@ -124,5 +124,31 @@ TEST(ChannelMeanBounds, TheSameChannelIsTheSameShapeAtAboutTheSameLevel) {
   }
 }
 
+// 20 dB down two voices' means lie closer together than at full level: what tells them apart there
+// does not let the same voice's sentences go (measured means: awb and slt 20 dB quieter, heard through
+// a stored estimate of awb 20 dB quieter).
+TEST(ChannelMeanBounds, AQuietVoiceIsNotTakenForAnother) {
+  const struct {
+    const char* heard;
+    std::vector<float> stored;
+    std::vector<float> mean;
+    bool same;
+  } cases[] = {
+      {"another voice, quietly",
+       {37.29F, 1.90F, 8.00F, 15.33F, -5.04F, -4.46F, 1.62F, -1.10F, 0.85F, 3.61F, 2.05F, 5.96F, 6.89F},
+       {35.98F, -4.46F, 2.27F, 21.26F, -3.57F, 1.12F, 4.53F, -5.68F, -2.42F, -2.40F, 1.48F, -0.69F, -1.78F},
+       false},
+      {"the same voice, quietly, the furthest of its sentences",
+       {33.97F, 1.03F, 1.13F, 25.12F, 5.18F, -3.71F, 5.25F, -3.55F, -8.15F, -6.77F, 0.84F, 0.95F, -3.58F},
+       {32.08F, -7.13F, 4.69F, 20.73F, -1.15F, 2.17F, 4.42F, 0.13F, -1.39F, -3.86F, 1.51F, 0.22F, -1.65F},
+       true},
+  };
+  for (const auto& given : cases) {
+    SCOPED_TRACE(given.heard);
+    EXPECT_EQ(ChannelMeanBounds::sameChannel(given.stored, given.mean), given.same);
+    EXPECT_EQ(ChannelMeanBounds::sameChannel(given.mean, given.stored), given.same) << "either way";
+  }
+}
+
 }  // namespace
 }  // namespace koravo
