@@ -63,6 +63,18 @@ public:
         pending_.pop_front();
         return item;
     }
+    // The names of the next `count` requests in the order they were handed over, each answered with
+    // its own name.
+    std::vector<std::string> echoNext(int count) {
+        std::vector<std::string> names;
+        for (int i = 0; i < count; ++i) {
+            auto [name, answer] = next();
+            if (!answer) break;
+            names.push_back(name);
+            answer(name);
+        }
+        return names;
+    }
 
 private:
     std::mutex mutex_;
@@ -1120,12 +1132,7 @@ TEST_F(DeadlineTest, aProcessWhoseRequestRanOutOfTimeWithTheAppKeepsItsPlaceForT
     // which counts from the request that ran out of time.
     lane.second("done");
     first.second("done");
-    std::vector<std::string> handedOver;
-    for (int i = 0; i < 3; ++i) {
-        auto [name, answer] = requests.next();
-        handedOver.push_back(name);
-        answer(name);
-    }
+    const std::vector<std::string> handedOver = requests.echoNext(3);
     ASSERT_EQ(handedOver.size(), 3u);
     EXPECT_EQ(handedOver[2], "hold-theirs") << "handed over first: " << handedOver[0] << ", " << handedOver[1];
     EXPECT_EQ(ds::receiveLine(again), "hold-again");
@@ -1188,12 +1195,7 @@ TEST_F(DeadlineTest, aProcessWaitsFromItsOwnRequestOnceItHasBeenAnswered) {
     // one's, since this one's earlier wait ended with its answer.
     second.second("done");
     third.second("done");
-    std::vector<std::string> handedOver;
-    for (int i = 0; i < 3; ++i) {
-        auto [name, answer] = requests.next();
-        handedOver.push_back(name);
-        answer(name);
-    }
+    const std::vector<std::string> handedOver = requests.echoNext(3);
     ASSERT_EQ(handedOver.size(), 3u);
     EXPECT_EQ(handedOver[2], "hold-next") << "handed over first: " << handedOver[0] << ", " << handedOver[1];
     EXPECT_EQ(ds::receiveLine(theirs), "hold-theirs");
