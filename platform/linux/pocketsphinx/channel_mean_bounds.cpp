@@ -55,6 +55,39 @@ constexpr float kQuietSameShape = 16;
 constexpr float kQuietLevel = 34;
 constexpr float kLoudLevel = 40;
 
+// The band: how far the spectrum above 4.2 kHz (the top five of the front end's 25 filters) lies below
+// that of 1.1-2.8 kHz, from the mean's own cepstra (the front end's DCT and lifter of 22 undone). A
+// microphone whose band ends at 4 kHz, a headset on a narrow-band link, leaves only the room up there:
+// its mean's top lies 4 to 20 below the same voice's through a full-band one, while the same voice's
+// sentences lie within 5.5 of each other (5 to 6 is where they part, measured apart over the even and
+// the odd sentences of every voice and microphone of the bench: one sentence in a hundred of the same
+// voice goes past 5.5, nine in ten band changes do). The shape distance weighs the top no more than
+// any other part of the spectrum, and so lets a third of the band changes pass.
+constexpr float kSameBand = 5.5F;
+constexpr int kFilters = 25;
+constexpr int kFirstMiddleFilter = 8;
+constexpr int kLastMiddleFilter = 16;
+constexpr int kFirstTopFilter = 20;
+
+float bandTop(const std::vector<float>& mean) {
+  constexpr double kPi = 3.14159265358979323846;
+  constexpr double kLifter = 22;
+  const auto logEnergy = [&](int filter) {
+    double sum = 0;  // c0 is the same for every filter and cancels out
+    for (std::size_t k = 1; k < mean.size(); ++k) {
+      const double lifter = 1 + kLifter / 2 * std::sin(kPi * static_cast<double>(k) / kLifter);
+      sum += mean[k] / lifter * std::cos(kPi * static_cast<double>(k) * (filter + 0.5) / kFilters);
+    }
+    return sum;
+  };
+  const auto average = [&](int first, int last) {
+    double sum = 0;
+    for (int filter = first; filter <= last; ++filter) sum += logEnergy(filter);
+    return sum / (last - first + 1);
+  };
+  return static_cast<float>(average(kFirstTopFilter, kFilters - 1) - average(kFirstMiddleFilter, kLastMiddleFilter));
+}
+
 float sameShapeBound(float level) {
   const float loudness = std::clamp((level - kQuietLevel) / (kLoudLevel - kQuietLevel), 0.0F, 1.0F);
   return kQuietSameShape + (kSameShape - kQuietSameShape) * loudness;
@@ -81,6 +114,11 @@ float shapeDistance(const std::vector<float>& a, const std::vector<float>& b) {
   return static_cast<float>(std::sqrt(sum));
 }
 
+float bandDifference(const std::vector<float>& a, const std::vector<float>& b) {
+  if (a.size() != b.size() || a.empty()) return std::numeric_limits<float>::infinity();
+  return std::fabs(bandTop(a) - bandTop(b));
+}
+
 float levelDifference(const std::vector<float>& a, const std::vector<float>& b) {
   if (a.size() != b.size() || a.empty()) return std::numeric_limits<float>::infinity();
   return std::fabs(a[0] - b[0]);
@@ -90,7 +128,7 @@ bool sameChannel(const std::vector<float>& stored, const std::vector<float>& hea
   if (stored.empty() || heard.empty()) return false;
   // Written so that NaN is far.
   return shapeDistance(stored, heard) <= sameShapeBound(std::min(stored[0], heard[0])) &&
-         levelDifference(stored, heard) <= kSameLevel;
+         levelDifference(stored, heard) <= kSameLevel && bandDifference(stored, heard) <= kSameBand;
 }
 
 }  // namespace koravo::ChannelMeanBounds

@@ -150,5 +150,32 @@ TEST(ChannelMeanBounds, AQuietVoiceIsNotTakenForAnother) {
   }
 }
 
+// A microphone whose band ends at 4 kHz leaves the same voice's mean near enough in shape and level to
+// pass for the full-band one it followed; its top does not (measured means: awb through a full-band
+// microphone, then through a narrow-band one named as the same device).
+TEST(ChannelMeanBounds, ANarrowerBandIsAnotherChannel) {
+  const struct {
+    const char* heard;
+    std::vector<float> stored;
+    std::vector<float> mean;
+    bool same;
+  } cases[] = {
+      {"the same voice through a narrow band after a full one",
+       {54.13F, 6.94F, -4.14F, 33.42F, -3.31F, -4.28F, 8.76F, -6.90F, -1.77F, -5.58F, 2.58F, 0.10F, -4.96F},
+       {49.42F, 17.24F, -16.19F, 35.72F, 0.82F, -6.59F, 13.31F, -14.55F, -2.34F, -2.12F, 1.76F, 6.63F, -9.59F},
+       false},
+      {"the same voice through the narrow band, two sentences far apart",
+       {50.84F, 19.85F, -16.86F, 34.30F, -2.78F, -8.47F, 16.38F, -13.62F, -2.44F, -3.83F, -2.10F, 6.03F, -9.22F},
+       {47.43F, 13.52F, -11.28F, 35.30F, -7.00F, -2.88F, 15.47F, -15.32F, 0.21F, -5.58F, 0.65F, 6.44F, -9.12F},
+       true},
+  };
+  for (const auto& given : cases) {
+    SCOPED_TRACE(given.heard);
+    EXPECT_LE(ChannelMeanBounds::shapeDistance(given.stored, given.mean), 21.0F) << "the shape alone passes both";
+    EXPECT_EQ(ChannelMeanBounds::sameChannel(given.stored, given.mean), given.same);
+    EXPECT_EQ(ChannelMeanBounds::sameChannel(given.mean, given.stored), given.same) << "either way";
+  }
+}
+
 }  // namespace
 }  // namespace koravo
