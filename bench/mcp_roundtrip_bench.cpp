@@ -46,7 +46,7 @@ private:
     std::vector<koravo::DictionaryEntry> dictionary_;
     std::mutex mutex_;
     koravo::DictionaryCommands commands_{{
-        [this] { return dictionary_; },
+        [this] { return &dictionary_; },
         [this](const std::vector<koravo::DictionaryEntry>& entries) { dictionary_ = entries; },
         [] { return std::optional<koravo::Uuid>(); },
     }};

@@ -28,7 +28,7 @@ struct Dictionary {
     }
     std::vector<koravo::DictionaryEntry> entries;
     koravo::DictionaryCommands commands{{
-        [this] { return entries; },
+        [this] { return &entries; },
         [this](const std::vector<koravo::DictionaryEntry>& written) { entries = written; },
         [] { return std::optional<koravo::Uuid>(); },
     }};

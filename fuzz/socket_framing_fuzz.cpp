@@ -37,7 +37,7 @@ void checkRequest(std::string_view line) {
   const json request = koravo::parseBoundedJson(line);
   if (request.is_discarded() || !request.is_object()) return;
   std::vector<koravo::DictionaryEntry> stored;
-  koravo::DictionaryCommands commands({[&] { return stored; },
+  koravo::DictionaryCommands commands({[&] { return &stored; },
                                        [&](const std::vector<koravo::DictionaryEntry>& entries) { stored = entries; },
                                        [] { return std::optional<koravo::Uuid>(); }});
   const json reply = commands.handle(request);

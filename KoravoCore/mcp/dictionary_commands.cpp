@@ -96,14 +96,14 @@ json DictionaryCommands::run(const json& request, const std::vector<DictionaryEn
             fail("Invalid request");
         }
         std::lock_guard lock(snapshotLock_);
-        auto entries = over ? *over : access_.read();
+        const std::vector<DictionaryEntry>& entries = over ? *over : *access_.read();
         snapshot_.update(entries);
         const auto& tool = name->get_ref<const std::string&>();
         if (tool == "list_dictionary") {
             return list(*arguments, entries);
         }
         if (tool == "add_dictionary_entry" || tool == "update_dictionary_entry") {
-            return addOrUpdate(tool, *arguments, std::move(entries), over == nullptr);
+            return addOrUpdate(tool, *arguments, entries, over == nullptr);
         }
         fail("Unknown tool");
     } catch (const Failure& failure) {
@@ -121,7 +121,7 @@ json DictionaryCommands::list(const json& arguments, const std::vector<Dictionar
 }
 
 json DictionaryCommands::addOrUpdate(const std::string& tool, const json& arguments,
-                                     std::vector<DictionaryEntry> entries, bool mayWrite) const {
+                                     const std::vector<DictionaryEntry>& entries, bool mayWrite) const {
     const bool isUpdate = tool == "update_dictionary_entry";
     const bool keysAllowed = isUpdate ? mcp::hasOnlyKeys(arguments, {"id", "expectedRevision", "term", "aliases"})
                                       : mcp::hasOnlyKeys(arguments, {"term", "aliases"});
@@ -161,12 +161,14 @@ json DictionaryCommands::addOrUpdate(const std::string& tool, const json& argume
         }
         DictionaryEntry created{Uuid::random(), term, aliases};
         if (edit_) {
+            // `entries` may be the list the edit changes: nothing of it is read after.
             edit_(DictionaryEdit::append({created}, DictionaryEdit::Source::client));
         } else {
-            entries.push_back(created);
-            access_.write(entries);
+            auto changed = entries;
+            changed.push_back(created);
+            access_.write(changed);
         }
-        snapshot_.update(access_.read());
+        snapshot_.update(*access_.read());
         return json{{"entry", entryObject(created)}, {"revision", snapshot_.revision()}, {"created", true}};
     }
 
@@ -199,15 +201,15 @@ json DictionaryCommands::addOrUpdate(const std::string& tool, const json& argume
     if (!mayWrite) {
         fail(kNotSavedText);
     }
-    target->term = term;
-    target->aliases = aliases;
-    const DictionaryEntry updated = *target;
+    const DictionaryEntry updated{target->id, term, aliases};
     if (edit_) {
         edit_(DictionaryEdit::update(updated, DictionaryEdit::Source::client));
     } else {
-        access_.write(entries);
+        auto changed = entries;
+        changed[position] = updated;
+        access_.write(changed);
     }
-    snapshot_.update(access_.read());
+    snapshot_.update(*access_.read());
     return json{{"entry", entryObject(updated)}, {"revision", snapshot_.revision()}, {"created", false}};
 }
 

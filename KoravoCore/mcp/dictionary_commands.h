@@ -21,7 +21,8 @@ namespace koravo {
 class DictionaryCommands {
 public:
     struct Access {
-        std::function<std::vector<DictionaryEntry>()> read;
+        // The list as it stands, not copied: it stays valid until the list next changes.
+        std::function<const std::vector<DictionaryEntry>*()> read;
         // Stores the whole list at once.
         std::function<void(const std::vector<DictionaryEntry>&)> write;
         // The entry open in the Dictionary tab's alias editor, if any.
@@ -59,7 +60,7 @@ private:
     nlohmann::json list(const nlohmann::json& arguments, const std::vector<DictionaryEntry>& entries) const;
     // `mayWrite` false: a change is answered as not saved.
     nlohmann::json addOrUpdate(const std::string& name, const nlohmann::json& arguments,
-                               std::vector<DictionaryEntry> entries, bool mayWrite) const;
+                               const std::vector<DictionaryEntry>& entries, bool mayWrite) const;
 
     Access access_;
     std::function<void(DictionaryEdit)> edit_;

@@ -11,29 +11,45 @@
 namespace koravo {
 
 void DictionarySnapshot::update(const std::vector<DictionaryEntry>& entries) {
-    if (!current_ || entries != entries_) {
-        update(std::vector<DictionaryEntry>(entries));
+    const std::size_t kept = keptOf(entries);
+    if (current_ && kept == entries.size() && kept == entries_.size()) {
+        return;
     }
+    // Only what changed is copied: an add at 10,000 entries copies one.
+    const bool appended = current_ && kept == entries_.size();
+    entries_.resize(kept);
+    entries_.insert(entries_.end(), entries.begin() + static_cast<std::ptrdiff_t>(kept), entries.end());
+    refresh(kept, appended);
 }
 
 void DictionarySnapshot::update(std::vector<DictionaryEntry>&& entries) {
-    std::size_t kept = 0;
-    while (kept < entries.size() && kept < entries_.size() && entries[kept] == entries_[kept]) {
-        ++kept;
-    }
+    const std::size_t kept = keptOf(entries);
     if (current_ && kept == entries.size() && kept == entries_.size()) {
         return;
     }
     const bool appended = current_ && kept == entries_.size();
+    entries_ = std::move(entries);
+    refresh(kept, appended);
+}
+
+std::size_t DictionarySnapshot::keptOf(const std::vector<DictionaryEntry>& entries) const {
+    std::size_t kept = 0;
+    while (kept < entries.size() && kept < entries_.size() && entries[kept] == entries_[kept]) {
+        ++kept;
+    }
+    return kept;
+}
+
+void DictionarySnapshot::refresh(std::size_t kept, bool appended) {
     encoded_.resize(kept);
     folded_.resize(kept);
-    for (std::size_t i = kept; i < entries.size(); ++i) {
+    for (std::size_t i = kept; i < entries_.size(); ++i) {
         try {
-            encoded_.push_back(mcp::compactJSON(DictionaryCommands::entryObject(entries[i])));
+            encoded_.push_back(mcp::compactJSON(DictionaryCommands::entryObject(entries_[i])));
         } catch (const nlohmann::json::exception&) {
             encoded_.emplace_back();
         }
-        folded_.push_back(mcp::caseWidthFolded(entries[i].term));
+        folded_.push_back(mcp::caseWidthFolded(entries_[i].term));
     }
     if (!appended) {
         firstByFolded_.clear();
@@ -41,7 +57,6 @@ void DictionarySnapshot::update(std::vector<DictionaryEntry>&& entries) {
     for (std::size_t i = appended ? kept : 0; i < folded_.size(); ++i) {
         firstByFolded_.emplace(folded_[i], i);
     }
-    entries_ = std::move(entries);
 
     // The array's compact JSON is its entries' compact JSON between brackets, joined by commas; one
     // entry that cannot be written makes the whole text empty, as a dump of the array would. The digest

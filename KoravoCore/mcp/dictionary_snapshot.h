@@ -27,6 +27,11 @@ public:
     bool hasFoldedTermBesides(const std::string& key, std::size_t position) const;
 
 private:
+    // How many leading entries of `entries` the snapshot holds as they are.
+    std::size_t keptOf(const std::vector<DictionaryEntry>& entries) const;
+    // Makes the entries' JSON, folded terms and digest from position `kept` on.
+    void refresh(std::size_t kept, bool appended);
+
     bool current_ = false;
     std::vector<DictionaryEntry> entries_;
     // Compact JSON of each entry; none when the entry holds text that is not UTF-8.

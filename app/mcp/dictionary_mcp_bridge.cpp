@@ -34,7 +34,10 @@ DictionaryMCPBridge::Settings DictionaryMCPBridge::settingsOf(TandelSettings& se
     return {
         [model] { return model && model->dictionaryMCPEnabled(); },
         [model] { return model && model->linkMCPEnabled(); },
-        [model] { return model ? model->dictionary() : std::vector<DictionaryEntry>(); },
+        [model]() -> const std::vector<DictionaryEntry>* {
+            static const std::vector<DictionaryEntry> none;
+            return model ? &model->dictionary() : &none;
+        },
         [model](DictionaryEdit edit, std::function<void(const std::vector<DictionaryEntry>*)> known) {
             if (model) {
                 model->editDictionary(std::move(edit), std::move(known));

@@ -30,7 +30,8 @@ public:
     struct Settings {
         std::function<bool()> dictionaryMCPEnabled;
         std::function<bool()> linkMCPEnabled;
-        std::function<std::vector<DictionaryEntry>()> dictionary;
+        // The model's list itself, valid until it next changes.
+        std::function<const std::vector<DictionaryEntry>*()> dictionary;
         // Makes a checked change and stores the list; the function runs once its write is known, as
         // TandelSettings::editDictionary says.
         std::function<void(DictionaryEdit, std::function<void(const std::vector<DictionaryEntry>* onDisk)>)> editDictionary;

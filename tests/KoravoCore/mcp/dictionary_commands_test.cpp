@@ -26,8 +26,12 @@ protected:
     std::shared_ptr<DefaultsStore> store = DefaultsStore::forDomain("mcp.dictionary.test", dir.path());
     int writes = 0;
     std::optional<Uuid> editing;
+    std::vector<DictionaryEntry> read;  // what the commands last read from the store
     DictionaryCommands commands{{
-        [this] { return readSettingsValues(*store).dictionary; },
+        [this] {
+            read = readSettingsValues(*store).dictionary;
+            return &read;
+        },
         [this](const std::vector<DictionaryEntry>& entries) {
             saveJSON(*store, entries, "dictionary");
             ++writes;
