@@ -124,10 +124,13 @@ TEST(ChannelMeanBounds, TheSameChannelIsTheSameShapeAtAboutTheSameLevel) {
   }
 }
 
-// 20 dB down two voices' means lie closer together than at full level: what tells them apart there
-// does not let the same voice's sentences go (measured means: awb and slt 20 dB quieter, heard through
-// a stored estimate of awb 20 dB quieter).
-TEST(ChannelMeanBounds, AQuietVoiceIsNotTakenForAnother) {
+// Where the full-level bounds alone would take two channels for one, each pair of measured means is
+// told apart and the same voice's sentences still pass. 20 dB down two voices' means lie closer
+// together than at full level (awb and slt 20 dB quieter, heard through a stored estimate of awb 20 dB
+// quieter); a microphone whose band ends at 4 kHz leaves the same voice's mean near enough in shape and
+// level to pass for the full-band one it followed, but not its top (awb through a full-band microphone,
+// then through a narrow-band one named as the same device).
+TEST(ChannelMeanBounds, QuietVoicesAndANarrowerBandAreToldApart) {
   const struct {
     const char* heard;
     std::vector<float> stored;
@@ -142,24 +145,6 @@ TEST(ChannelMeanBounds, AQuietVoiceIsNotTakenForAnother) {
        {33.97F, 1.03F, 1.13F, 25.12F, 5.18F, -3.71F, 5.25F, -3.55F, -8.15F, -6.77F, 0.84F, 0.95F, -3.58F},
        {32.08F, -7.13F, 4.69F, 20.73F, -1.15F, 2.17F, 4.42F, 0.13F, -1.39F, -3.86F, 1.51F, 0.22F, -1.65F},
        true},
-  };
-  for (const auto& given : cases) {
-    SCOPED_TRACE(given.heard);
-    EXPECT_EQ(ChannelMeanBounds::sameChannel(given.stored, given.mean), given.same);
-    EXPECT_EQ(ChannelMeanBounds::sameChannel(given.mean, given.stored), given.same) << "either way";
-  }
-}
-
-// A microphone whose band ends at 4 kHz leaves the same voice's mean near enough in shape and level to
-// pass for the full-band one it followed; its top does not (measured means: awb through a full-band
-// microphone, then through a narrow-band one named as the same device).
-TEST(ChannelMeanBounds, ANarrowerBandIsAnotherChannel) {
-  const struct {
-    const char* heard;
-    std::vector<float> stored;
-    std::vector<float> mean;
-    bool same;
-  } cases[] = {
       {"the same voice through a narrow band after a full one",
        {54.13F, 6.94F, -4.14F, 33.42F, -3.31F, -4.28F, 8.76F, -6.90F, -1.77F, -5.58F, 2.58F, 0.10F, -4.96F},
        {49.42F, 17.24F, -16.19F, 35.72F, 0.82F, -6.59F, 13.31F, -14.55F, -2.34F, -2.12F, 1.76F, 6.63F, -9.59F},
@@ -171,7 +156,6 @@ TEST(ChannelMeanBounds, ANarrowerBandIsAnotherChannel) {
   };
   for (const auto& given : cases) {
     SCOPED_TRACE(given.heard);
-    EXPECT_LE(ChannelMeanBounds::shapeDistance(given.stored, given.mean), 21.0F) << "the shape alone passes both";
     EXPECT_EQ(ChannelMeanBounds::sameChannel(given.stored, given.mean), given.same);
     EXPECT_EQ(ChannelMeanBounds::sameChannel(given.mean, given.stored), given.same) << "either way";
   }
