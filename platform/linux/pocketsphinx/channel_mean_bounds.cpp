@@ -59,10 +59,10 @@ constexpr float kLoudLevel = 40;
 // that of 1.1-2.8 kHz, from the mean's own cepstra (the front end's DCT and lifter of 22 undone). A
 // microphone whose band ends at 4 kHz, a headset on a narrow-band link, leaves only the room up there:
 // its mean's top lies 4 to 20 below the same voice's through a full-band one, while the same voice's
-// sentences lie within 5.5 of each other (5 to 6 is where they part, measured apart over the even and
-// the odd sentences of every voice and microphone of the bench: one sentence in a hundred of the same
-// voice goes past 5.5, nine in ten band changes do). The shape distance weighs the top no more than
-// any other part of the spectrum, and so lets a third of the band changes pass.
+// sentences mostly lie within 5 of each other. Measured apart over the even and the odd sentences of
+// every voice and microphone of the bench, both halves agree: past 5.5 go one to three in a hundred of
+// the same voice's starts, and nine in ten band changes. The shape distance weighs the top no more
+// than any other part of the spectrum, and lets one band change in six pass.
 constexpr float kSameBand = 5.5F;
 constexpr int kFilters = 25;
 constexpr int kFirstMiddleFilter = 8;
