@@ -22,16 +22,6 @@ void DictionarySnapshot::update(const std::vector<DictionaryEntry>& entries) {
     refresh(kept, appended);
 }
 
-void DictionarySnapshot::update(std::vector<DictionaryEntry>&& entries) {
-    const std::size_t kept = keptOf(entries);
-    if (current_ && kept == entries.size() && kept == entries_.size()) {
-        return;
-    }
-    const bool appended = current_ && kept == entries_.size();
-    entries_ = std::move(entries);
-    refresh(kept, appended);
-}
-
 std::size_t DictionarySnapshot::keptOf(const std::vector<DictionaryEntry>& entries) const {
     std::size_t kept = 0;
     while (kept < entries.size() && kept < entries_.size() && entries[kept] == entries_[kept]) {

@@ -16,8 +16,8 @@ namespace koravo {
 class DictionarySnapshot {
 public:
     // Brings the snapshot to `entries`, reusing what it knew of equal entries at the same positions.
+    // Only the entries that changed are copied.
     void update(const std::vector<DictionaryEntry>& entries);
-    void update(std::vector<DictionaryEntry>&& entries);
 
     // DictionaryCommands::dictionaryRevision of the entries.
     const std::string& revision() const { return revision_; }

@@ -43,12 +43,7 @@ TEST(DictionarySnapshot, AfterAnyRunOfChangesItAnswersAsTheWholeListDoes) {
                 // Nothing changed since the last call.
                 break;
         }
-        // Both ways in: a list the caller keeps, and one it hands over.
-        if (pick(2) == 0) {
-            snapshot.update(entries);
-        } else {
-            snapshot.update(std::vector<DictionaryEntry>(entries));
-        }
+        snapshot.update(entries);
         ASSERT_EQ(snapshot.revision(), DictionaryCommands::dictionaryRevision(entries)) << "step " << step;
         for (std::size_t i = 0; i < entries.size(); ++i) {
             const std::string key = mcp::caseWidthFolded(entries[i].term);
