@@ -90,25 +90,17 @@ std::shared_ptr<CaptureSession> AudioRecorder::session(std::optional<QUuid> id) 
 void AudioRecorder::cancel(QUuid id) {
   auto capture = session(id);
   if (!capture) return;
-  std::lock_guard guard(capture->lock);
-  capture->active = false;
-  capture->cancelled = true;
+  capture->active_ = false;
+  capture->cancelled_ = true;
 }
 
 QCoro::Task<std::vector<std::byte>> AudioRecorder::stop(QUuid id) {
   auto capture = session(id);
   if (!capture) co_return std::vector<std::byte>{};
-  {
-    std::lock_guard guard(capture->lock);
-    capture->active = false;
-  }
+  capture->active_ = false;
   auto self = shared_from_this();
   auto tornDown = worker_->run<std::optional<SystemTask>>([self, capture, id] {
-    bool keep = false;
-    {
-      std::lock_guard guard(capture->lock);
-      keep = !capture->cancelled && !capture->failureReported && capture->pcmReported;
-    }
+    const bool keep = !capture->cancelled_ && !capture->failureReported_ && capture->pcmReported_;
     self->tearDownEngine(id, keep);
     auto task = std::exchange(self->systemTask_, std::nullopt);
     self->finishRequest(id);
@@ -249,10 +241,7 @@ AudioRecorder::InputInfo AudioRecorder::startEngine(const std::shared_ptr<Captur
     // A start that left the engine stopped is treated like a configuration change, not a failure.
     if (!engine->isRunning()) engine->postConfigurationChange();
 
-    {
-      std::lock_guard guard(capture->lock);
-      capture->lastBuffer = scheduler_.now();
-    }
+    capture->lastBuffer_ = scheduler_.now().time_since_epoch().count();
     armWatchdog(capture, startTime);
 
     if (systemAudio) {
@@ -387,12 +376,7 @@ void AudioRecorder::tearDownEngine(QUuid id, bool keep) {
 
   if (engine_) {
     if (auto capture = session(id)) {
-      bool tapInstalled = false;
-      {
-        std::lock_guard guard(capture->lock);
-        tapInstalled = capture->tapInstalled;
-      }
-      if (tapInstalled) engine_->removeTap();
+      if (capture->tapInstalled_) engine_->removeTap();
     }
     engine_->stop();
     if (retain && captureRoute_ && captureFormat_) {
@@ -458,11 +442,7 @@ void AudioRecorder::handleConfigurationChange(QUuid id, const std::shared_ptr<Ca
        " rate=" + formatSampleRate(format.sampleRate) + " channels=" + std::to_string(format.channels));
   if (running && captureFormat_ && format == *captureFormat_) return;
 
-  bool mayResume = false;
-  {
-    std::lock_guard guard(capture->lock);
-    mayResume = capture->active && !capture->failureReported && !capture->pcmReported;
-  }
+  const bool mayResume = capture->active_ && !capture->failureReported_ && !capture->pcmReported_;
   if (mayResume && startupResumes_ <= kMaxResumesBefore && scheduler_.now() - tapTime < kResumeWindow) {
     if (configurationRecovery_) cancelOperation(configurationRecovery_);
     configurationRecovery_ = after(kResumeWait, [id, capture, weakEngine, tapTime](AudioRecorder& recorder) {
@@ -483,12 +463,8 @@ void AudioRecorder::resumeAfterConfigurationChange(QUuid id, const std::shared_p
   if (engine->isRunning() && captureFormat_ && format == *captureFormat_) return;  // settled by itself
   engine->stop();
 
-  bool pcmReported = false;
-  {
-    std::lock_guard guard(capture->lock);
-    if (!capture->active || capture->failureReported) return;
-    pcmReported = capture->pcmReported;
-  }
+  if (!capture->active_ || capture->failureReported_) return;
+  const bool pcmReported = capture->pcmReported_;
   if (pcmReported || startupResumes_ > kMaxResumesBefore || scheduler_.now() - tapTime >= kResumeWindow ||
       !format.isUsable()) {
     capture->reportFailure(CaptureError(CaptureError::Code::configurationChanged));

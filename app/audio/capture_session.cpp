@@ -12,16 +12,10 @@ constexpr float kLivePeak = 0.003F;
 }  // namespace
 
 CaptureSession::CaptureSession(QUuid id, CaptureCallbacks callbacks, const Clock& clock)
-    : id_(id), clock_(clock), lastBuffer(clock.now()), callbacks_(std::move(callbacks)) {}
+    : id_(id), clock_(clock), lastBuffer_(clock.now().time_since_epoch().count()), callbacks_(std::move(callbacks)) {}
 
 CaptureSession::Progress CaptureSession::progress() const {
-  std::lock_guard guard(lock);
-  return {static_cast<int64_t>(samples.size() / 4), received, lastBuffer};
-}
-
-bool CaptureSession::isActive() const {
-  std::lock_guard guard(lock);
-  return active;
+  return {sampleCount_.load(), received_.load(), TimePoint(Duration(lastBuffer_.load()))};
 }
 
 std::vector<std::byte> CaptureSession::data() const {
@@ -33,23 +27,19 @@ void CaptureSession::prepareMeter(const AudioFormat& format) {
   std::lock_guard guard(lock);
   // Discrete multi-channel interfaces deliver far quieter signals; only they are calibrated.
   meter = MicrophoneLevelMeter(format.hasDiscreteLayout());
-  tapInstalled = true;
+  tapInstalled_ = true;
 }
 
 void CaptureSession::reportFailure(const CaptureError& error) {
-  {
-    std::lock_guard guard(lock);
-    if (!active || failureReported) return;
-    failureReported = true;
-  }
+  if (!active_.load() || failureReported_.exchange(true)) return;
   if (callbacks_.onFailure) callbacks_.onFailure(error);
 }
 
 void CaptureSession::handleBuffer(const AudioBuffer& buffer) {
+  if (!active_.load()) return;
   std::unique_lock guard(lock);
-  if (!active) return;
-  ++received;
-  lastBuffer = clock_.now();
+  ++received_;
+  lastBuffer_ = clock_.now().time_since_epoch().count();
   if (callbacks_.onAudioBuffer) callbacks_.onAudioBuffer(buffer);
 
   bool failed = false;
@@ -75,6 +65,7 @@ void CaptureSession::handleBuffer(const AudioBuffer& buffer) {
   const size_t oldSize = samples.size();
   samples.resize(oldSize + static_cast<size_t>(n) * sizeof(float));
   std::memcpy(samples.data() + oldSize, x, static_cast<size_t>(n) * sizeof(float));
+  sampleCount_ = static_cast<int64_t>(samples.size() / 4);
 
   float sumOfSquares = 0;
   float peak = 0;
@@ -85,8 +76,7 @@ void CaptureSession::handleBuffer(const AudioBuffer& buffer) {
   const float rms = std::sqrt(sumOfSquares / static_cast<float>(n));
   const bool signal = peak > kLivePeak;
   const float level = meter.level(rms);
-  const bool first = !pcmReported;
-  pcmReported = true;
+  const bool first = !pcmReported_.exchange(true);
   const bool live = !liveReported && (rms > kLiveRms || signal);
   if (live) liveReported = true;
   guard.unlock();

@@ -1,9 +1,12 @@
 #pragma once
 // One microphone capture: its samples, counters and one-time signals, shared by the caller, the worker
-// queue, the audio thread and the watchdog. Every mutable field is guarded by `lock`.
+// queue, the audio thread and the watchdog. The audio thread takes `lock` for every buffer, and after a
+// stall for hundreds of them back to back, so what the others ask or set (progress, active, how it
+// ended) is atomic: the main thread never waits on a buffer being converted.
 
 #include <QUuid>
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -40,7 +43,7 @@ class CaptureSession {
 
   const QUuid& id() const { return id_; }
   Progress progress() const;
-  bool isActive() const;
+  bool isActive() const { return active_.load(); }
   std::vector<std::byte> data() const;
 
   // Audio thread: counts, hands the buffer on, converts channel 0 to 16 kHz and reports.
@@ -55,16 +58,18 @@ class CaptureSession {
 
   const QUuid id_;
   const Clock& clock_;
+  std::atomic<bool> active_{true};
+  std::atomic<bool> cancelled_{false};
+  std::atomic<bool> failureReported_{false};
+  std::atomic<bool> pcmReported_{false};
+  std::atomic<bool> tapInstalled_{false};
+  std::atomic<int64_t> sampleCount_{0};
+  std::atomic<int64_t> received_{0};
+  std::atomic<Duration::rep> lastBuffer_;
+  // The audio thread's own state, and the samples `data` copies.
   mutable std::mutex lock;
-  bool active = true;
   std::vector<std::byte> samples;
-  int64_t received = 0;
-  TimePoint lastBuffer;
-  bool failureReported = false;
-  bool pcmReported = false;
   bool liveReported = false;
-  bool cancelled = false;
-  bool tapInstalled = false;
   MicrophoneLevelMeter meter{false};
   std::unique_ptr<AudioConverter> converter;
   const AudioFormat target = AudioFormat::speechTarget();

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
+#include <future>
+#include <thread>
 
 #include "tests/app/audio/recorder_fixture.h"
 
@@ -249,6 +252,60 @@ TEST_F(AudioRecorderTest, cancelSilencesTheCaptureAndKeepsNoEngine) {
   EXPECT_TRUE(failureCodes().empty());
   EXPECT_EQ(stop(id).size(), static_cast<size_t>(before) * 4);
   EXPECT_FALSE(logged("retained"));
+}
+
+// A buffer held inside the audio thread (converting, or feeding the recogniser) stands for the hundreds
+// it handles back to back after a stall: what the main thread asks or does meanwhile answers at once.
+TEST_F(AudioRecorderTest, theMainThreadNeverWaitsForABufferTheAudioThreadIsHandling) {
+  const QUuid id = QUuid::createUuid();
+  std::promise<void> inside;
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  std::atomic<bool> hold{false};
+  CaptureCallbacks held = callbacks();
+  held.onAudioBuffer = [&, released](const AudioBuffer&) {
+    if (!hold.exchange(false)) return;
+    inside.set_value();
+    released.wait();
+  };
+  awaitTask(recorder->start(id, "", false, held));
+  auto capture = recorder->session(id);
+  auto engine = hardware.lastEngine();
+  ASSERT_TRUE(engine->feed(constantBuffer(kMono48, 1024, 0.1F)));
+  const auto before = capture->progress();
+
+  hold = true;
+  std::thread audio([&] { engine->feed(constantBuffer(kMono48, 1024, 0.1F)); });
+  inside.get_future().wait();
+  struct Seen {
+    CaptureSession::Progress progress;
+    bool activeBefore = false;
+    bool activeAfter = true;
+  };
+  auto asked = std::async(std::launch::async, [&] {
+    Seen seen;
+    seen.progress = capture->progress();
+    seen.activeBefore = capture->isActive();
+    recorder->cancel(id);
+    seen.activeAfter = capture->isActive();
+    capture->reportFailure(CaptureError(Code::noBuffers));
+    return seen;
+  });
+  const bool answered = asked.wait_for(10s) == std::future_status::ready;
+  release.set_value();
+  audio.join();
+  ASSERT_TRUE(answered) << "the main thread waited for the audio thread";
+  const Seen seen = asked.get();
+  EXPECT_EQ(seen.progress.received, before.received + 1);
+  EXPECT_EQ(seen.progress.samples, before.samples);
+  EXPECT_TRUE(seen.activeBefore);
+  EXPECT_FALSE(seen.activeAfter);
+  EXPECT_TRUE(failureCodes().empty());
+  // The buffer that was under way when the capture ended is kept; nothing after it is.
+  engine->feed(constantBuffer(kMono48, 1024, 0.1F));
+  EXPECT_EQ(capture->progress().received, before.received + 1);
+  EXPECT_GT(capture->progress().samples, before.samples);
+  EXPECT_EQ(stop(id).size(), static_cast<size_t>(capture->progress().samples) * 4);
 }
 
 TEST_F(AudioRecorderTest, stopOfAnUnknownCaptureIsEmptyAndSilent) {
