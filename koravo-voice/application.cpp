@@ -179,6 +179,8 @@ Application::Application(Platform& platform, SoftwareUpdater& updater, MetricRep
 Application::~Application() {
   // The opener outlives this run's window (it is shared in the application).
   stores_.tabs.setShowSettingsWindow({});
+  // The shared history lives on past the process's end: what it still has to write lands first.
+  stores_.history.store().flush();
 }
 
 void Application::makeSettingsWindow() {

@@ -9,6 +9,7 @@
 #include "KoravoCore/log/debug_log.h"
 #include "KoravoCore/settings/app_defaults.h"
 #include "KoravoCore/settings/app_folders.h"
+#include "KoravoCore/support/serial_queue.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -29,6 +30,10 @@ void logFailure(std::string_view what, std::string_view reason,
   debugLog("[History] " + std::string(what) + ": " + std::string(reason), where);
 }
 
+fs::path audioFile(const fs::path& directory, const Uuid& id) {
+  return directory / kAudioFolder / (id.toString() + ".wav");
+}
+
 // A dangling link or anything else standing at the path counts: it is not the store's to replace.
 bool isPresent(const fs::path& path) {
   std::error_code ec;
@@ -45,9 +50,31 @@ std::string HistoryStore::AudioUnavailable::description(DisplayLanguage language
   return localized(what(), language);
 }
 
-HistoryStore::HistoryStore(fs::path directory, const Clock& clock) : directory_(std::move(directory)), clock_(clock) {
+HistoryStore::HistoryStore(fs::path directory, const Clock& clock)
+    : directory_(std::move(directory)), clock_(clock), disk_(std::make_shared<Disk>()) {
+  disk_->directory = directory_;
   load();
   prune();
+}
+
+HistoryStore::~HistoryStore() {
+  // The queue's own end runs what is still queued; what that tells the main thread finds no store.
+  writer_.reset();
+  self_.reset();
+}
+
+void HistoryStore::writeInTheBackground(MainThreadPost post) {
+  post_ = std::move(post);
+  if (!writer_) writer_ = std::make_unique<SerialQueue>("history writer");
+}
+
+void HistoryStore::flush() const {
+  if (writer_) writer_->sync([] {});
+}
+
+void HistoryStore::onDisk(std::function<void(Disk&)> work) {
+  if (!writer_) return work(*disk_);
+  writer_->async([disk = disk_, work = std::move(work)] { work(*disk); });
 }
 
 fs::path HistoryStore::defaultDirectory() {
@@ -55,9 +82,7 @@ fs::path HistoryStore::defaultDirectory() {
   return appSupportDirectory() / "history";
 }
 
-fs::path HistoryStore::audioPath(const Uuid& id) const {
-  return directory_ / kAudioFolder / (id.toString() + ".wav");
-}
+fs::path HistoryStore::audioPath(const Uuid& id) const { return audioFile(directory_, id); }
 
 void HistoryStore::publish() {
   if (entriesChanged_) entriesChanged_();
@@ -76,14 +101,14 @@ void HistoryStore::load() {
   if (read.error == FileReadError::missing) return;
   if (!read.ok()) {
     // Present but unreadable: it must not be replaced by the next save either.
-    unreadableListOnDisk_ = true;
+    disk_->unreadableListOnDisk = true;
     logFailure("failed to read history", read.reason());
     return;
   }
   std::string reason;
   auto decoded = decodeHistoryEntries(read.bytes, &reason);
   if (!decoded) {
-    unreadableListOnDisk_ = true;
+    disk_->unreadableListOnDisk = true;
     logFailure("failed to read history", reason);
     return;
   }
@@ -91,57 +116,93 @@ void HistoryStore::load() {
   publish();
 }
 
-bool HistoryStore::keepUnreadableListAside() {
-  const fs::path file = directory_ / kListFileName;
-  if (!isPresent(file)) {
-    unreadableListOnDisk_ = false;
-    return true;
+void HistoryStore::saveList(Disk& disk, std::vector<HistoryEntry> entries) {
+  if (!makePrivateFolders(disk.directory)) return logFailure("failed to save history", "the folder cannot be made");
+  const fs::path file = disk.directory / kListFileName;
+  if (disk.unreadableListOnDisk) {
+    if (isPresent(file)) {
+      const auto aside = keepFileAside(file, KeepAside::move);
+      if (!aside) {
+        return logFailure("failed to save history", "the unreadable history could not be kept aside: " +
+                                                        std::error_code(errno, std::generic_category()).message());
+      }
+      debugLog("[History] unreadable history kept aside as " + aside->filename().string());
+    }
+    disk.unreadableListOnDisk = false;
   }
-  const auto aside = keepFileAside(file, KeepAside::move);
-  if (!aside) {
-    logFailure("failed to save history",
-               "the unreadable history could not be kept aside: " + std::error_code(errno, std::generic_category()).message());
-    return false;
+  // The list was taken before the writer learned that an audio file failed.
+  for (auto& e : entries) {
+    if (e.hasAudio && disk.audioNotWritten.contains(e.id)) e.hasAudio = false;
   }
-  unreadableListOnDisk_ = false;
-  debugLog("[History] unreadable history kept aside as " + aside->filename().string());
-  return true;
-}
-
-void HistoryStore::save() {
-  std::error_code ec;
-  if (!makePrivateFolders(directory_)) return logFailure("failed to save history", "the folder cannot be made");
-  if (unreadableListOnDisk_ && !keepUnreadableListAside()) return;
   std::string bytes;
   try {
-    bytes = encodeHistoryEntries(entries_);
+    bytes = encodeHistoryEntries(entries);
   } catch (const std::exception& e) {
     return logFailure("failed to save history", e.what());
   }
   // A list the next start would refuse to read is not written over the last one it can.
   if (bytes.size() > kMaxListBytes) return logFailure("failed to save history", "the list is too large");
-  if (auto error = AtomicFile::write(directory_ / kListFileName, bytes)) logFailure("failed to save history", error.message());
+  if (auto error = AtomicFile::write(file, bytes)) logFailure("failed to save history", error.message());
 }
 
-void HistoryStore::record(HistoryEntry entry, std::span<const std::uint8_t> audio) {
+void HistoryStore::save() {
+  onDisk([entries = entries_](Disk& disk) mutable { saveList(disk, std::move(entries)); });
+}
+
+void HistoryStore::audioLost(const Uuid& id) {
+  audioPending_.erase(id);
+  const auto it = std::ranges::find_if(entries_, [&](const HistoryEntry& e) { return e.id == id; });
+  if (it == entries_.end() || !it->hasAudio) return;
+  it->hasAudio = false;
+  publish();
+}
+
+void HistoryStore::record(HistoryEntry entry, std::span<const std::uint8_t> audio,
+                          std::function<void(bool)> audioKept) {
+  const Uuid id = entry.id;
+  std::vector<std::uint8_t> wav;
   if (!audio.empty()) {
-    std::error_code ec;
-    if (!makePrivateFolders(directory_ / kAudioFolder)) ec = std::make_error_code(std::errc::permission_denied);
-    if (!ec) {
-      try {
-        // Audio that could never be played back is not kept.
-        if (audio.size() + 44 > kMaxWavFileBytes) throw std::length_error("audio too long to read back");
-        const std::vector<std::uint8_t> wav = wavData(audio, kSampleRate);
-        ec = AtomicFile::write(audioPath(entry.id),
-                               std::string_view(reinterpret_cast<const char*>(wav.data()), wav.size()));
-      } catch (const std::length_error&) {
-        ec = std::make_error_code(std::errc::file_too_large);
-      }
+    // Audio that could never be played back is not kept.
+    if (audio.size() + 44 > kMaxWavFileBytes) {
+      logFailure("failed to save audio", std::make_error_code(std::errc::file_too_large).message());
+    } else {
+      wav = wavData(audio, kSampleRate);
     }
-    if (ec) logFailure("failed to save audio", ec.message());
-    entry.hasAudio = !ec;
   }
+  const bool writing = !wav.empty();
+  if (!audio.empty()) entry.hasAudio = writing;
+  if (writing) audioPending_.insert(id);
   entries_.insert(entries_.begin(), std::move(entry));
+  if (writing) {
+    // Told back on the main thread, once the writer knows; at once without a writer.
+    std::function<void(bool)> done = [self = std::weak_ptr(self_), id, audioKept = std::move(audioKept)](bool kept) {
+      const auto store = self.lock();
+      if (!store) return;
+      if (kept) {
+        (*store)->audioPending_.erase(id);
+      } else {
+        (*store)->audioLost(id);
+      }
+      if (audioKept) audioKept(kept);
+    };
+    const bool background = writer_ != nullptr;
+    onDisk([id, wav = std::move(wav), done, background, post = post_](Disk& disk) mutable {
+      std::error_code ec;
+      if (!makePrivateFolders(disk.directory / kAudioFolder)) ec = std::make_error_code(std::errc::permission_denied);
+      if (!ec) {
+        ec = AtomicFile::write(audioFile(disk.directory, id),
+                               std::string_view(reinterpret_cast<const char*>(wav.data()), wav.size()));
+      }
+      if (ec) {
+        logFailure("failed to save audio", ec.message());
+        disk.audioNotWritten.insert(id);
+      }
+      if (!background) return done(!ec);
+      if (post) post([done, kept = !ec] { done(kept); });
+    });
+  } else if (audioKept) {
+    audioKept(false);
+  }
   prune();
   save();
   publish();
@@ -156,17 +217,23 @@ void HistoryStore::add(HistoryEntry entry) {
 
 void HistoryStore::remove(const Uuid& id) {
   std::erase_if(entries_, [&](const HistoryEntry& e) { return e.id == id; });
-  std::error_code ignored;
-  fs::remove(audioPath(id), ignored);
+  audioPending_.erase(id);
+  onDisk([id](Disk& disk) {
+    std::error_code ignored;
+    fs::remove(audioFile(disk.directory, id), ignored);
+  });
   save();
   publish();
 }
 
 void HistoryStore::clear() {
   entries_.clear();
-  std::error_code ignored;
-  fs::remove_all(directory_, ignored);
-  unreadableListOnDisk_ = false;
+  audioPending_.clear();
+  onDisk([](Disk& disk) {
+    std::error_code ignored;
+    fs::remove_all(disk.directory, ignored);
+    disk.unreadableListOnDisk = false;
+  });
   publish();
 }
 
@@ -174,17 +241,19 @@ fs::path HistoryStore::audioURL(const Uuid& id, WallTime now) const {
   auto it = std::find_if(entries_.begin(), entries_.end(), [&](const HistoryEntry& e) { return e.id == id; });
   if (it == entries_.end()) throw AudioUnavailable(AudioUnavailable::Kind::missing);
   if (!(it->date > now - kAudioRetention)) throw AudioUnavailable(AudioUnavailable::Kind::expired);
+  // Asked for just after the dictation: its own writer is all there is to wait for.
+  if (audioPending_.contains(id)) flush();
   const fs::path path = audioPath(id);
   if (!it->hasAudio || checkRegularFile(path, kMaxWavFileBytes) != FileReadError::none) throw AudioUnavailable(AudioUnavailable::Kind::missing);
   return path;
 }
 
 void HistoryStore::prune() {
-  std::error_code ignored;
+  std::vector<Uuid> dropped;
   bool changed = false;
   if (entries_.size() > kMaxEntries) {
     for (std::size_t i = kMaxEntries; i < entries_.size(); ++i) {
-      if (entries_[i].hasAudio) fs::remove(audioPath(entries_[i].id), ignored);
+      if (entries_[i].hasAudio) dropped.push_back(entries_[i].id);
     }
     entries_.resize(kMaxEntries);
     changed = true;
@@ -193,19 +262,28 @@ void HistoryStore::prune() {
   bool expired = false;
   for (auto& e : entries_) {
     if (e.hasAudio && e.date < cutoff) {
-      fs::remove(audioPath(e.id), ignored);
+      dropped.push_back(e.id);
       e.hasAudio = false;
       expired = true;
     }
   }
-  deleteOrphanedAudio(cutoff);
+  for (const Uuid& id : dropped) audioPending_.erase(id);
+  std::set<Uuid> referenced;
+  for (const auto& e : entries_) {
+    if (e.hasAudio) referenced.insert(e.id);
+  }
+  onDisk([dropped = std::move(dropped), referenced = std::move(referenced), cutoff](Disk& disk) {
+    std::error_code ignored;
+    for (const Uuid& id : dropped) fs::remove(audioFile(disk.directory, id), ignored);
+    deleteOrphanedAudio(disk, referenced, cutoff);
+  });
   if (expired) save();
   if (changed || expired) publish();
 }
 
-void HistoryStore::deleteOrphanedAudio(WallTime cutoff) {
+void HistoryStore::deleteOrphanedAudio(const Disk& disk, const std::set<Uuid>& referenced, WallTime cutoff) {
   std::error_code ec;
-  const fs::path folder = directory_ / kAudioFolder;
+  const fs::path folder = disk.directory / kAudioFolder;
   std::vector<fs::path> orphans;
   for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
     const fs::path& path = it->path();
@@ -213,9 +291,7 @@ void HistoryStore::deleteOrphanedAudio(WallTime cutoff) {
     // Only files named as this store names them are ever touched.
     const auto id = Uuid::fromString(path.stem().string());
     if (!id || path.filename() != id->toString() + ".wav") continue;
-    const bool referenced =
-        std::any_of(entries_.begin(), entries_.end(), [&](const HistoryEntry& e) { return e.hasAudio && e.id == *id; });
-    if (referenced) continue;
+    if (referenced.contains(*id)) continue;
     std::error_code timeError;
     const auto modified = fs::last_write_time(path, timeError);
     if (timeError) continue;

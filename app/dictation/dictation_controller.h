@@ -313,10 +313,12 @@ class DictationController final : public QObject {
     std::string inserted;
   };
   QCoro::Task<Delivery> pasteAndWait(std::string text);
-  // Both return whether the history holds the entry with its audio, so it can be played and transcribed again.
-  bool recordFailure(std::string heard, std::string text, std::string note, HistoryEntry::Stage stage,
-                     const std::vector<std::byte>& samples);
-  bool recordEntry(HistoryEntry entry, const std::vector<std::byte>& samples);
+  // `audioKept` hears, on the main thread once the write is known, whether the history holds the
+  // entry's audio, so that it can be played and transcribed again.
+  void recordFailure(std::string heard, std::string text, std::string note, HistoryEntry::Stage stage,
+                     const std::vector<std::byte>& samples, std::function<void(bool)> audioKept = nullptr);
+  void recordEntry(HistoryEntry entry, const std::vector<std::byte>& samples,
+                   std::function<void(bool)> audioKept = nullptr);
   void cancelAvalonTask();
   InstantFormatter::OrdinaryWordCheck wordCheck(bool english) const;
 

@@ -55,6 +55,13 @@ struct DeliveryWait {
   std::string inserted;
 };
 
+// The history's word on a recording's audio file, awaited on the main thread.
+struct AudioWriteWait {
+  explicit AudioWriteWait(QObject* context) : done(context) {}
+  OneShotEvent done;
+  bool kept = false;
+};
+
 }  // namespace
 
 void DictationController::cancelAvalonTask() {
@@ -67,27 +74,26 @@ InstantFormatter::OrdinaryWordCheck DictationController::wordCheck(bool english)
   return english ? services_.spellCheckWord : nullptr;
 }
 
-bool DictationController::recordEntry(HistoryEntry entry, const std::vector<std::byte>& samples) {
-  const Uuid id = Uuid::random();
-  entry.id = id;
+void DictationController::recordEntry(HistoryEntry entry, const std::vector<std::byte>& samples,
+                                      std::function<void(bool)> audioKept) {
+  entry.id = Uuid::random();
   entry.date = platform_.scheduler().wallNow();
   entry.app = pendingAppName_;
   const bool keepAudio = services_.settings.keepHistoryAudio();
-  services_.history.record(std::move(entry), keepAudio ? bytesOf(samples) : std::span<const std::uint8_t>());
-  // The store may have failed to write the audio: only what it holds counts.
-  return std::ranges::any_of(services_.history.entries(),
-                             [&](const HistoryEntry& kept) { return kept.id == id && kept.hasAudio; });
+  services_.history.record(std::move(entry), keepAudio ? bytesOf(samples) : std::span<const std::uint8_t>(),
+                           std::move(audioKept));
 }
 
-bool DictationController::recordFailure(std::string heard, std::string text, std::string note,
-                                        HistoryEntry::Stage stage, const std::vector<std::byte>& samples) {
+void DictationController::recordFailure(std::string heard, std::string text, std::string note,
+                                        HistoryEntry::Stage stage, const std::vector<std::byte>& samples,
+                                        std::function<void(bool)> audioKept) {
   HistoryEntry entry;
   entry.kind = HistoryEntry::Kind::failed;
   entry.heard = std::move(heard);
   entry.text = std::move(text);
   entry.note = std::move(note);
   entry.stage = stage;
-  return recordEntry(std::move(entry), samples);
+  recordEntry(std::move(entry), samples, std::move(audioKept));
 }
 
 QCoro::Task<std::string> DictationController::transcribeWithAvalon(std::vector<std::byte> samples, std::string locale,
@@ -160,8 +166,20 @@ QCoro::Task<void> DictationController::finishRecording() {
       // The history keeps the plain reason; the capsule and the tray say where the recording went, when
       // the history really holds it (not in the trial, nor without "keep audio").
       HUDOutcome outcome = HUDOutcome::failed(*failure);
-      if (!activeTrial && recordFailure("", "", *failure, HistoryEntry::Stage::recognition, samples)) {
-        outcome = HUDOutcome::failed(withRecordingKept(*failure), withRecordingKept(brief));
+      if (!activeTrial) {
+        // Said only once the audio file is known written.
+        auto written = std::make_shared<AudioWriteWait>(this);
+        recordFailure("", "", *failure, HistoryEntry::Stage::recognition, samples, [written](bool kept) {
+          written->kept = kept;
+          written->done.set();
+        });
+        co_await written->done.wait();
+        if (!self) co_return;
+        if (inputGeneration_ != startGeneration) {
+          finishSession(HUDOutcome::of(HUDOutcome::Kind::cancelled));
+          co_return;
+        }
+        if (written->kept) outcome = HUDOutcome::failed(withRecordingKept(*failure), withRecordingKept(brief));
       }
       uploadFailure_ = outcome.message;
       setObservable(lastError_, uploadFailure_);

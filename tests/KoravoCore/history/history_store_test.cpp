@@ -15,6 +15,10 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <mutex>
+#include <optional>
+#include <random>
+#include <set>
 
 #include <sys/stat.h>
 #include <sstream>
@@ -385,6 +389,117 @@ TEST_F(HistoryStoreTest, OrphansOfAnUnreadableListArePrunedToo) {
   HistoryStore store(dir(), clock_);
   EXPECT_FALSE(fs::exists(lostAudio));
   EXPECT_EQ(readFile(dir() / "entries.json"), "[{]");
+}
+
+// The main thread's queue, as the writer posts to it: run only when the test says.
+class PostedCalls {
+ public:
+  HistoryStore::MainThreadPost poster() {
+    return [this](std::function<void()> call) {
+      std::lock_guard guard(mutex_);
+      calls_.push_back(std::move(call));
+    };
+  }
+  void run() {
+    std::vector<std::function<void()>> calls;
+    {
+      std::lock_guard guard(mutex_);
+      calls.swap(calls_);
+    }
+    for (auto& call : calls) call();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::function<void()>> calls_;
+};
+
+TEST_F(HistoryStoreTest, AudioOnItsWayToTheDiskIsWaitedForAndAStoreThatEndsWritesEverything) {
+  PostedCalls posted;
+  const HistoryEntry first = entry("first", now_);
+  const HistoryEntry second = entry("second", now_);
+  {
+    HistoryStore store(dir(), clock_);
+    store.writeInTheBackground(posted.poster());
+    store.record(first, samples(64));
+    EXPECT_TRUE(store.entries()[0].hasAudio) << "shown as kept while it is written";
+    const fs::path played = store.audioURL(first.id, now_);
+    EXPECT_EQ(fs::file_size(played), 44u + 64u);
+    store.record(second, samples(32));
+  }
+  posted.run();
+  const HistoryStore reread(dir(), clock_);
+  ASSERT_EQ(reread.entries().size(), 2u);
+  EXPECT_EQ(reread.entries()[0].id, second.id);
+  EXPECT_TRUE(reread.entries()[0].hasAudio);
+  EXPECT_EQ(fs::file_size(reread.audioPath(second.id)), 44u + 32u);
+}
+
+// Whatever the mix of records (some whose audio cannot be written), adds, deletes and clears, and
+// wherever the main thread hears back from the writer: once everything is written, the files say what
+// the list in memory says, and every record was told truly whether its audio is kept.
+TEST_F(HistoryStoreTest, WritesBehindTheMainThreadEndWithTheFilesSayingWhatTheListSays) {
+  for (unsigned seed = 1; seed <= 40; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    fs::remove_all(dir());
+    std::mt19937 random(seed);
+    PostedCalls posted;
+    std::map<Uuid, std::optional<bool>> told;
+    HistoryStore store(dir(), clock_);
+    store.writeInTheBackground(posted.poster());
+    std::vector<std::string> oplog;
+    for (int step = 0; step < 60; ++step) {
+      const unsigned pick = random() % 10;
+      if (pick <= 3 || pick == 9) {
+        const HistoryEntry e = entry("said", now_);
+        // A folder where the audio file goes: the disk refuses this one, as it may any. Made between two
+        // writes, so that it stands in this one's way and no earlier one's (a clear's).
+        if (pick == 9) {
+          store.flush();
+          fs::create_directories(store.audioPath(e.id));
+        }
+        oplog.push_back("record " + e.id.toString() + (pick == 9 ? " blocked" : ""));
+        told[e.id] = std::nullopt;
+        store.record(e, samples(8 + random() % 64), [&told, id = e.id](bool kept) { told[id] = kept; });
+      } else if (pick == 4) {
+        store.add(entry("added", now_));
+      } else if (pick == 5 && !store.entries().empty()) {
+        const auto victim = store.entries()[random() % store.entries().size()].id;
+        oplog.push_back("remove " + victim.toString());
+        store.remove(victim);
+      } else if (pick == 6 && random() % 4 == 0) {
+        oplog.push_back("clear");
+        store.clear();
+      } else if (pick == 7 || pick == 8) {
+        oplog.push_back("posted");
+        posted.run();
+      }
+    }
+    store.flush();
+    posted.run();
+
+    const std::vector<HistoryEntry> memory = store.entries();
+    const std::vector<HistoryEntry> disk = fs::exists(dir() / "entries.json") ? listOnDisk() : std::vector<HistoryEntry>{};
+    ASSERT_EQ(disk.size(), memory.size());
+    std::set<Uuid> withAudio;
+    for (std::size_t i = 0; i < memory.size(); ++i) {
+      EXPECT_EQ(disk[i].id, memory[i].id);
+      EXPECT_EQ(disk[i].hasAudio, memory[i].hasAudio) << i;
+      EXPECT_EQ(memory[i].hasAudio, fs::is_regular_file(store.audioPath(memory[i].id))) << i << " " << memory[i].id.toString() << " exists " << fs::exists(store.audioPath(memory[i].id)) << testing::PrintToString(oplog);
+      if (memory[i].hasAudio) withAudio.insert(memory[i].id);
+      const auto answer = told.find(memory[i].id);
+      if (answer != told.end()) {
+        EXPECT_EQ(answer->second, std::optional(memory[i].hasAudio)) << i;
+      }
+    }
+    for (const auto& [id, answer] : told) EXPECT_TRUE(answer.has_value()) << "a record was never answered";
+    std::error_code ec;
+    for (fs::directory_iterator it(dir() / "audio", ec), end; !ec && it != end; it.increment(ec)) {
+      if (!it->is_regular_file()) continue;
+      const auto id = Uuid::fromString(it->path().stem().string());
+      EXPECT_TRUE(id && withAudio.contains(*id)) << it->path() << " belongs to no entry";
+    }
+  }
 }
 
 TEST(HistoryStoreDefaultDirectory, LivesInTheApplicationSupportFolder) {

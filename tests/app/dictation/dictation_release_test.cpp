@@ -495,6 +495,7 @@ TEST_F(DictationReleaseTest, AFailedUploadWhoseAudioIsNotKeptDoesNotPointToTheHi
     makeReady();
     secrets->write("sk-secret-key", "speech.avalon");
     history->clear();
+    history->flush();
     settings->setKeepHistoryAudio(why != Why::keepAudioOff);
     if (why == Why::audioNotWritten) {
       std::filesystem::create_directories(history->directory());

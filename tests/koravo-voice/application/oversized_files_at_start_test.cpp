@@ -97,6 +97,7 @@ TEST_F(OversizedFilesAtStartTest, AFileAboveItsLimitIsRenamedAsideUnreadAndTheSt
       // The run writes both stores anew.
       EXPECT_TRUE(stores.store->set("after", 1));
       stores.history.store().add(entry("after", scheduler.wallNow()));
+      stores.history.store().flush();
       const auto lines = log.lines();
       EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
                               [&](const std::string& l) { return l.find(c.logged) != std::string::npos; }))

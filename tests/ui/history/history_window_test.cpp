@@ -253,6 +253,7 @@ TEST_F(HistoryWindowTest, DeletingAndClearingAllFollowTheStore) {
   QTest::mouseClick(rowFor("ご確認をお願いいたします。")->deleteButton(), Qt::LeftButton);
   QCoreApplication::processEvents();
   EXPECT_EQ(window->sectionTitles(), (QStringList{"今日", "12月10日(木)"}));
+  store->store().flush();
   HistoryStore reread(dir / "history", scheduler);
   EXPECT_EQ(reread.entries().size(), 4u);
 
@@ -282,6 +283,7 @@ TEST_F(HistoryWindowTest, DeletingAndClearingAllFollowTheStore) {
   QCoreApplication::processEvents();
   EXPECT_EQ(window->player().playingID(), std::nullopt);
   EXPECT_TRUE(store->entries().empty());
+  store->store().flush();
   EXPECT_FALSE(std::filesystem::exists(dir / "history"));
   window->setQuery("会議");
   EXPECT_EQ(window->content(), HistoryWindow::Content::empty) << "an empty history wins over the search";
