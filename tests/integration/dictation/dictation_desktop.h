@@ -165,12 +165,16 @@ class DictationEndToEnd : public testing::Test {
     return atspiFieldText(window.pid(), "field").value_or("<field not on the accessibility bus>");
   }
 
-  // The history as it is on disk, read by a store of its own.
-  std::vector<HistoryEntry> savedHistory() const { return HistoryStore(folder.path() / "history").entries(); }
+  // The history as it is on disk once the application's writes have landed, read by a store of its own.
+  std::vector<HistoryEntry> savedHistory() const {
+    if (app) app->services.history.store().flush();
+    return HistoryStore(folder.path() / "history").entries();
+  }
 
   // The entry's audio file is a 16 kHz mono float WAV holding at least what was said.
   void expectSpeechWav(const HistoryEntry& entry) const {
     ASSERT_TRUE(entry.hasAudio);
+    if (app) app->services.history.store().flush();
     QFile file(QString::fromStdString(HistoryStore(folder.path() / "history").audioPath(entry.id).string()));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << file.fileName().toStdString();
     const QByteArray wav = file.readAll();
