@@ -5,6 +5,7 @@
 #include <deque>
 #include <functional>
 #include <future>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -29,9 +30,10 @@ class SerialQueue {
   template <typename F>
   auto sync(F&& job) -> std::invoke_result_t<F> {
     using R = std::invoke_result_t<F>;
-    std::packaged_task<R()> task(std::forward<F>(job));
-    auto future = task.get_future();
-    async([&task] { task(); });
+    // The worker may still be inside the task when the caller wakes: the task is the job's to free.
+    auto task = std::make_shared<std::packaged_task<R()>>(std::forward<F>(job));
+    auto future = task->get_future();
+    async([task] { (*task)(); });
     return future.get();
   }
 
