@@ -61,19 +61,42 @@ bool isStorable(const DefaultsValue& value) {
   return true;
 }
 
-// The member's text as the document's two-space indented form writes it. Data, the bulk of the
-// document, is written directly: base64 never needs escaping.
-std::string memberText(const std::string& key, const DefaultsValue& value) {
-  if (const auto* data = value.asData()) {
-    std::string text = "  " + nlohmann::json(key).dump() + ": {\n    \"data\": \"";
-    text.reserve(text.size() + (data->size() + 2) / 3 * 4 + 6);
-    appendBase64(text, *data);
+// How many leading bytes two byte strings share.
+std::size_t sharedPrefix(const DefaultsValue::Data& a, const DefaultsValue::Data& b) {
+  const std::size_t size = std::min(a.size(), b.size());
+  constexpr std::size_t kBlock = 4096;
+  std::size_t i = 0;
+  while (i + kBlock <= size && std::memcmp(a.data() + i, b.data() + i, kBlock) == 0) i += kBlock;
+  while (i < size && a[i] == b[i]) ++i;
+  return i;
+}
+
+// Room to grow, so text that grows a little with each write is not moved to fresh memory each time.
+void reserveWithRoom(std::string& text, std::size_t size) {
+  if (text.capacity() < size) text.reserve(size + size / 8);
+}
+
+// The member's text as the document's two-space indented form writes it, over what it was. Data, the bulk
+// of the document, is written directly: base64 never needs escaping, and the letters of the bytes that
+// stayed from the last text of the key are kept.
+void makeMemberText(const std::string& key, const DefaultsValue& value, std::string& text,
+                    std::shared_ptr<const DefaultsValue::Data>& textData) {
+  if (auto data = value.sharedData()) {
+    const std::string head = "  " + nlohmann::json(key).dump() + ": {\n    \"data\": \"";
+    std::size_t kept = 0;
+    if (textData && text.starts_with(head)) kept = sharedPrefix(*textData, *data) / 3 * 3;
+    reserveWithRoom(text, head.size() + (data->size() + 2) / 3 * 4 + 6);
+    text.resize(head.size() + kept / 3 * 4);
+    text.replace(0, head.size(), head);
+    appendBase64(text, data->data() + kept, data->size() - kept);
     text += "\"\n  }";
-    return text;
+    textData = std::move(data);
+    return;
   }
   const std::string object = nlohmann::json{{key, value.toJson()}}.dump(2);
   // "{\n" + member + "\n}"
-  return object.substr(2, object.size() - 4);
+  text = object.substr(2, object.size() - 4);
+  textData = nullptr;
 }
 
 }  // namespace
@@ -233,24 +256,25 @@ bool DefaultsStore::writeDocument(std::vector<Answer>& answers) {
   };
   for (auto& [key, value] : changed) {
     if (value) {
-      memberTexts_[key] = memberText(key, *value);
+      auto& member = memberTexts_[key];
+      makeMemberText(key, *value, member.text, member.data);
     } else {
       memberTexts_.erase(key);
     }
   }
   if (protect) return fail("[Settings] 読めなかった設定ファイルを守るため保存しなかった: " + file_.string());
   // The same bytes as the whole document written with a two-space indent.
-  std::string bytes;
+  std::string& bytes = document_;
   if (memberTexts_.empty()) {
     bytes = "{}\n";
   } else {
     std::size_t size = 4;
-    for (const auto& entry : memberTexts_) size += entry.second.size() + 2;
-    bytes.reserve(size);
+    for (const auto& entry : memberTexts_) size += entry.second.text.size() + 2;
+    reserveWithRoom(bytes, size);
     bytes = "{\n";
     for (auto it = memberTexts_.begin(); it != memberTexts_.end(); ++it) {
       if (it != memberTexts_.begin()) bytes += ",\n";
-      bytes += it->second;
+      bytes += it->second.text;
     }
     bytes += "\n}\n";
   }

@@ -161,7 +161,14 @@ class DefaultsStore {
   // One write at a time; it guards `memberTexts_`, each key's text in the document, so a write only
   // encodes the values that changed.
   std::mutex writeMutex_;
-  std::map<std::string, std::string, std::less<>> memberTexts_;
+  struct MemberText {
+    std::string text;
+    // For data, the bytes behind the text: the next text of the key keeps the letters of what stayed.
+    std::shared_ptr<const DefaultsValue::Data> data;
+  };
+  std::map<std::string, MemberText, std::less<>> memberTexts_;
+  // The whole document of the last write, kept so the next does not take fresh memory for megabytes.
+  std::string document_;
   // Guarded by `writeMutex_`; none for AtomicFile::write.
   FileWriter fileWriter_;
   // A failed write was logged and none has succeeded since. Guarded by `writeMutex_`.

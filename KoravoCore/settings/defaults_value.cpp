@@ -28,7 +28,9 @@ std::string base64Encode(const DefaultsValue::Data& data) {
   return out;
 }
 
-void appendBase64(std::string& out, const DefaultsValue::Data& data) {
+void appendBase64(std::string& out, const DefaultsValue::Data& data) { appendBase64(out, data.data(), data.size()); }
+
+void appendBase64(std::string& out, const std::uint8_t* data, std::size_t size) {
   // Written in place, two letters (twelve bits) per look-up: the dictionary's data runs to megabytes and
   // is encoded on every write.
   static const auto kPairs = [] {
@@ -37,20 +39,20 @@ void appendBase64(std::string& out, const DefaultsValue::Data& data) {
     return pairs;
   }();
   const std::size_t start = out.size();
-  out.resize(start + (data.size() + 2) / 3 * 4, '=');
+  out.resize(start + (size + 2) / 3 * 4, '=');
   char* o = out.data() + start;
   std::size_t i = 0;
-  for (; i + 2 < data.size(); i += 3) {
+  for (; i + 2 < size; i += 3) {
     const std::uint32_t n = (data[i] << 16) | (data[i + 1] << 8) | data[i + 2];
     std::memcpy(o, kPairs[n >> 12].data(), 2);
     std::memcpy(o + 2, kPairs[n & 0xfff].data(), 2);
     o += 4;
   }
-  if (i + 1 == data.size()) {
+  if (i + 1 == size) {
     const std::uint32_t n = data[i] << 16;
     *o++ = kBase64Alphabet[(n >> 18) & 63];
     *o++ = kBase64Alphabet[(n >> 12) & 63];
-  } else if (i + 2 == data.size()) {
+  } else if (i + 2 == size) {
     const std::uint32_t n = (data[i] << 16) | (data[i + 1] << 8);
     *o++ = kBase64Alphabet[(n >> 18) & 63];
     *o++ = kBase64Alphabet[(n >> 12) & 63];

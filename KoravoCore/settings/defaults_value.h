@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,7 +30,7 @@ class DefaultsValue {
   DefaultsValue(const char* value) : value_(std::string(value)) {}
   DefaultsValue(std::string_view value) : value_(std::string(value)) {}
   DefaultsValue(std::string value) : value_(std::move(value)) {}
-  DefaultsValue(Data value) : value_(std::move(value)) {}
+  DefaultsValue(Data value) : value_(SharedData{std::make_shared<const Data>(std::move(value))}) {}
   DefaultsValue(Array value) : value_(std::move(value)) {}
   DefaultsValue(Dictionary value) : value_(std::move(value)) {}
 
@@ -42,7 +43,16 @@ class DefaultsValue {
   const std::int64_t* asInteger() const { return std::get_if<std::int64_t>(&value_); }
   const double* asReal() const { return std::get_if<double>(&value_); }
   const std::string* asString() const { return std::get_if<std::string>(&value_); }
-  const Data* asData() const { return std::get_if<Data>(&value_); }
+  const Data* asData() const {
+    const auto* data = std::get_if<SharedData>(&value_);
+    return data ? data->bytes.get() : nullptr;
+  }
+  // The same bytes, held for as long as the caller keeps them: a copy of a value shares its data, which
+  // never changes.
+  std::shared_ptr<const Data> sharedData() const {
+    const auto* data = std::get_if<SharedData>(&value_);
+    return data ? data->bytes : nullptr;
+  }
   const Array* asArray() const { return std::get_if<Array>(&value_); }
   const Dictionary* asDictionary() const { return std::get_if<Dictionary>(&value_); }
 
@@ -54,12 +64,18 @@ class DefaultsValue {
   friend bool operator==(const DefaultsValue&, const DefaultsValue&) = default;
 
  private:
-  std::variant<bool, std::int64_t, double, std::string, Data, Array, Dictionary> value_;
+  // Data runs to megabytes (the dictionary), and the store copies what it writes: copies share it.
+  struct SharedData {
+    std::shared_ptr<const Data> bytes;
+    friend bool operator==(const SharedData& a, const SharedData& b) { return a.bytes == b.bytes || *a.bytes == *b.bytes; }
+  };
+  std::variant<bool, std::int64_t, double, std::string, SharedData, Array, Dictionary> value_;
 };
 
 std::string base64Encode(const DefaultsValue::Data& data);
 // The same text, added to the end of `out`.
 void appendBase64(std::string& out, const DefaultsValue::Data& data);
+void appendBase64(std::string& out, const std::uint8_t* data, std::size_t size);
 std::optional<DefaultsValue::Data> base64Decode(std::string_view text);
 
 }  // namespace koravo

@@ -17,6 +17,7 @@
 #include <cmath>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <optional>
 #include <future>
 #include <random>
@@ -684,6 +685,70 @@ TEST_F(DefaultsStoreTest, MangledDocumentsLoadWithoutHarmAndWhatLoadsRoundTrips)
     auto reloaded = DefaultsStore::forDomain("d", local.path())->values();
     reloaded.erase("written");
     EXPECT_EQ(reloaded, loaded);
+  }
+}
+
+// A write encodes again only the part of a data value after the bytes it shares with the last one written
+// under its key. Whatever the changes, the file is the whole document, as encoding every value anew writes it.
+TEST_F(DefaultsStoreTest, DataThatChangesALittleAtATimeIsWrittenWhole) {
+  for (std::uint32_t seed = 1; seed <= 24; ++seed) {
+    SCOPED_TRACE(seed);
+    std::mt19937 random(seed);
+    test::TempDir local;
+    auto store = DefaultsStore::forDomain("grow", local.path());
+    // Some runs go past a few blocks of bytes, so a change can sit in any block.
+    const std::size_t longest = seed % 3 == 0 ? 9000 : 40;
+    std::map<std::string, DefaultsValue> expected;
+    std::map<std::string, std::string> bytes;
+    const auto randomBytes = [&](std::size_t n) {
+      std::string out;
+      for (std::size_t i = 0; i < n; ++i) out.push_back(static_cast<char>(random() % 256));
+      return out;
+    };
+    for (int step = 0; step < 40; ++step) {
+      const std::string key = std::string(1, "abs"[random() % 3]);
+      std::string& data = bytes[key];
+      switch (random() % 7) {
+        case 0:
+          data += randomBytes(1 + random() % 5);
+          break;
+        case 1:
+          if (!data.empty()) data[random() % data.size()] ^= static_cast<char>(1 + random() % 255);
+          break;
+        case 2:
+          data.resize(data.size() - std::min<std::size_t>(data.size(), 1 + random() % 4));
+          break;
+        case 3:
+          data = randomBytes(random() % (longest + 1));
+          break;
+        case 4:
+          data.insert(0, randomBytes(1 + random() % 3));
+          break;
+        case 5:
+          if (key == "s") {
+            // The key holds text for a while, then data again.
+            ASSERT_TRUE(store->set(key, "text " + std::to_string(step)));
+            expected[key] = DefaultsValue("text " + std::to_string(step));
+            continue;
+          }
+          data += randomBytes(random() % (longest + 1));
+          break;
+        default:
+          if (key == "s" && expected.count(key)) {
+            ASSERT_TRUE(store->remove(key));
+            expected.erase(key);
+            continue;
+          }
+          data.insert(data.size() / 2, randomBytes(1 + random() % 6));
+      }
+      if (data.size() > longest * 2) data.resize(longest * 2);
+      ASSERT_TRUE(store->set(key, DefaultsValue::data(data)));
+      expected[key] = DefaultsValue::data(data);
+
+      nlohmann::json whole = nlohmann::json::object();
+      for (const auto& [name, value] : expected) whole[name] = value.toJson();
+      ASSERT_EQ(readFile(local.path() / "grow.json"), whole.dump(2) + "\n") << "step " << step;
+    }
   }
 }
 
