@@ -3,6 +3,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <iterator>
 #include <unordered_map>
 
@@ -45,8 +46,13 @@ std::optional<std::string> encodeDictionaryEntries(const std::vector<DictionaryE
 }
 
 std::optional<std::string> DictionaryEncoder::encode(const std::vector<DictionaryEntry>& entries) {
+  const std::string* text = encoded(entries);
+  return text ? std::optional<std::string>(*text) : std::nullopt;
+}
+
+const std::string* DictionaryEncoder::encoded(const std::vector<DictionaryEntry>& entries, std::size_t unchanged) {
   // A change adds at the end or edits one entry: the list before it is walked in order, with no lookup.
-  std::size_t kept = 0;
+  std::size_t kept = std::min({unchanged, entries.size(), encoded_.size()});
   while (kept < entries.size() && kept < encoded_.size() && encoded_[kept].entry == entries[kept]) ++kept;
   std::vector<Encoded> rest;
   if (kept < entries.size()) {
@@ -67,23 +73,25 @@ std::optional<std::string> DictionaryEncoder::encode(const std::vector<Dictionar
     } catch (const nlohmann::json::exception&) {
       // What was moved out came from past `kept`.
       encoded_.resize(kept);
-      return std::nullopt;  // text that is not UTF-8 has no JSON form
+      text_.clear();
+      return nullptr;  // text that is not UTF-8 has no JSON form
     }
   }
   encoded_.resize(kept);
   std::move(rest.begin(), rest.end(), std::back_inserter(encoded_));
 
-  // The compact array form: "[" + the entries joined by "," + "]".
-  std::string out;
-  out.reserve(lastSize_ + 256);
-  out += '[';
-  for (const auto& entry : encoded_) {
-    if (out.size() > 1) out += ',';
-    out += entry.text;
+  // The compact array form: "[" + the entries joined by "," + "]". The text of the unchanged entries before
+  // the first change stays as it is, unless an earlier call could not encode its list.
+  const std::size_t from = text_.empty() ? 0 : kept;
+  text_.resize(from == 0 ? 1 : encoded_[from - 1].end);
+  text_[0] = '[';
+  for (std::size_t i = from; i < encoded_.size(); ++i) {
+    if (i > 0) text_ += ',';
+    text_ += encoded_[i].text;
+    encoded_[i].end = text_.size();
   }
-  out += ']';
-  lastSize_ = out.size();
-  return out;
+  text_ += ']';
+  return &text_;
 }
 
 std::optional<std::vector<DictionaryEntry>> decodeDictionaryEntries(std::string_view bytes) {

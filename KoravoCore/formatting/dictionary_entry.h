@@ -35,15 +35,23 @@ std::optional<std::string> encodeDictionaryEntries(const std::vector<DictionaryE
 class DictionaryEncoder {
  public:
   std::optional<std::string> encode(const std::vector<DictionaryEntry>& entries);
+  // The same bytes, kept by the encoder until its next call: none when a text is not valid UTF-8.
+  // `unchanged`: how many leading entries the caller knows to be those of the last call, which are then
+  // not compared again.
+  const std::string* encoded(const std::vector<DictionaryEntry>& entries, std::size_t unchanged = 0);
 
  private:
   struct Encoded {
     DictionaryEntry entry;
     std::string text;
+    // Where the entry's text ends in `text_`.
+    std::size_t end = 0;
   };
   // The list of the last call, in its order.
   std::vector<Encoded> encoded_;
-  std::size_t lastSize_ = 0;
+  // The array of the last call that could be encoded, up to and without its closing bracket; a change
+  // rewrites it from its first changed entry on.
+  std::string text_;
 };
 
 // None when the bytes are not such an array or any one entry cannot be decoded.

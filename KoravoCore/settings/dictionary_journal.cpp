@@ -97,29 +97,33 @@ DictionaryEdit DictionaryEdit::replace(std::vector<DictionaryEntry> entries) {
   return {Kind::replace, Source::window, std::move(entries), {}};
 }
 
-void DictionaryEdit::applyTo(std::vector<DictionaryEntry>& list) const {
+std::size_t DictionaryEdit::applyTo(std::vector<DictionaryEntry>& list) const {
+  const std::size_t size = list.size();
   switch (kind) {
     case Kind::append:
       list.insert(list.end(), entries.begin(), entries.end());
-      return;
-    case Kind::update:
+      return size;
+    case Kind::update: {
       // Searched from the end: a client most often updates what it has just added.
-      if (const auto found = std::find_if(list.rbegin(), list.rend(),
-                                          [&](const DictionaryEntry& entry) { return entry.id == entries.front().id; });
-          found != list.rend()) {
-        if (source == Source::client) found->term = entries.front().term;
-        found->aliases = entries.front().aliases;
-      }
-      return;
+      const auto found = std::find_if(list.rbegin(), list.rend(),
+                                      [&](const DictionaryEntry& entry) { return entry.id == entries.front().id; });
+      if (found == list.rend()) return size;
+      if (source == Source::client) found->term = entries.front().term;
+      found->aliases = entries.front().aliases;
+      return static_cast<std::size_t>(list.rend() - found) - 1;
+    }
     case Kind::remove: {
       const std::unordered_set<Uuid> gone(removed.begin(), removed.end());
-      std::erase_if(list, [&](const DictionaryEntry& entry) { return gone.count(entry.id) > 0; });
-      return;
+      const auto first = std::find_if(list.begin(), list.end(), [&](const DictionaryEntry& entry) { return gone.count(entry.id) > 0; });
+      const auto kept = static_cast<std::size_t>(first - list.begin());
+      list.erase(std::remove_if(first, list.end(), [&](const DictionaryEntry& entry) { return gone.count(entry.id) > 0; }), list.end());
+      return kept;
     }
     case Kind::replace:
       list = entries;
-      return;
+      return 0;
   }
+  return 0;
 }
 
 DictionaryJournal::DictionaryJournal(std::vector<DictionaryEntry> onDisk) : onDisk_(std::move(onDisk)) {}

@@ -38,8 +38,8 @@ struct DictionaryEdit {
   static DictionaryEdit remove(std::vector<Uuid> ids);
   static DictionaryEdit replace(std::vector<DictionaryEntry> entries);
 
-  // Makes the edit on `list` as its maker checked it.
-  void applyTo(std::vector<DictionaryEntry>& list) const;
+  // Makes the edit on `list` as its maker checked it; returns how many leading entries it left as they were.
+  std::size_t applyTo(std::vector<DictionaryEntry>& list) const;
 };
 
 class DictionaryJournal {

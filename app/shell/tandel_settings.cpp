@@ -22,7 +22,8 @@ TandelSettings::TandelSettings(DefaultsStore& defaults, QObject* parent)
       saveWaiter_([&defaults](auto done) { return defaults.whenSavedOrHeld(std::move(done)); }) {
   // Each entry is encoded now, while the application starts, rather than by the first change, which
   // someone waits for.
-  dictionaryEncoder_.encode(values_.dictionary);
+  dictionaryEncoder_.encoded(values_.dictionary);
+  dictionaryUnchanged_ = values_.dictionary.size();
 }
 
 TandelSettings& TandelSettings::shared() {
@@ -50,24 +51,32 @@ APIConfiguration TandelSettings::languageModelConfiguration() const { return kor
 std::vector<VocabularyTerm> TandelSettings::vocabularyTerms() const { return koravo::vocabularyTerms(values_.dictionary); }
 
 void TandelSettings::saveJSON(const std::vector<DictionaryEntry>& dictionary, std::string_view key) {
-  if (auto bytes = dictionaryEncoder_.encode(dictionary)) defaults_.setInBackground(key, DefaultsValue::data(*bytes));
+  // Not by the dictionary's own encoder, which knows only the list the settings hold.
+  if (const auto bytes = encodeDictionaryEntries(dictionary)) defaults_.setInBackground(key, DefaultsValue::data(*bytes));
 }
 
 void TandelSettings::saveJSON(const APIModels& models, std::string_view key) {
   if (auto bytes = encodeAPIModels(models)) defaults_.setInBackground(key, DefaultsValue::data(*bytes));
 }
 
-void TandelSettings::publishDictionary(std::vector<DictionaryEntry> entries) {
+template <typename Change>
+void TandelSettings::changeDictionary(Change&& change) {
   emit willChange();
-  emit dictionaryWillChange(entries);
-  values_.dictionary = std::move(entries);
+  emit dictionaryWillChange();
+  dictionaryUnchanged_ = std::min<std::size_t>(dictionaryUnchanged_, change(values_.dictionary));
   emit didChange();
 }
 
+void TandelSettings::publishDictionary(std::vector<DictionaryEntry> entries) {
+  changeDictionary([&](std::vector<DictionaryEntry>& dictionary) {
+    dictionary = std::move(entries);
+    return std::size_t{0};
+  });
+}
+
 void TandelSettings::editDictionary(DictionaryEdit edit, std::function<void(const std::vector<DictionaryEntry>*)> known) {
-  auto entries = values_.dictionary;
-  edit.applyTo(entries);
-  publishDictionary(std::move(entries));
+  // In place: a copy of thousands of entries for each change is most of what a change costs here.
+  changeDictionary([&](std::vector<DictionaryEntry>& dictionary) { return edit.applyTo(dictionary); });
   const auto ticket = journal_.record(std::move(edit));
   if (known) dictionaryWaiters_.emplace(ticket, std::move(known));
   handDictionaryOver();
@@ -82,7 +91,8 @@ bool TandelSettings::awaitDictionary(std::function<void(const std::vector<Dictio
 
 void TandelSettings::handDictionaryOver() {
   const std::uint64_t handOver = journal_.upcomingHandOver();
-  const auto bytes = dictionaryEncoder_.encode(values_.dictionary);
+  const std::string* bytes = dictionaryEncoder_.encoded(values_.dictionary, dictionaryUnchanged_);
+  dictionaryUnchanged_ = values_.dictionary.size();
   if (bytes && defaults_.setInBackground(keys::dictionary, DefaultsValue::data(*bytes))) {
     QPointer<TandelSettings> self(this);
     dictionaryTarget_ = saveWaiter_([self, handOver](bool saved, DefaultsStore::WriteHold hold, std::uint64_t through) mutable {

@@ -137,7 +137,8 @@ class TandelSettings : public QObject {
   void linkMCPEnabledWillChange(bool newValue);
   void linkVoiceActionWillChange(koravo::LinkVoiceAction newValue);
   void browserVoiceLinksEnabledWillChange(bool newValue);
-  void dictionaryWillChange(const std::vector<koravo::DictionaryEntry>& newValue);
+  // Without the new list: an edit is made on the list in place, which can be thousands of entries long.
+  void dictionaryWillChange();
   void useWorkspaceVocabularyWillChange(bool newValue);
   void workspaceVocabularyWillChange(const std::vector<koravo::VocabularyTerm>& newValue);
   void pressSendKeyAfterInsertWillChange(bool newValue);
@@ -161,6 +162,9 @@ class TandelSettings : public QObject {
   template <typename T, typename Signal>
   void publish(T& field, const T& value, Signal signal);
   void publishDictionary(std::vector<DictionaryEntry> entries);
+  // `change` returns how many leading entries it left as they were.
+  template <typename Change>
+  void changeDictionary(Change&& change);
   // Gives the store the list, unless it cannot be written.
   void handDictionaryOver();
   struct DictionaryAnswer {
@@ -179,6 +183,8 @@ class TandelSettings : public QObject {
   DefaultsStore& defaults_;
   SettingsValues values_;
   DictionaryEncoder dictionaryEncoder_;
+  // How many leading entries of the dictionary are as the encoder last took them.
+  std::size_t dictionaryUnchanged_ = 0;
   DictionaryJournal journal_;
   std::map<DictionaryJournal::Ticket, std::function<void(const std::vector<DictionaryEntry>*)>> dictionaryWaiters_;
   std::map<std::uint64_t, DictionaryAnswer> dictionaryAnswers_;

@@ -1,9 +1,12 @@
 #include "KoravoCore/formatting/dictionary_entry.h"
+#include "KoravoCore/settings/dictionary_journal.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <functional>
+#include <random>
 
 namespace koravo {
 namespace {
@@ -88,6 +91,74 @@ TEST(DictionaryEncoder, EveryChangeOfALongLivedListGivesTheBytesOfTheWholeList) 
   EXPECT_EQ(encoder.encode(list), std::nullopt);
   list.pop_back();
   EXPECT_EQ(encoder.encode(list), wholeList(list));
+}
+
+// The settings' own encoder is told how many leading entries each edit left as they were, and compares
+// only past them; over many random edits, the edit's word must hold and the bytes must be the whole list's.
+TEST(DictionaryEncoder, EditsThatSayWhatTheyLeftGiveTheBytesOfTheWholeList) {
+  using Source = DictionaryEdit::Source;
+  for (std::uint32_t seed = 1; seed <= 30; ++seed) {
+    SCOPED_TRACE(seed);
+    std::mt19937 random(seed);
+    std::vector<DictionaryEntry> list;
+    for (int i = 0; i < 20; ++i) list.push_back({Uuid::random(), "t" + std::to_string(i), {"a"}});
+    DictionaryEncoder encoder;
+    ASSERT_NE(encoder.encoded(list), nullptr);
+    std::size_t unchanged = list.size();
+    for (int step = 0; step < 60; ++step) {
+      SCOPED_TRACE(step);
+      const auto pick = [&]() -> const DictionaryEntry& { return list[random() % list.size()]; };
+      const std::string term = "w" + std::to_string(step);
+      // Now and then a text that is not UTF-8, which has no stored form until it goes again.
+      const std::string spelled = random() % 12 == 0 ? term + "\xff" : term;
+      DictionaryEdit edit;
+      switch (list.empty() ? 0 : random() % 5) {
+        case 0:
+          edit = DictionaryEdit::append({{Uuid::random(), spelled, {}}, {Uuid::random(), term + "b", {"x"}}}, Source::client);
+          break;
+        case 1:
+          edit = DictionaryEdit::update({pick().id, spelled, {"y" + std::to_string(step)}}, Source::client);
+          break;
+        case 2:
+          edit = DictionaryEdit::update({pick().id, "ignored", {spelled}}, Source::window);
+          break;
+        case 3:
+          edit = DictionaryEdit::remove({pick().id, pick().id, Uuid::random()});
+          break;
+        default: {
+          auto whole = list;
+          std::shuffle(whole.begin(), whole.end(), random);
+          whole.resize(whole.size() / 2);
+          edit = DictionaryEdit::replace(std::move(whole));
+        }
+      }
+      const auto before = list;
+      const std::size_t kept = edit.applyTo(list);
+      ASSERT_LE(kept, std::min(before.size(), list.size()));
+      EXPECT_TRUE(std::equal(list.begin(), list.begin() + static_cast<std::ptrdiff_t>(kept), before.begin()));
+      unchanged = std::min(unchanged, kept);
+
+      const std::string* bytes = encoder.encoded(list, unchanged);
+      unchanged = list.size();
+      const bool storable = std::none_of(list.begin(), list.end(), [](const DictionaryEntry& entry) {
+        return entry.term.find('\xff') != std::string::npos ||
+               std::any_of(entry.aliases.begin(), entry.aliases.end(), [](const std::string& alias) { return alias.find('\xff') != std::string::npos; });
+      });
+      if (!storable) {
+        EXPECT_EQ(bytes, nullptr);
+        // The bad text goes again at once, or the rest of the run would have nothing to compare.
+        std::erase_if(list, [](const DictionaryEntry& entry) {
+          return entry.term.find('\xff') != std::string::npos ||
+                 std::any_of(entry.aliases.begin(), entry.aliases.end(), [](const std::string& alias) { return alias.find('\xff') != std::string::npos; });
+        });
+        unchanged = 0;
+        bytes = encoder.encoded(list, unchanged);
+        unchanged = list.size();
+      }
+      ASSERT_NE(bytes, nullptr);
+      ASSERT_EQ(*bytes, wholeList(list));
+    }
+  }
 }
 
 TEST(DictionaryEntry, OneBadEntryFailsTheWholeList) {
