@@ -34,6 +34,7 @@
 #include "KoravoCore/settings/settings_keys.h"
 #include "KoravoCore/settings/settings_values.h"
 #include "KoravoCore/support/atomic_file.h"
+#include "KoravoCore/support/regular_file.h"
 #include "app/shell/tandel_settings.h"
 
 extern char** environ;
@@ -371,5 +372,26 @@ void BM_AtomicWriteWithFsync(benchmark::State& state) {
     fs::remove_all(folder);
 }
 BENCHMARK(BM_AtomicWriteWithFsync)->Arg(1000)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same replace, of the settings file the application keeps with state.range(0) dictionary entries: the
+// floor of an add at that size. The file crosses 1 MiB near 9,000 entries, past which ext4 here takes
+// about twice as long to fsync and rename a file.
+void BM_AtomicWriteOfTheSettingsFile(benchmark::State& state) {
+    std::string bytes;
+    {
+        BenchHome home(static_cast<std::size_t>(state.range(0)));
+        const auto file = koravo::defaultsDirectory() / (std::string(koravo::appDefaultsDomain(koravo::bundleIdentifier())) + ".json");
+        bytes = koravo::readRegularFile(file, std::size_t{64} << 20).bytes;
+        if (bytes.empty()) state.SkipWithError("no settings file");
+    }
+    char pattern[] = "/tmp/kvbenchXXXXXX";
+    const fs::path folder = mkdtemp(pattern);
+    for (auto _ : state) {
+        if (koravo::AtomicFile::write(folder / "settings.json", bytes)) state.SkipWithError("write failed");
+    }
+    state.counters["bytes"] = static_cast<double>(bytes.size());
+    fs::remove_all(folder);
+}
+BENCHMARK(BM_AtomicWriteOfTheSettingsFile)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
