@@ -153,6 +153,9 @@ void DictionaryMCPBridge::reconfigure() {
         listener->start(std::move(handler), std::move(onFatal));
         listener_ = std::move(listener);
         loggedFailure_.reset();
+        if (settings_.dictionaryMCPEnabled()) {
+            warmDictionaryCommands();
+        }
     } catch (const std::exception& failure) {
         setError(kStartFailureText);
         logStartFailure(failure.what());
@@ -274,6 +277,19 @@ DictionaryCommands& DictionaryMCPBridge::dictionaryCommands() {
             DictionaryCommands::Access{settings_.dictionary, {}, settings_.dictionaryEditingID}, std::move(edit));
     }
     return *commands_;
+}
+
+void DictionaryMCPBridge::warmDictionaryCommands() {
+    // The first call would otherwise encode and fold every entry while its client waits: tens of
+    // milliseconds at thousands of entries. A call that comes meanwhile waits for the rest of it.
+    if (warming_.valid()) {
+        return;
+    }
+    const auto* entries = settings_.dictionary();
+    if (!entries || entries->empty()) {
+        return;
+    }
+    warming_ = std::async(std::launch::async, [&commands = dictionaryCommands(), list = *entries] { commands.revision(list); });
 }
 
 LinkMCPCommands& DictionaryMCPBridge::linkCommands() {

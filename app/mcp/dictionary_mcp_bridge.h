@@ -6,6 +6,7 @@
 #include <QPointer>
 
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 #include <source_location>
@@ -95,6 +96,8 @@ private:
     nlohmann::json changeReply(const Answering& answering, const std::vector<DictionaryEntry>* onDisk);
     void dropListener();
     DictionaryCommands& dictionaryCommands();
+    // Reads a copy of the dictionary into the commands' snapshot on another thread, once.
+    void warmDictionaryCommands();
     LinkMCPCommands& linkCommands();
 
     Settings settings_;
@@ -107,6 +110,8 @@ private:
     std::function<void()> subscription_;
     Uuid generation_ = Uuid::random();
     std::unique_ptr<DictionaryCommands> commands_;
+    // Ends before the commands go.
+    std::future<void> warming_;
     // The dictionary request being run, which a change it makes answers for; whether it ran as one.
     std::shared_ptr<Answering> answering_;
     bool ranDictionaryTool_ = false;

@@ -178,6 +178,33 @@ TEST_F(BridgeTest, aDictionaryChangeThatCannotBeSavedIsAnsweredAsAFailureAndTake
     EXPECT_EQ(termsOnDisk(file), (std::vector<std::string>{"Kubernetes", "Helm"}));
 }
 
+// The socket opens with the dictionary read ahead on another thread, from a copy: a list changed since is
+// still the one every reply is made over.
+TEST_F(BridgeTest, theDictionaryReadAheadAtTheStartNeverAnswersForAListThatChangedSince) {
+    std::vector<DictionaryEntry> entries;
+    for (int i = 0; i < 2000; ++i) {
+        entries.push_back({Uuid::random(), "term" + std::to_string(i), {"alias" + std::to_string(i)}});
+    }
+    settings.model.setDictionary(entries);
+    settings.model.setDictionaryMCPEnabled(true);
+    bridge.start();
+    settle();
+    ASSERT_TRUE(bridge.isListening());
+    // Changed at once, while the copy is being read: one entry edited, one gone, one new.
+    entries[7].aliases = {"edited"};
+    entries.erase(entries.begin() + 1500);
+    entries.push_back({Uuid::random(), "later", {}});
+    settings.model.setDictionary(entries);
+
+    const json listed = handle({{"name", "list_dictionary"}, {"arguments", {{"limit", 10}}}});
+    EXPECT_EQ(listed["revision"], DictionaryCommands::dictionaryRevision(settings.model.dictionary()));
+    EXPECT_EQ(listed["total"], 2000);
+    EXPECT_EQ(listed["entries"][7]["aliases"], json::array({"edited"}));
+    const json existing = handle({{"name", "add_dictionary_entry"}, {"arguments", {{"term", "later"}}}});
+    EXPECT_EQ(existing["created"], false) << existing.dump();
+    EXPECT_EQ(existing["revision"], listed["revision"]);
+}
+
 TEST_F(BridgeTest, dispatchFollowsTheSettingsAtHandlingTime) {
     struct Case {
         bool dictionary;
