@@ -13,6 +13,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
@@ -209,12 +212,16 @@ void DefaultsStore::load() {
 
 bool DefaultsStore::writeChanges() {
   std::vector<Answer> answers;
-  const bool result = writeDocument(answers);
+  int replaced = -1;
+  const bool result = writeDocument(answers, replaced);
   for (auto& answer : answers) answer.done(answer.saved, std::move(answer.hold), answer.through);
+  // Its blocks are freed now, after the waiters heard: for a file of a megabyte that is as long as the
+  // fsync, and nobody waits on it.
+  if (replaced >= 0) close(replaced);
   return result;
 }
 
-bool DefaultsStore::writeDocument(std::vector<Answer>& answers) {
+bool DefaultsStore::writeDocument(std::vector<Answer>& answers, int& replaced) {
   std::lock_guard writing(writeMutex_);
   std::vector<std::pair<std::string, std::optional<DefaultsValue>>> changed;
   std::uint64_t covered = 0;
@@ -288,6 +295,8 @@ bool DefaultsStore::writeDocument(std::vector<Answer>& answers) {
   // A failed write may have left its copy too (its removal failing as well): on a small disk that copy
   // alone would make every later write fail.
   if (leftoverPossible_) leftoverPossible_ = !AtomicFile::removeLeftovers(file_);
+  // Held open, the file the rename replaces is not freed by the rename.
+  replaced = open(file_.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
   if (const auto error = fileWriter_ ? fileWriter_(file_, bytes) : AtomicFile::write(file_, bytes)) {
     leftoverPossible_ = true;
     return fail("[Settings] 設定を保存できなかった: " + file_.string() + ": " + error.message());

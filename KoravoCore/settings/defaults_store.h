@@ -120,7 +120,8 @@ class DefaultsStore {
     WriteHold hold;
     std::uint64_t through = 0;
   };
-  bool writeDocument(std::vector<Answer>& answers);
+  // `replaced`: the file the write replaced, held open for the caller to close.
+  bool writeDocument(std::vector<Answer>& answers, int& replaced);
   std::uint64_t addWaiter(bool holds, Done done);
   // A new hold. Needs `mutex_`.
   WriteHold holdLocked();

@@ -428,6 +428,25 @@ class SmallDisk {
 // so a disk with room for only a few copies saves again at once. Only this store's own copies that no
 // write is making go: a copy locked by its writer (another copy of the app), another domain's, and names
 // that only look alike stay.
+// A write holds the file it replaces open until its waiters have heard; none stays open after.
+TEST_F(DefaultsStoreTest, WritesLeaveNoFileOpen) {
+  const auto openFiles = [] {
+    return std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator());
+  };
+  auto store = open();
+  ASSERT_TRUE(store->set("first", 1));
+  const auto before = openFiles();
+  for (int i = 0; i < 20; ++i) {
+    ASSERT_TRUE(store->set("bulk", DefaultsValue::data(std::string(2000 + i, 'x'))));
+    store->setInBackground("later", i);
+  }
+  std::promise<bool> saved;
+  store->whenSaved([&](bool ok) { saved.set_value(ok); });
+  ASSERT_TRUE(saved.get_future().get());
+  EXPECT_EQ(openFiles(), before);
+  EXPECT_EQ(open()->integerValue("later"), 19);
+}
+
 TEST_F(DefaultsStoreTest, ALaterWriteRemovesTheCopyAFailedOneLeft) {
   const fs::path config = dir.path() / "config";
   auto store = open();
