@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <sqlite3.h>
 #include <sys/wait.h>
@@ -373,25 +374,34 @@ void BM_AtomicWriteWithFsync(benchmark::State& state) {
 }
 BENCHMARK(BM_AtomicWriteWithFsync)->Arg(1000)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The same replace, of the settings file the application keeps with state.range(0) dictionary entries: the
-// floor of an add at that size. The file crosses 1 MiB near 9,000 entries, past which ext4 here takes
-// about twice as long to fsync and rename a file.
+// The same replace, of the settings file the application keeps with 10,000 dictionary entries: the floor
+// of an add at that size. The file crosses 1 MiB near 9,000 entries, past which ext4 here takes about twice
+// as long to fsync and rename a file. With state.range(0) 1 the replaced file is held open over the rename
+// and closed untimed after it, as the settings store closes it once its waiters have heard: the part of
+// the write that an add waits for.
 void BM_AtomicWriteOfTheSettingsFile(benchmark::State& state) {
     std::string bytes;
     {
-        BenchHome home(static_cast<std::size_t>(state.range(0)));
+        BenchHome home(10000);
         const auto file = koravo::defaultsDirectory() / (std::string(koravo::appDefaultsDomain(koravo::bundleIdentifier())) + ".json");
         bytes = koravo::readRegularFile(file, std::size_t{64} << 20).bytes;
         if (bytes.empty()) state.SkipWithError("no settings file");
     }
     char pattern[] = "/tmp/kvbenchXXXXXX";
     const fs::path folder = mkdtemp(pattern);
+    const fs::path file = folder / "settings.json";
     for (auto _ : state) {
-        if (koravo::AtomicFile::write(folder / "settings.json", bytes)) state.SkipWithError("write failed");
+        const int replaced = state.range(0) == 1 ? open(file.c_str(), O_RDONLY | O_CLOEXEC) : -1;
+        if (koravo::AtomicFile::write(file, bytes)) state.SkipWithError("write failed");
+        if (replaced >= 0) {
+            state.PauseTiming();
+            close(replaced);
+            state.ResumeTiming();
+        }
     }
     state.counters["bytes"] = static_cast<double>(bytes.size());
     fs::remove_all(folder);
 }
-BENCHMARK(BM_AtomicWriteOfTheSettingsFile)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_AtomicWriteOfTheSettingsFile)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
