@@ -26,6 +26,7 @@
 #include "app/shell/display_language_settings.h"
 #include "app/shell/keychain_secret_store.h"
 #include "app/shell/login_item.h"
+#include "app/shell/settings_save_state.h"
 #include "app/shell/settings_tab_opener.h"
 #include "app/shell/tandel_settings.h"
 #include "app/speech/avalon_transcription.h"
@@ -125,6 +126,7 @@ Application::Application(Platform& platform, SoftwareUpdater& updater, MetricRep
     overrides_.keyCodes = nativeKeyCodes_->lookup();
   }
   permissions_ = makePermissionStatus(platform, stores_, overrides_.openPrivacyPane);
+  saveState_ = std::make_unique<SettingsSaveState>(stores_.defaults, platform.scheduler());
 
   hud_ = std::make_unique<HUDPanel>(platform.scheduler(), platform.desktopCompositing());
   linkFlight_ = std::make_unique<LinkFlight>(platform.scheduler(), platform.desktopCompositing());
@@ -236,7 +238,7 @@ void Application::makeSettingsWindow() {
   SettingsWindow::PageFactory pages = [pageServices](SettingsTab tab, QWidget* parent) {
     return makeSettingsPage(tab, pageServices, parent);
   };
-  settingsWindow_ = std::make_unique<SettingsWindow>(SettingsWindow::Services{tabs, general, input}, pages);
+  settingsWindow_ = std::make_unique<SettingsWindow>(SettingsWindow::Services{tabs, general, input, saveState_.get()}, pages);
   // The update switch shows what the updater holds after each write.
   QObject::connect(updater_.get(), &AppUpdater::automaticallyChecksForUpdatesChanged, &settingsWindow_->generalTab(),
                    &GeneralTab::refresh);
@@ -338,8 +340,13 @@ void Application::wireMenu() {
 
 void Application::attachToApplicationLoop() {
   AppDelegate& delegate = *delegate_;
-  QObject::connect(qApp, &QCoreApplication::aboutToQuit, &delegate,
-                   [&delegate] { delegate.applicationWillTerminate(); });
+  QObject::connect(qApp, &QCoreApplication::aboutToQuit, &delegate, [this, &delegate] {
+    delegate.applicationWillTerminate();
+    // Within the watchdog's two seconds; what stays unsaved is told where the user can still see it.
+    if (const auto notice = saveState_->saveBeforeQuit(std::chrono::milliseconds(1000))) {
+      if (menuBar_) menuBar_->notify(*notice);
+    }
+  });
   QObject::connect(qApp, &QGuiApplication::applicationStateChanged, &delegate, [&delegate](Qt::ApplicationState state) {
     if (state == Qt::ApplicationActive) delegate.applicationDidBecomeActive();
   });

@@ -35,6 +35,7 @@ class MetricReports;
 class OnboardingWindow;
 class PermissionStatus;
 class RecordingHUDPresenter;
+class SettingsSaveState;
 class SettingsTabOpener;
 class SettingsWindow;
 class SharedHistoryStore;
@@ -139,6 +140,7 @@ class Application {
   MetricReports& reports_;
   std::unique_ptr<RecordingHUDPresenter> hudPresenter_;
   std::unique_ptr<OnboardingWindow> onboarding_;
+  std::unique_ptr<SettingsSaveState> saveState_;
   std::unique_ptr<SettingsWindow> settingsWindow_;
   std::unique_ptr<HistoryWindow> historyWindow_;
   std::unique_ptr<AppDelegate> delegate_;

@@ -52,7 +52,7 @@ DictionaryCommands::DictionaryCommands(Access access, std::function<void(Diction
 bool DictionaryCommands::tellsOfTheList(const json& reply) {
     const auto error = reply.find("error");
     if (error == reply.end()) {
-        return reply.contains("entry");
+        return reply.contains("entry") || reply.contains("revision");
     }
     return *error == kExistsText || *error == kTakenText;
 }

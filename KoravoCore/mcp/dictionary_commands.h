@@ -11,7 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "KoravoCore/formatting/dictionary_entry.h"
-#include "KoravoCore/settings/dictionary_journal.h"
+#include "KoravoCore/settings/dictionary_edit.h"
 #include "KoravoCore/settings/dictionary_rules.h"
 #include "KoravoCore/mcp/dictionary_snapshot.h"
 #include "KoravoCore/support/uuid.h"
@@ -40,7 +40,8 @@ public:
     nlohmann::json answerOver(const nlohmann::json& request, const std::vector<DictionaryEntry>& entries) const;
     // The revision of `entries`, from the snapshot the calls read, so a list just read costs no second digest.
     std::string revision(const std::vector<DictionaryEntry>& entries) const;
-    // Whether a reply that wrote nothing tells of the list: an existing entry, or a word already taken.
+    // Whether a reply that wrote nothing tells of the list: a page of it, an existing entry, or a word
+    // already taken.
     static bool tellsOfTheList(const nlohmann::json& reply);
 
     static std::string dictionaryRevision(const std::vector<DictionaryEntry>& entries);

@@ -163,7 +163,10 @@ DefaultsStore::~DefaultsStore() {
   bool heldBack = false;
   {
     std::lock_guard lock(mutex_);
-    heldBack = written_ < changes_;
+    retryRequest_ = nullptr;
+    unsavedObserver_ = nullptr;
+    // A change whose write failed is as unwritten as one never tried.
+    heldBack = savedThrough_ < changes_;
   }
   if (heldBack) writeChanges();
 }
@@ -213,7 +216,10 @@ void DefaultsStore::load() {
 bool DefaultsStore::writeChanges() {
   std::vector<Answer> answers;
   int replaced = -1;
-  const bool result = writeDocument(answers, replaced);
+  bool ended = false;
+  const bool result = writeDocument(answers, replaced, ended);
+  // Before the waiters hear, so whoever they tell finds the retry asked for and the state told.
+  if (ended) afterWrite();
   for (auto& answer : answers) answer.done(answer.saved, std::move(answer.hold), answer.through);
   // Its blocks are freed now, after the waiters heard: for a file of a megabyte that is as long as the
   // fsync, and nobody waits on it.
@@ -221,7 +227,31 @@ bool DefaultsStore::writeChanges() {
   return result;
 }
 
-bool DefaultsStore::writeDocument(std::vector<Answer>& answers, int& replaced) {
+void DefaultsStore::afterWrite() {
+  RetryRequest retry;
+  std::function<void(bool)> observer;
+  Duration delay{};
+  bool unsaved = false;
+  {
+    std::lock_guard lock(mutex_);
+    unsaved = savedThrough_ < changes_;
+    if (unsaved) {
+      retry = retryRequest_;
+      delay = retryDelay_;
+      retryDelay_ = std::min<Duration>(retryDelay_ * 2, kLongestRetryDelay);
+    } else if (!unsaved) {
+      retryDelay_ = kFirstRetryDelay;
+    }
+    if (unsaved != toldUnsaved_) {
+      toldUnsaved_ = unsaved;
+      observer = unsavedObserver_;
+    }
+  }
+  if (observer) observer(unsaved);
+  if (retry) retry(delay);
+}
+
+bool DefaultsStore::writeDocument(std::vector<Answer>& answers, int& replaced, bool& ended) {
   std::lock_guard writing(writeMutex_);
   std::vector<std::pair<std::string, std::optional<DefaultsValue>>> changed;
   std::uint64_t covered = 0;
@@ -231,8 +261,8 @@ bool DefaultsStore::writeDocument(std::vector<Answer>& answers, int& replaced) {
     writeQueued_ = false;
     // The owner of a change that was not saved takes it back first; the release queues the write again.
     if (holds_ > 0) return false;
-    // Another write already took every change.
-    if (written_ == changes_ && changedKeys_.empty()) return true;
+    // Another write already took every change, and put them on disk.
+    if (written_ == changes_ && changedKeys_.empty() && savedThrough_ >= written_) return true;
     covered = changes_;
     protect = protectFile_;
     for (const auto& key : changedKeys_) {
@@ -245,9 +275,12 @@ bool DefaultsStore::writeDocument(std::vector<Answer>& answers, int& replaced) {
     std::lock_guard lock(mutex_);
     written_ = std::max(written_, covered);
     if (saved) savedThrough_ = std::max(savedThrough_, covered);
+    ++writesEnded_;
+    ended = true;
     // Holds are taken here, before the next write can look for them.
     std::erase_if(waiters_, [&](Waiter& waiter) {
       if (waiter.target > written_) return false;
+      if (waiter.afterWritesEnded && writesEnded_ <= *waiter.afterWritesEnded) return false;
       const bool all = savedThrough_ >= waiter.target;
       answers.push_back({std::move(waiter.done), all, !all && waiter.holds ? holdLocked() : WriteHold(), covered});
       return true;
@@ -420,14 +453,47 @@ bool DefaultsStore::setInBackground(std::string_view key, DefaultsValue value) {
 }
 
 void DefaultsStore::whenSaved(std::function<void(bool saved)> done) {
-  addWaiter(false, [done = std::move(done)](bool saved, WriteHold, std::uint64_t) { done(saved); });
+  addWaiter(false, false, [done = std::move(done)](bool saved, WriteHold, std::uint64_t) { done(saved); });
 }
 
-std::uint64_t DefaultsStore::whenSavedOrHeld(Done done) { return addWaiter(true, std::move(done)); }
+std::uint64_t DefaultsStore::whenSavedOrHeld(Done done) { return addWaiter(true, false, std::move(done)); }
 
-std::uint64_t DefaultsStore::addWaiter(bool holds, Done done) {
+std::uint64_t DefaultsStore::whenWrittenAgain(std::function<void(bool saved, std::uint64_t through)> done) {
+  return addWaiter(false, true, [done = std::move(done)](bool saved, WriteHold, std::uint64_t through) { done(saved, through); });
+}
+
+bool DefaultsStore::hasUnsavedChanges() const {
+  std::lock_guard lock(mutex_);
+  return savedThrough_ < changes_;
+}
+
+void DefaultsStore::setRetryRequest(RetryRequest request) {
+  std::lock_guard lock(mutex_);
+  retryRequest_ = std::move(request);
+}
+
+void DefaultsStore::setUnsavedObserver(std::function<void(bool unsaved)> observer) {
+  std::lock_guard lock(mutex_);
+  unsavedObserver_ = std::move(observer);
+}
+
+void DefaultsStore::retryUnsavedChanges() {
+  std::lock_guard lock(mutex_);
+  if (holds_ == 0) queueWriteLocked(true);
+}
+
+std::uint64_t DefaultsStore::addWaiter(bool holds, bool afterNextWrite, Done done) {
   std::unique_lock lock(mutex_);
   const std::uint64_t target = changes_;
+  if (afterNextWrite) {
+    if (savedThrough_ >= changes_) {
+      lock.unlock();
+      done(true, WriteHold(), target);
+      return target;
+    }
+    waiters_.push_back({changes_, false, writesEnded_, std::move(done)});
+    return target;
+  }
   if (written_ == changes_) {
     const bool saved = savedThrough_ >= changes_;
     WriteHold hold = !saved && holds ? holdLocked() : WriteHold();
@@ -437,7 +503,7 @@ std::uint64_t DefaultsStore::addWaiter(bool holds, Done done) {
   }
   // A write that takes every change so far is queued, under way on a thread that set a value, or waits
   // for a hold to go; each answers its waiters when it ends.
-  waiters_.push_back({changes_, holds, std::move(done)});
+  waiters_.push_back({changes_, holds, std::nullopt, std::move(done)});
   return target;
 }
 
@@ -451,8 +517,9 @@ void DefaultsStore::releaseHold() {
   if (holds_ > 0 && --holds_ == 0) queueWriteLocked();
 }
 
-void DefaultsStore::queueWriteLocked() {
-  if (writeQueued_ || (written_ == changes_ && changedKeys_.empty())) return;
+void DefaultsStore::queueWriteLocked(bool unsavedToo) {
+  const bool unwritten = written_ < changes_ || !changedKeys_.empty();
+  if (writeQueued_ || !(unwritten || (unsavedToo && savedThrough_ < changes_))) return;
   writeQueued_ = true;
   if (!writer_) writer_ = std::make_unique<SerialQueue>("settings writer " + domain_);
   writer_->async([this] { writeChanges(); });

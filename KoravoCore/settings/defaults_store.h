@@ -4,6 +4,7 @@
 #pragma once
 
 #include "KoravoCore/settings/defaults_value.h"
+#include "KoravoCore/support/clock.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -93,13 +94,32 @@ class DefaultsStore {
   // key again and again knows which of its values reached the disk.
   std::uint64_t whenSavedOrHeld(std::function<void(bool saved, WriteHold hold, std::uint64_t through)> done);
 
+  // As whenSavedOrHeld, for a caller whose changes stay after a failed write: `done` is told by the first
+  // write that ends after this call and covers every change made so far (a retry, or one for a later
+  // change), or at once when everything is on disk. Never hands a hold.
+  std::uint64_t whenWrittenAgain(std::function<void(bool saved, std::uint64_t through)> done);
+
+  // Changes that no write has put on disk yet: a write failed and none has succeeded since.
+  bool hasUnsavedChanges() const;
+  // A failed write leaves its changes pending: the store asks to be woken `delay` from now (longer after
+  // each failure in a row), on the thread that wrote, and is then tried again by retryUnsavedChanges.
+  using RetryRequest = std::function<void(Duration delay)>;
+  void setRetryRequest(RetryRequest request);
+  // Queues a write of what is not on disk yet; nothing when all is.
+  void retryUnsavedChanges();
+  // Told, on the thread that wrote, whenever a write leaves changes unsaved or puts them all on disk.
+  void setUnsavedObserver(std::function<void(bool unsaved)> observer);
+  // The first retry's wait, doubled after each failure in a row up to the last.
+  static constexpr Duration kFirstRetryDelay = std::chrono::seconds(1);
+  static constexpr Duration kLongestRetryDelay = std::chrono::seconds(8);
+
   // Puts one whole document at `file`; the error of the failed step, or none.
   using FileWriter = std::function<std::error_code(const std::filesystem::path& file, std::string_view bytes)>;
   // Replaces how documents reach the disk (AtomicFile::write), for a test's writer that fails or waits on
   // demand.
   void setFileWriter(FileWriter writer);
 
-  // Writes what is pending before the store goes.
+  // Writes what is not on disk yet before the store goes (a failed write's changes included).
   ~DefaultsStore();
   DefaultsStore(const DefaultsStore&) = delete;
   DefaultsStore& operator=(const DefaultsStore&) = delete;
@@ -120,14 +140,18 @@ class DefaultsStore {
     WriteHold hold;
     std::uint64_t through = 0;
   };
-  // `replaced`: the file the write replaced, held open for the caller to close.
-  bool writeDocument(std::vector<Answer>& answers, int& replaced);
-  std::uint64_t addWaiter(bool holds, Done done);
+  // `replaced`: the file the write replaced, held open for the caller to close; `ended`: it was tried
+  // (not skipped under a hold, nor with nothing to write).
+  bool writeDocument(std::vector<Answer>& answers, int& replaced, bool& ended);
+  std::uint64_t addWaiter(bool holds, bool afterNextWrite, Done done);
+  // After a write was tried: asks for a retry when changes are left unsaved, tells the observer of a change.
+  void afterWrite();
   // A new hold. Needs `mutex_`.
   WriteHold holdLocked();
   void releaseHold();
-  // Queues a write when changes wait for one and nothing stops it. Needs `mutex_`.
-  void queueWriteLocked();
+  // Queues a write when changes wait for one (`unsavedToo`: or a failed write left some) and nothing stops
+  // it; what a failed write left waits for a retry, or a hold's end would try it again at once. Needs `mutex_`.
+  void queueWriteLocked(bool unsavedToo = false);
 
   const std::string domain_;
   const std::filesystem::path file_;
@@ -143,12 +167,16 @@ class DefaultsStore {
   std::uint64_t written_ = 0;
   // Every write puts the whole document down, so one that succeeded holds all the changes it covered.
   std::uint64_t savedThrough_ = 0;
+  // Writes that ended, saved or not.
+  std::uint64_t writesEnded_ = 0;
   bool writeQueued_ = false;
   // Who waits for which count of changes to be written, in the order they asked, and the holds taken.
   // Guarded by `mutex_`.
   struct Waiter {
     std::uint64_t target = 0;
     bool holds = false;
+    // Answered only by a write that ends after this many have.
+    std::optional<std::uint64_t> afterWritesEnded;
     Done done;
   };
   std::vector<Waiter> waiters_;
@@ -176,6 +204,11 @@ class DefaultsStore {
   bool failureLogged_ = false;
   // A write failed and its temporary copy may still be there. Guarded by `writeMutex_`.
   bool leftoverPossible_ = false;
+  RetryRequest retryRequest_;
+  std::function<void(bool)> unsavedObserver_;
+  // What the observer was last told, and the wait before the next retry. Guarded by `mutex_`.
+  bool toldUnsaved_ = false;
+  Duration retryDelay_ = kFirstRetryDelay;
   // Made on the first background write; destroyed first, so pending writes still find the store.
   std::unique_ptr<SerialQueue> writer_;
 };

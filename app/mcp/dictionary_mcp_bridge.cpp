@@ -46,7 +46,7 @@ DictionaryMCPBridge::Settings DictionaryMCPBridge::settingsOf(TandelSettings& se
             }
         },
         [model](std::function<void(const std::vector<DictionaryEntry>&)> known) {
-            return model && model->awaitDictionary(std::move(known));
+            return model && model->dictionaryPersistence().whenKnown(std::move(known));
         },
         [model] { return model ? model->dictionaryEditingID() : std::nullopt; },
         [model](std::function<void()> changed) {
@@ -208,7 +208,7 @@ void DictionaryMCPBridge::answer(const std::string& request, const Uuid& generat
         // writes before it are known.
         reply.appDone();
         QPointer<DictionaryMCPBridge> self(this);
-        const bool waits = settings_.awaitDictionary([self, reply, parsed, send](const std::vector<DictionaryEntry>& onDisk) {
+        const bool waits = settings_.whenDictionaryKnown([self, reply, parsed, send](const std::vector<DictionaryEntry>& onDisk) {
             send(reply, self ? self->dictionaryCommands().answerOver(parsed, onDisk) : json{{"error", DictionaryCommands::kNotSavedText}});
         });
         if (waits) {

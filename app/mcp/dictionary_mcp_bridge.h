@@ -36,8 +36,8 @@ public:
         // Makes a checked change and stores the list; the function runs once its write is known, as
         // TandelSettings::editDictionary says.
         std::function<void(DictionaryEdit, std::function<void(const std::vector<DictionaryEntry>* onDisk)>)> editDictionary;
-        // As TandelSettings::awaitDictionary.
-        std::function<bool(std::function<void(const std::vector<DictionaryEntry>& onDisk)>)> awaitDictionary;
+        // As DictionaryPersistence::whenKnown.
+        std::function<bool(std::function<void(const std::vector<DictionaryEntry>& onDisk)>)> whenDictionaryKnown;
         std::function<std::optional<Uuid>()> dictionaryEditingID;
         // Calls `changed` after every change of either MCP setting; returns the cancel function.
         std::function<std::function<void()>(std::function<void()> changed)> observeMCPSettings;

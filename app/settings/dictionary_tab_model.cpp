@@ -24,19 +24,21 @@ std::string DictionaryTabModel::joinedAliases(const std::vector<std::string>& al
   return joined;
 }
 
-void DictionaryTabModel::store(DictionaryEdit edit) {
-  // The user has seen what was taken back by now.
-  settings_.clearDictionaryTakenBack();
-  settings_.editDictionary(std::move(edit));
-}
+void DictionaryTabModel::store(DictionaryEdit edit) { settings_.editDictionary(std::move(edit)); }
 
 std::optional<std::string> DictionaryTabModel::message() const {
-  if (message_) return message_;
-  const auto& takenBack = settings_.dictionaryTakenBack();
-  if (takenBack.empty()) return std::nullopt;
-  return ReasonLocalizer::fill(localized("保存できなかった変更とともに取り消しました: %@"),
-                               {text::joined(takenBack, localized("、"))});
+  std::vector<std::string> lines;
+  if (message_) lines.push_back(*message_);
+  const auto& takenBack = settings_.dictionaryPersistence().windowTermsTakenBack();
+  if (!takenBack.empty()) {
+    lines.push_back(ReasonLocalizer::fill(localized("保存できなかった変更とともに取り消しました: %@"),
+                                          {text::joined(takenBack, localized("、"))}));
+  }
+  if (lines.empty()) return std::nullopt;
+  return text::joined(lines, "\n");
 }
+
+void DictionaryTabModel::messageShown() { takenBackShown_ = settings_.dictionaryPersistence().windowTermsTakenBack(); }
 
 bool DictionaryTabModel::canAdd() const { return !text::trimmedSpacesAndTabs(newTerm).empty(); }
 
@@ -131,6 +133,9 @@ void DictionaryTabModel::selectionChanged() {
 void DictionaryTabModel::disappear() {
   if (const auto index = selectedIndex()) commitAliases(*index);
   settings_.setDictionaryEditingID(std::nullopt);
+  // Told once the tab has shown it and the user has left the tab, not by the next change.
+  if (!takenBackShown_.empty()) settings_.dictionaryPersistence().forgetWindowTermsTakenBack(takenBackShown_);
+  takenBackShown_.clear();
 }
 
 void DictionaryTabModel::importFromAquaVoice() {

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "KoravoCore/formatting/dictionary_entry.h"
-#include "KoravoCore/settings/dictionary_journal.h"
+#include "KoravoCore/settings/dictionary_edit.h"
 #include "KoravoCore/settings/dictionary_rules.h"
 #include "KoravoCore/support/uuid.h"
 
@@ -32,9 +32,12 @@ class DictionaryTabModel {
   std::string aliasDraft;
   const std::vector<Uuid>& selection() const { return selection_; }
   const std::optional<std::string>& importResult() const { return importResult_; }
-  // Why the last add or alias change was refused, cleared by the next one that is not; else which changes
-  // made here were taken back with a change that could not be saved, until the next change made here.
+  // Why the last add or alias change was refused, cleared by the next one that is not; and which changes
+  // made here were taken back with a change that could not be saved, until the tab has shown that and gone
+  // away. A line each. (That changes are not on disk yet the window says, for every tab.)
   std::optional<std::string> message() const;
+  // The view has shown the message to the user.
+  void messageShown();
   const std::optional<Uuid>& editingID() const { return editingID_; }
 
   // "追加" is enabled.
@@ -69,6 +72,7 @@ class DictionaryTabModel {
   std::optional<std::string> importResult_;
   std::optional<std::string> message_;
   std::optional<Uuid> editingID_;
+  std::vector<std::string> takenBackShown_;
 };
 
 }  // namespace koravo

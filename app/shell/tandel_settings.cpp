@@ -18,8 +18,7 @@ TandelSettings::TandelSettings(DefaultsStore& defaults, QObject* parent)
     : QObject(parent),
       defaults_(defaults),
       values_(readSettingsValues(defaults)),
-      journal_(values_.dictionary),
-      saveWaiter_([&defaults](auto done) { return defaults.whenSavedOrHeld(std::move(done)); }) {
+      dictionaryPersistence_(defaults, std::string(keys::dictionary), values_.dictionary, dictionaryOwner()) {
   // Each entry is encoded now, while the application starts, rather than by the first change, which
   // someone waits for.
   dictionaryEncoder_.encoded(values_.dictionary);
@@ -77,67 +76,25 @@ void TandelSettings::publishDictionary(std::vector<DictionaryEntry> entries) {
 void TandelSettings::editDictionary(DictionaryEdit edit, std::function<void(const std::vector<DictionaryEntry>*)> known) {
   // In place: a copy of thousands of entries for each change is most of what a change costs here.
   changeDictionary([&](std::vector<DictionaryEntry>& dictionary) { return edit.applyTo(dictionary); });
-  const auto ticket = journal_.record(std::move(edit));
-  if (known) dictionaryWaiters_.emplace(ticket, std::move(known));
-  handDictionaryOver();
+  dictionaryPersistence_.changed(std::move(edit), std::move(known));
 }
 
-bool TandelSettings::awaitDictionary(std::function<void(const std::vector<DictionaryEntry>&)> known) {
-  const auto point = journal_.mark();
-  if (!point) return false;
-  dictionaryWaiters_.emplace(*point, [known = std::move(known)](const std::vector<DictionaryEntry>* onDisk) { known(*onDisk); });
-  return true;
-}
-
-void TandelSettings::handDictionaryOver() {
-  const std::uint64_t handOver = journal_.upcomingHandOver();
-  const std::string* bytes = dictionaryEncoder_.encoded(values_.dictionary, dictionaryUnchanged_);
-  dictionaryUnchanged_ = values_.dictionary.size();
-  if (bytes && defaults_.setInBackground(keys::dictionary, DefaultsValue::data(*bytes))) {
-    QPointer<TandelSettings> self(this);
-    dictionaryTarget_ = saveWaiter_([self, handOver](bool saved, DefaultsStore::WriteHold hold, std::uint64_t through) mutable {
-      // On the writer's thread, or at once: answered on the main thread, after the hand-over is recorded.
-      QMetaObject::invokeMethod(
-          QCoreApplication::instance(),
-          [self, handOver, saved, through, hold = std::move(hold)]() mutable {
-            if (self) self->dictionaryWritten(handOver, {saved, through, std::move(hold)});
-          },
-          Qt::QueuedConnection);
-    });
-  } else {
-    // Text with no stored form never reaches the store: as a write that failed, and the store still holds
-    // the list before it.
-    QMetaObject::invokeMethod(this, [this, handOver] { dictionaryWritten(handOver, {false, 0, {}}); }, Qt::QueuedConnection);
-  }
-  journal_.handedOver(dictionaryTarget_);
-}
-
-void TandelSettings::dictionaryWritten(std::uint64_t handOver, DictionaryAnswer answer) {
-  dictionaryAnswers_.emplace(handOver, std::move(answer));
-  while (!dictionaryAnswers_.empty() && dictionaryAnswers_.begin()->first == nextDictionaryAnswer_) {
-    auto next = dictionaryAnswers_.extract(dictionaryAnswers_.begin());
-    ++nextDictionaryAnswer_;
-    auto outcome = journal_.written(next.key(), next.mapped().saved, next.mapped().through, values_.dictionary);
-    if (outcome.list) {
-      publishDictionary(std::move(*outcome.list));
-      // Before the hold goes, so no write carries what was taken back.
-      handDictionaryOver();
-    }
-    next.mapped().hold = {};
-    for (auto& term : outcome.windowTermsTakenBack) {
-      if (std::find(dictionaryTakenBack_.begin(), dictionaryTakenBack_.end(), term) == dictionaryTakenBack_.end()) {
-        dictionaryTakenBack_.push_back(std::move(term));
-      }
-    }
-    std::vector<std::pair<DictionaryJournal::Ticket, bool>> settled;
-    for (const auto ticket : outcome.known) settled.emplace_back(ticket, true);
-    for (const auto ticket : outcome.takenBack) settled.emplace_back(ticket, false);
-    std::sort(settled.begin(), settled.end());
-    for (const auto& [ticket, onDisk] : settled) {
-      auto waiter = dictionaryWaiters_.extract(ticket);
-      if (waiter) waiter.mapped()(onDisk ? &journal_.onDisk() : nullptr);
-    }
-  }
+DictionaryPersistence::Owner TandelSettings::dictionaryOwner() {
+  DictionaryPersistence::Owner owner;
+  owner.encodeCurrent = [this] {
+    const std::string* bytes = dictionaryEncoder_.encoded(values_.dictionary, dictionaryUnchanged_);
+    dictionaryUnchanged_ = values_.dictionary.size();
+    return bytes;
+  };
+  owner.current = [this]() -> const std::vector<DictionaryEntry>& { return values_.dictionary; };
+  owner.replaceCurrent = [this](std::vector<DictionaryEntry> list) { publishDictionary(std::move(list)); };
+  // The store may answer after the model is gone (as it writes what is left when it goes itself).
+  owner.post = [self = QPointer<TandelSettings>(this)](std::function<void()> job) {
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [self, job = std::move(job)] { if (self) job(); }, Qt::QueuedConnection);
+  };
+  owner.stateChanged = [this] { emit dictionarySaveStateChanged(); };
+  return owner;
 }
 
 void TandelSettings::setSpeechProvider(SpeechProvider value) {
@@ -175,7 +132,15 @@ void TandelSettings::setBrowserVoiceLinksEnabled(bool value) {
   defaults_.setInBackground(keys::browserVoiceLinksEnabled, values_.browserVoiceLinksEnabled);
 }
 
-void TandelSettings::setDictionary(const std::vector<DictionaryEntry>& value) { editDictionary(DictionaryEdit::replace(value)); }
+void TandelSettings::setDictionary(const std::vector<DictionaryEntry>& value) {
+  std::vector<Uuid> ids;
+  ids.reserve(values_.dictionary.size());
+  for (const auto& entry : values_.dictionary) ids.push_back(entry.id);
+  // Copied first: `value` may be the list the removal empties.
+  auto entries = value;
+  if (!ids.empty()) editDictionary(DictionaryEdit::remove(std::move(ids)));
+  editDictionary(DictionaryEdit::append(std::move(entries), DictionaryEdit::Source::window));
+}
 
 void TandelSettings::setUseWorkspaceVocabulary(bool value) {
   publish(workspace_.useWorkspaceVocabulary, value, &TandelSettings::useWorkspaceVocabularyWillChange);

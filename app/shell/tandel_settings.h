@@ -5,7 +5,7 @@
 #pragma once
 
 #include "KoravoCore/settings/defaults_store.h"
-#include "KoravoCore/settings/dictionary_journal.h"
+#include "KoravoCore/settings/dictionary_persistence.h"
 #include "KoravoCore/settings/settings_values.h"
 #include "KoravoCore/support/uuid.h"
 
@@ -50,23 +50,15 @@ class TandelSettings : public QObject {
   bool browserVoiceLinksEnabled() const { return values_.browserVoiceLinksEnabled; }
   void setBrowserVoiceLinksEnabled(bool value);
   const std::vector<DictionaryEntry>& dictionary() const { return values_.dictionary; }
-  // Replaces the whole list, as a window's change.
+  // Replaces the whole list, as a window's change: every entry removed, then the new ones added.
   void setDictionary(const std::vector<DictionaryEntry>& value);
   // Makes `edit`, already checked by its maker, and stores the list. `known` runs on the main thread once the
   // change's write is known: with the list then on disk, or with none when the change is not on disk and has
   // left the list (its write failed, or it no longer held once a change before it was taken back).
   void editDictionary(DictionaryEdit edit, std::function<void(const std::vector<DictionaryEntry>* onDisk)> known = {});
-  // Runs `known` on the main thread with the list on disk once every write of the dictionary begun so far is
-  // answered; false, and `known` never runs, when none is waiting.
-  bool awaitDictionary(std::function<void(const std::vector<DictionaryEntry>& onDisk)> known);
-  // Terms of changes made in the dictionary tab that were taken back with a change that could not be
-  // saved, for the tab to tell, until it clears them.
-  const std::vector<std::string>& dictionaryTakenBack() const { return dictionaryTakenBack_; }
-  void clearDictionaryTakenBack() { dictionaryTakenBack_.clear(); }
-  // How the dictionary's writes are awaited: DefaultsStore::whenSavedOrHeld, unless a test asks late.
-  using SaveWaiter =
-      std::function<std::uint64_t(std::function<void(bool saved, DefaultsStore::WriteHold hold, std::uint64_t through)>)>;
-  void setDictionarySaveWaiter(SaveWaiter waiter) { saveWaiter_ = std::move(waiter); }
+  // What the file holds of the dictionary, what is not on disk yet, and what was taken back.
+  DictionaryPersistence& dictionaryPersistence() { return dictionaryPersistence_; }
+  const DictionaryPersistence& dictionaryPersistence() const { return dictionaryPersistence_; }
   bool useWorkspaceVocabulary() const { return workspace_.useWorkspaceVocabulary; }
   void setUseWorkspaceVocabulary(bool value);
   const std::vector<VocabularyTerm>& workspaceVocabulary() const { return workspace_.workspaceVocabulary; }
@@ -139,6 +131,8 @@ class TandelSettings : public QObject {
   void browserVoiceLinksEnabledWillChange(bool newValue);
   // Without the new list: an edit is made on the list in place, which can be thousands of entries long.
   void dictionaryWillChange();
+  // What the dictionary's persistence holds pending or took back changed.
+  void dictionarySaveStateChanged();
   void useWorkspaceVocabularyWillChange(bool newValue);
   void workspaceVocabularyWillChange(const std::vector<koravo::VocabularyTerm>& newValue);
   void pressSendKeyAfterInsertWillChange(bool newValue);
@@ -165,15 +159,7 @@ class TandelSettings : public QObject {
   // `change` returns how many leading entries it left as they were.
   template <typename Change>
   void changeDictionary(Change&& change);
-  // Gives the store the list, unless it cannot be written.
-  void handDictionaryOver();
-  struct DictionaryAnswer {
-    bool saved = false;
-    std::uint64_t through = 0;
-    DefaultsStore::WriteHold hold;
-  };
-  // Takes the store's answers in the order of the hand-overs they answer.
-  void dictionaryWritten(std::uint64_t handOver, DictionaryAnswer answer);
+  DictionaryPersistence::Owner dictionaryOwner();
 
   struct Workspace {
     bool useWorkspaceVocabulary = false;
@@ -185,13 +171,7 @@ class TandelSettings : public QObject {
   DictionaryEncoder dictionaryEncoder_;
   // How many leading entries of the dictionary are as the encoder last took them.
   std::size_t dictionaryUnchanged_ = 0;
-  DictionaryJournal journal_;
-  std::map<DictionaryJournal::Ticket, std::function<void(const std::vector<DictionaryEntry>*)>> dictionaryWaiters_;
-  std::map<std::uint64_t, DictionaryAnswer> dictionaryAnswers_;
-  std::uint64_t nextDictionaryAnswer_ = 1;
-  std::uint64_t dictionaryTarget_ = 0;
-  std::vector<std::string> dictionaryTakenBack_;
-  SaveWaiter saveWaiter_;
+  DictionaryPersistence dictionaryPersistence_;
   Workspace workspace_;
   std::optional<Uuid> dictionaryEditingID_;
   std::function<void(bool)> applyLoginItem_;

@@ -76,4 +76,9 @@ void MenuBarExtra::follow(const DictationController& controller, const HotkeyPre
   refresh();
 }
 
+void MenuBarExtra::notify(const std::string& text) {
+  lastNotice_ = text;
+  if (tray_) tray_->showMessage(QStringLiteral("Koravo Voice"), QString::fromStdString(text), QSystemTrayIcon::Warning, 15000);
+}
+
 }  // namespace koravo

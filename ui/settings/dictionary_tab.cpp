@@ -114,6 +114,7 @@ DictionaryTab::DictionaryTab(TandelSettings& settings, std::function<std::vector
   });
   // Others (the MCP tools) change the dictionary too; the model announces changes before making them.
   connect(&settings_, &TandelSettings::dictionaryWillChange, this, [this] { refreshLater_.request(); });
+  connect(&settings_, &TandelSettings::dictionarySaveStateChanged, this, [this] { refreshLater_.request(); });
   refresh();
 }
 
@@ -150,6 +151,7 @@ void DictionaryTab::refresh() {
   const auto& message = model_->message();
   messageLabel_->setText(message ? q(*message) : QString());
   messageLabel_->setVisible(message.has_value());
+  if (message && isVisible()) model_->messageShown();
   const auto& result = model_->importResult();
   importLabel_->setText(result ? q(*result) : QString());
   importLabel_->setVisible(result.has_value());

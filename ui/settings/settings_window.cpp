@@ -3,12 +3,15 @@
 #include "KoravoCore/i18n/strings.h"
 #include "KoravoCore/icons/icon.h"
 #include "KoravoCore/settings/settings_keys.h"
+#include "app/shell/settings_save_state.h"
 #include "app/shell/settings_tab_opener.h"
 #include "ui/icons/icon_image.h"
+#include "ui/settings/page_style.h"
 #include "ui/settings/settings_form.h"
 #include "ui/settings/speech_provider_settings.h"
 #include "ui/support/close_keys.h"
 
+#include <QLabel>
 #include <QTabWidget>
 
 #include <algorithm>
@@ -57,6 +60,19 @@ SettingsWindow::SettingsWindow(Services services, PageFactory pages, QWidget* pa
   closeOnCloseKeys(*this);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
+  unsavedNotice_ = page::label({}, page::Size::callout, page::Tone::secondary, this, "unsavedSettings");
+  unsavedNotice_->setWordWrap(true);
+  unsavedNotice_->setContentsMargins(12, 8, 12, 8);
+  unsavedNotice_->hide();
+  layout->addWidget(unsavedNotice_);
+  if (auto* state = services.saveState) {
+    const auto tell = [this, state] {
+      unsavedNotice_->setText(QString::fromStdString(state->notice()));
+      unsavedNotice_->setVisible(state->unsaved());
+    };
+    connect(state, &SettingsSaveState::changed, this, tell);
+    tell();
+  }
   tabView_ = new QTabWidget(this);
   tabView_->setObjectName(QStringLiteral("settings.tabs"));
   tabView_->setIconSize(QSize(kTabIconSize, kTabIconSize));

@@ -15,10 +15,12 @@
 #include <map>
 #include <string>
 
+class QLabel;
 class QTabWidget;
 
 namespace koravo {
 
+class SettingsSaveState;
 class SettingsTabOpener;
 
 class SettingsWindow : public QWidget {
@@ -31,6 +33,8 @@ class SettingsWindow : public QWidget {
     SettingsTabOpener& tabs;
     GeneralTab::Services general;
     InputTab::Services input;
+    // Says above the tabs while changes are not on disk; none: nothing is said.
+    SettingsSaveState* saveState = nullptr;
   };
 
   static constexpr int kWidth = 560;
@@ -47,6 +51,8 @@ class SettingsWindow : public QWidget {
   QWidget* page(SettingsTab tab) const;
   GeneralTab& generalTab() const { return *general_; }
   InputTab& inputTab() const { return *input_; }
+  // The notice that changes are not saved yet, shown while they are not.
+  QLabel& unsavedNotice() const { return *unsavedNotice_; }
 
   // Shows the window (or raises it) on the stored tab.
   void present();
@@ -60,6 +66,7 @@ class SettingsWindow : public QWidget {
 
   SettingsTabOpener& tabs_;
   QTabWidget* tabView_ = nullptr;
+  QLabel* unsavedNotice_ = nullptr;
   GeneralTab* general_ = nullptr;
   InputTab* input_ = nullptr;
   std::map<SettingsTab, QWidget*> pages_;

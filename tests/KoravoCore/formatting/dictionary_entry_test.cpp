@@ -1,5 +1,5 @@
 #include "KoravoCore/formatting/dictionary_entry.h"
-#include "KoravoCore/settings/dictionary_journal.h"
+#include "KoravoCore/settings/dictionary_edit.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -126,10 +126,13 @@ TEST(DictionaryEncoder, EditsThatSayWhatTheyLeftGiveTheBytesOfTheWholeList) {
           edit = DictionaryEdit::remove({pick().id, pick().id, Uuid::random()});
           break;
         default: {
+          // Half the list at once, scattered.
           auto whole = list;
           std::shuffle(whole.begin(), whole.end(), random);
           whole.resize(whole.size() / 2);
-          edit = DictionaryEdit::replace(std::move(whole));
+          std::vector<Uuid> ids;
+          for (const auto& entry : whole) ids.push_back(entry.id);
+          edit = DictionaryEdit::remove(std::move(ids));
         }
       }
       const auto before = list;

@@ -18,6 +18,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <future>
 #include <random>
@@ -388,6 +389,70 @@ TEST_F(DefaultsStoreTest, AWriteThatFailsIsReportedToWhoeverWaitsForIt) {
   const auto document = nlohmann::json::parse(readFile(file()));
   EXPECT_EQ(DefaultsValue::fromJson(document["k"]), DefaultsValue("second"));
   EXPECT_EQ(DefaultsValue::fromJson(document["other"]), DefaultsValue(1));
+}
+
+// A write that failed leaves its changes pending: the store asks to be tried again after a wait that doubles
+// up to its longest, is tried when asked, tells its observer when changes are left unsaved and when they
+// are all on disk, and a caller of whenWrittenAgain hears from the next write, not from the one that failed.
+TEST_F(DefaultsStoreTest, AFailedWriteIsTriedAgainWithAGrowingWaitUntilItLands) {
+  auto store = open();
+  std::mutex mutex;
+  std::vector<Duration> retries;
+  std::vector<bool> told;
+  store->setRetryRequest([&](Duration delay) {
+    std::lock_guard lock(mutex);
+    retries.push_back(delay);
+  });
+  store->setUnsavedObserver([&](bool unsaved) {
+    std::lock_guard lock(mutex);
+    told.push_back(unsaved);
+  });
+  const auto asked = [&] {
+    std::lock_guard lock(mutex);
+    return retries;
+  };
+  const auto writtenAgain = [&] {
+    std::promise<bool> saved;
+    store->whenWrittenAgain([&saved](bool ok, std::uint64_t) { saved.set_value(ok); });
+    store->retryUnsavedChanges();
+    return saved.get_future().get();
+  };
+  fs::create_directories(file() / "blocker");
+  store->setInBackground("k", "kept");
+  EXPECT_FALSE(savedWhenWritten(*store));
+  EXPECT_TRUE(store->hasUnsavedChanges());
+  for (int i = 0; i < 4; ++i) EXPECT_FALSE(writtenAgain()) << i;
+  using std::chrono::seconds;
+  EXPECT_EQ(asked(), (std::vector<Duration>{seconds(1), seconds(2), seconds(4), seconds(8), seconds(8)}));
+
+  fs::remove_all(file());
+  EXPECT_TRUE(writtenAgain());
+  EXPECT_FALSE(store->hasUnsavedChanges());
+  EXPECT_EQ(DefaultsValue::fromJson(nlohmann::json::parse(readFile(file()))["k"]), DefaultsValue("kept"));
+  EXPECT_EQ(asked().size(), 5u) << "asked again once everything was on disk";
+  // Everything on disk: answered at once, and a retry writes nothing.
+  EXPECT_TRUE(writtenAgain());
+
+  // The next failure waits the shortest time again.
+  fs::remove(file());
+  fs::create_directories(file() / "blocker");
+  store->setInBackground("k", "again");
+  EXPECT_FALSE(savedWhenWritten(*store));
+  EXPECT_EQ(asked().back(), Duration(seconds(1)));
+  std::lock_guard lock(mutex);
+  EXPECT_EQ(told, (std::vector<bool>{true, false, true}));
+}
+
+// Quitting writes what a failed write left, even with nothing changed since.
+TEST_F(DefaultsStoreTest, AStoreThatGoesWritesWhatAFailedWriteLeft) {
+  {
+    auto store = open();
+    fs::create_directories(file() / "blocker");
+    store->setInBackground("k", "kept");
+    EXPECT_FALSE(savedWhenWritten(*store));
+    fs::remove_all(file());
+  }
+  EXPECT_EQ(open()->stringValue("k"), "kept");
 }
 
 // A folder with room for `room` bytes, as a small disk: a write whose copy does not fit beside what the

@@ -1,9 +1,25 @@
+#include "KoravoCore/support/atomic_file.h"
 #include "KoravoCore/support/cancellation_token.h"
 #include "KoravoCore/support/serial_queue.h"
+#include "tests/support/file_contents.h"
 #include "tests/support/manual_scheduler.h"
+#include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/file.h>
+#include <sys/inotify.h>
+#include <sys/ioctl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <thread>
 #include <vector>
 
 namespace koravo {
@@ -74,6 +90,82 @@ TEST(SerialQueue, RunsJobsInOrderOnOneWorker) {
   }
   ASSERT_EQ(order.size(), 100u);
   for (int i = 0; i < 100; ++i) EXPECT_EQ(order[static_cast<std::size_t>(i)], i);
+}
+
+// The caller of sync may wake while the worker is still inside the job's task: the task must outlive both.
+// AddressSanitizer reports a task freed by its caller.
+TEST(SerialQueue, AWaitedJobsTaskOutlivesTheCallerThatWokeUp) {
+  SerialQueue q("test.queue");
+  for (int i = 0; i < 2'000; ++i) {
+    const std::string captured(512, static_cast<char>('a' + i % 26));
+    const std::string result = q.sync([captured] { return captured + "!"; });
+    ASSERT_EQ(result.size(), 513u);
+  }
+}
+
+// A copy being written is locked from the first byte to its rename, so a later start's clean-up never takes
+// it for a leftover. Watched from the folder: each write is large enough to be seen while it goes on.
+TEST(AtomicFile, ACopyIsLockedWhileItIsWritten) {
+  test::TempDir dir;
+  const auto target = dir.path() / "doc.json";
+  const int watch = inotify_init1(IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(inotify_add_watch(watch, dir.path().c_str(), IN_MODIFY), 0);
+  const std::string bytes(48 * 1024 * 1024, 'x');
+  int seenLocked = 0;
+  for (int attempt = 0; attempt < 5 && seenLocked == 0; ++attempt) {
+    std::error_code written;
+    std::thread writer([&] { written = AtomicFile::write(target, bytes); });
+    alignas(inotify_event) char buffer[4096];
+    if (::read(watch, buffer, sizeof buffer) <= 0) {
+      writer.join();
+      FAIL() << "no write was seen";
+    }
+    const auto* event = reinterpret_cast<const inotify_event*>(buffer);
+    const auto copy = dir.path() / event->name;
+    const int fd = open(copy.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+      EXPECT_NE(copy, target);
+      EXPECT_EQ(flock(fd, LOCK_EX | LOCK_NB), -1) << "the copy being written is not locked";
+      EXPECT_EQ(errno, EWOULDBLOCK);
+      close(fd);
+      ++seenLocked;
+    }
+    writer.join();
+    EXPECT_FALSE(written) << written.message();
+    // What the rename and the reads left in the queue.
+    while (true) {
+      pollfd ready{watch, POLLIN, 0};
+      if (poll(&ready, 1, 0) <= 0) break;
+      if (::read(watch, buffer, sizeof buffer) <= 0) break;
+    }
+  }
+  close(watch);
+  EXPECT_EQ(seenLocked, 1) << "every write was over before its copy could be opened";
+  EXPECT_EQ(test::readFile(target).size(), bytes.size());
+}
+
+// A leftover that cannot be removed is reported, so the next write knows to try again.
+TEST(AtomicFile, ALeftoverThatCannotBeRemovedIsReported) {
+  test::TempDir dir;
+  const auto target = dir.path() / "doc.json";
+  const auto leftover = dir.path() / ".doc.json.Ab12Cd";
+  test::writeFile(leftover, "{}");
+  const int fd = open(leftover.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  int flags = 0;
+  // An immutable file cannot be unlinked, by root either.
+  if (ioctl(fd, FS_IOC_GETFLAGS, &flags) != 0 || (flags |= FS_IMMUTABLE_FL, ioctl(fd, FS_IOC_SETFLAGS, &flags) != 0)) {
+    close(fd);
+    GTEST_SKIP() << "this folder cannot make a file immutable: " << std::strerror(errno);
+  }
+  EXPECT_FALSE(AtomicFile::removeLeftovers(target));
+  EXPECT_TRUE(std::filesystem::exists(leftover));
+  flags &= ~FS_IMMUTABLE_FL;
+  ASSERT_EQ(ioctl(fd, FS_IOC_SETFLAGS, &flags), 0);
+  close(fd);
+  EXPECT_TRUE(AtomicFile::removeLeftovers(target));
+  EXPECT_FALSE(std::filesystem::exists(leftover));
 }
 
 }  // namespace

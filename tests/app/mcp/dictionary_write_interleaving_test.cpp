@@ -22,9 +22,11 @@
 #include "KoravoCore/settings/defaults_store.h"
 #include "KoravoCore/settings/dictionary_rules.h"
 #include "app/settings/dictionary_tab_model.h"
+#include "app/shell/settings_save_state.h"
 #include "app/shell/tandel_settings.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/gated_file_writer.h"
+#include "tests/support/manual_scheduler.h"
 #include "tests/support/temp_dir.h"
 
 namespace koravo {
@@ -69,13 +71,19 @@ std::vector<DictionaryEntry> dictionaryOf(const std::string& document) {
     return decodeDictionaryEntries(std::string(bytes->begin(), bytes->end())).value_or(std::vector<DictionaryEntry>{});
 }
 
-// Terms stored more than once in exactly one spelling.
-std::vector<std::string> exactTwins(const std::vector<DictionaryEntry>& entries) {
+// Terms stored more than once in exactly one spelling, and entries a client made for a word stored before
+// them in another letter case or width (the tab compares exactly, so it may add such an entry after one).
+std::vector<std::string> twins(const std::vector<DictionaryEntry>& entries, const std::set<Uuid>& madeByClients) {
     std::set<std::string> seen;
+    std::set<std::string> folded;
     std::vector<std::string> found;
     for (const auto& entry : entries) {
         if (!seen.insert(entry.term).second) {
             found.push_back(entry.term);
+        }
+        const std::string key = DictionaryRules::termKey(entry.term);
+        if (!folded.insert(key).second && madeByClients.count(entry.id) > 0) {
+            found.push_back(entry.term + " (folded)");
         }
     }
     return found;
@@ -106,7 +114,7 @@ public:
         store->setFileWriter(gate.writer());
         model.setDictionaryMCPEnabled(true);
         model.setDictionary(seed());
-        model.setDictionarySaveWaiter([this](auto done) {
+        model.dictionaryPersistence().setSaveWaiter([this](auto done) {
             if (askLate) {
                 // The write is decided beforehand and ends on the writer's thread before the waiter asks.
                 askLate = false;
@@ -135,7 +143,8 @@ public:
     bool idle() {
         auto done = std::make_shared<std::atomic<bool>>(false);
         store->whenSaved([done](bool) { *done = true; });
-        return done->load() && !gate.waiting() && !model.awaitDictionary([](const auto&) {});
+        const auto& persistence = model.dictionaryPersistence();
+        return done->load() && !gate.waiting() && (persistence.isSettled() || persistence.waitsForRetry());
     }
     // Until a write waits at the gate or all is idle.
     void settle() {
@@ -214,9 +223,9 @@ public:
                 checkAnswer(sent, lists, revisions);
             }
         }
-        EXPECT_EQ(exactTwins(model.dictionary()), std::vector<std::string>{});
+        EXPECT_EQ(twins(model.dictionary(), madeByClients), std::vector<std::string>{});
         if (!lists.empty()) {
-            EXPECT_EQ(exactTwins(lists.back()), std::vector<std::string>{});
+            EXPECT_EQ(twins(lists.back(), madeByClients), std::vector<std::string>{});
         }
         const auto message = tab.message().value_or("");
         for (auto& change : tabChanges) {
@@ -257,7 +266,17 @@ public:
             }
             return false;
         };
-        if (outcome(answer) == kDone) {
+        if (outcome(answer) == kDone && answer.contains("entries")) {
+            bool held = false;
+            for (std::size_t i = from; i < lists.size() && !held; ++i) {
+                json entries = json::array();
+                for (const auto& stored : lists[i]) {
+                    entries.push_back(DictionaryCommands::entryObject(stored));
+                }
+                held = revisions[i] == answer["revision"] && entries == answer["entries"];
+            }
+            EXPECT_TRUE(held) << "the file never held this list under this revision";
+        } else if (outcome(answer) == kDone) {
             const auto entry = DictionaryEntry::fromJson(answer["entry"]);
             ASSERT_TRUE(entry);
             bool held = false;
@@ -304,10 +323,18 @@ public:
         }
     }
 
-    // Lets every write through, waits for every reply, and checks that the file holds what the model holds.
-    void finish() {
+    // Lets every write through, waits for every reply, and checks that the file holds what the model holds:
+    // after one more change, or after a quit that writes only what failed writes left.
+    void finish(bool byQuit = false) {
         gate.open();
-        model.setPlaySounds(!model.playSounds());
+        if (byQuit) {
+            test::ManualScheduler scheduler;
+            SettingsSaveState state(*store, scheduler);
+            EXPECT_EQ(state.saveBeforeQuit(std::chrono::milliseconds(kWait)), std::nullopt);
+            EXPECT_FALSE(store->hasUnsavedChanges());
+        } else {
+            model.setPlaySounds(!model.playSounds());
+        }
         ASSERT_TRUE(allWritten());
         QCoreApplication::processEvents();
         ASSERT_TRUE(allWritten());
@@ -344,6 +371,7 @@ public:
     int reads = 0;
     std::vector<Sent> requests;
     std::vector<TabChange> tabChanges;
+    std::set<Uuid> madeByClients;
     DictionaryMCPBridge bridge{[this] {
                                    auto settings = DictionaryMCPBridge::settingsOf(model);
                                    settings.dictionary = [this, read = settings.dictionary] {
@@ -352,6 +380,11 @@ public:
                                    };
                                    settings.editDictionary = [this, edit = settings.editDictionary](DictionaryEdit change, auto known) {
                                        requests.back().edit = change;
+                                       if (change.kind == DictionaryEdit::Kind::append) {
+                                           for (const auto& entry : change.entries) {
+                                               madeByClients.insert(entry.id);
+                                           }
+                                       }
                                        if (change.kind == DictionaryEdit::Kind::update) {
                                            // A client's update stands for the tab's earlier alias change.
                                            for (auto& earlier : tabChanges) {
@@ -371,6 +404,9 @@ Step add(std::string term, std::vector<std::string> aliases = {}) {
     return [=](Interleaving& t) {
         t.send({{"name", "add_dictionary_entry"}, {"arguments", {{"term", term}, {"aliases", aliases}}}});
     };
+}
+Step list() {
+    return [](Interleaving& t) { t.send({{"name", "list_dictionary"}, {"arguments", json::object()}}); };
 }
 // An update of the entry now holding `from`, sent with the revision of the dictionary as it is now, as by a
 // client that has just listed it.
@@ -455,6 +491,7 @@ TEST(DictionaryWriteInterleaving, repliesModelAndFileAgreeHoweverFailedAndSavedW
         std::vector<std::string> replies;
         std::string dictionary;
         std::vector<std::string> takenBack = {};
+        bool quits = false;
     };
     const std::string initial = "[dup] [Straße] [ｶﾞ] [other]";
     const Row rows[] = {
@@ -559,6 +596,37 @@ TEST(DictionaryWriteInterleaving, repliesModelAndFileAgreeHoweverFailedAndSavedW
          {anotherSettingWaits(), add("foo"), fails(), passes()},
          {kDone},
          "[dup] [Straße] [ｶﾞ] [other] [foo]"},
+        {"an update, then the tab's alias edit of its entry, in one write behind another setting's write",
+         {anotherSettingWaits(), rename("other", "bar"), tabAliases("bar", "y"), passes(), passes()},
+         {kDone},
+         "[dup] [Straße] [ｶﾞ] [bar: y]"},
+        {"an update fails, then an add of OTHER",
+         {rename("other", "bar"), waitsAtTheGate(), add("OTHER"), fails(), passes()},
+         {kNotSaved, kNotSaved},
+         initial},
+        // A change of the tab kept after a failed write: what tells of it waits for its next write.
+        {"the tab's add fails, then a client adds the same word and the write again lands",
+         {tabAdd("qux"), fails(), add("qux"), passes()},
+         {kDone},
+         "[dup] [Straße] [ｶﾞ] [other] [qux]"},
+        {"the tab's add fails, then a client adds another spelling and the write again fails",
+         {tabAdd("qux"), fails(), add("QUX"), fails()},
+         {kNotSaved},
+         "[dup] [Straße] [ｶﾞ] [other] [qux]"},
+        {"the tab's delete fails, then the client's list waits for the write again",
+         {tabDelete("dup"), fails(), list(), passes()},
+         {kDone},
+         "[Straße] [ｶﾞ] [other]"},
+        {"a list while an add's write waits, then the add fails",
+         {add("foo"), waitsAtTheGate(), list(), fails(), passes()},
+         {kNotSaved, kDone},
+         initial},
+        {"the tab's changes fail twice and are written at quit",
+         {tabAdd("qux"), fails(), tabAliases("qux", "q"), fails(), tabDelete("dup"), fails()},
+         {},
+         "[Straße] [ｶﾞ] [other] [qux: q]",
+         {},
+         true},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -575,8 +643,8 @@ TEST(DictionaryWriteInterleaving, repliesModelAndFileAgreeHoweverFailedAndSavedW
         if (::testing::Test::HasFatalFailure()) {
             return;
         }
-        EXPECT_EQ(t.model.dictionaryTakenBack(), row.takenBack);
-        t.finish();
+        EXPECT_EQ(t.model.dictionaryPersistence().windowTermsTakenBack(), row.takenBack);
+        t.finish(row.quits);
         EXPECT_EQ(t.outcomes(), row.replies);
         EXPECT_EQ(described(t.onDisk()), row.dictionary);
     }
@@ -612,6 +680,11 @@ TEST(DictionaryWriteInterleaving, generatedInterleavingsKeepRepliesModelAndFileI
                     change = tabAdd(tabWords[pick(tabWords.size())]);
                     break;
                 case 2:
+                    if (pick(3) == 0) {
+                        step = "list";
+                        change = list();
+                        break;
+                    }
                     step = "another setting";
                     change = [](Interleaving& t) { t.model.setPlaySounds(!t.model.playSounds()); };
                     break;
@@ -672,7 +745,8 @@ TEST(DictionaryWriteInterleaving, generatedInterleavingsKeepRepliesModelAndFileI
         if (::testing::Test::HasFatalFailure()) {
             return;
         }
-        t.finish();
+        // Half the runs end with a quit: what failed writes left, and nothing retried, is written then.
+        t.finish(run % 2 == 1);
     }
 }
 

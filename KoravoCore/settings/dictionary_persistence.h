@@ -1,0 +1,125 @@
+// The user dictionary's way to the disk, in one place: the list the settings file holds, the changes made
+// since that it does not hold yet, and each change's outcome once a write covering it is known. A change
+// made in a window stays until a write carries it: when one fails it is written again (with the next
+// change, on the store's retry, at quit). A change made by an MCP client is kept only as it was checked:
+// when its write fails it is answered not saved and leaves the list, with what rested on it.
+// Used on one thread, the owner's; the store's answers are brought there by `Owner::post`.
+#pragma once
+
+#include "KoravoCore/formatting/dictionary_entry.h"
+#include "KoravoCore/settings/defaults_store.h"
+#include "KoravoCore/settings/dictionary_edit.h"
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace koravo {
+
+class DictionaryPersistence {
+ public:
+  using Entries = std::vector<DictionaryEntry>;
+  // Told once a change's write is known: the list then on disk, or none when the change is not on disk
+  // and has left the list.
+  using Outcome = std::function<void(const Entries* onDisk)>;
+
+  // What the persistence needs of the list's owner.
+  struct Owner {
+    // The stored form of the list as it is now, with every change made; none when it has none.
+    std::function<const std::string*()> encodeCurrent;
+    // The list as it is now.
+    std::function<const Entries&()> current;
+    // A failed write took changes back: the list becomes `list`.
+    std::function<void(Entries list)> replaceCurrent;
+    // Runs `job` on the owner's thread, after what runs there now.
+    std::function<void(std::function<void()> job)> post;
+    // Told after what is pending or taken back changed.
+    std::function<void()> stateChanged;
+  };
+
+  DictionaryPersistence(DefaultsStore& store, std::string key, Entries onDisk, Owner owner);
+
+  const Entries& onDisk() const { return onDisk_; }
+  // Changes made that the file is not known to hold: being written, or kept after a failed write.
+  bool hasPending() const { return !pending_.empty(); }
+  // No change is pending and no write is awaited.
+  bool isSettled() const { return pending_.empty() && awaited_.empty(); }
+  // What is pending waits only for the store's retry or the next change: no write was asked for since the
+  // last one failed, and every answer has been taken.
+  bool waitsForRetry() const;
+  // Changes made in a window that a write failed to put on disk, waiting for the next one.
+  bool hasUnsavedWindowChanges() const { return unsavedSinceFailure_ && !pending_.empty(); }
+  // Terms of window changes that left the list with a change that could not be saved, for the window to
+  // tell until it has told them.
+  const std::vector<std::string>& windowTermsTakenBack() const { return windowTermsTakenBack_; }
+  // The window has told these.
+  void forgetWindowTermsTakenBack(const std::vector<std::string>& told);
+
+  // `edit`, already made on the current list, goes to the disk; `outcome` tells how it went.
+  void changed(DictionaryEdit edit, Outcome outcome = {});
+  // Runs `known` with the list on disk once every change made so far is known, saved or not; false, and
+  // `known` never runs, when they are already. Changes kept after a failed write are tried again now, so
+  // the answer comes from a write, not from the wait for the next retry.
+  bool whenKnown(std::function<void(const Entries& onDisk)> known);
+
+  // How a change's write is awaited: DefaultsStore::whenSavedOrHeld, unless a test asks late.
+  using SaveWaiter =
+      std::function<std::uint64_t(std::function<void(bool saved, DefaultsStore::WriteHold hold, std::uint64_t through)>)>;
+  void setSaveWaiter(SaveWaiter waiter) { saveWaiter_ = std::move(waiter); }
+
+ private:
+  using Sequence = std::uint64_t;
+  struct PendingChange {
+    Sequence sequence = 0;
+    DictionaryEdit edit;
+  };
+  // A write the store was asked for, and the last change the list held then.
+  struct AwaitedWrite {
+    std::uint64_t number = 0;
+    std::uint64_t storeTarget = 0;
+    Sequence lastChange = 0;
+    // Asked for with no change of its own, after a failure.
+    bool again = false;
+  };
+  struct WriteAnswer {
+    bool saved = false;
+    std::uint64_t through = 0;
+    DefaultsStore::WriteHold hold;
+  };
+  // A caller of whenKnown, answered once the last write asked for before it is.
+  struct ListWaiter {
+    std::uint64_t lastWrite = 0;
+    std::function<void(const Entries&)> known;
+  };
+
+  // Gives the store the current list and awaits its write.
+  void writeCurrent();
+  // Awaits the store's next write of what a failed one left, without a change of its own.
+  void awaitWriteAgain();
+  void answered(std::uint64_t write, WriteAnswer answer);
+  void settle(std::uint64_t write, bool saved, std::uint64_t through);
+
+  DefaultsStore& store_;
+  const std::string key_;
+  Owner owner_;
+  SaveWaiter saveWaiter_;
+  Entries onDisk_;
+  std::deque<PendingChange> pending_;
+  std::deque<AwaitedWrite> awaited_;
+  // The store answers on its writer's thread, in any order; they are taken in the order asked.
+  std::map<std::uint64_t, WriteAnswer> earlyAnswers_;
+  std::uint64_t nextWrite_ = 1;
+  std::uint64_t nextAnswer_ = 1;
+  std::uint64_t lastStoreTarget_ = 0;
+  // Changes and list waiters share one sequence, so they are told in the order they came.
+  Sequence nextSequence_ = 1;
+  std::map<Sequence, Outcome> outcomes_;
+  std::map<Sequence, ListWaiter> listWaiters_;
+  bool unsavedSinceFailure_ = false;
+  std::vector<std::string> windowTermsTakenBack_;
+};
+
+}  // namespace koravo
