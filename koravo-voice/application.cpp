@@ -338,15 +338,17 @@ void Application::wireMenu() {
   menuBar_->follow(controller, stores_.shortcuts, &updater);
 }
 
+void Application::willQuit() {
+  delegate_->applicationWillTerminate();
+  // Within the watchdog's two seconds; what stays unsaved is told where the user can still see it.
+  if (const auto notice = saveState_->saveBeforeQuit(std::chrono::milliseconds(1000))) {
+    if (menuBar_) menuBar_->notify(*notice);
+  }
+}
+
 void Application::attachToApplicationLoop() {
   AppDelegate& delegate = *delegate_;
-  QObject::connect(qApp, &QCoreApplication::aboutToQuit, &delegate, [this, &delegate] {
-    delegate.applicationWillTerminate();
-    // Within the watchdog's two seconds; what stays unsaved is told where the user can still see it.
-    if (const auto notice = saveState_->saveBeforeQuit(std::chrono::milliseconds(1000))) {
-      if (menuBar_) menuBar_->notify(*notice);
-    }
-  });
+  QObject::connect(qApp, &QCoreApplication::aboutToQuit, &delegate, [this] { willQuit(); });
   QObject::connect(qApp, &QGuiApplication::applicationStateChanged, &delegate, [&delegate](Qt::ApplicationState state) {
     if (state == Qt::ApplicationActive) delegate.applicationDidBecomeActive();
   });

@@ -103,6 +103,9 @@ class Application {
   // Runs the start-up once the event loop turns, and the shut-down when the application quits; the
   // executable's only hook into the composition.
   void attachToApplicationLoop();
+  // The shut-down the quit runs: the services stop, and what the settings file does not hold yet is
+  // written, or said from the tray when it cannot be.
+  void willQuit();
 
   Platform& platform() const { return platform_; }
   const ApplicationStores& stores() const { return stores_; }

@@ -60,7 +60,7 @@ SettingsWindow::SettingsWindow(Services services, PageFactory pages, QWidget* pa
   closeOnCloseKeys(*this);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
-  unsavedNotice_ = page::label({}, page::Size::callout, page::Tone::secondary, this, "unsavedSettings");
+  unsavedNotice_ = page::label({}, page::Size::callout, page::Tone::red, this, "unsavedSettings");
   unsavedNotice_->setWordWrap(true);
   unsavedNotice_->setContentsMargins(12, 8, 12, 8);
   unsavedNotice_->hide();

@@ -3,6 +3,9 @@
 #include "koravo-voice/application.h"
 
 #include "KoravoCore/settings/settings_keys.h"
+#include "KoravoCore/settings/settings_values.h"
+#include "KoravoCore/support/atomic_file.h"
+#include "app/settings/dictionary_tab_model.h"
 #include "app/permissions/permission_status.h"
 #include "app/shell/app_delegate.h"
 #include "app/shell/settings_tab_opener.h"
@@ -10,6 +13,7 @@
 #include "platform/fake/fake_platform.h"
 #include "platform/fake/fake_software_updater.h"
 #include "tests/support/event_pump.h"
+#include "tests/support/file_contents.h"
 #include "tests/support/manual_scheduler.h"
 #include "tests/support/private_stores.h"
 #include "tests/support/screenshot.h"
@@ -18,6 +22,8 @@
 #include "ui/onboarding/onboarding_content.h"
 #include "ui/onboarding/onboarding_window.h"
 #include "ui/permissions/permission_row_view.h"
+#include "ui/menu/menu_bar_extra.h"
+#include "ui/settings/dictionary_tab.h"
 #include "ui/settings/settings_window.h"
 
 #include <QComboBox>
@@ -28,8 +34,12 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <nlohmann/json.hpp>
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -322,6 +332,101 @@ TEST_F(ComposedApplicationTest, EveryWindowClosesOnCtrlWWhereverItsFocusIs) {
   // The guide's own close ran: its window is gone and key presses are ordinary dictations again.
   EXPECT_EQ(app->onboarding().window(), nullptr);
   EXPECT_FALSE(app->controller().onboardingCapture);
+}
+
+// A settings folder that is full while `full` is set: every write fails there and leaves nothing behind.
+class FullDisk {
+ public:
+  DefaultsStore::FileWriter writer() {
+    return [this](const std::filesystem::path& file, std::string_view bytes) -> std::error_code {
+      if (full) return std::make_error_code(std::errc::no_space_on_device);
+      return AtomicFile::write(file, bytes);
+    };
+  }
+  std::atomic<bool> full{false};
+};
+
+// What the user changed in the dictionary tab while the disk was full is on disk once there is room: by
+// the retry that follows the failure, or at quit. Meanwhile the window says it is not saved; a quit
+// while the disk is still full says so in the log and from the tray, naming the folder.
+TEST_F(ComposedApplicationTest, DictionaryTabChangesMadeWhileTheDiskIsFullAreWrittenOnceThereIsRoom) {
+  enum class Then { retry, quit, quitStillFull };
+  const std::pair<const char*, Then> cases[] = {
+      {"room comes back, then the retry", Then::retry},
+      {"room comes back, then a quit", Then::quit},
+      {"a quit while the disk is still full", Then::quitStillFull},
+  };
+  for (const auto& [name, then] : cases) {
+    SCOPED_TRACE(name);
+    TempDir folder{"kvfull"};
+    PrivateStores own{platform, folder.path(), "composition.full" + std::to_string(++domains)};
+    std::vector<DictionaryEntry> seed;
+    for (int i = 0; i < 3; ++i) seed.push_back({Uuid::random(), "term0000" + std::to_string(i), {}});
+    own.settings.setDictionary(seed);
+    FullDisk disk;
+    own.store->setFileWriter(disk.writer());
+    const auto onDisk = [&] {
+      const auto document = nlohmann::json::parse(readFile(own.store->filePath()), nullptr, false);
+      if (!document.contains("dictionary")) return std::vector<DictionaryEntry>{};
+      const auto bytes = base64Decode(document["dictionary"]["data"].get<std::string>());
+      return decodeDictionaryEntries(std::string(bytes->begin(), bytes->end())).value_or(std::vector<DictionaryEntry>{});
+    };
+    ASSERT_TRUE(pumpUntil([&] { return onDisk().size() == 3; }, 10s));
+
+    app = std::make_unique<Application>(platform, updater, reports, own.stores(), ApplicationOverrides{});
+    SettingsWindow& window = app->openSettings(SettingsTab::dictionary);
+    window.show();
+    settle();
+    auto* tab = window.findChild<DictionaryTab*>();
+    ASSERT_NE(tab, nullptr);
+    disk.full = true;
+    auto* term = window.findChild<QLineEdit*>(QStringLiteral("termField"));
+    ASSERT_NE(term, nullptr);
+    QTest::keyClicks(term, QStringLiteral("lostterm"));
+    QTest::keyClick(term, Qt::Key_Return);
+    const Uuid added = own.settings.dictionary().back().id;
+    tab->model().setSelection({added});
+    tab->model().aliasDraft = "lostalias";
+    tab->model().commitAliases(own.settings.dictionary().size() - 1);
+    tab->model().deleteEntries({1});
+    tab->refresh();
+    ASSERT_TRUE(pumpUntil([&] { return window.unsavedNotice().isVisible(); }, 10s)) << "the window does not say it";
+    EXPECT_NE(window.unsavedNotice().text().toStdString().find((folder.path() / "config").string()), std::string::npos);
+    saveScreenshot(window, "settings", std::string("dictionary-unsaved-") + (then == Then::retry ? "retry" : "quit"));
+    const std::string expected = "[term00000] [term00002] [lostterm: lostalias]";
+    const auto described = [](const std::vector<DictionaryEntry>& entries) {
+      std::string text;
+      for (const auto& entry : entries) {
+        text += (text.empty() ? "[" : " [") + entry.term + (entry.aliases.empty() ? "" : ": " + entry.aliases.front()) + "]";
+      }
+      return text;
+    };
+    EXPECT_EQ(described(own.settings.dictionary()), expected);
+    EXPECT_EQ(described(onDisk()), "[term00000] [term00001] [term00002]");
+
+    if (then != Then::quitStillFull) disk.full = false;
+    if (then == Then::retry) {
+      for (int i = 0; i < 10 && own.store->hasUnsavedChanges(); ++i) {
+        scheduler.advance(DefaultsStore::kLongestRetryDelay);
+        pumpUntil([&] { return !own.store->hasUnsavedChanges(); }, 200ms);
+      }
+      EXPECT_FALSE(own.store->hasUnsavedChanges());
+      EXPECT_TRUE(pumpUntil([&] { return !window.unsavedNotice().isVisible(); }, 10s)) << "still says it is not saved";
+    } else {
+      own.clearLog();
+      app->willQuit();
+      const bool told = then == Then::quitStillFull;
+      EXPECT_EQ(!app->menuBar().lastNotice().empty(), told) << app->menuBar().lastNotice();
+      const auto lines = own.logLines();
+      EXPECT_EQ(std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
+                  return line.find((folder.path() / "config").string()) != std::string::npos &&
+                         line.find("設定の変更を保存できないまま終了しました") != std::string::npos;
+                }),
+                told);
+    }
+    app.reset();
+    EXPECT_EQ(described(onDisk()), then == Then::quitStillFull ? "[term00000] [term00001] [term00002]" : expected);
+  }
 }
 
 // A second launch builds the application and then hands over and quits: building it must not open or
