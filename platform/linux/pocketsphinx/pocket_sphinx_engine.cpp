@@ -64,7 +64,7 @@ std::optional<std::string> startFromStoredMean(ps_decoder_t* decoder, const std:
 
 }  // namespace
 
-struct PocketSphinxEngine::Handoff {
+struct PocketSphinxEngine::EngineLink {
   std::mutex mutex;
   PocketSphinxEngine* engine = nullptr;  // none once the engine is gone
   // Whether an unusable stored estimate was logged: once a start, however many decoders read it.
@@ -75,16 +75,16 @@ PocketSphinxEngine::PocketSphinxEngine(std::string modelFolder, std::filesystem:
     : modelFolder_(std::move(modelFolder)),
       meanFile_(std::move(meanFile)),
       loader_(loader ? std::move(loader) : DecoderLoader(loadDecoder)),
-      handoff_(std::make_shared<Handoff>()) {
-  handoff_->engine = this;
+      engineLink_(std::make_shared<EngineLink>()) {
+  engineLink_->engine = this;
   // What a write cut short by the end of an earlier run left beside the file.
   if (!meanFile_.empty()) AtomicFile::removeLeftovers(meanFile_);
 }
 
 PocketSphinxEngine::~PocketSphinxEngine() {
   {
-    std::lock_guard guard(handoff_->mutex);
-    handoff_->engine = nullptr;
+    std::lock_guard guard(engineLink_->mutex);
+    engineLink_->engine = nullptr;
   }
   for (ps_decoder_t* decoder : idle_) ps_free(decoder);
 }
@@ -124,7 +124,7 @@ ps_decoder_t* PocketSphinxEngine::acquireDecoder() {
   }
   ps_decoder_t* decoder = loader_(modelFolder_);
   if (decoder == nullptr) return nullptr;
-  adopt(decoder, false, startFromStoredMean(decoder, meanFile_, handoff_->unusableLogged));
+  adopt(decoder, false, startFromStoredMean(decoder, meanFile_, engineLink_->unusableLogged));
   return decoder;
 }
 
@@ -153,14 +153,14 @@ void PocketSphinxEngine::prepare(const std::string& locale) {
     std::lock_guard guard(mutex_);
     preparing_ = true;
   }
-  // The load holds nothing of the engine's but the handoff, so the engine may go while it runs.
-  std::thread([handoff = handoff_, loader = loader_, folder = modelFolder_, meanFile = meanFile_] {
+  // The load holds nothing of the engine's but the link, so the engine may go while it runs.
+  std::thread([link = engineLink_, loader = loader_, folder = modelFolder_, meanFile = meanFile_] {
     ps_decoder_t* decoder = loader(folder);
     if (decoder == nullptr) return;
-    auto storedMicrophone = startFromStoredMean(decoder, meanFile, handoff->unusableLogged);
-    std::lock_guard guard(handoff->mutex);
-    if (handoff->engine != nullptr) {
-      handoff->engine->adopt(decoder, true, std::move(storedMicrophone));
+    auto storedMicrophone = startFromStoredMean(decoder, meanFile, link->unusableLogged);
+    std::lock_guard guard(link->mutex);
+    if (link->engine != nullptr) {
+      link->engine->adopt(decoder, true, std::move(storedMicrophone));
     } else {
       ps_free(decoder);
     }

@@ -75,14 +75,14 @@ class PocketSphinxEngine : public SpeechEngine {
 
  private:
   // What the background load and the engine share: the engine while it lives.
-  struct Handoff;
+  struct EngineLink;
   // Counts a decoder just loaded, and keeps it for the next session when `pooled`.
   void adopt(ps_decoder_s* decoder, bool pooled, std::optional<std::string> storedMicrophone);
 
   std::string modelFolder_;
   const std::filesystem::path meanFile_;
   DecoderLoader loader_;
-  std::shared_ptr<Handoff> handoff_;
+  std::shared_ptr<EngineLink> engineLink_;
   mutable std::mutex mutex_;
   std::mutex meanFileMutex_;
   bool meanWriteFailed_ = false;  // logged once until a write succeeds again
