@@ -16,14 +16,14 @@ class FocusRing : public QObject {
   // Follows the focus within `area` (a button, a check box) from now on, in the area's highlight colour.
   explicit FocusRing(QWidget& area);
 
-  // The ring's widget, drawn around the focused button while one is; for tests.
+  // The ring's widget, drawn around the focused button while one is (none before the first); for tests.
   QFocusFrame* frame() const;
 
  private:
   void follow(QWidget* focus);
 
   QWidget& area_;
-  // A QFocusFrame; it goes with the widgets of the area, which may be before this object.
+  // A QFocusFrame; it may go with the widgets of the area before this object does.
   QPointer<QWidget> frame_;
 };
 

@@ -190,10 +190,11 @@ TEST_F(OnboardingWindowTest, theGuideWorksByKeyboardWithTheFocusInSight) {
   ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
   QPushButton* next = content().nextButton();
   QPushButton* later = content().laterButton();
-  QFocusFrame* ring = content().focusRing()->frame();
   const auto ringAround = [&](QWidget* button) {
-    return ring->isVisible() && ring->widget() == button && ring->parentWidget() == button->parentWidget() &&
-           ring->geometry().contains(button->geometry()) && ring->geometry() != button->geometry();
+    const QFocusFrame* ring = content().focusRing()->frame();
+    return ring != nullptr && ring->isVisible() && ring->widget() == button &&
+           ring->parentWidget() == button->parentWidget() && ring->geometry().contains(button->geometry()) &&
+           ring->geometry() != button->geometry();
   };
   EXPECT_EQ(frame->focusWidget(), next) << "not 「あとで設定する」, which closes the guide";
   EXPECT_TRUE(ringAround(next));
@@ -212,7 +213,7 @@ TEST_F(OnboardingWindowTest, theGuideWorksByKeyboardWithTheFocusInSight) {
   // Not ready yet: the main button is disabled, and no other button holds the focus in its place.
   EXPECT_FALSE(nextEnabled());
   EXPECT_FALSE(qobject_cast<QAbstractButton*>(frame->focusWidget())) << frame->focusWidget()->objectName().toStdString();
-  EXPECT_FALSE(ring->isVisible());
+  EXPECT_FALSE(content().focusRing()->frame()->isVisible());
   QTest::keyClick(frame->focusWidget(), Qt::Key_Return);
   pump();
   EXPECT_EQ(title(), "音声入力の準備") << "a disabled main button is not pressed";
