@@ -64,7 +64,7 @@ class RetranscriptionSheetTest : public testing::Test {
   HistoryRetranscription controller{{engine, scheduler, secrets, nobody}, access};
 };
 
-// The issue a newcomer met: a key saved, Avalon unreachable. The sheet shows the entry's reason, not "nothing
+// A key saved and Avalon unreachable: the sheet shows the entry's reason, not "nothing
 // was recognised", asks for no key, and a new attempt says again what failed.
 TEST_F(RetranscriptionSheetTest, aFailedUploadShowsItsReasonAndTheRunSaysWhatFailed) {
   struct Case {
