@@ -43,6 +43,7 @@
 #include "ui/permissions/permissions_section.h"
 #include "ui/settings/settings_pages.h"
 #include "ui/settings/settings_window.h"
+#include "ui/support/focus_handover.h"
 
 #include <QApplication>
 #include <QScreen>
@@ -119,6 +120,7 @@ Application::Application(Platform& platform, SoftwareUpdater& updater, MetricRep
       reports_(reports) {
   TandelSettings& settings = stores_.settings;
   settings.setLoginItemApplier([](bool enabled) { LoginItem::apply(enabled); });
+  focusHandover_ = std::make_unique<FocusHandover>(platform.windowManager());
   bridge_ = std::make_unique<DictionaryMCPBridge>(DictionaryMCPBridge::settingsOf(settings), stores_.mcpSocketPath,
                                                   stores_.links);
   if (!overrides_.keyCodes) {

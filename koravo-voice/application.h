@@ -24,6 +24,7 @@ class AppDelegate;
 class AppUpdater;
 class DefaultsStore;
 class DictionaryMCPBridge;
+class FocusHandover;
 class HistoryWindow;
 class HotkeyPreferences;
 class HUDPanel;
@@ -134,6 +135,7 @@ class Application {
   ApplicationStores stores_;
   ApplicationOverrides overrides_;
   std::unique_ptr<X11NativeKeyCodes> nativeKeyCodes_;
+  std::unique_ptr<FocusHandover> focusHandover_;
   std::unique_ptr<DictionaryMCPBridge> bridge_;
   std::unique_ptr<PermissionStatus> permissions_;
   std::unique_ptr<HUDPanel> hud_;

@@ -33,6 +33,8 @@ HistoryRetranscription::~HistoryRetranscription() {
   cancel();
 }
 
+bool HistoryRetranscription::hasAvalonKey() const { return services_.secrets.read(kAvalonAccount).has_value(); }
+
 void HistoryRetranscription::reset() {
   if (isRunning_) return;
   result_.clear();

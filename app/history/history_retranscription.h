@@ -47,6 +47,8 @@ class HistoryRetranscription : public QObject {
   bool isRunning() const { return isRunning_; }
   const std::string& result() const { return result_; }
   const std::optional<std::string>& message() const { return message_; }
+  // Whether an Avalon key is saved, so that a view does not ask for one that is there.
+  bool hasAvalonKey() const;
 
   // Clears the result and the message unless a run is under way.
   void reset();

@@ -1,4 +1,5 @@
-// The failure of a keyring write, with the text users see ("キーリングに保存できませんでした（…）").
+// The failure of a keyring write, with the text users see ("キーリングに保存できませんでした（…）", or what
+// provides a keyring when none runs).
 #pragma once
 
 #include <cstdint>

@@ -19,6 +19,7 @@
 #include "platform/linux/qtaudio/qt_sound_cue_player.h"
 #include "platform/linux/update/disabled_software_updater.h"
 #include "platform/linux/x11/ewmh_front_app.h"
+#include "platform/linux/x11/ewmh_window_manager.h"
 #include "platform/linux/x11/x11_desktop_compositing.h"
 #include "platform/linux/x11/x11_key_grabber.h"
 #include "platform/linux/x11/x11_key_monitor.h"
@@ -56,7 +57,8 @@ LinuxPlatform::LinuxPlatform()
       metricReports_(std::make_unique<StandInMetricReports>()),
       keyGrabber_(std::make_unique<X11KeyGrabber>()),
       desktopCompositing_(std::make_unique<X11DesktopCompositing>()),
-      accessibilitySwitch_(std::make_unique<AtspiBusSwitch>()) {}
+      accessibilitySwitch_(std::make_unique<AtspiBusSwitch>()),
+      windowManager_(std::make_unique<EwmhWindowManager>(static_cast<EwmhFrontApp&>(*frontApp_))) {}
 
 // Members go in reverse order, so the key monitor and paste keyboard end before the scheduler and key
 // poster they use.

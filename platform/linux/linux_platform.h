@@ -42,6 +42,7 @@ class LinuxPlatform final : public Platform {
   ProcessRunner* processRunner() override { return processRunner_.get(); }
   DesktopCompositing& desktopCompositing() override { return *desktopCompositing_; }
   AccessibilitySwitch& accessibilitySwitch() override { return *accessibilitySwitch_; }
+  WindowManagerPresence& windowManager() override { return *windowManager_; }
   // The application's updater, which never downloads or runs code here.
   SoftwareUpdater& softwareUpdater() { return *softwareUpdater_; }
   // The metric reporting service, a stand-in that never delivers here.
@@ -71,6 +72,7 @@ class LinuxPlatform final : public Platform {
   std::unique_ptr<KeyGrabber> keyGrabber_;
   std::unique_ptr<DesktopCompositing> desktopCompositing_;
   std::unique_ptr<AccessibilitySwitch> accessibilitySwitch_;
+  std::unique_ptr<WindowManagerPresence> windowManager_;  // asks the front-app backend
 };
 
 }  // namespace koravo

@@ -23,6 +23,7 @@
 #include "platform/ports/sound_cue_player.h"
 #include "platform/ports/speech_engine.h"
 #include "platform/ports/system_audio_source.h"
+#include "platform/ports/window_manager_presence.h"
 #include "platform/ports/workspace_port.h"
 
 #include <memory>
@@ -67,6 +68,8 @@ class Platform {
   virtual DesktopCompositing& desktopCompositing() { return assumedCompositing(); }
   // The desktop's accessibility bus switch; a desktop without one turns nothing on.
   virtual AccessibilitySwitch& accessibilitySwitch() { return missingAccessibilitySwitch(); }
+  // Whether a window manager hands the keyboard focus on; a desktop that cannot tell is taken to.
+  virtual WindowManagerPresence& windowManager() { return assumedWindowManager(); }
 };
 
 }  // namespace koravo

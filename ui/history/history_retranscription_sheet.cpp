@@ -1,5 +1,6 @@
 #include "ui/history/history_retranscription_sheet.h"
 
+#include "KoravoCore/i18n/reason_localizer.h"
 #include "KoravoCore/i18n/strings.h"
 #include "KoravoCore/speech/speech_picker_items.h"
 #include "app/history/history_retranscription.h"
@@ -65,8 +66,7 @@ HistoryRetranscriptionSheet::HistoryRetranscriptionSheet(HistoryEntry entry, His
   pickers->addRow(qs(localized("文字起こし")), providerPicker_);
   stack->addLayout(pickers);
 
-  avalonNotice_ = label(qs(localized("保存音声をAqua Voiceに送信します。米国で処理され、利用料金が発生します。APIキーは「入力」で設定できます。")),
-                        caption(*this), secondary(*this), this);
+  avalonNotice_ = label({}, caption(*this), secondary(*this), this);
   avalonNotice_->setWordWrap(true);
   stack->addWidget(avalonNotice_);
 
@@ -149,8 +149,13 @@ void HistoryRetranscriptionSheet::done(int result) {
 }
 
 std::vector<std::pair<std::string, std::string>> HistoryRetranscriptionSheet::textBlocks() const {
-  std::vector<std::pair<std::string, std::string>> out{
-      {localized("元の文"), entry_.text.empty() ? entry_.heard : entry_.text}};
+  std::vector<std::pair<std::string, std::string>> out;
+  const std::string& original = entry_.text.empty() ? entry_.heard : entry_.text;
+  // A failed entry may hold no words at all (an upload that never came back): there nothing was recognised
+  // because nothing was tried, and what failed is the entry's text, in the words the history row shows.
+  const bool failed = entry_.kind == HistoryEntry::Kind::failed && entry_.note;
+  if (!original.empty() || !failed) out.emplace_back(localized("元の文"), original);
+  if (failed) out.emplace_back(localized("理由"), sharedReasonLocalizer().localize(*entry_.note));
   if (!controller_.result().empty()) out.emplace_back(localized("再書き起こし結果"), controller_.result());
   return out;
 }
@@ -161,6 +166,11 @@ void HistoryRetranscriptionSheet::refresh() {
   language_->setEnabled(!running);
   providerPicker_->setEnabled(!running);
   avalonNotice_->setVisible(provider_ == SpeechProvider::avalon);
+  // With a key saved the notice does not send the user to set one: after a failed upload that would read as
+  // the reason.
+  avalonNotice_->setText(qs(localized(controller_.hasAvalonKey()
+                                          ? "保存音声をAqua Voiceに送信します。米国で処理され、利用料金が発生します。"
+                                          : "保存音声をAqua Voiceに送信します。米国で処理され、利用料金が発生します。APIキーは「入力」で設定できます。")));
 
   while (QLayoutItem* item = blocks_->takeAt(0)) {
     delete item->widget();

@@ -4,11 +4,13 @@
 #include "ui/icons/lucide_icon.h"
 #include "ui/onboarding/onboarding_pages.h"
 #include "ui/permissions/permission_row_view.h"
+#include "ui/support/focus_ring.h"
 
 #include <QFontMetrics>
 #include <QFrame>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLocale>
 #include <QPropertyAnimation>
@@ -197,6 +199,7 @@ OnboardingContent::OnboardingContent(OnboardingContentActions actions, QWidget* 
   footer->addWidget(next_);
   main->addLayout(footer);
   whole->addLayout(main, 1);
+  focusRing_ = new FocusRing(*this);
 }
 
 QWidget* OnboardingContent::currentPage() const { return pages_->currentWidget(); }
@@ -217,9 +220,11 @@ QString OnboardingContent::stepAccessibleValue(OnboardingStep step) const {
 
 void OnboardingContent::setValues(const OnboardingContentValues& values) {
   const bool stepChanged = hasValues_ && values.progress.step != values_.progress.step;
+  const bool stepStarted = !hasValues_ || stepChanged;
   values_ = values;
   hasValues_ = true;
   apply();
+  focusMainButton(stepStarted);
   if (stepChanged && !values_.reduceMotion) {
     auto* effect = new QGraphicsOpacityEffect(pages_);
     pages_->setGraphicsEffect(effect);
@@ -280,6 +285,27 @@ void OnboardingContent::apply() {
                  : current == OnboardingStep::completion ? loc("使い始める")
                                                          : loc("次へ"));
   next_->setEnabled(v.progress.canAdvance(v.ready()) && !running);
+}
+
+void OnboardingContent::focusMainButton(bool stepStarted) {
+  QWidget* focus = focusWidget();
+  // Once the step has begun, focus the user moved elsewhere stays there.
+  if (!stepStarted && focus != nullptr && focus != this) return;
+  if (next_->isEnabled()) {
+    next_->setFocus(Qt::OtherFocusReason);
+  } else if (stepStarted) {
+    setFocus(Qt::OtherFocusReason);
+  }
+}
+
+void OnboardingContent::keyPressEvent(QKeyEvent* event) {
+  const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+  if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+    if (next_->isVisible() && next_->isEnabled()) next_->click();
+    event->accept();
+    return;
+  }
+  QWidget::keyPressEvent(event);
 }
 
 }  // namespace koravo

@@ -22,6 +22,7 @@ class QStackedWidget;
 
 namespace koravo {
 
+class FocusRing;
 class OnboardingPages;
 
 struct OnboardingContentValues {
@@ -82,9 +83,18 @@ class OnboardingContent : public QWidget {
   QString stepMarker(OnboardingStep step) const;
   bool stepChecked(OnboardingStep step) const;
   QString stepAccessibleValue(OnboardingStep step) const;
+  // The ring around the button that holds the keyboard focus.
+  FocusRing* focusRing() const { return focusRing_; }
+
+ protected:
+  // Return and Enter press the step's main button, as a dialog's default button, wherever the focus is.
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   void apply();
+  // At a step's start the main button takes the focus, so that no other button (「あとで設定する」 closes the
+  // guide) holds it; while it is disabled the focus rests on no button, and it takes the focus once enabled.
+  void focusMainButton(bool stepStarted);
 
   OnboardingContentActions actions_;
   OnboardingContentValues values_;
@@ -105,6 +115,7 @@ class OnboardingContent : public QWidget {
   QPushButton* later_ = nullptr;
   QPushButton* back_ = nullptr;
   QPushButton* next_ = nullptr;
+  FocusRing* focusRing_ = nullptr;
 };
 
 }  // namespace koravo

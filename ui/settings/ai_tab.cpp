@@ -40,6 +40,13 @@ AIModelForm::Values AITab::values() const {
   return values;
 }
 
+AITab::~AITab() {
+  // Hiding the form ends its key draft with a save through this tab's actions: it must happen while the tab
+  // is whole, not from the base class's destructor, which hides the children too. A draft stays after a save
+  // that failed (no keyring).
+  if (form_) form_->hide();
+}
+
 void AITab::refresh() {
   if (formRevision_ != model_.keyRevision()) {
     rebuildForm();

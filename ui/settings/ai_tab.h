@@ -24,6 +24,7 @@ class AITab : public QWidget {
   AITab(TandelSettings& settings, SecretStore& secrets, PermissionStatus& readiness, Scheduler& scheduler,
         std::function<bool()> onDeviceAvailable, std::function<AppleIntelligenceReadiness()> onDeviceReadiness,
         std::function<void()> openOnDeviceSettings, QWidget* parent = nullptr);
+  ~AITab() override;
 
   AITabModel& model() { return model_; }
   AIModelForm* form() const { return form_; }

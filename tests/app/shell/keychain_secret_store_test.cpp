@@ -70,17 +70,26 @@ TEST_F(KeychainSecretStoreTest, DataThatIsNotUtf8ReadsAsNone) {
 
 TEST_F(KeychainSecretStoreTest, FailedWriteKeepsPreviousValueAndReportsStatus) {
   store.write("sk-old", "openAI");
-  const std::int32_t statuses[] = {kAuthFailed, kNotAvailable, kInternal};
-  for (std::int32_t status : statuses) {
-    SCOPED_TRACE(status);
-    keychain.failWrites(status);
+  struct Case {
+    std::int32_t status;
+    std::string description;
+  };
+  const Case cases[] = {
+      {kAuthFailed, "キーリングに保存できませんでした（-25293）"},
+      {kInternal, "キーリングに保存できませんでした（-2070）"},
+      // No keyring at all: a number would not say that a service is missing, nor what provides one.
+      {kNotAvailable,
+       "キーリングのサービス（Secret Service）が動いていないため、保存できませんでした。Debianではgnome-keyringパッケージが提供します。"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.status);
+    keychain.failWrites(c.status);
     try {
       store.write("sk-new", "openAI");
       ADD_FAILURE() << "write did not fail";
     } catch (const KeychainError& e) {
-      EXPECT_EQ(e.status(), status);
-      EXPECT_EQ(localized(e.description(), DisplayLanguage::Japanese),
-                "キーリングに保存できませんでした（" + std::to_string(status) + "）");
+      EXPECT_EQ(e.status(), c.status);
+      EXPECT_EQ(e.description(), c.description);
     }
     EXPECT_EQ(store.read("openAI"), "sk-old");
   }
@@ -158,9 +167,12 @@ TEST(KeychainServiceNames, ReleaseAndEveryOtherBuildUseDifferentServices) {
 TEST(KeychainErrorText, EnglishRunShowsTheTranslationWithTheStatus) {
   const DisplayLanguage before = currentDisplayLanguage();
   setCurrentDisplayLanguage(DisplayLanguage::English);
-  EXPECT_EQ(KeychainError(-25291).description(), "Could not save to the keyring (-25291)");
+  EXPECT_EQ(KeychainError(-25293).description(), "Could not save to the keyring (-25293)");
+  EXPECT_EQ(KeychainError(keychain_status::kNotAvailable).description(),
+            "Could not save: no keyring service (Secret Service) is running. On Debian, the gnome-keyring package "
+            "provides one.");
   setCurrentDisplayLanguage(DisplayLanguage::Japanese);
-  EXPECT_EQ(KeychainError(-25291).description(), "キーリングに保存できませんでした（-25291）");
+  EXPECT_EQ(KeychainError(-25293).description(), "キーリングに保存できませんでした（-25293）");
   setCurrentDisplayLanguage(before);
 }
 

@@ -137,6 +137,9 @@ TEST(KeychainIntegration, MissingSecretServiceIsAFailureNotAPlainTextStore) {
       ADD_FAILURE() << "write without a Secret Service succeeded";
     } catch (const KeychainError& e) {
       EXPECT_EQ(e.status(), keychain_status::kNotAvailable);
+      // What the key's field then shows: that no keyring runs and what provides one, not a bare status.
+      EXPECT_EQ(e.description(),
+                "キーリングのサービス（Secret Service）が動いていないため、保存できませんでした。Debianではgnome-keyringパッケージが提供します。");
     }
     EXPECT_EQ(store.read("openAI"), std::nullopt);
     EXPECT_FALSE(store.remove("openAI"));

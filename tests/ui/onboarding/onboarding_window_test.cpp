@@ -8,12 +8,15 @@
 #include "tests/support/scripted_http_server.h"
 #include "ui/onboarding/onboarding_content.h"
 #include "ui/permissions/permission_row_view.h"
+#include "ui/support/focus_ring.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFocusFrame>
 #include <QLabel>
 #include <QPropertyAnimation>
 #include <QPushButton>
+#include <QTest>
 #include <QTextLayout>
 
 #include <algorithm>
@@ -177,6 +180,63 @@ TEST_F(OnboardingWindowTest, aNewUserWalksEveryPageToTheFinish) {
   pump();
   EXPECT_EQ(window->window(), nullptr) << "the window closed";
   EXPECT_FALSE(controller->onboardingCapture) << "presses are ordinary dictations again";
+}
+
+// The guide by keyboard: each step starts with the focus on its main button, Return presses that button
+// wherever the focus is, and the button that holds the focus has a ring around it, also the flat ones.
+TEST_F(OnboardingWindowTest, theGuideWorksByKeyboardWithTheFocusInSight) {
+  open();
+  QWidget* frame = window->window();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+  QPushButton* next = content().nextButton();
+  QPushButton* later = content().laterButton();
+  const auto ringAround = [&](QWidget* button) {
+    const QFocusFrame* ring = content().focusRing()->frame();
+    return ring != nullptr && ring->isVisible() && ring->widget() == button &&
+           ring->parentWidget() == button->parentWidget() && ring->geometry().contains(button->geometry()) &&
+           ring->geometry() != button->geometry();
+  };
+  EXPECT_EQ(frame->focusWidget(), next) << "not 「あとで設定する」, which closes the guide";
+  EXPECT_TRUE(ringAround(next));
+  screenshot("1-welcome-focus-on-the-main-button");
+
+  for (int tabs = 0; tabs < 10 && frame->focusWidget() != later; ++tabs) QTest::keyClick(frame->focusWidget(), Qt::Key_Tab);
+  ASSERT_EQ(frame->focusWidget(), later);
+  EXPECT_TRUE(ringAround(later)) << "the flat button shows its focus too";
+  screenshot("1-welcome-focus-on-set-up-later");
+
+  // Return presses the main button even there; only Space presses the button in focus.
+  QTest::keyClick(later, Qt::Key_Return);
+  pump();
+  ASSERT_NE(window->window(), nullptr) << "Return closed the guide";
+  EXPECT_EQ(title(), "音声入力の準備");
+  // Not ready yet: the main button is disabled, and no other button holds the focus in its place.
+  EXPECT_FALSE(nextEnabled());
+  EXPECT_FALSE(qobject_cast<QAbstractButton*>(frame->focusWidget())) << frame->focusWidget()->objectName().toStdString();
+  EXPECT_FALSE(content().focusRing()->frame()->isVisible());
+  QTest::keyClick(frame->focusWidget(), Qt::Key_Return);
+  pump();
+  EXPECT_EQ(title(), "音声入力の準備") << "a disabled main button is not pressed";
+  makeReady();
+  pump();
+  EXPECT_EQ(frame->focusWidget(), next) << "the main button takes the focus once it is enabled";
+  QTest::keyClick(frame->focusWidget(), Qt::Key_Enter, Qt::KeypadModifier);
+  pump();
+  EXPECT_EQ(title(), "最初のひとことを、話してみましょう");
+  EXPECT_FALSE(qobject_cast<QAbstractButton*>(frame->focusWidget())) << "the trial's main button waits for the trial";
+
+  // Space on a button in sight presses it: "Set up later" on the first step closes the guide.
+  content().backButton()->click();
+  pump();
+  content().backButton()->click();
+  pump();
+  ASSERT_EQ(title(), "話すだけで、言葉が届く。");
+  EXPECT_EQ(frame->focusWidget(), next);
+  for (int tabs = 0; tabs < 10 && frame->focusWidget() != later; ++tabs) QTest::keyClick(frame->focusWidget(), Qt::Key_Tab);
+  ASSERT_TRUE(ringAround(later));
+  QTest::keyClick(later, Qt::Key_Space);
+  pump();
+  EXPECT_EQ(window->window(), nullptr);
 }
 
 TEST_F(OnboardingWindowTest, thePagesControlsWriteTheSettingsDirectly) {

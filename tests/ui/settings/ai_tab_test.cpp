@@ -206,6 +206,22 @@ TEST_F(AITabTest, LeavingTheKeyFieldSavesTheDraftAndAFailedWriteKeepsItWithTheEr
   EXPECT_EQ(f.secrets.read("openAI"), std::nullopt);
 }
 
+// A desktop without a Secret Service: the key's error says that none runs and what provides one.
+TEST_F(AITabTest, WithoutAKeyringServiceTheKeyErrorSaysWhatProvidesOne) {
+  f.settings.setModelPreference(ModelPreference::ownAPI);
+  open();
+  f.keychain.failWrites(keychain_status::kNotAvailable);
+  typeInto(keyField(), QStringLiteral("sk-a"));
+  child<QLineEdit>(form(), "modelField")->setFocus();
+  settle();
+  EXPECT_TRUE(visible("keyError"));
+  EXPECT_EQ(text(child<QLabel>(form(), "keyError")),
+            "キーリングのサービス（Secret Service）が動いていないため、保存できませんでした。Debianではgnome-keyringパッケージが提供します。");
+  EXPECT_EQ(form().keyDraft(), "sk-a");
+  EXPECT_EQ(f.secrets.read("openAI"), std::nullopt);
+  test::saveScreenshot(*tab, "settings", "ai-key-no-keyring", QColor(236, 236, 236));
+}
+
 TEST_F(AITabTest, EachProviderKeepsItsOwnModelNameAndOnlyCatalogueProvidersOfferSuggestions) {
   f.settings.setModelPreference(ModelPreference::ownAPI);
   open();

@@ -3,6 +3,7 @@
 #include "KoravoCore/i18n/strings.h"
 #include "KoravoCore/settings/settings_keys.h"
 #include "app/shell/keychain_error.h"
+#include "platform/ports/keychain_port.h"
 #include "tests/ui/settings/settings_fixture.h"
 #include "ui/settings/speech_provider_settings.h"
 
@@ -25,13 +26,14 @@ const std::string kAvalonFooter = "Avalonは録音終了後に文字起こしし
 const std::string kFastFooter = "言いよどみ・言い直し・辞書の表記を規則で整える。離してから約 0.1 秒";
 const std::string kFormattedFooter = "規則で整えたあと言語モデルで文章を整える（使うモデルは「AI」）。長く話すほど時間がかかる";
 
-// A store whose writes and deletes fail, as a locked keyring's do.
+// A store whose writes and deletes fail, as a locked keyring's do (or, with its status, a desktop's without one).
 class RefusingSecretStore final : public SecretStore {
  public:
   std::optional<std::string> read(std::string_view) override { return stored; }
-  void write(std::string_view, std::string_view) override { throw KeychainError(-25308); }
+  void write(std::string_view, std::string_view) override { throw KeychainError(status); }
   bool remove(std::string_view) override { return false; }
   std::optional<std::string> stored;
+  std::int32_t status = -25308;
 };
 
 class InputTabTest : public testing::Test, public test::SettingsFixture {
@@ -225,6 +227,37 @@ TEST_F(InputTabTest, keyringFailuresAreShownAndAKeyThatWasNotDeletedStays) {
   settings.setSpeechProvider(SpeechProvider::avalon);
   EXPECT_TRUE(key->text().isEmpty());
   EXPECT_FALSE(shown(*tab, "speechProvider.error"));
+}
+
+// On a desktop without a Secret Service the save says so in the display language, and what provides one.
+TEST_F(InputTabTest, withoutAKeyringServiceTheSaveSaysWhatProvidesOne) {
+  struct Case {
+    DisplayLanguage language;
+    const char* screenshot;
+    std::string error;
+  };
+  const Case cases[] = {
+      {DisplayLanguage::Japanese, "input-avalon-key-no-keyring",
+       "キーリングのサービス（Secret Service）が動いていないため、保存できませんでした。Debianではgnome-keyringパッケージが提供します。"},
+      {DisplayLanguage::English, "input-avalon-key-no-keyring-en",
+       "Could not save: no keyring service (Secret Service) is running. On Debian, the gnome-keyring package provides "
+       "one."},
+  };
+  RefusingSecretStore missing;
+  missing.status = keychain_status::kNotAvailable;
+  settings.setSpeechProvider(SpeechProvider::avalon);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.screenshot);
+    setCurrentDisplayLanguage(c.language);
+    auto tab = build(&missing);
+    child<QLineEdit>(*tab, "speechProvider.key")->setText(QStringLiteral("av-new"));
+    child<QPushButton>(*tab, "speechProvider.save")->click();
+    EXPECT_EQ(textOf(*tab, "speechProvider.error"), c.error);
+    EXPECT_TRUE(shown(*tab, "speechProvider.error"));
+    EXPECT_EQ(child<QLineEdit>(*tab, "speechProvider.key")->text().toStdString(), "av-new") << "the draft stays";
+    test::screenshotPage(*tab, c.screenshot);
+  }
+  setCurrentDisplayLanguage(DisplayLanguage::Japanese);
 }
 
 }  // namespace

@@ -1,0 +1,30 @@
+// A ring the user can see around the button of a window area that holds the keyboard focus. The desktop's own
+// style marks a focused flat button faintly, or not at all until a Tab was pressed, so Space could press a
+// button nobody saw was focused.
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QWidget>
+
+class QFocusFrame;
+
+namespace koravo {
+
+class FocusRing : public QObject {
+ public:
+  // Follows the focus within `area` (a button, a check box) from now on, in the area's highlight colour.
+  explicit FocusRing(QWidget& area);
+
+  // The ring's widget, drawn around the focused button while one is (none before the first); for tests.
+  QFocusFrame* frame() const;
+
+ private:
+  void follow(QWidget* focus);
+
+  QWidget& area_;
+  // A QFocusFrame; it may go with the widgets of the area before this object does.
+  QPointer<QWidget> frame_;
+};
+
+}  // namespace koravo
