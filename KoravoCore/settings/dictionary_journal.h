@@ -5,6 +5,7 @@
 #pragma once
 
 #include "KoravoCore/formatting/dictionary_entry.h"
+#include "KoravoCore/settings/dictionary_row_changes.h"
 #include "KoravoCore/support/uuid.h"
 
 #include <cstdint>
@@ -39,7 +40,8 @@ struct DictionaryEdit {
   static DictionaryEdit replace(std::vector<DictionaryEntry> entries);
 
   // Makes the edit on `list` as its maker checked it; returns how many leading entries it left as they were.
-  std::size_t applyTo(std::vector<DictionaryEntry>& list) const;
+  // `rows`, when given, is told which rows it inserted, removed or changed.
+  std::size_t applyTo(std::vector<DictionaryEntry>& list, DictionaryRowChanges* rows = nullptr) const;
 };
 
 class DictionaryJournal {
