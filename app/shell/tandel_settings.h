@@ -139,6 +139,8 @@ class TandelSettings : public QObject {
   void browserVoiceLinksEnabledWillChange(bool newValue);
   // Without the new list: an edit is made on the list in place, which can be thousands of entries long.
   void dictionaryWillChange();
+  // After the dictionary changed: which rows, for views that follow the list row by row.
+  void dictionaryRowsChanged(const koravo::DictionaryRowChanges& rows);
   void useWorkspaceVocabularyWillChange(bool newValue);
   void workspaceVocabularyWillChange(const std::vector<koravo::VocabularyTerm>& newValue);
   void pressSendKeyAfterInsertWillChange(bool newValue);
@@ -162,7 +164,7 @@ class TandelSettings : public QObject {
   template <typename T, typename Signal>
   void publish(T& field, const T& value, Signal signal);
   void publishDictionary(std::vector<DictionaryEntry> entries);
-  // `change` returns how many leading entries it left as they were.
+  // `change` returns how many leading entries it left as they were, and tells its rows.
   template <typename Change>
   void changeDictionary(Change&& change);
   // Gives the store the list, unless it cannot be written.
