@@ -246,11 +246,36 @@ void BM_AddWithSettings(benchmark::State& state) {
   int next = 0;
   for (auto _ : state) {
     const std::string term = "新しい語" + std::to_string(next++);
-    if (!whileTheLoopTurns([&] { return helper.add(term); })) state.SkipWithError("add failed");
+    if (!whileTheLoopTurns([&] { return helper.add(term); })) {
+      state.SkipWithError("add failed");
+      break;
+    }
   }
   state.counters["entries"] = static_cast<double>(app.settings().dictionary().size());
 }
 BENCHMARK(BM_AddWithSettings)->Arg(0)->Arg(1)->Iterations(kAdds)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// What one change of the dictionary costs the main thread, its redraws included, at 1,000 and 10,000
+// terms, with Settings closed (0) and open on the Dictionary tab (1): an MCP client's update of an entry
+// in the middle of the list, made as the bridge makes it, with the events it posts run.
+void BM_MainThreadPerChange(benchmark::State& state) {
+  ComposedApp app(static_cast<std::size_t>(state.range(0)));
+  if (state.range(1) == 1) app.openOnTheDictionaryTab();
+  TandelSettings& settings = app.settings();
+  int next = 0;
+  for (auto _ : state) {
+    DictionaryEntry entry = settings.dictionary()[settings.dictionary().size() / 2];
+    entry.aliases = {"変更" + std::to_string(next++)};
+    settings.editDictionary(DictionaryEdit::update(std::move(entry), DictionaryEdit::Source::client));
+    QCoreApplication::processEvents();
+  }
+}
+BENCHMARK(BM_MainThreadPerChange)
+    ->Args({1000, 0})
+    ->Args({1000, 1})
+    ->Args({static_cast<int>(kTerms), 0})
+    ->Args({static_cast<int>(kTerms), 1})
+    ->Unit(benchmark::kMillisecond);
 
 constexpr int kClients = 4;
 constexpr int kAddsEach = 20;
