@@ -31,9 +31,9 @@ std::vector<DictionaryEntry> numberedEntries(std::size_t count) {
   std::vector<DictionaryEntry> entries;
   entries.reserve(count);
   for (std::size_t i = 0; i < count; ++i) {
-    char term[16];
-    std::snprintf(term, sizeof term, "term%04zu", i);
-    entries.push_back({Uuid::random(), term, i % 2 == 1 ? std::vector<std::string>{"よみ" + std::to_string(i)} : std::vector<std::string>{}});
+    std::string term = std::to_string(i);
+    term.insert(0, 4 - std::min<std::size_t>(4, term.size()), '0');
+    entries.push_back({Uuid::random(), "term" + term, i % 2 == 1 ? std::vector<std::string>{"よみ" + std::to_string(i)} : std::vector<std::string>{}});
   }
   return entries;
 }
