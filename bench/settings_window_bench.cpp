@@ -256,10 +256,12 @@ void BM_AddWithSettings(benchmark::State& state) {
 BENCHMARK(BM_AddWithSettings)->Arg(0)->Arg(1)->Iterations(kAdds)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // What one change of the dictionary costs the main thread, its redraws included, at 1,000 and 10,000
-// terms, with Settings closed (0) and open on the Dictionary tab (1): an MCP client's update of an entry
-// in the middle of the list, made as the bridge makes it, with the events it posts run.
+// terms, with Settings never opened (0), open on the Dictionary tab (1), and opened on it and closed
+// again (2): an MCP client's update of an entry in the middle of the list, made as the bridge makes it,
+// with the events it posts run.
 void BM_MainThreadPerChange(benchmark::State& state) {
   ComposedApp app(static_cast<std::size_t>(state.range(0)));
+  if (state.range(1) >= 1) app.openOnTheDictionaryTab().close();
   if (state.range(1) == 1) app.openOnTheDictionaryTab();
   TandelSettings& settings = app.settings();
   int next = 0;
@@ -273,8 +275,10 @@ void BM_MainThreadPerChange(benchmark::State& state) {
 BENCHMARK(BM_MainThreadPerChange)
     ->Args({1000, 0})
     ->Args({1000, 1})
+    ->Args({1000, 2})
     ->Args({static_cast<int>(kTerms), 0})
     ->Args({static_cast<int>(kTerms), 1})
+    ->Args({static_cast<int>(kTerms), 2})
     ->Unit(benchmark::kMillisecond);
 
 constexpr int kClients = 4;
@@ -308,10 +312,13 @@ void BM_MainThreadWhileFourClientsAdd(benchmark::State& state) {
     state.counters["longest_wait_ms"] = static_cast<double>(beat.longest().count());
     state.counters["longest_on_clock_ms"] = static_cast<double>(beat.longestOnTheClock().count());
     state.counters["beats"] = beat.answered();
-    if (created != kClients * kAddsEach) state.SkipWithError("not every add was made");
     helpers.clear();
     app.reset();
     state.ResumeTiming();
+    if (created != kClients * kAddsEach) {
+      state.SkipWithError("not every add was made");
+      break;
+    }
   }
 }
 BENCHMARK(BM_MainThreadWhileFourClientsAdd)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
