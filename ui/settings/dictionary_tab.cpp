@@ -161,9 +161,10 @@ void DictionaryTab::refresh() {
 }
 
 std::optional<std::size_t> DictionaryTab::selectedRow() const {
-  const auto rows = list_->selectionModel()->selectedRows();
-  if (rows.size() != 1) return std::nullopt;
-  return static_cast<std::size_t>(rows.front().row());
+  // From the ranges, not the rows: with every row selected a redraw would list ten thousand of them.
+  const QItemSelection& ranges = list_->selectionModel()->selection();
+  if (ranges.size() != 1 || ranges.front().height() != 1) return std::nullopt;
+  return static_cast<std::size_t>(ranges.front().top());
 }
 
 void DictionaryTab::readSelection() {
