@@ -2,6 +2,7 @@
 #pragma once
 
 #include "KoravoCore/formatting/dictionary_entry.h"
+#include "KoravoCore/settings/dictionary_row_changes.h"
 #include "KoravoCore/support/uuid.h"
 
 #include <cstddef>
@@ -31,7 +32,8 @@ struct DictionaryEdit {
   static DictionaryEdit remove(std::vector<Uuid> ids);
 
   // Makes the edit on `list` as its maker checked it; returns how many leading entries it left as they were.
-  std::size_t applyTo(std::vector<DictionaryEntry>& list) const;
+  // `rows`, when given, is told which rows it inserted, removed or changed.
+  std::size_t applyTo(std::vector<DictionaryEntry>& list, DictionaryRowChanges* rows = nullptr) const;
 };
 
 }  // namespace koravo

@@ -110,6 +110,12 @@ std::optional<std::size_t> DictionaryTabModel::selectedIndex() const {
   return static_cast<std::size_t>(found - list.begin());
 }
 
+std::optional<std::size_t> DictionaryTabModel::selectedIndex(std::optional<std::size_t> row) const {
+  const auto& list = entries();
+  if (selection_.size() == 1 && row && *row < list.size() && list[*row].id == selection_[0]) return row;
+  return selectedIndex();
+}
+
 void DictionaryTabModel::setSelection(std::vector<Uuid> selection) {
   if (std::set<Uuid>(selection.begin(), selection.end()) == std::set<Uuid>(selection_.begin(), selection_.end())) {
     return;

@@ -51,6 +51,9 @@ class DictionaryTabModel {
   void commitAliases(std::size_t position);
   // The position of the one selected entry; none for no or several selected.
   std::optional<std::size_t> selectedIndex() const;
+  // The same, looked for first at `row`, where a view that follows the list has the selected entry: a
+  // redraw after each change then does not search the list.
+  std::optional<std::size_t> selectedIndex(std::optional<std::size_t> row) const;
   // Replaces the selection; a change commits the previous draft and loads the new entry's aliases.
   void setSelection(std::vector<Uuid> selection);
   // The tab goes away: the draft of the selected entry is saved and nothing stays marked as edited.

@@ -62,20 +62,24 @@ template <typename Change>
 void TandelSettings::changeDictionary(Change&& change) {
   emit willChange();
   emit dictionaryWillChange();
-  dictionaryUnchanged_ = std::min<std::size_t>(dictionaryUnchanged_, change(values_.dictionary));
+  DictionaryRowChanges rows;
+  dictionaryUnchanged_ = std::min<std::size_t>(dictionaryUnchanged_, change(values_.dictionary, rows));
+  emit dictionaryRowsChanged(rows);
   emit didChange();
 }
 
 void TandelSettings::publishDictionary(std::vector<DictionaryEntry> entries) {
-  changeDictionary([&](std::vector<DictionaryEntry>& dictionary) {
+  changeDictionary([&](std::vector<DictionaryEntry>& dictionary, DictionaryRowChanges& rows) {
     dictionary = std::move(entries);
+    rows.push_back({DictionaryRowChange::Kind::reset, 0, dictionary.size()});
     return std::size_t{0};
   });
 }
 
 void TandelSettings::editDictionary(DictionaryEdit edit, std::function<void(const std::vector<DictionaryEntry>*)> known) {
   // In place: a copy of thousands of entries for each change is most of what a change costs here.
-  changeDictionary([&](std::vector<DictionaryEntry>& dictionary) { return edit.applyTo(dictionary); });
+  changeDictionary(
+      [&](std::vector<DictionaryEntry>& dictionary, DictionaryRowChanges& rows) { return edit.applyTo(dictionary, &rows); });
   dictionaryPersistence_.changed(std::move(edit), std::move(known));
 }
 

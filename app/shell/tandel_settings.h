@@ -133,6 +133,8 @@ class TandelSettings : public QObject {
   void dictionaryWillChange();
   // What the dictionary's persistence holds pending or took back changed.
   void dictionarySaveStateChanged();
+  // After the dictionary changed: which rows, for views that follow the list row by row.
+  void dictionaryRowsChanged(const koravo::DictionaryRowChanges& rows);
   void useWorkspaceVocabularyWillChange(bool newValue);
   void workspaceVocabularyWillChange(const std::vector<koravo::VocabularyTerm>& newValue);
   void pressSendKeyAfterInsertWillChange(bool newValue);
@@ -156,7 +158,7 @@ class TandelSettings : public QObject {
   template <typename T, typename Signal>
   void publish(T& field, const T& value, Signal signal);
   void publishDictionary(std::vector<DictionaryEntry> entries);
-  // `change` returns how many leading entries it left as they were.
+  // `change` returns how many leading entries it left as they were, and tells its rows.
   template <typename Change>
   void changeDictionary(Change&& change);
   DictionaryPersistence::Owner dictionaryOwner();

@@ -1,21 +1,25 @@
 #include "ui/settings/dictionary_tab.h"
 
 #include "KoravoCore/i18n/strings.h"
+#include "app/settings/dictionary_list_model.h"
 #include "app/settings/dictionary_tab_model.h"
 #include "app/shell/tandel_settings.h"
 #include "ui/settings/dictionary_mcp_settings.h"
+#include "ui/settings/dictionary_row_delegate.h"
 #include "ui/settings/page_style.h"
 
 #include <QAction>
 #include <QHBoxLayout>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
-#include <algorithm>
+#include <unordered_set>
 
 namespace koravo {
 
@@ -40,8 +44,11 @@ DictionaryTab::DictionaryTab(TandelSettings& settings, std::function<std::vector
   layout->addWidget(page::divider(this));
 
   listStack_ = new QStackedWidget(this);
-  list_ = new QListWidget(listStack_);
+  listModel_ = new DictionaryListModel(settings, this);
+  list_ = new QListView(listStack_);
   list_->setObjectName("dictionaryList");
+  list_->setModel(listModel_);
+  list_->setItemDelegate(new DictionaryRowDelegate(list_));
   list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
   list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   auto* remove = new QAction(list_);
@@ -92,7 +99,23 @@ DictionaryTab::DictionaryTab(TandelSettings& settings, std::function<std::vector
   importLabel_->setContentsMargins(12, 0, 12, 10);
   layout->addWidget(importLabel_);
 
-  connect(list_, &QListWidget::itemSelectionChanged, this, &DictionaryTab::readSelection);
+  connect(list_->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+    // While rows are being removed the selection still counts them, and the list has already lost them.
+    if (listModel_->isTelling()) {
+      readSelectionLater_.request();
+    } else {
+      readSelection();
+    }
+  });
+  // A list read anew (taken back with a write that failed, or replaced whole) keeps what was selected and
+  // where it was scrolled to.
+  connect(listModel_, &QAbstractItemModel::modelAboutToBeReset, this,
+          [this] { scrollBeforeReset_ = list_->verticalScrollBar()->value(); });
+  connect(listModel_, &QAbstractItemModel::modelReset, this, [this] {
+    restoreSelection();
+    list_->doItemsLayout();
+    list_->verticalScrollBar()->setValue(scrollBeforeReset_);
+  });
   connect(aliasField_, &QLineEdit::textEdited, this, [this](const QString& text) { model_->aliasDraft = text.toStdString(); });
   connect(aliasField_, &QLineEdit::returnPressed, this, [this] {
     if (const auto index = model_->selectedIndex()) model_->commitAliases(*index);
@@ -112,9 +135,15 @@ DictionaryTab::DictionaryTab(TandelSettings& settings, std::function<std::vector
     model_->importFromAquaVoice();
     refresh();
   });
-  // Others (the MCP tools) change the dictionary too; the model announces changes before making them.
-  connect(&settings_, &TandelSettings::dictionaryWillChange, this, [this] { refreshLater_.request(); });
-  connect(&settings_, &TandelSettings::dictionarySaveStateChanged, this, [this] { refreshLater_.request(); });
+  // Others (the MCP tools) change the dictionary too. The list follows each change itself; the rest is
+  // redrawn once for a burst of them, and not at all while the tab is hidden (it is when shown).
+  connect(&settings_, &TandelSettings::dictionaryRowsChanged, this, [this] {
+    if (isVisible()) refreshLater_.request();
+  });
+  // A change taken back with a failed one is told here.
+  connect(&settings_, &TandelSettings::dictionarySaveStateChanged, this, [this] {
+    if (isVisible()) refreshLater_.request();
+  });
   refresh();
 }
 
@@ -122,29 +151,8 @@ DictionaryTab::DictionaryTab(TandelSettings& settings, std::function<std::vector
 DictionaryTab::~DictionaryTab() { model_->disappear(); }
 
 void DictionaryTab::refresh() {
-  refreshing_ = true;
-  const auto& entries = model_->entries();
-  list_->clear();
-  for (const auto& entry : entries) {
-    auto* item = new QListWidgetItem(list_);
-    item->setData(Qt::UserRole, q(entry.id.toString()));
-    item->setData(Qt::AccessibleTextRole, q(entry.term));
-    auto* row = new QWidget(list_);
-    auto* rowLayout = new QVBoxLayout(row);
-    rowLayout->setContentsMargins(6, 3, 6, 3);
-    rowLayout->setSpacing(2);
-    rowLayout->addWidget(page::label(q(entry.term), page::Size::body, page::Tone::primary, row, "term"));
-    if (!entry.aliases.empty()) {
-      rowLayout->addWidget(page::label(q(DictionaryTabModel::joinedAliases(entry.aliases)), page::Size::caption,
-                                       page::Tone::secondary, row, "aliases"));
-    }
-    item->setSizeHint(row->sizeHint());
-    list_->setItemWidget(item, row);
-    const auto& selection = model_->selection();
-    if (std::find(selection.begin(), selection.end(), entry.id) != selection.end()) item->setSelected(true);
-  }
-  listStack_->setCurrentIndex(entries.empty() ? 1 : 0);
-  aliasRow_->setVisible(model_->selectedIndex().has_value());
+  listStack_->setCurrentIndex(model_->entries().empty() ? 1 : 0);
+  aliasRow_->setVisible(model_->selectedIndex(selectedRow()).has_value());
   if (aliasField_->text().toStdString() != model_->aliasDraft) aliasField_->setText(q(model_->aliasDraft));
   if (termField_->text().toStdString() != model_->newTerm) termField_->setText(q(model_->newTerm));
   addButton_->setEnabled(model_->canAdd());
@@ -155,22 +163,45 @@ void DictionaryTab::refresh() {
   const auto& result = model_->importResult();
   importLabel_->setText(result ? q(*result) : QString());
   importLabel_->setVisible(result.has_value());
-  refreshing_ = false;
+}
+
+std::optional<std::size_t> DictionaryTab::selectedRow() const {
+  // From the ranges, not the rows: with every row selected a redraw would list ten thousand of them.
+  const QItemSelection& ranges = list_->selectionModel()->selection();
+  if (ranges.size() != 1 || ranges.front().height() != 1) return std::nullopt;
+  return static_cast<std::size_t>(ranges.front().top());
 }
 
 void DictionaryTab::readSelection() {
-  if (refreshing_) return;
   std::vector<Uuid> ids;
-  for (auto* item : list_->selectedItems()) {
-    if (auto id = Uuid::fromString(item->data(Qt::UserRole).toString().toStdString())) ids.push_back(*id);
+  for (const auto& index : list_->selectionModel()->selectedRows()) {
+    if (auto id = listModel_->idAt(index.row())) ids.push_back(*id);
   }
   model_->setSelection(std::move(ids));
   refresh();
 }
 
+void DictionaryTab::restoreSelection() {
+  const auto& selection = model_->selection();
+  if (selection.empty()) return;
+  const std::unordered_set<Uuid> wanted(selection.begin(), selection.end());
+  const auto& entries = model_->entries();
+  QItemSelection rows;
+  // Runs of selected rows, each one range.
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    if (wanted.count(entries[i].id) == 0) continue;
+    const std::size_t first = i;
+    while (i + 1 < entries.size() && wanted.count(entries[i + 1].id) > 0) ++i;
+    rows.select(listModel_->index(static_cast<int>(first)), listModel_->index(static_cast<int>(i)));
+  }
+  if (rows.isEmpty()) return;
+  list_->selectionModel()->select(rows, QItemSelectionModel::ClearAndSelect);
+  list_->selectionModel()->setCurrentIndex(rows.front().topLeft(), QItemSelectionModel::NoUpdate);
+}
+
 void DictionaryTab::deleteSelected() {
   std::vector<std::size_t> positions;
-  for (auto* item : list_->selectedItems()) positions.push_back(static_cast<std::size_t>(list_->row(item)));
+  for (const auto& index : list_->selectionModel()->selectedRows()) positions.push_back(static_cast<std::size_t>(index.row()));
   model_->deleteEntries(positions);
   refresh();
 }

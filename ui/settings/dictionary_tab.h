@@ -8,17 +8,19 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 class QLabel;
 class QLineEdit;
-class QListWidget;
+class QListView;
 class QPushButton;
 class QStackedWidget;
 
 namespace koravo {
 
+class DictionaryListModel;
 class DictionaryMCPSettings;
 class DictionaryTabModel;
 class DictionaryMCPBridge;
@@ -34,7 +36,8 @@ class DictionaryTab : public QWidget {
   ~DictionaryTab() override;
 
   DictionaryTabModel& model() { return *model_; }
-  // Redraws from the settings model, keeping the selection.
+  DictionaryListModel& listModel() { return *listModel_; }
+  // Redraws all but the list (which follows the dictionary row by row) from the settings model.
   void refresh();
 
  protected:
@@ -44,20 +47,26 @@ class DictionaryTab : public QWidget {
  private:
   void readSelection();
   void deleteSelected();
+  // Selects the rows of the entries the tab model has selected, after the list was read anew.
+  void restoreSelection();
+  // The row of the one selected entry, as the list has it.
+  std::optional<std::size_t> selectedRow() const;
 
   TandelSettings& settings_;
   std::unique_ptr<DictionaryTabModel> model_;
   DictionaryMCPSettings* mcp_ = nullptr;
   QStackedWidget* listStack_ = nullptr;
-  QListWidget* list_ = nullptr;
+  DictionaryListModel* listModel_ = nullptr;
+  QListView* list_ = nullptr;
   QWidget* aliasRow_ = nullptr;
   QLineEdit* aliasField_ = nullptr;
   QLineEdit* termField_ = nullptr;
   QPushButton* addButton_ = nullptr;
   QLabel* messageLabel_ = nullptr;
   QLabel* importLabel_ = nullptr;
-  bool refreshing_ = false;
+  int scrollBeforeReset_ = 0;
   DeferredRefresh refreshLater_{this, [this] { refresh(); }};
+  DeferredRefresh readSelectionLater_{this, [this] { readSelection(); }};
 };
 
 }  // namespace koravo

@@ -93,8 +93,41 @@ TEST(DictionaryEncoder, EveryChangeOfALongLivedListGivesTheBytesOfTheWholeList) 
   EXPECT_EQ(encoder.encode(list), wholeList(list));
 }
 
+// A view that follows `rows` over `before`, reading only the rows it is told are new or changed, shows `after`.
+void expectRowsTold(const std::vector<DictionaryEntry>& before, const DictionaryRowChanges& rows,
+                    const std::vector<DictionaryEntry>& after) {
+  std::vector<std::optional<DictionaryEntry>> shown(before.begin(), before.end());
+  for (const auto& row : rows) {
+    const auto at = shown.begin() + static_cast<std::ptrdiff_t>(row.first);
+    switch (row.kind) {
+      case DictionaryRowChange::Kind::inserted:
+        ASSERT_LE(row.first, shown.size());
+        shown.insert(at, row.count, std::nullopt);
+        break;
+      case DictionaryRowChange::Kind::removed:
+        ASSERT_LE(row.first + row.count, shown.size());
+        shown.erase(at, at + static_cast<std::ptrdiff_t>(row.count));
+        break;
+      case DictionaryRowChange::Kind::changed:
+        ASSERT_LE(row.first + row.count, shown.size());
+        std::fill(at, at + static_cast<std::ptrdiff_t>(row.count), std::nullopt);
+        break;
+      case DictionaryRowChange::Kind::reset:
+        shown.assign(after.size(), std::nullopt);
+        break;
+    }
+  }
+  ASSERT_EQ(shown.size(), after.size());
+  for (std::size_t i = 0; i < after.size(); ++i) {
+    if (shown[i]) {
+      EXPECT_EQ(*shown[i], after[i]) << "row " << i << " changed untold";
+    }
+  }
+}
+
 // The settings' own encoder is told how many leading entries each edit left as they were, and compares
 // only past them; over many random edits, the edit's word must hold and the bytes must be the whole list's.
+// The rows each edit names are all that a view following the list needs to read again.
 TEST(DictionaryEncoder, EditsThatSayWhatTheyLeftGiveTheBytesOfTheWholeList) {
   using Source = DictionaryEdit::Source;
   for (std::uint32_t seed = 1; seed <= 30; ++seed) {
@@ -136,9 +169,11 @@ TEST(DictionaryEncoder, EditsThatSayWhatTheyLeftGiveTheBytesOfTheWholeList) {
         }
       }
       const auto before = list;
-      const std::size_t kept = edit.applyTo(list);
+      DictionaryRowChanges rows;
+      const std::size_t kept = edit.applyTo(list, &rows);
       ASSERT_LE(kept, std::min(before.size(), list.size()));
       EXPECT_TRUE(std::equal(list.begin(), list.begin() + static_cast<std::ptrdiff_t>(kept), before.begin()));
+      expectRowsTold(before, rows, list);
       unchanged = std::min(unchanged, kept);
 
       const std::string* bytes = encoder.encoded(list, unchanged);

@@ -1,12 +1,13 @@
 // The dictionary tab and the real koravo-mcp helper on one dictionary: the switch in the tab opens the
 // socket, terms added on either side are seen on the other, and the entry being edited is refused.
+#include "app/settings/dictionary_list_model.h"
 #include "app/settings/dictionary_tab_model.h"
 #include "tests/integration/mcp/mcp_helper_process.h"
 #include "tests/ui/settings/settings_page_fixture.h"
 #include "ui/settings/dictionary_tab.h"
 
 #include <QCheckBox>
-#include <QListWidget>
+#include <QListView>
 #include <QPushButton>
 
 namespace koravo {
@@ -38,12 +39,12 @@ TEST(SettingsDictionaryOverMCP, WhatTheTabAndTheHelperWriteIsSeenOnTheOtherSide)
   auto [added, addError] = helper.call("add_dictionary_entry", {{"term", "Tandel"}, {"aliases", {"たんでる"}}});
   ASSERT_FALSE(addError) << added.dump();
   f.settle();
-  auto* list = child<QListWidget>(*tab, "dictionaryList");
-  ASSERT_EQ(list->count(), 2);
-  EXPECT_EQ(test::text(list->itemWidget(list->item(1))->findChild<QLabel*>("aliases")), "たんでる");
+  auto* list = child<QListView>(*tab, "dictionaryList");
+  ASSERT_EQ(list->model()->rowCount(), 2);
+  EXPECT_EQ(list->model()->index(1, 0).data(DictionaryListModel::aliasesRole).toString().toStdString(), "たんでる");
 
   // The entry selected in the tab is the user's until the tab is left.
-  list->setCurrentRow(1);
+  list->setCurrentIndex(list->model()->index(1, 0));
   f.settle();
   const auto update = [&] {
     auto [current, error] = helper.call("list_dictionary", json::object());

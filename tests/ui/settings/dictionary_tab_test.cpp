@@ -5,12 +5,14 @@
 #include "KoravoCore/i18n/strings.h"
 #include "KoravoCore/mcp/dictionary_commands.h"
 #include "KoravoCore/text/utf8.h"
+#include "app/settings/dictionary_list_model.h"
 #include "app/settings/dictionary_tab_model.h"
+#include "ui/settings/dictionary_row_delegate.h"
 
 #include "tests/support/repeated_text.h"
 #include "tests/ui/settings/settings_page_fixture.h"
 
-#include <QListWidget>
+#include <QListView>
 #include <QPushButton>
 
 #include <fstream>
@@ -27,7 +29,7 @@ struct DictionaryTabTest : ::testing::Test {
   test::SettingsPageFixture f;
   std::unique_ptr<DictionaryTab> tab = f.show<DictionaryTab>(SettingsTab::dictionary);
 
-  QListWidget* list() { return child<QListWidget>(*tab, "dictionaryList"); }
+  QListView* list() { return child<QListView>(*tab, "dictionaryList"); }
   QLineEdit* termField() { return child<QLineEdit>(*tab, "termField"); }
   QLineEdit* aliasField() { return child<QLineEdit>(*tab, "aliasField"); }
   QWidget* aliasRow() { return child<QWidget>(*tab, "aliasRow"); }
@@ -42,11 +44,9 @@ struct DictionaryTabTest : ::testing::Test {
   }
   std::vector<std::string> rowTexts() {
     std::vector<std::string> rows;
-    for (int i = 0; i < list()->count(); ++i) {
-      auto* row = list()->itemWidget(list()->item(i));
-      std::string line = text(row->findChild<QLabel*>("term"));
-      if (auto* aliases = row->findChild<QLabel*>("aliases")) line += " / " + text(aliases);
-      rows.push_back(line);
+    for (int i = 0; i < list()->model()->rowCount(); ++i) {
+      const auto lines = DictionaryRowDelegate::linesOf(list()->model()->index(i, 0));
+      rows.push_back(lines.term.toStdString() + (lines.aliases.isEmpty() ? "" : " / " + lines.aliases.toStdString()));
     }
     return rows;
   }
@@ -57,7 +57,7 @@ struct DictionaryTabTest : ::testing::Test {
   }
   void select(std::initializer_list<int> rows) {
     list()->clearSelection();
-    for (int row : rows) list()->item(row)->setSelected(true);
+    for (int row : rows) list()->selectionModel()->select(list()->model()->index(row, 0), QItemSelectionModel::Select);
     test::SettingsPageFixture::settle();
   }
 };

@@ -14,7 +14,7 @@
 #include "tests/ui/settings/settings_page_fixture.h"
 
 #include <QGroupBox>
-#include <QListWidget>
+#include <QListView>
 #include <QPushButton>
 
 #include <fstream>
@@ -370,9 +370,8 @@ TEST_F(DictionaryWays, TheAliasFieldKeepsTheByteLimitAndMCPAlsoItsCountLengthAnd
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     reset({{Uuid::random(), "Koravo", {"こらぼ"}}});
-    auto* list = child<QListWidget>(*tab, "dictionaryList");
-    list->clearSelection();
-    list->item(0)->setSelected(true);
+    auto* list = child<QListView>(*tab, "dictionaryList");
+    list->selectionModel()->select(list->model()->index(0, 0), QItemSelectionModel::ClearAndSelect);
     settle();
     tab->model().aliasDraft = text::joined(c.aliases, "、");
     QTest::keyClick(child<QLineEdit>(*tab, "aliasField"), Qt::Key_Return);

@@ -1,0 +1,326 @@
+// The settings window over a dictionary of 10,000 terms, in the application as it is composed, over the
+// fake desktop and private stores, offscreen: the time to open it on the Dictionary tab, an MCP add
+// through the real koravo-mcp helper with that tab in front against the same add with Settings closed,
+// and the main thread's longest wait while four helpers add at once. Time per add is one tools/call
+// round trip, its durable write included. Pin with taskset; the machine's load shows in the adds.
+#include "KoravoCore/settings/settings_keys.h"
+#include "app/shell/app_delegate.h"
+#include "koravo-voice/application.h"
+#include "platform/fake/fake_metric_reports.h"
+#include "platform/fake/fake_platform.h"
+#include "platform/fake/fake_software_updater.h"
+#include "platform/linux/qt/qt_scheduler.h"
+#include "tests/support/main_thread_heartbeat.h"
+#include "tests/support/private_stores.h"
+#include "ui/settings/settings_window.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QEventLoop>
+#include <QTabWidget>
+
+#include <benchmark/benchmark.h>
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <future>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using json = nlohmann::json;
+using namespace koravo;
+using namespace std::chrono_literals;
+
+constexpr std::size_t kTerms = 10'000;
+
+QApplication& application() {
+  static int argc = 1;
+  static char name[] = "settings_window_bench";
+  static char* argv[] = {name, nullptr};
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  // Never destroyed: at exit Qt's own statics are gone before ours.
+  static auto* app = new QApplication(argc, argv);
+  return *app;
+}
+
+std::vector<DictionaryEntry> makeEntries(std::size_t count) {
+  std::vector<DictionaryEntry> entries;
+  entries.reserve(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    // Every third without aliases, so the rows are of both heights.
+    std::vector<std::string> aliases;
+    if (i % 3 != 0) aliases = {"よみ" + std::to_string(i), "alias" + std::to_string(i)};
+    entries.push_back({Uuid::random(), "用語" + std::to_string(i), std::move(aliases)});
+  }
+  return entries;
+}
+
+// Runs `work` on a thread of its own while the main thread turns its event loop, as the application's does.
+template <typename Work>
+auto whileTheLoopTurns(Work work) {
+  QEventLoop loop;
+  auto result = std::async(std::launch::async, [&] {
+    auto value = work();
+    QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    return value;
+  });
+  loop.exec();
+  return result.get();
+}
+
+// The application composed in a private folder with `terms` dictionary entries and the dictionary's MCP
+// switch on, started (its socket open), with Settings on the Dictionary tab when asked.
+class ComposedApp {
+ public:
+  explicit ComposedApp(std::size_t terms) {
+    application();
+    char pattern[] = "/tmp/kvsetbXXXXXX";
+    if (mkdtemp(pattern) == nullptr) throw std::runtime_error("mkdtemp");
+    folder_ = pattern;
+    stores_ = std::make_unique<test::PrivateStores>(platform_, folder_, "settings.bench." + std::to_string(getpid()) + "." +
+                                                                           std::to_string(++instances_));
+    stores_->store->set(settings_keys::onboardingCompleted, DefaultsValue(true));
+    stores_->settings.setDictionaryMCPEnabled(true);
+    stores_->settings.setDictionary(makeEntries(terms));
+    app_ = std::make_unique<Application>(platform_, updater_, reports_, stores_->stores(), ApplicationOverrides{});
+    app_->delegate().applicationDidFinishLaunching();
+    for (int i = 0; i < 200 && !fs::exists(socketPath()); ++i) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+      std::this_thread::sleep_for(5ms);
+    }
+    if (!fs::exists(socketPath())) throw std::runtime_error("the application opened no socket");
+  }
+  ~ComposedApp() {
+    app_.reset();
+    QCoreApplication::processEvents();
+    stores_.reset();
+    fs::remove_all(folder_);
+  }
+  ComposedApp(const ComposedApp&) = delete;
+  ComposedApp& operator=(const ComposedApp&) = delete;
+
+  std::string socketPath() const { return stores_->stores().mcpSocketPath; }
+  Application& app() { return *app_; }
+  TandelSettings& settings() { return stores_->settings; }
+
+  // Opens Settings on the Dictionary tab and returns once it is laid out and painted.
+  SettingsWindow& openOnTheDictionaryTab() {
+    SettingsWindow& window = app_->openSettings(SettingsTab::dictionary);
+    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+    if (!window.isVisible() || window.shownTab() != SettingsTab::dictionary) throw std::runtime_error("not on the tab");
+    auto* list = window.findChild<QAbstractItemView*>(QStringLiteral("dictionaryList"));
+    const int rows = list ? list->model()->rowCount() : 0;
+    if (rows != static_cast<int>(settings().dictionary().size())) throw std::runtime_error("the list is not whole");
+    // Where the last row lies: the whole list laid out, if the window has not done it yet.
+    if (rows > 0 && !list->visualRect(list->model()->index(rows - 1, 0)).isValid()) throw std::runtime_error("no last row");
+    window.repaint();
+    return window;
+  }
+
+ private:
+  static inline int instances_ = 0;
+  fs::path folder_;
+  QtScheduler scheduler_;
+  fake::FakePlatform platform_{scheduler_};
+  fake::FakeSoftwareUpdater updater_;
+  fake::FakeMetricReports reports_;
+  std::unique_ptr<test::PrivateStores> stores_;
+  std::unique_ptr<Application> app_;
+};
+
+// The real koravo-mcp helper connected to the socket, spoken to over its standard input and output from
+// any one thread at a time.
+class Helper {
+ public:
+  explicit Helper(const std::string& socket) {
+    int toHelper[2];
+    int fromHelper[2];
+    if (pipe(toHelper) != 0 || pipe(fromHelper) != 0) throw std::runtime_error("pipe");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, toHelper[0], STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, fromHelper[1], STDOUT_FILENO);
+    std::vector<std::string> arguments = {KORAVO_MCP_PATH, "--socket", socket};
+    std::vector<char*> argv;
+    for (auto& argument : arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    const int error = posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(toHelper[0]);
+    close(fromHelper[1]);
+    in_ = toHelper[1];
+    out_ = fromHelper[0];
+    if (error != 0) throw std::runtime_error("cannot start koravo-mcp");
+    whileTheLoopTurns([this] {
+      request("initialize", {{"protocolVersion", "2025-06-18"}, {"clientInfo", {{"name", "bench"}}}, {"capabilities", json::object()}});
+      writeLine(R"({"jsonrpc":"2.0","method":"notifications/initialized"})");
+      return true;
+    });
+  }
+  ~Helper() {
+    close(in_);
+    close(out_);
+    kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
+  }
+  Helper(const Helper&) = delete;
+  Helper& operator=(const Helper&) = delete;
+
+  // The tool's own reply object; an error reply has "error".
+  json call(const std::string& tool, json arguments) {
+    const json reply = request("tools/call", {{"name", tool}, {"arguments", std::move(arguments)}});
+    const std::string text = reply["result"]["content"][0]["text"];
+    const json parsed = json::parse(text, nullptr, false);
+    if (reply["result"].value("isError", false)) return json{{"error", text}};
+    return parsed;
+  }
+  bool add(const std::string& term) { return call("add_dictionary_entry", {{"term", term}}).value("created", false); }
+
+ private:
+  json request(const std::string& method, json params) {
+    writeLine(json{{"jsonrpc", "2.0"}, {"id", ++id_}, {"method", method}, {"params", std::move(params)}}.dump());
+    return json::parse(readLine());
+  }
+  void writeLine(const std::string& line) {
+    const std::string bytes = line + "\n";
+    if (write(in_, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) throw std::runtime_error("write");
+  }
+  std::string readLine() {
+    for (;;) {
+      if (const auto newline = buffer_.find('\n'); newline != std::string::npos) {
+        std::string line = buffer_.substr(0, newline);
+        buffer_.erase(0, newline + 1);
+        return line;
+      }
+      char chunk[65536];
+      const ssize_t got = read(out_, chunk, sizeof chunk);
+      if (got <= 0) throw std::runtime_error("the helper ended");
+      buffer_.append(chunk, static_cast<std::size_t>(got));
+    }
+  }
+
+  pid_t pid_ = -1;
+  int in_ = -1;
+  int out_ = -1;
+  int id_ = 0;
+  std::string buffer_;
+};
+
+// Opening Settings on the Dictionary tab: the window and all its tabs made, shown, laid out and painted.
+void BM_OpenSettingsOnTheDictionaryTab(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto app = std::make_unique<ComposedApp>(static_cast<std::size_t>(state.range(0)));
+    state.ResumeTiming();
+    app->openOnTheDictionaryTab();
+    state.PauseTiming();
+    app.reset();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_OpenSettingsOnTheDictionaryTab)->Arg(1000)->Arg(kTerms)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+constexpr int kAdds = 50;
+
+// One MCP add of a new term, growing the dictionary to 10,000: with Settings never opened (0), and with
+// Settings open on the Dictionary tab (1).
+void BM_AddWithSettings(benchmark::State& state) {
+  ComposedApp app(kTerms - kAdds);
+  if (state.range(0) == 1) app.openOnTheDictionaryTab();
+  Helper helper(app.socketPath());
+  int next = 0;
+  for (auto _ : state) {
+    const std::string term = "新しい語" + std::to_string(next++);
+    if (!whileTheLoopTurns([&] { return helper.add(term); })) {
+      state.SkipWithError("add failed");
+      break;
+    }
+  }
+  state.counters["entries"] = static_cast<double>(app.settings().dictionary().size());
+}
+BENCHMARK(BM_AddWithSettings)->Arg(0)->Arg(1)->Iterations(kAdds)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// What one change of the dictionary costs the main thread, its redraws included, at 1,000 and 10,000
+// terms, with Settings never opened (0), open on the Dictionary tab (1), and opened on it and closed
+// again (2): an MCP client's update of an entry in the middle of the list, made as the bridge makes it,
+// with the events it posts run.
+void BM_MainThreadPerChange(benchmark::State& state) {
+  ComposedApp app(static_cast<std::size_t>(state.range(0)));
+  if (state.range(1) >= 1) app.openOnTheDictionaryTab().close();
+  if (state.range(1) == 1) app.openOnTheDictionaryTab();
+  TandelSettings& settings = app.settings();
+  int next = 0;
+  for (auto _ : state) {
+    DictionaryEntry entry = settings.dictionary()[settings.dictionary().size() / 2];
+    entry.aliases = {"変更" + std::to_string(next++)};
+    settings.editDictionary(DictionaryEdit::update(std::move(entry), DictionaryEdit::Source::client));
+    QCoreApplication::processEvents();
+  }
+}
+BENCHMARK(BM_MainThreadPerChange)
+    ->Args({1000, 0})
+    ->Args({1000, 1})
+    ->Args({1000, 2})
+    ->Args({static_cast<int>(kTerms), 0})
+    ->Args({static_cast<int>(kTerms), 1})
+    ->Args({static_cast<int>(kTerms), 2})
+    ->Unit(benchmark::kMillisecond);
+
+constexpr int kClients = 4;
+constexpr int kAddsEach = 20;
+
+// Four helpers adding at once up to 10,000 terms, Settings closed (0) or open on the Dictionary tab (1):
+// the main thread's longest wait (less the time other programs had every processor), and on the clock.
+void BM_MainThreadWhileFourClientsAdd(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto app = std::make_unique<ComposedApp>(kTerms - kClients * kAddsEach);
+    if (state.range(0) == 1) app->openOnTheDictionaryTab();
+    std::vector<std::unique_ptr<Helper>> helpers;
+    for (int i = 0; i < kClients; ++i) helpers.push_back(std::make_unique<Helper>(app->socketPath()));
+    state.ResumeTiming();
+    test::MainThreadHeartbeat beat;
+    const int created = whileTheLoopTurns([&] {
+      std::vector<std::future<int>> clients;
+      for (int c = 0; c < kClients; ++c) {
+        clients.push_back(std::async(std::launch::async, [&, c] {
+          int made = 0;
+          for (int i = 0; i < kAddsEach; ++i) made += helpers[static_cast<std::size_t>(c)]->add("並行" + std::to_string(c) + "-" + std::to_string(i));
+          return made;
+        }));
+      }
+      int made = 0;
+      for (auto& client : clients) made += client.get();
+      return made;
+    });
+    state.PauseTiming();
+    state.counters["longest_wait_ms"] = static_cast<double>(beat.longest().count());
+    state.counters["longest_on_clock_ms"] = static_cast<double>(beat.longestOnTheClock().count());
+    state.counters["beats"] = beat.answered();
+    helpers.clear();
+    app.reset();
+    state.ResumeTiming();
+    if (created != kClients * kAddsEach) {
+      state.SkipWithError("not every add was made");
+      break;
+    }
+  }
+}
+BENCHMARK(BM_MainThreadWhileFourClientsAdd)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
