@@ -19,14 +19,10 @@ bool comesBefore(const Link& a, const Link& b) {
 
 bool samePlace(const Link& a, const Link& b) { return a.id == b.id && a.useCount == b.useCount; }
 
-bool inStoreOrder(const std::vector<Link>& links) {
-  return std::adjacent_find(links.begin(), links.end(),
-                            [](const Link& a, const Link& b) { return !comesBefore(a, b); }) == links.end();
-}
-
 // How a merge of two lists in the store's order goes: the rows kept in place, and the runs of rows that
-// go or come between them.
+// go or come between them. Reads ids and use counts only.
 struct Merge {
+  bool inOrder = true;
   std::size_t kept = 0;
   std::size_t runs = 0;
 };
@@ -37,6 +33,10 @@ Merge plan(const std::vector<Link>& shown, const std::vector<Link>& links) {
   std::size_t i = 0;
   std::size_t j = 0;
   while (i < shown.size() || j < links.size()) {
+    if (j > 0 && j < links.size() && !comesBefore(links[j - 1], links[j])) {
+      merge.inOrder = false;
+      return merge;
+    }
     Step step;
     if (i < shown.size() && j < links.size() && samePlace(shown[i], links[j])) {
       step = Step::keep;
@@ -94,17 +94,19 @@ std::optional<std::int64_t> LinkListModel::idAt(int row) const {
 void LinkListModel::reset(const std::vector<Link>& links) {
   beginResetModel();
   rows_ = links;
+  rowsInOrder_ = std::adjacent_find(rows_.begin(), rows_.end(),
+                                    [](const Link& a, const Link& b) { return !comesBefore(a, b); }) == rows_.end();
   endResetModel();
 }
 
 void LinkListModel::follow(const std::vector<Link>& links) {
+  if (rows_.empty() && links.empty()) return;
+  const Merge merge = rowsInOrder_ ? plan(rows_, links) : Merge{false};
   // Another program's use counts that are no whole numbers put the list in SQLite's order of values.
-  if (!inStoreOrder(links) || !inStoreOrder(rows_)) {
+  if (!merge.inOrder) {
     if (rows_ != links) reset(links);
     return;
   }
-  if (rows_.empty() && links.empty()) return;
-  const Merge merge = plan(rows_, links);
   if (merge.kept == 0 || merge.runs > kMaxRuns) {
     reset(links);
     return;

@@ -48,6 +48,8 @@ class LinkListModel : public QAbstractListModel {
   void reset(const std::vector<LinkStore::Link>& links);
 
   std::vector<LinkStore::Link> rows_;
+  // Whether the rows are in the store's order, so a change can be matched row by row.
+  bool rowsInOrder_ = true;
 };
 
 }  // namespace koravo
