@@ -3,20 +3,44 @@
 #include "app/settings/link_list_model.h"
 #include "ui/settings/link_row_delegate.h"
 
+#include <QEvent>
+#include <QHeaderView>
 #include <QScrollBar>
 
 #include <optional>
 
 namespace koravo {
 
-LinkListView::LinkListView(LinkListModel& model, QWidget* parent) : QListView(parent), links_(model) {
-  setModel(&links_);
+LinkListView::LinkListView(LinkListModel& model, QWidget* parent) : QTableView(parent), links_(model) {
   setItemDelegate(new LinkRowDelegate(this));
-  // One row's size stands for all: laying out 10,000 rows asks no row but the first.
-  setUniformItemSizes(true);
+  horizontalHeader()->hide();
+  horizontalHeader()->setStretchLastSection(true);
+  verticalHeader()->hide();
+  verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  setShowGrid(false);
+  setWordWrap(false);
   setSelectionMode(QAbstractItemView::SingleSelection);
+  setSelectionBehavior(QAbstractItemView::SelectRows);
+  // Tab leaves the list, as it leaves any list; a table would walk its cells with it.
+  setTabKeyNavigation(false);
   setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  // Before the rows come: each height set later is set on every row.
+  fitRows();
+  setModel(&links_);
+}
+
+void LinkListView::fitRows() {
+  QStyleOptionViewItem option;
+  initViewItemOption(&option);
+  const int height = itemDelegate()->sizeHint(option, {}).height();
+  verticalHeader()->setMinimumSectionSize(height);
+  verticalHeader()->setDefaultSectionSize(height);
+}
+
+void LinkListView::changeEvent(QEvent* event) {
+  QTableView::changeEvent(event);
+  if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) fitRows();
 }
 
 void LinkListView::keepingPlace(const std::function<void()>& change) {

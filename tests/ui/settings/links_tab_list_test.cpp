@@ -7,7 +7,7 @@
 #include "tests/ui/settings/settings_page_fixture.h"
 
 #include <QGroupBox>
-#include <QListView>
+#include <QAbstractItemView>
 #include <QScrollBar>
 
 #include <sqlite3.h>
@@ -29,7 +29,7 @@ struct LinksTabListTest : ::testing::Test {
   test::SettingsPageFixture f;
   std::unique_ptr<LinksTab> tab;
 
-  QListView* list() { return child<QListView>(*tab, "linkList"); }
+  QAbstractItemView* list() { return child<QAbstractItemView>(*tab, "linkList"); }
   QLineEdit* field(const char* name) { return child<QLineEdit>(*tab, name); }
   static void settle() { test::SettingsPageFixture::settle(); }
   void show() { tab = f.show<LinksTab>(SettingsTab::links); }
@@ -201,7 +201,7 @@ TEST(LinksTabAtTheCap, TenThousandLinksAreListedAndOneInTheMiddleIsSelected) {
     return 0;
   });
   auto tab = f.show<LinksTab>(SettingsTab::links);
-  auto* list = child<QListView>(*tab, "linkList");
+  auto* list = child<QAbstractItemView>(*tab, "linkList");
   ASSERT_EQ(list->model()->rowCount(), 10'000);
   const QModelIndex middle = list->model()->index(5'000, 0);
   list->setCurrentIndex(middle);

@@ -13,7 +13,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QGroupBox>
-#include <QListView>
+#include <QAbstractItemView>
 #include <QPushButton>
 
 #include <sqlite3.h>
@@ -33,7 +33,7 @@ struct LinksTabTest : ::testing::Test {
   test::SettingsPageFixture f;
   std::unique_ptr<LinksTab> tab = f.show<LinksTab>(SettingsTab::links);
 
-  QListView* list() { return child<QListView>(*tab, "linkList"); }
+  QAbstractItemView* list() { return child<QAbstractItemView>(*tab, "linkList"); }
   QPushButton* button(const char* name) { return child<QPushButton>(*tab, name); }
   QLineEdit* field(const char* name) { return child<QLineEdit>(*tab, name); }
   std::string message() {
@@ -360,7 +360,7 @@ TEST(LinksTabFullDisk, ASaveOnAFullDiskIsReportedAndItsFolderLogged) {
   EXPECT_EQ(test::loggedSource(loggedLines()[0]), "links_tab_model");
   test::saveScreenshot(tab, "settings", "links-disk-full");
 
-  auto* list = child<QListView>(tab, "linkList");
+  auto* list = child<QAbstractItemView>(tab, "linkList");
   list->setCurrentIndex(list->model()->index(0, 0));
   test::SettingsPageFixture::settle();
   typeInto(child<QLineEdit>(tab, "draftName"), QStringLiteral("Docs 2"));
