@@ -193,13 +193,18 @@ TEST_F(LinksTabListTest, TheRowsInSightStayInSightWhileLinksComeAndGoAboveThem) 
 // The cap: 10,000 links listed, one in the middle selected with its form, the list scrolled to it.
 TEST(LinksTabAtTheCap, TenThousandLinksAreListedAndOneInTheMiddleIsSelected) {
   test::SettingsPageFixture f;
-  f.links.transaction([&] {
-    for (int i = 0; i < 10'000; ++i) {
-      f.links.insert("リンク " + std::to_string(i), {"別名" + std::to_string(i)},
-                     address("l" + std::to_string(i) + ".example.com/path"), std::nullopt);
-    }
-    return 0;
-  });
+  // Written in one statement: adding them one by one through the store would take far longer than
+  // what is tested here.
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open((f.folder / "links.sqlite").c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db,
+                         "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 9999) "
+                         "INSERT INTO links (name, aliases, url) "
+                         "SELECT 'リンク ' || i, '別名' || i, 'https://l' || i || '.example.com/path' FROM n",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(db);
+  f.links.reload();
   auto tab = f.show<LinksTab>(SettingsTab::links);
   auto* list = child<QAbstractItemView>(*tab, "linkList");
   ASSERT_EQ(list->model()->rowCount(), 10'000);
