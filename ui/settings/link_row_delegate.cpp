@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QFontMetrics>
 #include <QPainter>
+#include <QTextLayout>
 
 namespace koravo {
 namespace {
@@ -14,6 +15,30 @@ QFont captionFont(const QFont& body) {
   QFont font = body;
   font.setPointSizeF((body.pointSizeF() > 0 ? body.pointSizeF() : 10.0) * 0.85);
   return font;
+}
+
+// Draws `text` on one line of `rect`, cut short with an ellipsis when it does not fit. A text that fits,
+// as most do, is shaped once, not once to measure and again to draw.
+void drawLine(QPainter* painter, const QRect& rect, const QString& text, const QFont& font) {
+  QTextLayout layout(text, font, painter->device());
+  QTextOption option;
+  option.setWrapMode(QTextOption::NoWrap);
+  layout.setTextOption(option);
+  layout.beginLayout();
+  QTextLine line = layout.createLine();
+  if (!line.isValid()) {
+    layout.endLayout();
+    return;
+  }
+  line.setLineWidth(rect.width());
+  layout.endLayout();
+  painter->setFont(font);
+  if (line.naturalTextWidth() <= rect.width()) {
+    layout.draw(painter, QPointF(rect.left(), rect.top() + (rect.height() - line.height()) / 2));
+    return;
+  }
+  painter->drawText(rect, Qt::AlignLeft | Qt::AlignVCenter,
+                    QFontMetrics(font, painter->device()).elidedText(text, Qt::ElideRight, rect.width()));
 }
 
 }  // namespace
@@ -33,20 +58,13 @@ void LinkRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
   const QRect area =
       option.rect.adjusted(kHorizontalMargin, kVerticalMargin, -kHorizontalMargin, -kVerticalMargin);
   painter->save();
-  const QFontMetrics nameMetrics(option.font);
-  painter->setFont(option.font);
   painter->setPen(option.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text));
-  const QRect nameLine(area.left(), area.top(), area.width(), nameMetrics.height());
-  painter->drawText(nameLine, Qt::AlignLeft | Qt::AlignVCenter,
-                    nameMetrics.elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, area.width()));
+  const QRect nameLine(area.left(), area.top(), area.width(), QFontMetrics(option.font).height());
+  drawLine(painter, nameLine, index.data(Qt::DisplayRole).toString(), option.font);
   const QFont caption = captionFont(option.font);
-  const QFontMetrics detailMetrics(caption);
-  painter->setFont(caption);
   painter->setPen(option.palette.color(group, selected ? QPalette::HighlightedText : QPalette::PlaceholderText));
-  const QRect detailLine(area.left(), nameLine.bottom() + 1 + kSpacing, area.width(), detailMetrics.height());
-  painter->drawText(detailLine, Qt::AlignLeft | Qt::AlignVCenter,
-                    detailMetrics.elidedText(index.data(LinkListModel::detailRole).toString(), Qt::ElideRight,
-                                             area.width()));
+  const QRect detailLine(area.left(), nameLine.bottom() + 1 + kSpacing, area.width(), QFontMetrics(caption).height());
+  drawLine(painter, detailLine, index.data(LinkListModel::detailRole).toString(), caption);
   painter->restore();
 }
 
