@@ -344,11 +344,12 @@ void BM_FourClientsAddAtTheCap(benchmark::State& state) {
     for (std::size_t c = 0; c < kClients; ++c) {
       threads.emplace_back([&, c] {
         for (std::size_t i = 0; i < perClient; ++i) {
-          const std::string name = "同時 " + std::to_string(round) + "-" + std::to_string(c) + "-" + std::to_string(i);
+          const std::string key = std::to_string(round) + "-" + std::to_string(c) + "-" + std::to_string(i);
           const auto started = std::chrono::steady_clock::now();
-          const json reply = clients[c]->call("add_link", {{"name", name}, {"url", "https://burst.example/" + name}}, false);
+          const json reply =
+              clients[c]->call("add_link", {{"name", "同時 " + key}, {"url", "https://burst.example/" + key}}, false);
           const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
-          if (reply.contains("error")) ++failed;
+          if (!reply.value("created", false)) ++failed;
           long long seen = slowestAddMs.load();
           while (took.count() > seen && !slowestAddMs.compare_exchange_weak(seen, took.count())) {
           }
