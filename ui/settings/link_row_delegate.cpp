@@ -5,7 +5,7 @@
 #include <QApplication>
 #include <QFontMetrics>
 #include <QPainter>
-#include <QTextLayout>
+#include <QStaticText>
 
 namespace koravo {
 namespace {
@@ -17,31 +17,20 @@ QFont captionFont(const QFont& body) {
   return font;
 }
 
-// Draws `text` on one line of `rect`, cut short with an ellipsis when it does not fit. A text that fits,
-// as most do, is shaped once, not once to measure and again to draw.
-void drawLine(QPainter* painter, const QRect& rect, const QString& text, const QFont& font) {
-  QTextLayout layout(text, font, painter->device());
-  QTextOption option;
-  option.setWrapMode(QTextOption::NoWrap);
-  layout.setTextOption(option);
-  layout.beginLayout();
-  QTextLine line = layout.createLine();
-  if (!line.isValid()) {
-    layout.endLayout();
-    return;
-  }
-  line.setLineWidth(rect.width());
-  layout.endLayout();
-  painter->setFont(font);
-  if (line.naturalTextWidth() <= rect.width()) {
-    layout.draw(painter, QPointF(rect.left(), rect.top() + (rect.height() - line.height()) / 2));
-    return;
-  }
-  painter->drawText(rect, Qt::AlignLeft | Qt::AlignVCenter,
-                    QFontMetrics(font, painter->device()).elidedText(text, Qt::ElideRight, rect.width()));
-}
-
 }  // namespace
+
+void LinkRowDelegate::drawLine(QPainter* painter, const QRect& rect, const QString& text, const QFont& font) const {
+  const QString key = QString::number(rect.width()) + QChar(u'\x1f') + font.key() + QChar(u'\x1f') + text;
+  QStaticText* line = lines_.object(key);
+  if (line == nullptr) {
+    line = new QStaticText(QFontMetrics(font, painter->device()).elidedText(text, Qt::ElideRight, rect.width()));
+    line->setTextFormat(Qt::PlainText);
+    line->prepare(QTransform(), font);
+    lines_.insert(key, line);
+  }
+  painter->setFont(font);
+  painter->drawStaticText(QPointF(rect.left(), rect.top() + (rect.height() - line->size().height()) / 2), *line);
+}
 
 void LinkRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
   QStyleOptionViewItem panel = option;
