@@ -195,10 +195,11 @@ class Client {
     writeLine(json{{"jsonrpc", "2.0"}, {"id", ++id_}, {"method", method}, {"params", std::move(params)}}.dump());
     return json::parse(onMainThread ? readLineTurningTheLoop() : readLine());
   }
-  // The tool's own reply object.
+  // The tool's own reply object; a reply that is no JSON object (the helper gave up waiting) is null.
   json call(const std::string& tool, json arguments, bool onMainThread = true) {
     const json reply = request("tools/call", {{"name", tool}, {"arguments", std::move(arguments)}}, onMainThread);
-    return json::parse(reply["result"]["content"][0]["text"].get<std::string>());
+    json parsed = json::parse(reply["result"]["content"][0]["text"].get<std::string>(), nullptr, false);
+    return parsed.is_object() ? parsed : json(nullptr);
   }
 
  private:
@@ -310,7 +311,7 @@ void BM_AddLink(benchmark::State& state) {
     const json reply = client.call("add_link", {{"name", "新しいリンク " + std::to_string(next)},
                                                 {"url", "https://new.example/" + std::to_string(next)}});
     ++next;
-    if (!reply.value("created", false)) ++failed;
+    if (!reply.is_object() || !reply.value("created", false)) ++failed;
     // The tab takes the change in on the next turn of the loop: that work is part of the add.
     Composed::settle();
   }
@@ -349,7 +350,7 @@ void BM_FourClientsAddAtTheCap(benchmark::State& state) {
           const json reply =
               clients[c]->call("add_link", {{"name", "同時 " + key}, {"url", "https://burst.example/" + key}}, false);
           const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
-          if (!reply.value("created", false)) ++failed;
+          if (!reply.is_object() || !reply.value("created", false)) ++failed;
           long long seen = slowestAddMs.load();
           while (took.count() > seen && !slowestAddMs.compare_exchange_weak(seen, took.count())) {
           }
