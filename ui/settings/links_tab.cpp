@@ -6,6 +6,7 @@
 #include "app/dictation/hotkey_preferences.h"
 #include "app/shell/tandel_settings.h"
 #include "ui/settings/dictionary_mcp_settings.h"
+#include "ui/settings/link_list_view.h"
 #include "ui/settings/page_style.h"
 
 #include <QAction>
@@ -17,7 +18,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QItemSelectionModel>
 #include <QMenu>
 #include <QPushButton>
 #include <QShortcut>
@@ -95,19 +96,22 @@ LinksTab::LinksTab(LinkStore& store, TandelSettings& settings, HotkeyPreferences
 
   // The saved links.
   listStack_ = new QStackedWidget(this);
-  list_ = new QListWidget(listStack_);
+  listModel_ = new LinkListModel(this);
+  listModel_->follow(model_.store().links());
+  list_ = new LinkListView(*listModel_, listStack_);
   list_->setObjectName("linkList");
-  list_->setSelectionMode(QAbstractItemView::SingleSelection);
   list_->setContextMenuPolicy(Qt::CustomContextMenu);
   auto* remove = new QAction(list_);
   remove->setShortcuts({QKeySequence::Delete, QKeySequence(Qt::Key_Backspace)});
   remove->setShortcutContext(Qt::WidgetShortcut);
   list_->addAction(remove);
   connect(remove, &QAction::triggered, this, [this] {
+    // Positions are the store's: the list shows its last change first.
+    catchUp();
     std::vector<std::size_t> rows;
-    for (auto* item : list_->selectedItems()) rows.push_back(static_cast<std::size_t>(list_->row(item)));
+    for (const auto& index : list_->selectionModel()->selectedIndexes()) rows.push_back(static_cast<std::size_t>(index.row()));
     model_.deleteRows(rows);
-    refresh();
+    refreshForm();
   });
   listStack_->addWidget(list_);
   listStack_->addWidget(page::emptyNotice(
@@ -176,22 +180,21 @@ LinksTab::LinksTab(LinkStore& store, TandelSettings& settings, HotkeyPreferences
     if (auto action = linkVoiceActionFromRawValue(actionPicker_->itemData(index).toString().toStdString())) {
       settings_.setLinkVoiceAction(*action);
     }
-    refresh();
+    refreshSettings();
   });
   connect(browserToggle_, &QCheckBox::toggled, this, [this](bool on) {
     if (refreshing_) return;
     settings_.setBrowserVoiceLinksEnabled(on);
-    refresh();
+    refreshSettings();
   });
   connect(mcpButton, &QPushButton::clicked, this, &LinksTab::showMCPSheet);
-  connect(list_, &QListWidget::itemSelectionChanged, this, [this] {
-    if (refreshing_) return;
-    const auto items = list_->selectedItems();
-    model_.setSelection(items.isEmpty() ? std::nullopt
-                                        : std::optional<std::int64_t>(items.first()->data(Qt::UserRole).toLongLong()));
-    refresh();
+  connect(list_->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+    if (following_) return;
+    const auto rows = list_->selectionModel()->selectedIndexes();
+    model_.setSelection(rows.isEmpty() ? std::nullopt : listModel_->idAt(rows.first().row()));
+    refreshForm();
   });
-  connect(list_, &QListWidget::customContextMenuRequested, this, &LinksTab::showRowMenu);
+  connect(list_, &QWidget::customContextMenuRequested, this, &LinksTab::showRowMenu);
   for (auto* field : {nameField_, aliasesField_, urlField_}) {
     connect(field, &QLineEdit::textEdited, this, &LinksTab::readDraft);
   }
@@ -200,18 +203,18 @@ LinksTab::LinksTab(LinkStore& store, TandelSettings& settings, HotkeyPreferences
       const auto copy = *link;
       model_.open(copy);
     }
-    refresh();
+    refreshForm();
   });
   connect(deleteButton, &QPushButton::clicked, this, [this] {
     if (const auto* link = model_.selectedLink(); link && model_.deleteLink(link->id)) {
       model_.setSelection(std::nullopt);
     }
-    refresh();
+    refreshForm();
   });
   connect(saveButton_, &QPushButton::clicked, this, [this] {
     if (!model_.canSaveEdit()) return;
     model_.saveEdit();
-    refresh();
+    refreshForm();
   });
   connect(newNameField_, &QLineEdit::textEdited, this, [this](const QString& text) {
     model_.newName = text.toStdString();
@@ -223,15 +226,17 @@ LinksTab::LinksTab(LinkStore& store, TandelSettings& settings, HotkeyPreferences
   });
   const auto add = [this] {
     model_.add();
-    refresh();
+    refreshForm();
   };
   connect(newURLField_, &QLineEdit::returnPressed, this, add);
   connect(addButton_, &QPushButton::clicked, this, add);
-  connect(&settings_, &TandelSettings::willChange, this,
-          [this] { QMetaObject::invokeMethod(this, &LinksTab::refresh, Qt::QueuedConnection); });
-  connect(&shortcuts_, &HotkeyPreferences::assignmentsChanged, this, &LinksTab::refresh);
-  connect(&shortcuts_, &HotkeyPreferences::isBusyChanged, this, &LinksTab::refresh);
-  seenLinks_ = model_.store().links();
+  // Only the settings this tab shows; they are announced before they change.
+  connect(&settings_, &TandelSettings::linkVoiceActionWillChange, this, [this] { settingsRefresh_.request(); });
+  connect(&settings_, &TandelSettings::browserVoiceLinksEnabledWillChange, this, [this] { settingsRefresh_.request(); });
+  connect(&settings_, &TandelSettings::linkMCPEnabledWillChange, this, [this] { settingsRefresh_.request(); });
+  connect(&shortcuts_, &HotkeyPreferences::assignmentsChanged, this, &LinksTab::refreshSettings);
+  connect(&shortcuts_, &HotkeyPreferences::isBusyChanged, this, &LinksTab::refreshSettings);
+  takeStoreChanges();
   refresh();
 }
 
@@ -246,16 +251,53 @@ void LinksTab::readDraft() {
   saveButton_->setEnabled(model_.canSaveEdit());
 }
 
+void LinksTab::takeStoreChanges() {
+  // The store has one change handler; a hidden tab keeps it, so its list is current when it shows.
+  model_.store().setLinksChangedHandler([this] {
+    if (storeChangePending_) return;
+    storeChangePending_ = true;
+    QMetaObject::invokeMethod(this, &LinksTab::storeChanged, Qt::QueuedConnection);
+  });
+}
+
 void LinksTab::storeChanged() {
-  model_.linksChanged(seenLinks_);
-  seenLinks_ = model_.store().links();
-  refresh();
+  if (!storeChangePending_) return;
+  storeChangePending_ = false;
+  const bool onScreen = isVisible();
+  // From the rows as they were before the change.
+  if (onScreen) model_.linksChanged(listModel_->links());
+  syncList();
+  if (onScreen) refreshForm();
+}
+
+void LinksTab::catchUp() { storeChanged(); }
+
+void LinksTab::syncList() {
+  following_ = true;
+  list_->keepingPlace([this] {
+    listModel_->follow(model_.store().links());
+    selectInList();
+  });
+  following_ = false;
+  listStack_->setCurrentIndex(listModel_->rowCount() == 0 ? 1 : 0);
+}
+
+void LinksTab::selectInList() {
+  const auto row = model_.selection() ? listModel_->rowOf(*model_.selection()) : std::nullopt;
+  auto* selection = list_->selectionModel();
+  if (!row) {
+    if (selection->hasSelection()) selection->clearSelection();
+    return;
+  }
+  const QModelIndex index = listModel_->index(*row);
+  if (selection->isSelected(index) && selection->currentIndex() == index) return;
+  selection->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
 }
 
 void LinksTab::showRowMenu(const QPoint& at) {
-  auto* item = list_->itemAt(at);
-  if (item == nullptr) return;
-  const std::int64_t id = item->data(Qt::UserRole).toLongLong();
+  const auto row = list_->indexAt(at);
+  if (!row.isValid()) return;
+  const std::int64_t id = *listModel_->idAt(row.row());
   QMenu menu(this);
   QAction* open = menu.addAction(q(localized("開く")));
   QAction* remove = menu.addAction(q(localized("削除")));
@@ -269,7 +311,7 @@ void LinksTab::showRowMenu(const QPoint& at) {
   } else if (chosen == remove) {
     model_.deleteLink(id);
   }
-  refresh();
+  refreshForm();
 }
 
 void LinksTab::showMCPSheet() {
@@ -295,6 +337,14 @@ void LinksTab::showMCPSheet() {
 }
 
 void LinksTab::refresh() {
+  refreshSettings();
+  catchUp();
+  // Also a selection set on the model alone.
+  syncList();
+  refreshForm();
+}
+
+void LinksTab::refreshSettings() {
   refreshing_ = true;
   const auto action = settings_.linkVoiceAction();
   for (int i = 0; i < actionPicker_->count(); ++i) {
@@ -309,27 +359,10 @@ void LinksTab::refresh() {
   const auto& linkShortcut = shortcuts_.assignments().linkLaunch;
   shortcutValue_->setText(linkShortcut ? q(shortcutDisplayLabel(*linkShortcut)) : q(localized("未設定")));
   mcpOnLabel_->setVisible(settings_.linkMCPEnabled());
+  refreshing_ = false;
+}
 
-  const auto& links = model_.store().links();
-  list_->clear();
-  for (const auto& link : links) {
-    auto* item = new QListWidgetItem(list_);
-    item->setData(Qt::UserRole, QVariant::fromValue<qlonglong>(link.id));
-    item->setData(Qt::AccessibleTextRole, q(link.name));
-    auto* row = new QWidget(list_);
-    auto* rowLayout = new QVBoxLayout(row);
-    rowLayout->setContentsMargins(6, 3, 6, 3);
-    rowLayout->setSpacing(2);
-    rowLayout->addWidget(page::label(q(link.name), page::Size::body, page::Tone::primary, row, "name"));
-    auto* detail = page::label(q(LinksTabModel::rowDetail(link)), page::Size::caption, page::Tone::secondary, row, "detail");
-    detail->setWordWrap(false);
-    rowLayout->addWidget(detail);
-    item->setSizeHint(row->sizeHint());
-    list_->setItemWidget(item, row);
-    if (model_.selection() == link.id) item->setSelected(true);
-  }
-  listStack_->setCurrentIndex(links.empty() ? 1 : 0);
-
+void LinksTab::refreshForm() {
   const auto* selected = model_.selectedLink();
   editForm_->setVisible(selected != nullptr);
   const auto& draft = model_.draft();
@@ -346,22 +379,16 @@ void LinksTab::refresh() {
   const auto& message = model_.message();
   messageLabel_->setText(message ? q(*message) : QString());
   messageLabel_->setVisible(message.has_value());
-  refreshing_ = false;
 }
 
 void LinksTab::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
-  // The store has one change handler: the tab follows it only while on screen.
-  model_.store().setLinksChangedHandler([this] {
-    QMetaObject::invokeMethod(this, &LinksTab::storeChanged, Qt::QueuedConnection);
-  });
+  takeStoreChanges();
   model_.appear();
-  seenLinks_ = model_.store().links();
   refresh();
 }
 
 void LinksTab::hideEvent(QHideEvent* event) {
-  model_.store().setLinksChangedHandler(nullptr);
   model_.disappear();
   QWidget::hideEvent(event);
 }

@@ -2,7 +2,9 @@
 // the selected link, the add row, and the MCP switch for links in a sheet.
 #pragma once
 
+#include "app/settings/link_list_model.h"
 #include "app/settings/links_tab_model.h"
+#include "ui/settings/deferred_refresh.h"
 
 #include <QWidget>
 
@@ -15,7 +17,6 @@ class QDialog;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
-class QListWidget;
 class QPushButton;
 class QStackedWidget;
 
@@ -23,6 +24,7 @@ namespace koravo {
 
 class DictionaryMCPBridge;
 class HotkeyPreferences;
+class LinkListView;
 class TandelSettings;
 
 class LinksTab : public QWidget {
@@ -34,9 +36,12 @@ class LinksTab : public QWidget {
   ~LinksTab() override;
 
   LinksTabModel& model() { return model_; }
+  // The rows the list shows.
+  const LinkListModel& listModel() const { return *listModel_; }
   // The MCP sheet while it is shown.
   QDialog* mcpSheet() const { return sheet_; }
   void showMCPSheet();
+  // Redraws the whole tab from the settings, the shortcuts, the store and the view state.
   void refresh();
 
  protected:
@@ -44,7 +49,19 @@ class LinksTab : public QWidget {
   void hideEvent(QHideEvent* event) override;
 
  private:
+  // The voice launch settings, the shortcut and the MCP mark.
+  void refreshSettings();
+  // The edit form, the add row and the messages.
+  void refreshForm();
+  // The store's list changed: the list follows it, and while on screen the draft and the form too.
   void storeChanged();
+  // Takes in a change of the store that has not been shown yet, before an action reads list positions.
+  void catchUp();
+  // Makes the list the store's, keeping the selection and the rows in sight.
+  void syncList();
+  void selectInList();
+  // Becomes the store's change handler.
+  void takeStoreChanges();
   void readDraft();
   void showRowMenu(const QPoint& at);
 
@@ -54,8 +71,8 @@ class LinksTab : public QWidget {
   LinksTabModel model_;
   std::string mcpHelperPath_;
   std::function<void(const QString&)> copyText_;
-  // The list as of the last change the tab took in: an untouched draft follows its link from there.
-  std::vector<LinkStore::Link> seenLinks_;
+  // The rows as of the last change the tab took in: an untouched draft follows its link from there.
+  LinkListModel* listModel_ = nullptr;
   QComboBox* actionPicker_ = nullptr;
   QCheckBox* browserToggle_ = nullptr;
   QLabel* actionCaption_ = nullptr;
@@ -63,7 +80,7 @@ class LinksTab : public QWidget {
   QLabel* mcpOnLabel_ = nullptr;
   QLabel* setAsideLabel_ = nullptr;
   QStackedWidget* listStack_ = nullptr;
-  QListWidget* list_ = nullptr;
+  LinkListView* list_ = nullptr;
   QGroupBox* editForm_ = nullptr;
   QLineEdit* nameField_ = nullptr;
   QLineEdit* aliasesField_ = nullptr;
@@ -75,6 +92,11 @@ class LinksTab : public QWidget {
   QLabel* messageLabel_ = nullptr;
   QDialog* sheet_ = nullptr;
   bool refreshing_ = false;
+  // Set while the list follows the store, so the view's own selection changes are not the user's.
+  bool following_ = false;
+  // A change of the store waits for the next turn of the event loop, with every change that comes before.
+  bool storeChangePending_ = false;
+  DeferredRefresh settingsRefresh_{this, [this] { refreshSettings(); }};
 };
 
 }  // namespace koravo

@@ -13,7 +13,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QGroupBox>
-#include <QListWidget>
+#include <QAbstractItemView>
 #include <QPushButton>
 
 #include <sqlite3.h>
@@ -33,7 +33,7 @@ struct LinksTabTest : ::testing::Test {
   test::SettingsPageFixture f;
   std::unique_ptr<LinksTab> tab = f.show<LinksTab>(SettingsTab::links);
 
-  QListWidget* list() { return child<QListWidget>(*tab, "linkList"); }
+  QAbstractItemView* list() { return child<QAbstractItemView>(*tab, "linkList"); }
   QPushButton* button(const char* name) { return child<QPushButton>(*tab, name); }
   QLineEdit* field(const char* name) { return child<QLineEdit>(*tab, name); }
   std::string message() {
@@ -46,7 +46,7 @@ struct LinksTabTest : ::testing::Test {
     settle();
   }
   void select(int row) {
-    list()->setCurrentRow(row);
+    list()->setCurrentIndex(list()->model()->index(row, 0));
     settle();
   }
   static void settle() { test::SettingsPageFixture::settle(); }
@@ -264,8 +264,8 @@ TEST_F(LinksTabTest, ALinkWrittenElsewhereShowsUpAndAnUntouchedDraftFollowsIt) {
   ASSERT_TRUE(f.links.update(id, "A", {"エー"}, *SavedLinkURL::normalize("a.example.com/new"), std::nullopt));
   settle();
   EXPECT_EQ(field("draftURL")->text(), QStringLiteral("https://a.example.com/new"));
-  auto* row = list()->itemWidget(list()->item(0));
-  EXPECT_EQ(text(row->findChild<QLabel*>("detail")), "a.example.com  ·  別名: エー");
+  EXPECT_EQ(list()->model()->index(0, 0).data(LinkListModel::detailRole).toString().toStdString(),
+            "a.example.com  ·  別名: エー");
 
   typeInto(field("draftName"), QStringLiteral("A!"));
   ASSERT_TRUE(f.links.update(id, "A", {}, *SavedLinkURL::normalize("a.example.com/newer"), std::nullopt));
@@ -360,8 +360,8 @@ TEST(LinksTabFullDisk, ASaveOnAFullDiskIsReportedAndItsFolderLogged) {
   EXPECT_EQ(test::loggedSource(loggedLines()[0]), "links_tab_model");
   test::saveScreenshot(tab, "settings", "links-disk-full");
 
-  auto* list = child<QListWidget>(tab, "linkList");
-  list->setCurrentRow(0);
+  auto* list = child<QAbstractItemView>(tab, "linkList");
+  list->setCurrentIndex(list->model()->index(0, 0));
   test::SettingsPageFixture::settle();
   typeInto(child<QLineEdit>(tab, "draftName"), QStringLiteral("Docs 2"));
   QTest::mouseClick(child<QPushButton>(tab, "saveLink"), Qt::LeftButton);
@@ -391,7 +391,9 @@ TEST_F(LinksTabTest, ALockedDatabaseKeepsTheListAndEachChangeSaysItWasNotSaved) 
   const std::string notSaved = "リンクを保存できませんでした";
   const auto listed = [&] {
     std::vector<std::string> names;
-    for (int row = 0; row < list()->count(); ++row) names.push_back(list()->item(row)->text().toStdString());
+    for (int row = 0; row < list()->model()->rowCount(); ++row) {
+      names.push_back(list()->model()->index(row, 0).data().toString().toStdString());
+    }
     return names;
   };
   tab->hide();

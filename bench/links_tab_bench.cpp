@@ -1,0 +1,447 @@
+// The links tab at the links' cap of 10,000: the application composed in this process over the fake
+// platform and private stores, its settings window offscreen, and MCP clients as assistants run them
+// (the real koravo-mcp helper over its standard input and output). Opening the settings window on the
+// links tab; one add_link round trip with the tab in front, behind a closed window, and with the window
+// never opened; the main thread's longest wait while four clients add at once. Beside them, what one
+// change of the store costs the list alone, and what a read of the whole store costs. Run under
+// scripts/test-env; pin with taskset.
+#include "KoravoCore/links/link_store.h"
+#include "KoravoCore/links/web_address.h"
+#include "KoravoCore/settings/settings_keys.h"
+#include "app/settings/link_list_model.h"
+#include "app/shell/app_delegate.h"
+#include "koravo-voice/application.h"
+#include "platform/fake/fake_metric_reports.h"
+#include "platform/fake/fake_platform.h"
+#include "platform/fake/fake_software_updater.h"
+#include "platform/linux/qt/qt_scheduler.h"
+#include "tests/support/main_thread_heartbeat.h"
+#include "tests/support/private_stores.h"
+#include "ui/settings/link_list_view.h"
+#include "ui/settings/links_tab.h"
+#include "ui/settings/settings_window.h"
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QAbstractItemView>
+#include <QSocketNotifier>
+#include <QTabWidget>
+
+#include <benchmark/benchmark.h>
+#include <nlohmann/json.hpp>
+
+#include <atomic>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using json = nlohmann::json;
+using namespace koravo;
+
+QApplication& application() {
+  static int argc = 1;
+  static char name[] = "links_tab_bench";
+  static char* argv[] = {name, nullptr};
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  // Never destroyed: at exit Qt's own statics are gone before ours.
+  static auto* app = new QApplication(argc, argv);
+  return *app;
+}
+
+constexpr std::size_t kCap = 10'000;
+
+std::string linkName(std::size_t i) {
+  static const char* const kWords[] = {"設計書", "議事録", "Google Docs", "経費精算", "Notion", "週報",
+                                       "ダッシュボード", "GitHub", "採用", "Figma"};
+  return std::string(kWords[i % 10]) + " " + std::to_string(i);
+}
+
+std::vector<LinkStore::Link> makeLinks(std::size_t count) {
+  std::vector<LinkStore::Link> links;
+  for (std::size_t i = 0; i < count; ++i) {
+    const auto id = static_cast<std::int64_t>(count - i);
+    links.push_back({id, linkName(static_cast<std::size_t>(id)), {"リンク" + std::to_string(id)},
+                     *WebAddress::parse("https://example.com/" + std::to_string(id)), std::nullopt, 0});
+  }
+  return links;
+}
+
+// The application over the fake platform in a private folder holding `links` saved links (a tenth of
+// them used once or more), with the link tools of MCP switched on and the socket open.
+class Composed {
+ public:
+  explicit Composed(std::size_t links) {
+    application();
+    char pattern[] = "/tmp/kvlinksXXXXXX";
+    folder_ = mkdtemp(pattern);
+    static int domains = 0;
+    stores_ = std::make_unique<test::PrivateStores>(platform_, folder_,
+                                                    "links.bench." + std::to_string(getpid()) + "." + std::to_string(++domains));
+    stores_->store->set(settings_keys::onboardingCompleted, DefaultsValue(true));
+    stores_->settings.setLinkMCPEnabled(true);
+    stores_->links.transaction([&] {
+      for (std::size_t i = 0; i < links; ++i) {
+        stores_->links.insert(linkName(i), {"リンク" + std::to_string(i)},
+                              *WebAddress::parse("https://example.com/" + std::to_string(i)), std::nullopt);
+      }
+      return 0;
+    });
+    stores_->links.transaction([&] {
+      for (std::size_t i = 0; i < links; i += 10) {
+        for (std::size_t use = 0; use < 1 + i % 3; ++use) stores_->links.recordUse(static_cast<std::int64_t>(i + 1));
+      }
+      return 0;
+    });
+    ApplicationOverrides overrides;
+    overrides.keyCodes = [](std::uint32_t) -> std::optional<KeyCode> { return std::nullopt; };
+    app_ = std::make_unique<Application>(platform_, updater_, reports_, stores_->stores(), std::move(overrides));
+  }
+  ~Composed() {
+    app_.reset();
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    stores_.reset();
+    fs::remove_all(folder_);
+  }
+  Composed(const Composed&) = delete;
+  Composed& operator=(const Composed&) = delete;
+
+  Application& app() { return *app_; }
+  LinkStore& links() { return stores_->links; }
+  std::string socket() const { return stores_->stores().mcpSocketPath; }
+  void launch() {
+    if (app_->delegate().applicationDidFinishLaunching() != AppDelegate::Launch::running) {
+      throw std::runtime_error("the application did not start");
+    }
+    settle();
+    if (!fs::exists(socket())) throw std::runtime_error("no MCP socket");
+  }
+  // Opens the settings window on `tab` and lets it lay out and paint.
+  SettingsWindow& open(SettingsTab tab) {
+    SettingsWindow& window = app_->openSettings(tab);
+    settle();
+    return window;
+  }
+  static void settle() {
+    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+  }
+
+ private:
+  fs::path folder_;
+  QtScheduler scheduler_;
+  fake::FakePlatform platform_{scheduler_};
+  fake::FakeSoftwareUpdater updater_;
+  fake::FakeMetricReports reports_;
+  std::unique_ptr<test::PrivateStores> stores_;
+  std::unique_ptr<Application> app_;
+};
+
+pid_t spawn(const std::vector<std::string>& arguments, int in, int out) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, in, STDIN_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, out, STDOUT_FILENO);
+  std::vector<char*> argv;
+  for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+  pid_t pid = -1;
+  const int error = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (error != 0) throw std::runtime_error("cannot start " + arguments[0]);
+  return pid;
+}
+
+// One assistant: the helper connected to the application's socket. On the main thread a call turns the
+// event loop until its reply comes, since the application answers on that thread; on another thread it
+// waits for the reply.
+class Client {
+ public:
+  explicit Client(const std::string& socket) {
+    int toHelper[2];
+    int fromHelper[2];
+    if (pipe2(toHelper, O_CLOEXEC) != 0 || pipe2(fromHelper, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+    helper_ = spawn({KORAVO_MCP_PATH, "--socket", socket}, toHelper[0], fromHelper[1]);
+    close(toHelper[0]);
+    close(fromHelper[1]);
+    in_ = toHelper[1];
+    out_ = fromHelper[0];
+    request("initialize", {{"protocolVersion", "2025-06-18"}, {"clientInfo", {{"name", "bench"}}}, {"capabilities", json::object()}});
+    writeLine(R"({"jsonrpc":"2.0","method":"notifications/initialized"})");
+  }
+  ~Client() {
+    close(in_);
+    close(out_);
+    kill(helper_, SIGTERM);
+    waitpid(helper_, nullptr, 0);
+  }
+  Client(const Client&) = delete;
+  Client& operator=(const Client&) = delete;
+
+  json request(const std::string& method, json params, bool onMainThread = true) {
+    writeLine(json{{"jsonrpc", "2.0"}, {"id", ++id_}, {"method", method}, {"params", std::move(params)}}.dump());
+    return json::parse(onMainThread ? readLineTurningTheLoop() : readLine());
+  }
+  // The tool's own reply object; a reply that is no JSON object (the helper gave up waiting) is null.
+  json call(const std::string& tool, json arguments, bool onMainThread = true) {
+    const json reply = request("tools/call", {{"name", tool}, {"arguments", std::move(arguments)}}, onMainThread);
+    json parsed = json::parse(reply["result"]["content"][0]["text"].get<std::string>(), nullptr, false);
+    return parsed.is_object() ? parsed : json(nullptr);
+  }
+
+ private:
+  void writeLine(const std::string& line) {
+    const std::string bytes = line + "\n";
+    if (write(in_, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) throw std::runtime_error("write");
+  }
+  std::optional<std::string> takeLine() {
+    const auto newline = buffer_.find('\n');
+    if (newline == std::string::npos) return std::nullopt;
+    std::string line = buffer_.substr(0, newline);
+    buffer_.erase(0, newline + 1);
+    return line;
+  }
+  bool readSome() {
+    char chunk[65536];
+    const ssize_t got = read(out_, chunk, sizeof chunk);
+    if (got <= 0) return false;
+    buffer_.append(chunk, static_cast<std::size_t>(got));
+    return true;
+  }
+  std::string readLine() {
+    for (;;) {
+      if (auto line = takeLine()) return *line;
+      if (!readSome()) throw std::runtime_error("the helper ended");
+    }
+  }
+  std::string readLineTurningTheLoop() {
+    if (auto line = takeLine()) return *line;
+    QEventLoop loop;
+    QSocketNotifier readable(out_, QSocketNotifier::Read);
+    std::optional<std::string> line;
+    bool ended = false;
+    QObject::connect(&readable, &QSocketNotifier::activated, &loop, [&] {
+      if (!readSome()) ended = true;
+      line = takeLine();
+      if (line || ended) loop.quit();
+    });
+    loop.exec();
+    if (!line) throw std::runtime_error("the helper ended");
+    return *line;
+  }
+
+  pid_t helper_ = -1;
+  int in_ = -1;
+  int out_ = -1;
+  int id_ = 0;
+  std::string buffer_;
+};
+
+// Time per iteration: from the call to openSettings until the window, on the links tab, has laid out
+// and painted. Each iteration opens a freshly composed application's window for the first time.
+void BM_OpenSettingsOnTheLinksTab(benchmark::State& state) {
+  const auto links = static_cast<std::size_t>(state.range(0));
+  std::size_t rows = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto composed = std::make_unique<Composed>(links);
+    state.ResumeTiming();
+    SettingsWindow& window = composed->open(SettingsTab::links);
+    state.PauseTiming();
+    auto* tab = dynamic_cast<LinksTab*>(window.page(SettingsTab::links));
+    if (window.shownTab() != SettingsTab::links || tab == nullptr || !tab->isVisible()) {
+      state.SkipWithError("the window did not show the links tab");
+      break;
+    }
+    rows = static_cast<std::size_t>(tab->findChild<QAbstractItemView*>(QStringLiteral("linkList"))->model()->rowCount());
+    composed.reset();
+    state.ResumeTiming();
+  }
+  state.counters["rows"] = static_cast<double>(rows);
+}
+BENCHMARK(BM_OpenSettingsOnTheLinksTab)->Arg(1000)->Arg(kCap)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Where the settings window is while the links change.
+enum class Window { neverOpened, linksTabInFront, closedAfterTheLinksTab, otherTabInFront };
+
+void place(Composed& composed, Window where) {
+  switch (where) {
+    case Window::neverOpened:
+      break;
+    case Window::linksTabInFront:
+      composed.open(SettingsTab::links);
+      break;
+    case Window::closedAfterTheLinksTab:
+      composed.open(SettingsTab::links).close();
+      Composed::settle();
+      break;
+    case Window::otherTabInFront:
+      composed.open(SettingsTab::links);
+      composed.open(SettingsTab::general);
+      break;
+  }
+}
+
+constexpr int kAdds = 50;
+
+// One add_link round trip per iteration, a new link each time, up to the cap, with the window placed as
+// state.range(0) says (0 never opened, 1 the links tab in front, 2 closed after showing the links tab,
+// 3 another tab in front).
+void BM_AddLink(benchmark::State& state) {
+  Composed composed(kCap - kAdds);
+  composed.launch();
+  place(composed, static_cast<Window>(state.range(0)));
+  Client client(composed.socket());
+  int next = 0;
+  int failed = 0;
+  for (auto _ : state) {
+    const json reply = client.call("add_link", {{"name", "新しいリンク " + std::to_string(next)},
+                                                {"url", "https://new.example/" + std::to_string(next)}});
+    ++next;
+    if (!reply.is_object() || !reply.value("created", false)) ++failed;
+    // The tab takes the change in on the next turn of the loop: that work is part of the add.
+    Composed::settle();
+  }
+  state.counters["failed"] = failed;
+  state.counters["links"] = static_cast<double>(composed.links().links().size());
+}
+BENCHMARK(BM_AddLink)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Iterations(kAdds)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Four clients, each adding state.range(1) links as fast as it is answered, up to the cap, with the
+// window placed as state.range(0) says (as above). The main thread's longest wait is measured by a
+// heartbeat that posts to it every 50 ms. Time per iteration is the whole burst.
+void BM_FourClientsAddAtTheCap(benchmark::State& state) {
+  const auto where = static_cast<Window>(state.range(0));
+  const auto perClient = static_cast<std::size_t>(state.range(1));
+  constexpr std::size_t kClients = 4;
+  Composed composed(kCap - kClients * perClient * static_cast<std::size_t>(state.max_iterations));
+  composed.launch();
+  place(composed, where);
+  std::vector<std::unique_ptr<Client>> clients;
+  for (std::size_t c = 0; c < kClients; ++c) clients.push_back(std::make_unique<Client>(composed.socket()));
+  std::atomic<int> failed{0};
+  std::atomic<long long> slowestAddMs{0};
+  long long longestWaitMs = 0;
+  long long longestOnClockMs = 0;
+  int round = 0;
+  for (auto _ : state) {
+    test::MainThreadHeartbeat heartbeat;
+    QEventLoop loop;
+    std::atomic<std::size_t> running{kClients};
+    std::vector<std::thread> threads;
+    for (std::size_t c = 0; c < kClients; ++c) {
+      threads.emplace_back([&, c] {
+        for (std::size_t i = 0; i < perClient; ++i) {
+          const std::string key = std::to_string(round) + "-" + std::to_string(c) + "-" + std::to_string(i);
+          const auto started = std::chrono::steady_clock::now();
+          const json reply =
+              clients[c]->call("add_link", {{"name", "同時 " + key}, {"url", "https://burst.example/" + key}}, false);
+          const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+          if (!reply.is_object() || !reply.value("created", false)) ++failed;
+          long long seen = slowestAddMs.load();
+          while (took.count() > seen && !slowestAddMs.compare_exchange_weak(seen, took.count())) {
+          }
+        }
+        if (--running == 0) QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+      });
+    }
+    loop.exec();
+    for (auto& thread : threads) thread.join();
+    Composed::settle();
+    longestWaitMs = std::max<long long>(longestWaitMs, heartbeat.longest().count());
+    longestOnClockMs = std::max<long long>(longestOnClockMs, heartbeat.longestOnTheClock().count());
+    ++round;
+  }
+  state.counters["longest_wait_ms"] = static_cast<double>(longestWaitMs);
+  state.counters["longest_wait_on_clock_ms"] = static_cast<double>(longestOnClockMs);
+  state.counters["slowest_add_ms"] = static_cast<double>(slowestAddMs.load());
+  state.counters["failed"] = failed.load();
+  state.counters["links"] = static_cast<double>(composed.links().links().size());
+}
+BENCHMARK(BM_FourClientsAddAtTheCap)
+    ->Args({0, 25})
+    ->Args({1, 25})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// What the list does with one change of the store's list of state.range(1) links: 0 a new link among
+// the unused ones, 1 a link removed, 2 a link renamed, 3 a link used once more (it moves up). With
+// state.range(2) 1 a list view on screen lays out and paints it. Each iteration makes the change and
+// takes it back.
+void BM_ListFollowsOneChange(benchmark::State& state) {
+  application();
+  const auto count = static_cast<std::size_t>(state.range(1));
+  const std::vector<LinkStore::Link> before = makeLinks(count);
+  std::vector<LinkStore::Link> after = before;
+  const std::size_t middle = count / 2;
+  switch (state.range(0)) {
+    case 0:
+      after.insert(after.begin(), LinkStore::Link{static_cast<std::int64_t>(count + 1), "新しいリンク", {},
+                                                  *WebAddress::parse("https://new.example"), std::nullopt, 0});
+      break;
+    case 1:
+      after.erase(after.begin() + static_cast<std::ptrdiff_t>(middle));
+      break;
+    case 2:
+      after[middle].name += " 改";
+      break;
+    case 3: {
+      LinkStore::Link used = after[middle];
+      ++used.useCount;
+      after.erase(after.begin() + static_cast<std::ptrdiff_t>(middle));
+      after.insert(after.begin(), std::move(used));
+      break;
+    }
+  }
+  LinkListModel model;
+  model.follow(before);
+  LinkListView view(model);
+  view.resize(560, 300);
+  if (state.range(2) == 1) view.show();
+  QCoreApplication::processEvents();
+  for (auto _ : state) {
+    model.follow(after);
+    QCoreApplication::processEvents();
+    model.follow(before);
+    QCoreApplication::processEvents();
+  }
+}
+BENCHMARK(BM_ListFollowsOneChange)
+    ->ArgsProduct({{0, 1, 2, 3}, {1000, kCap}, {0, 1}})
+    ->Unit(benchmark::kMicrosecond);
+
+// The store's own read of every row (what a write from the links tab, a launch or an MCP update does
+// after it), for comparison.
+void BM_StoreReadsEveryLink(benchmark::State& state) {
+  char pattern[] = "/tmp/kvlinksXXXXXX";
+  const fs::path folder = mkdtemp(pattern);
+  {
+    LinkStore store(folder / "links.sqlite");
+    store.transaction([&] {
+      for (std::int64_t i = 0; i < state.range(0); ++i) {
+        store.insert(linkName(static_cast<std::size_t>(i)), {"リンク" + std::to_string(i)},
+                     *WebAddress::parse("https://example.com/" + std::to_string(i)), std::nullopt);
+      }
+      return 0;
+    });
+    for (auto _ : state) store.reload();
+  }
+  fs::remove_all(folder);
+}
+BENCHMARK(BM_StoreReadsEveryLink)->Arg(1000)->Arg(kCap)->Unit(benchmark::kMillisecond);
+
+}  // namespace
