@@ -1,5 +1,6 @@
-// Time to open the history window over a full history of 1,000 entries spread over a month: the day
-// sections built from the store's list and the first page of rows laid out, offscreen.
+// The history window over a full history of 1,000 entries spread over a month, offscreen: the time to open
+// it, and the main thread's cost of what changes while it is open (a new entry, a delete, a keystroke in the
+// search field), each with the first page in view and scrolled to the end of the list.
 #include "KoravoCore/history/history_store.h"
 #include "KoravoCore/secrets/secret_store.h"
 #include "app/history/shared_history_store.h"
@@ -10,12 +11,14 @@
 #include "ui/history/history_window.h"
 
 #include <QApplication>
+#include <QLineEdit>
 
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 
 namespace {
 
@@ -75,6 +78,94 @@ class BenchHistory {
  private:
   fs::path path_;
 };
+
+HistoryEntry newEntry(int i) {
+  HistoryEntry e;
+  e.id = Uuid::random();
+  e.date = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
+  e.kind = HistoryEntry::Kind::dictation;
+  e.app = "Editor";
+  e.heard = "えーと新しい口述です " + std::to_string(i);
+  e.text = "新しい口述です。" + std::to_string(i);
+  return e;
+}
+
+// A window over a store of 1,000 entries, shown and laid out; `scrolled`: every row brought into view, as a
+// user who scrolled to the oldest entry has.
+struct OpenWindow {
+  explicit OpenWindow(bool open, bool scrolled = false) {
+    application();
+    if (!open) return;
+    window = std::make_unique<HistoryWindow>(
+        HistoryWindow::Services{store, access, {engine, scheduler, secrets, QUrl()}, [] { return std::string("ja-JP"); },
+                                [] { return SpeechProvider::apple; }, {}, "ja_JP", {}});
+    window->show();
+    QCoreApplication::processEvents();
+    if (scrolled) scrollToTheEnd();
+  }
+  void scrollToTheEnd() {
+    while (window->rows().size() < store.entries().size()) window->showMoreRows();
+    QCoreApplication::processEvents();
+  }
+  ~OpenWindow() { store.store().flush(); }
+
+  BenchHistory folder;
+  QtScheduler scheduler;
+  SharedHistoryStore store{folder.history(), scheduler};
+  SpeechRecognitionAccess access;
+  PocketSphinxEngine engine{"/nonexistent"};
+  NoSecrets secrets;
+  std::unique_ptr<HistoryWindow> window;
+};
+
+void report(benchmark::State& state, const OpenWindow& open) {
+  state.counters["entries"] = static_cast<double>(open.store.entries().size());
+  state.counters["rows"] = open.window ? static_cast<double>(open.window->rows().size()) : 0;
+}
+
+// A dictation ends and records its outcome while the window is open at the cap (the oldest entry drops
+// out); the time is the main thread's until the window has redrawn. 0: window closed, the store's own cost;
+// 1: the window open on its first page; 2: the window scrolled to the end.
+void BM_NewEntryAt1000(benchmark::State& state) {
+  OpenWindow open(state.range(0) > 0, state.range(0) > 1);
+  int i = 0;
+  for (auto _ : state) {
+    open.store.store().add(newEntry(i++));
+    QCoreApplication::processEvents();
+  }
+  report(state, open);
+}
+BENCHMARK(BM_NewEntryAt1000)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+// The newest entry deleted with the window open, as its row's delete button does; put back untimed.
+void BM_DeleteAt1000(benchmark::State& state) {
+  OpenWindow open(state.range(0) > 0, state.range(0) > 1);
+  int i = 0;
+  for (auto _ : state) {
+    open.store.store().remove(open.store.entries().front().id);
+    QCoreApplication::processEvents();
+    state.PauseTiming();
+    open.store.store().add(newEntry(i++));
+    QCoreApplication::processEvents();
+    state.ResumeTiming();
+  }
+  report(state, open);
+}
+BENCHMARK(BM_DeleteAt1000)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+// One keystroke in the search field: "会" and "会議" in turn, each matching every entry, and the window
+// redrawn. 1: first page; 2: scrolled to the end first.
+void BM_SearchKeystrokeAt1000(benchmark::State& state) {
+  OpenWindow open(true, state.range(0) > 1);
+  bool longer = false;
+  for (auto _ : state) {
+    open.window->searchField()->setText(QString::fromUtf8(longer ? "会議" : "会"));
+    longer = !longer;
+    QCoreApplication::processEvents();
+  }
+  report(state, open);
+}
+BENCHMARK(BM_SearchKeystrokeAt1000)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 void BM_OpenHistoryWindowWith1000Entries(benchmark::State& state) {
   application();
