@@ -1,17 +1,18 @@
 // The history window over a full history of 1,000 entries spread over a month, offscreen: the time to open
 // it, and the main thread's cost of what changes while it is open (a new entry, a delete, a keystroke in the
-// search field), each with the first page in view and scrolled to the end of the list.
+// search field), each at the top of the list and scrolled to its end.
 #include "KoravoCore/history/history_store.h"
 #include "KoravoCore/secrets/secret_store.h"
 #include "app/history/shared_history_store.h"
 #include "app/history/speech_recognition_access.h"
 #include "platform/linux/pocketsphinx/pocket_sphinx_engine.h"
 #include "platform/linux/qt/qt_scheduler.h"
-#include "ui/history/history_row.h"
+#include "ui/history/history_list_model.h"
 #include "ui/history/history_window.h"
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QListView>
 
 #include <benchmark/benchmark.h>
 
@@ -90,7 +91,7 @@ HistoryEntry newEntry(int i) {
   return e;
 }
 
-// A window over a store of 1,000 entries, shown and laid out; `scrolled`: every row brought into view, as a
+// A window over a store of 1,000 entries, shown and laid out; `scrolled`: at the end of the list, as a
 // user who scrolled to the oldest entry has.
 struct OpenWindow {
   explicit OpenWindow(bool open, bool scrolled = false) {
@@ -104,7 +105,7 @@ struct OpenWindow {
     if (scrolled) scrollToTheEnd();
   }
   void scrollToTheEnd() {
-    while (window->rows().size() < store.entries().size()) window->showMoreRows();
+    window->list()->scrollToBottom();
     QCoreApplication::processEvents();
   }
   ~OpenWindow() { store.store().flush(); }
@@ -120,12 +121,12 @@ struct OpenWindow {
 
 void report(benchmark::State& state, const OpenWindow& open) {
   state.counters["entries"] = static_cast<double>(open.store.entries().size());
-  state.counters["rows"] = open.window ? static_cast<double>(open.window->rows().size()) : 0;
+  state.counters["rows"] = open.window ? static_cast<double>(open.window->model().rowCount()) : 0;
 }
 
 // A dictation ends and records its outcome while the window is open at the cap (the oldest entry drops
 // out); the time is the main thread's until the window has redrawn. 0: window closed, the store's own cost;
-// 1: the window open on its first page; 2: the window scrolled to the end.
+// 1: the window open at the top of the list; 2: the window scrolled to the end.
 void BM_NewEntryAt1000(benchmark::State& state) {
   OpenWindow open(state.range(0) > 0, state.range(0) > 1);
   int i = 0;
@@ -154,7 +155,7 @@ void BM_DeleteAt1000(benchmark::State& state) {
 BENCHMARK(BM_DeleteAt1000)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 // One keystroke in the search field: "会" and "会議" in turn, each matching every entry, and the window
-// redrawn. 1: first page; 2: scrolled to the end first.
+// redrawn. 1: at the top of the list; 2: scrolled to the end first.
 void BM_SearchKeystrokeAt1000(benchmark::State& state) {
   OpenWindow open(true, state.range(0) > 1);
   bool longer = false;
@@ -181,8 +182,8 @@ void BM_OpenHistoryWindowWith1000Entries(benchmark::State& state) {
                                                  [] { return std::string("ja-JP"); }, [] { return SpeechProvider::apple; },
                                                  {}, "ja_JP", {}});
     window.show();
-    QCoreApplication::processEvents();  // the first page is laid out and painted
-    rows = window.rows().size();
+    QCoreApplication::processEvents();  // the list is laid out and painted
+    rows = static_cast<std::size_t>(window.model().rowCount());
     benchmark::DoNotOptimize(rows);
   }
   state.counters["entries"] = static_cast<double>(store.entries().size());
