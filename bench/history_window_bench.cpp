@@ -125,10 +125,15 @@ void report(benchmark::State& state, const OpenWindow& open) {
 }
 
 // A dictation ends and records its outcome while the window is open at the cap (the oldest entry drops
-// out); the time is the main thread's until the window has redrawn. 0: window closed, the store's own cost;
-// 1: the window open at the top of the list; 2: the window scrolled to the end.
+// out); the time is the main thread's until the window has redrawn. 0: no window, the store's own cost;
+// 1: the window open at the top of the list; 2: the window scrolled to the end; 3: the window opened once
+// and closed again, as the application keeps it.
 void BM_NewEntryAt1000(benchmark::State& state) {
-  OpenWindow open(state.range(0) > 0, state.range(0) > 1);
+  OpenWindow open(state.range(0) > 0, state.range(0) == 2);
+  if (state.range(0) == 3) {
+    open.window->close();
+    QCoreApplication::processEvents();
+  }
   int i = 0;
   for (auto _ : state) {
     open.store.store().add(newEntry(i++));
@@ -136,7 +141,7 @@ void BM_NewEntryAt1000(benchmark::State& state) {
   }
   report(state, open);
 }
-BENCHMARK(BM_NewEntryAt1000)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NewEntryAt1000)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond);
 
 // The newest entry deleted with the window open, as its row's delete button does; put back untimed.
 void BM_DeleteAt1000(benchmark::State& state) {

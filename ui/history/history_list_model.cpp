@@ -57,15 +57,16 @@ QModelIndex HistoryListModel::indexOf(const Uuid& id) const {
   return {};
 }
 
-void HistoryListModel::setSections(const std::vector<HistoryDaySection>& sections, const std::vector<WallTime>& days) {
+void HistoryListModel::setSections(std::vector<HistoryDaySection> sections, const std::vector<WallTime>& days) {
   std::vector<Row> next;
+  next.reserve(rows_.size() + 1);
   for (std::size_t s = 0; s < sections.size(); ++s) {
-    next.push_back({days[s], sections[s].title, std::nullopt});
-    for (const HistoryEntry& entry : sections[s].entries) next.push_back({days[s], {}, entry});
+    next.push_back({days[s], std::move(sections[s].title), std::nullopt});
+    for (HistoryEntry& entry : sections[s].entries) next.push_back({days[s], {}, std::move(entry)});
   }
 
-  std::unordered_set<Key, KeyHash> before;
-  std::unordered_set<Key, KeyHash> after;
+  std::unordered_set<Key, KeyHash> before(rows_.size());
+  std::unordered_set<Key, KeyHash> after(next.size());
   for (const Row& r : rows_) before.insert(keyOf(r));
   for (const Row& r : next) after.insert(keyOf(r));
   // The rows both lists hold must stand in the same order; otherwise (never from the store's own changes)

@@ -35,7 +35,7 @@ class HistoryListModel : public QAbstractListModel {
 
   // The sections the window shows now; `days`: the start of each section's day, which tells two
   // sections with the same title apart.
-  void setSections(const std::vector<HistoryDaySection>& sections, const std::vector<WallTime>& days);
+  void setSections(std::vector<HistoryDaySection> sections, const std::vector<WallTime>& days);
 
   const std::vector<Row>& shownRows() const { return rows_; }
   const Row& row(int index) const { return rows_[static_cast<std::size_t>(index)]; }

@@ -20,10 +20,6 @@ constexpr int kSectionGap = 6;
 constexpr int kListTop = 4;
 constexpr int kListBottom = 16;
 
-QByteArray keyOf(const Uuid& id) {
-  return QByteArray(reinterpret_cast<const char*>(id.bytes().data()), static_cast<qsizetype>(id.bytes().size()));
-}
-
 bool isTitle(const QModelIndex& index) { return index.data(HistoryListModel::isTitleRole).toBool(); }
 
 }  // namespace
@@ -34,7 +30,7 @@ HistoryRowDelegate::HistoryRowDelegate(const HistoryListModel& model, Hooks hook
   connect(&model_, &QAbstractItemModel::dataChanged, this, [this](const QModelIndex& first, const QModelIndex& last) {
     for (int row = first.row(); row <= last.row(); ++row) {
       const QModelIndex index = model_.index(row);
-      if (const HistoryEntry* entry = model_.entryAt(index)) heights_.remove(keyOf(entry->id));
+      if (const HistoryEntry* entry = model_.entryAt(index)) heights_.erase(entry->id);
       emit sizeHintChanged(index);
     }
   });
@@ -64,15 +60,14 @@ QSize HistoryRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QMo
   const int width = widthOf(option);
   const HistoryEntry* entry = model_.entryAt(index);
   if (entry == nullptr) return QSize(width, titleHeight(index.row() == 0));
-  if (width != heightsWidth_ || heights_.size() > 2 * model_.rowCount() + 64) {
+  if (width != heightsWidth_ || heights_.size() > 2 * static_cast<std::size_t>(model_.rowCount()) + 64) {
     heights_.clear();
     heightsWidth_ = width;
   }
-  const QByteArray key = keyOf(entry->id);
-  auto it = heights_.find(key);
+  auto it = heights_.find(entry->id);
   // The time's width does not change the height: the header line is one line high whatever it holds.
-  if (it == heights_.end()) it = heights_.insert(key, HistoryRow::layout(*entry, {}, style_, width).height);
-  return QSize(width, *it + (index.row() + 1 == model_.rowCount() ? kListBottom : 0));
+  if (it == heights_.end()) it = heights_.emplace(entry->id, HistoryRow::layout(*entry, {}, style_, width).height).first;
+  return QSize(width, it->second + (index.row() + 1 == model_.rowCount() ? kListBottom : 0));
 }
 
 void HistoryRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {

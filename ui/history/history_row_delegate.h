@@ -5,13 +5,13 @@
 
 // QObject comes first: moc cannot parse <compare> (from uuid.h) when it is read before Qt's headers.
 #include <QObject>
-#include <QHash>
 #include <QStyledItemDelegate>
 
 #include "ui/history/history_row.h"
 
 #include <functional>
 #include <optional>
+#include <unordered_map>
 
 namespace koravo {
 
@@ -50,7 +50,7 @@ class HistoryRowDelegate : public QStyledItemDelegate {
   const HistoryListModel& model_;
   Hooks hooks_;
   HistoryRow::Style style_;
-  mutable QHash<QByteArray, int> heights_;
+  mutable std::unordered_map<Uuid, int> heights_;
   mutable int heightsWidth_ = -1;
   // The button a press went down on, which its release must find again.
   std::optional<std::pair<Uuid, HistoryRow::Button>> pressed_;

@@ -247,20 +247,24 @@ void HistoryWindow::entriesChanged() {
   rebuild();
 }
 
+std::vector<HistoryDaySection> HistoryWindow::daySections() const {
+  return historyDaySections(services_.store.entries(), query_, calendar_, services_.retranscription.scheduler.wallNow());
+}
+
 void HistoryWindow::rebuild() {
   const auto& entries = services_.store.entries();
-  const WallTime now = services_.retranscription.scheduler.wallNow();
-  sections_ = historyDaySections(entries, query_, calendar_, now);
+  std::vector<HistoryDaySection> sections = daySections();
+  const bool noResults = sections.empty();
   std::vector<WallTime> days;
-  days.reserve(sections_.size());
-  for (const HistoryDaySection& section : sections_) days.push_back(calendar_.startOfDay(section.entries.front().date));
-  model_->setSections(sections_, days);
+  days.reserve(sections.size());
+  for (const HistoryDaySection& section : sections) days.push_back(calendar_.startOfDay(section.entries.front().date));
+  model_->setSections(std::move(sections), days);
   clearAll_->setEnabled(!entries.empty());
   if (hovered_ && !model_->indexOf(*hovered_).isValid()) hovered_.reset();
 
   if (entries.empty()) {
     stack_->setCurrentIndex(0);
-  } else if (sections_.empty()) {
+  } else if (noResults) {
     noResultsTitle_->setText(qs(withArgument(localized("「%@」に一致する結果はありません"), query_)));
     stack_->setCurrentIndex(1);
   } else {

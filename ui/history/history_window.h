@@ -61,7 +61,8 @@ class HistoryWindow : public QWidget {
   // The ICU locale that matches the display language.
   static std::string displayCalendarLocale();
 
-  const std::vector<HistoryDaySection>& daySections() const { return sections_; }
+  // The history as the list groups it now: the store's entries matching the query, by day.
+  std::vector<HistoryDaySection> daySections() const;
   const std::string& query() const { return query_; }
   void setQuery(const std::string& query);
 
@@ -120,7 +121,6 @@ class HistoryWindow : public QWidget {
   std::unique_ptr<HistoryRetranscription> retranscription_;
   HistoryCalendar calendar_;
   std::string query_;
-  std::vector<HistoryDaySection> sections_;
   std::optional<HistoryEntry> selectedEntry_;
   QPointer<HistoryRetranscriptionSheet> sheet_;
   QPointer<QMessageBox> confirmation_;
