@@ -159,6 +159,12 @@ HistoryWindow::HistoryWindow(Services services, QWidget* parent)
   list_->setMouseTracking(true);
   list_->viewport()->setBackgroundRole(QPalette::Window);
   list_->viewport()->installEventFilter(this);
+  // Rows move under a pointer that stays where it is when the list scrolls.
+  connect(list_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
+    if (!list_->viewport()->underMouse()) return;
+    const HistoryEntry* entry = model_->entryAt(list_->indexAt(list_->viewport()->mapFromGlobal(QCursor::pos())));
+    hover(entry ? std::optional<Uuid>(entry->id) : std::nullopt);
+  });
   list_->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(list_, &QWidget::customContextMenuRequested, this, &HistoryWindow::openContextMenu);
   HistoryRowDelegate::Hooks hooks;
