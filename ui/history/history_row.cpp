@@ -56,11 +56,12 @@ QString plain(const std::string& text) {
   return out;
 }
 
-// A wrapped text of at most `lines` lines (0: no limit) at `width`, laid out from its top left at 0, 0.
+// A text wrapped as a word-wrapping label wraps it, at most `lines` lines (0: no limit), laid out from its
+// top left at 0, 0: the row's selectable labels then take the same lines.
 struct TextBlock {
   TextBlock(const QString& text, const QFont& font) : layout(text, font) {
     QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    option.setWrapMode(QTextOption::WordWrap);
     layout.setTextOption(option);
     layout.setCacheEnabled(true);
   }
@@ -314,7 +315,7 @@ HistoryRow::Geometry HistoryRow::layout(const HistoryEntry& entry, const std::st
   return std::move(laid.geometry);
 }
 
-void HistoryRow::paint(QPainter& painter, const QRect& rect, const Style& style, bool first, bool last) const {
+void HistoryRow::paint(QPainter& painter, const QRect& rect, const Style& style, bool first, bool last, bool textsAbove) const {
   using Kind = HistoryEntry::Kind;
   Laid laid;
   layOut(entry_, timeText_, style, rect.width(), laid);
@@ -344,7 +345,7 @@ void HistoryRow::paint(QPainter& painter, const QRect& rect, const Style& style,
     painter.fillPath(capsule, style.quaternary);
     painter.drawText(g.badge, Qt::AlignCenter, qs(*text));
   }
-  if (laid.text) {
+  if (laid.text && !textsAbove) {
     const bool muted = entry_.kind == Kind::cancelled || entry_.kind == Kind::failed;
     painter.setPen(muted ? style.secondary : style.primary);
     laid.text->layout.draw(&painter, g.text.topLeft());
@@ -357,12 +358,15 @@ void HistoryRow::paint(QPainter& painter, const QRect& rect, const Style& style,
     painter.setPen(style.link);
     painter.drawText(g.link, Qt::AlignLeft | Qt::AlignVCenter, qs(localized("編集設定を確認")));
   }
-  for (std::size_t i = 0; i < laid.details.size(); ++i) laid.details[i]->layout.draw(&painter, g.details[i].topLeft());
+  if (!textsAbove) {
+    for (std::size_t i = 0; i < laid.details.size(); ++i) laid.details[i]->layout.draw(&painter, g.details[i].topLeft());
+  }
 
-  painter.setOpacity(buttonOpacity());
   for (const ButtonFace& face : buttons()) {
     for (const auto& [button, box] : g.buttons) {
       if (button != face.button) continue;
+      // A button that is off is drawn fainter, as a disabled tool button is.
+      painter.setOpacity(buttonOpacity() * (face.enabled ? 1.0 : 0.4));
       const QRect icon(box.center() - QPoint(kIconSize / 2 - 1, kIconSize / 2 - 1), QSize(kIconSize, kIconSize));
       rowIcon(face.icon, style.secondary).paint(&painter, icon, Qt::AlignCenter, face.enabled ? QIcon::Normal : QIcon::Disabled);
     }

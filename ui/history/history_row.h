@@ -110,8 +110,9 @@ class HistoryRow {
 
   static Geometry layout(const HistoryEntry& entry, const std::string& timeText, const Style& style, int width);
   Geometry layout(const Style& style, int width) const { return layout(entry_, timeText_, style, width); }
-  // Draws the row into `rect`; `first` and `last`: the row opens or closes its day's section.
-  void paint(QPainter& painter, const QRect& rect, const Style& style, bool first, bool last) const;
+  // Draws the row into `rect`; `first` and `last`: the row opens or closes its day's section;
+  // `textsAbove`: selectable labels show the text and the details over the row.
+  void paint(QPainter& painter, const QRect& rect, const Style& style, bool first, bool last, bool textsAbove) const;
 
  private:
   bool retranscribeDisabled() const;

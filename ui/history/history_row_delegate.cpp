@@ -1,6 +1,7 @@
 #include "ui/history/history_row_delegate.h"
 
 #include "ui/history/history_list_model.h"
+#include "ui/history/history_row_texts.h"
 #include "ui/history/history_style.h"
 
 #include <QAbstractItemView>
@@ -83,7 +84,25 @@ void HistoryRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
   }
   const bool first = index.row() == 0 || isTitle(index.siblingAtRow(index.row() - 1));
   const bool last = index.row() + 1 >= model_.rowCount() || isTitle(index.siblingAtRow(index.row() + 1));
-  hooks_.rowFor(*entry).paint(*painter, option.rect, style_, first, last);
+  const auto* view = qobject_cast<const QAbstractItemView*>(option.widget);
+  const bool textsAbove = view != nullptr && view->isPersistentEditorOpen(index);
+  hooks_.rowFor(*entry).paint(*painter, option.rect, style_, first, last, textsAbove);
+}
+
+QWidget* HistoryRowDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) const {
+  const HistoryEntry* entry = model_.entryAt(index);
+  if (entry == nullptr) return nullptr;
+  const HistoryRow row = hooks_.rowFor(*entry);
+  if (entry->text.empty() && row.details().empty()) return nullptr;
+  return new HistoryRowTexts(row, style_, parent);
+}
+
+void HistoryRowDelegate::updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+  const HistoryEntry* entry = model_.entryAt(index);
+  auto* texts = qobject_cast<HistoryRowTexts*>(editor);
+  if (entry == nullptr || texts == nullptr) return;
+  editor->setGeometry(option.rect);
+  texts->place(HistoryRow::layout(*entry, {}, style_, option.rect.width()));
 }
 
 std::optional<HistoryRow::Button> HistoryRowDelegate::buttonAt(const HistoryRow::Geometry& geometry, QPoint point) const {
@@ -93,18 +112,16 @@ std::optional<HistoryRow::Button> HistoryRowDelegate::buttonAt(const HistoryRow:
   return std::nullopt;
 }
 
-bool HistoryRowDelegate::editorEvent(QEvent* event, QAbstractItemModel*, const QStyleOptionViewItem& option,
-                                     const QModelIndex& index) {
+bool HistoryRowDelegate::mouseEvent(QMouseEvent* mouse, const QRect& rect, const QModelIndex& index) {
   const HistoryEntry* entry = model_.entryAt(index);
   if (entry == nullptr) return false;
-  const bool press = event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick;
-  const bool release = event->type() == QEvent::MouseButtonRelease;
+  const bool press = mouse->type() == QEvent::MouseButtonPress || mouse->type() == QEvent::MouseButtonDblClick;
+  const bool release = mouse->type() == QEvent::MouseButtonRelease;
   if (!press && !release) return false;
-  const auto* mouse = static_cast<QMouseEvent*>(event);
   if (mouse->button() != Qt::LeftButton) return false;
   const HistoryRow row = hooks_.rowFor(*entry);
-  const HistoryRow::Geometry geometry = row.layout(style_, option.rect.width());
-  const QPoint point = mouse->position().toPoint() - option.rect.topLeft();
+  const HistoryRow::Geometry geometry = row.layout(style_, rect.width());
+  const QPoint point = mouse->position().toPoint() - rect.topLeft();
   if (geometry.link.contains(point)) {
     if (release && hooks_.openEditSettings) hooks_.openEditSettings();
     return true;

@@ -7,6 +7,8 @@
 #include <QObject>
 #include <QStyledItemDelegate>
 
+class QMouseEvent;
+
 #include "ui/history/history_row.h"
 
 #include <functional>
@@ -38,10 +40,17 @@ class HistoryRowDelegate : public QStyledItemDelegate {
 
   void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
   QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-  bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
-                   const QModelIndex& index) override;
+  // A mouse press or release on the row drawn at `rect`: true when it fell on a button or the link, which
+  // then acts on the release. The list hands them over before its own handling, which gives a row with
+  // open texts no delegate events.
+  bool mouseEvent(QMouseEvent* event, const QRect& rect, const QModelIndex& index);
   bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
                  const QModelIndex& index) override;
+  // The selectable texts of the row under the pointer (`HistoryRowTexts`); none for a title row.
+  QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+  void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+  void setEditorData(QWidget*, const QModelIndex&) const override {}
+  void setModelData(QWidget*, QAbstractItemModel*, const QModelIndex&) const override {}
 
  private:
   static int widthOf(const QStyleOptionViewItem& option);

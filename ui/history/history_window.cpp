@@ -349,13 +349,25 @@ void HistoryWindow::hover(const std::optional<Uuid>& id) {
   if (id == hovered_) return;
   const std::optional<Uuid> before = hovered_;
   hovered_ = id;
-  if (before) repaintRow(*before);
-  if (id) repaintRow(*id);
+  // The row under the pointer alone has its texts as selectable labels.
+  if (before) {
+    if (const QModelIndex index = model_->indexOf(*before); index.isValid()) list_->closePersistentEditor(index);
+    repaintRow(*before);
+  }
+  if (id) {
+    if (const QModelIndex index = model_->indexOf(*id); index.isValid()) list_->openPersistentEditor(index);
+    repaintRow(*id);
+  }
 }
 
 bool HistoryWindow::eventFilter(QObject* watched, QEvent* event) {
   if (watched == list_->viewport()) {
-    if (event->type() == QEvent::MouseMove) {
+    if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease ||
+        event->type() == QEvent::MouseButtonDblClick) {
+      auto* mouse = static_cast<QMouseEvent*>(event);
+      const QModelIndex index = list_->indexAt(mouse->position().toPoint());
+      if (index.isValid() && delegate_->mouseEvent(mouse, list_->visualRect(index), index)) return true;
+    } else if (event->type() == QEvent::MouseMove) {
       const HistoryEntry* entry = model_->entryAt(list_->indexAt(static_cast<QMouseEvent*>(event)->position().toPoint()));
       hover(entry ? std::optional<Uuid>(entry->id) : std::nullopt);
     } else if (event->type() == QEvent::Leave) {

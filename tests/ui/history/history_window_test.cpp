@@ -134,12 +134,15 @@ class HistoryWindowTest : public ::testing::Test {
     ADD_FAILURE() << "no button on " << text;
     return {};
   }
-  void click(const std::string& text, std::optional<Button> button) {
-    QTest::mouseClick(window->list()->viewport(), Qt::LeftButton, {}, pointOf(text, button));
-  }
   void pointAt(const QPoint& point) {
     QMouseEvent move(QEvent::MouseMove, point, window->list()->viewport()->mapToGlobal(point), Qt::NoButton, Qt::NoButton, {});
     QApplication::sendEvent(window->list()->viewport(), &move);
+  }
+  // As a user clicks: the pointer comes over the row first.
+  void click(const std::string& text, std::optional<Button> button) {
+    const QPoint point = pointOf(text, button);
+    pointAt(point);
+    QTest::mouseClick(window->list()->viewport(), Qt::LeftButton, {}, point);
   }
 
   test::TempDir dir{"hw"};
@@ -277,10 +280,33 @@ TEST_F(HistoryWindowTest, RowsShowTheirKindWithLabelledDetails) {
   pointAt(editGeometry->section.center());
   EXPECT_TRUE(rowFor("ご確認をお願いいたします。").hovering());
   EXPECT_DOUBLE_EQ(rowFor("ご確認をお願いいたします。").buttonOpacity(), 1.0);
+  // Its texts, and only its, are labels the mouse can select, lying where the list draws them and as high.
+  const auto selectableTexts = [&] {
+    std::vector<QLabel*> labels;
+    for (QLabel* label : window->list()->viewport()->findChildren<QLabel*>()) {
+      if (label->isVisibleTo(window->list()->viewport())) labels.push_back(label);
+    }
+    return labels;
+  };
+  ASSERT_EQ(selectableTexts().size(), 3u) << "the text and two details";
+  std::vector<QRect> drawn{editGeometry->text};
+  drawn.insert(drawn.end(), editGeometry->details.begin(), editGeometry->details.end());
+  for (QLabel* label : selectableTexts()) {
+    EXPECT_TRUE(label->textInteractionFlags() & Qt::TextSelectableByMouse);
+    const QRect at(label->mapTo(window->list()->viewport(), QPoint()), label->size());
+    EXPECT_NE(std::ranges::find(drawn, at), drawn.end()) << label->text().toStdString();
+    EXPECT_EQ(label->heightForWidth(at.width()), at.height()) << label->text().toStdString();
+  }
+  EXPECT_EQ(selectableTexts().front()->text(), "ご確認をお願いいたします。");
   shot(*window, "row-hovered-edit");
   pointAt(window->rowGeometry(failed.entry().id)->section.center());
   EXPECT_DOUBLE_EQ(rowFor("ご確認をお願いいたします。").buttonOpacity(), 0.5);
   EXPECT_TRUE(rowFor("送れなかった文").hovering());
+  ASSERT_EQ(selectableTexts().size(), 3u) << "the failed row's text and details, the edit row's gone";
+  EXPECT_EQ(selectableTexts().front()->text(), "送れなかった文");
+  // Outside its texts the hovered row's link still takes the click.
+  click("送れなかった文", std::nullopt);
+  EXPECT_EQ(editSettingsOpened, 2);
   shot(*window, "row-failed");
 }
 
