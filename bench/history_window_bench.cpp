@@ -159,19 +159,22 @@ void BM_DeleteAt1000(benchmark::State& state) {
 }
 BENCHMARK(BM_DeleteAt1000)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
-// One keystroke in the search field: "会" and "会議" in turn, each matching every entry, and the window
-// redrawn. 1: at the top of the list; 2: scrolled to the end first.
+// One keystroke in the search field and the window redrawn: "会" and "会議" in turn, each matching every
+// entry, 1: at the top of the list, 2: scrolled to the end first; 3: "会議" and "Slack" in turn, a third of
+// the list going and coming back.
 void BM_SearchKeystrokeAt1000(benchmark::State& state) {
-  OpenWindow open(true, state.range(0) > 1);
-  bool longer = false;
+  OpenWindow open(true, state.range(0) == 2);
+  const char* queries[2] = {"会", "会議"};
+  if (state.range(0) == 3) queries[0] = "Slack";
+  bool second = false;
   for (auto _ : state) {
-    open.window->searchField()->setText(QString::fromUtf8(longer ? "会議" : "会"));
-    longer = !longer;
+    open.window->searchField()->setText(QString::fromUtf8(queries[second ? 1 : 0]));
+    second = !second;
     QCoreApplication::processEvents();
   }
   report(state, open);
 }
-BENCHMARK(BM_SearchKeystrokeAt1000)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchKeystrokeAt1000)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond);
 
 void BM_OpenHistoryWindowWith1000Entries(benchmark::State& state) {
   application();

@@ -52,35 +52,35 @@ const HistoryEntry* HistoryListModel::entryAt(const QModelIndex& index) const {
 
 QModelIndex HistoryListModel::indexOf(const Uuid& id) const {
   for (std::size_t i = 0; i < rows_.size(); ++i) {
-    if (rows_[i].entry && rows_[i].entry->id == id) return index(static_cast<int>(i));
+    if (rows_[i]->entry && rows_[i]->entry->id == id) return index(static_cast<int>(i));
   }
   return {};
 }
 
 void HistoryListModel::setSections(std::vector<HistoryDaySection> sections, const std::vector<WallTime>& days) {
-  std::vector<Row> next;
+  std::vector<std::unique_ptr<Row>> next;
   next.reserve(rows_.size() + 1);
   for (std::size_t s = 0; s < sections.size(); ++s) {
-    next.push_back({days[s], std::move(sections[s].title), std::nullopt});
-    for (HistoryEntry& entry : sections[s].entries) next.push_back({days[s], {}, std::move(entry)});
+    next.push_back(std::make_unique<Row>(Row{days[s], std::move(sections[s].title), std::nullopt}));
+    for (HistoryEntry& entry : sections[s].entries) next.push_back(std::make_unique<Row>(Row{days[s], {}, std::move(entry)}));
   }
 
   std::unordered_set<Key, KeyHash> before(rows_.size());
   std::unordered_set<Key, KeyHash> after(next.size());
-  for (const Row& r : rows_) before.insert(keyOf(r));
-  for (const Row& r : next) after.insert(keyOf(r));
+  for (const auto& r : rows_) before.insert(keyOf(*r));
+  for (const auto& r : next) after.insert(keyOf(*r));
   // The rows both lists hold must stand in the same order; otherwise (never from the store's own changes)
   // the list is shown anew.
   {
     std::vector<Key> kept;
-    for (const Row& r : rows_) {
-      if (after.contains(keyOf(r))) kept.push_back(keyOf(r));
+    for (const auto& r : rows_) {
+      if (after.contains(keyOf(*r))) kept.push_back(keyOf(*r));
     }
     std::size_t k = 0;
     bool sameOrder = true;
-    for (const Row& r : next) {
-      if (!before.contains(keyOf(r))) continue;
-      if (k >= kept.size() || !(kept[k] == keyOf(r))) {
+    for (const auto& r : next) {
+      if (!before.contains(keyOf(*r))) continue;
+      if (k >= kept.size() || !(kept[k] == keyOf(*r))) {
         sameOrder = false;
         break;
       }
@@ -96,12 +96,12 @@ void HistoryListModel::setSections(std::vector<HistoryDaySection> sections, cons
 
   // Rows that went, a run at a time from the end, so that the earlier rows keep their places.
   for (std::size_t end = rows_.size(); end > 0;) {
-    if (after.contains(keyOf(rows_[end - 1]))) {
+    if (after.contains(keyOf(*rows_[end - 1]))) {
       --end;
       continue;
     }
     std::size_t first = end - 1;
-    while (first > 0 && !after.contains(keyOf(rows_[first - 1]))) --first;
+    while (first > 0 && !after.contains(keyOf(*rows_[first - 1]))) --first;
     beginRemoveRows({}, static_cast<int>(first), static_cast<int>(end - 1));
     rows_.erase(rows_.begin() + static_cast<std::ptrdiff_t>(first), rows_.begin() + static_cast<std::ptrdiff_t>(end));
     endRemoveRows();
@@ -112,8 +112,8 @@ void HistoryListModel::setSections(std::vector<HistoryDaySection> sections, cons
   std::vector<std::pair<int, int>> changed;
   std::size_t at = 0;
   for (std::size_t j = 0; j < next.size();) {
-    if (before.contains(keyOf(next[j]))) {
-      if (!sameContent(rows_[at], next[j])) {
+    if (before.contains(keyOf(*next[j]))) {
+      if (!sameContent(*rows_[at], *next[j])) {
         rows_[at] = std::move(next[j]);
         const int shownAt = static_cast<int>(at);
         if (!changed.empty() && changed.back().second == shownAt - 1) {
@@ -127,7 +127,7 @@ void HistoryListModel::setSections(std::vector<HistoryDaySection> sections, cons
       continue;
     }
     std::size_t end = j;
-    while (end < next.size() && !before.contains(keyOf(next[end]))) ++end;
+    while (end < next.size() && !before.contains(keyOf(*next[end]))) ++end;
     const auto count = static_cast<int>(end - j);
     beginInsertRows({}, static_cast<int>(at), static_cast<int>(at) + count - 1);
     rows_.insert(rows_.begin() + static_cast<std::ptrdiff_t>(at), std::make_move_iterator(next.begin() + static_cast<std::ptrdiff_t>(j)),

@@ -9,6 +9,7 @@
 
 #include "KoravoCore/history/history_day_sections.h"
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -37,8 +38,7 @@ class HistoryListModel : public QAbstractListModel {
   // sections with the same title apart.
   void setSections(std::vector<HistoryDaySection> sections, const std::vector<WallTime>& days);
 
-  const std::vector<Row>& shownRows() const { return rows_; }
-  const Row& row(int index) const { return rows_[static_cast<std::size_t>(index)]; }
+  const Row& row(int index) const { return *rows_[static_cast<std::size_t>(index)]; }
   // The entry of an entry row; none for a title row or an invalid index.
   const HistoryEntry* entryAt(const QModelIndex& index) const;
   // The row of the entry with `id`, or an invalid index.
@@ -48,7 +48,8 @@ class HistoryListModel : public QAbstractListModel {
   QVariant data(const QModelIndex& index, int role) const override;
 
  private:
-  std::vector<Row> rows_;
+  // Each row apart, so that a search that takes every other row out moves pointers, not entries.
+  std::vector<std::unique_ptr<Row>> rows_;
 };
 
 }  // namespace koravo

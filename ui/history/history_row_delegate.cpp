@@ -20,6 +20,8 @@ constexpr int kTitleTop = 10;
 constexpr int kSectionGap = 6;
 constexpr int kListTop = 4;
 constexpr int kListBottom = 16;
+// Twice the history's cap.
+constexpr std::size_t kKeptHeights = 2000;
 
 bool isTitle(const QModelIndex& index) { return index.data(HistoryListModel::isTitleRole).toBool(); }
 
@@ -61,7 +63,9 @@ QSize HistoryRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QMo
   const int width = widthOf(option);
   const HistoryEntry* entry = model_.entryAt(index);
   if (entry == nullptr) return QSize(width, titleHeight(index.row() == 0));
-  if (width != heightsWidth_ || heights_.size() > 2 * static_cast<std::size_t>(model_.rowCount()) + 64) {
+  // Heights stay known for rows a search hides, so that clearing it measures nothing; the entries that
+  // left the history are let go now and then.
+  if (width != heightsWidth_ || heights_.size() > kKeptHeights) {
     heights_.clear();
     heightsWidth_ = width;
   }

@@ -212,16 +212,16 @@ QMenu* HistoryWindow::contextMenu() const { return contextMenu_.data(); }
 
 std::vector<HistoryRow> HistoryWindow::rows() const {
   std::vector<HistoryRow> out;
-  for (const HistoryListModel::Row& row : model_->shownRows()) {
-    if (row.entry) out.push_back(rowFor(*row.entry));
+  for (int i = 0; i < model_->rowCount(); ++i) {
+    if (const auto& entry = model_->row(i).entry) out.push_back(rowFor(*entry));
   }
   return out;
 }
 
 QStringList HistoryWindow::sectionTitles() const {
   QStringList titles;
-  for (const HistoryListModel::Row& row : model_->shownRows()) {
-    if (row.isTitle()) titles << qs(row.title);
+  for (int i = 0; i < model_->rowCount(); ++i) {
+    if (model_->row(i).isTitle()) titles << qs(model_->row(i).title);
   }
   return titles;
 }

@@ -414,6 +414,11 @@ TEST_F(HistoryWindowTest, ALongHistoryFollowsEachChangeRowByRowAndKeepsTheSheetA
   scroll.setValue(scroll.maximum() / 2);
   const int place = scroll.value();
   ASSERT_GT(place, 0);
+  QWidget& viewport = *window->list()->viewport();
+  const QModelIndex underPointer = window->list()->indexAt(viewport.rect().center());
+  ASSERT_TRUE(window->model().entryAt(underPointer));
+  const HistoryEntry hovered = *window->model().entryAt(underPointer);
+  pointAt(viewport.rect().center());
   QSignalSpy inserted(&window->model(), &QAbstractItemModel::rowsInserted);
   QSignalSpy removed(&window->model(), &QAbstractItemModel::rowsRemoved);
   QSignalSpy reset(&window->model(), &QAbstractItemModel::modelReset);
@@ -442,6 +447,11 @@ TEST_F(HistoryWindowTest, ALongHistoryFollowsEachChangeRowByRowAndKeepsTheSheetA
   EXPECT_EQ(inserted[0][2].toInt(), 1);
   EXPECT_EQ(rowTexts(*window).front(), "entry new");
   EXPECT_EQ(scroll.value(), place) << "the list stays where the user scrolled it";
+  // The hovered row's selectable text moved with its row.
+  QLabel* text = viewport.findChild<QLabel*>("text");
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(text->text().toStdString(), hovered.text);
+  EXPECT_TRUE(window->list()->visualRect(window->model().indexOf(hovered.id)).contains(QRect(text->mapTo(&viewport, QPoint()), text->size())));
 
   // A delete: that one row goes.
   store->store().remove(rowFor("entry 50").entry().id);
