@@ -53,8 +53,8 @@ class HistoryRow {
     std::string toolTip;
     bool enabled;
   };
+  // What the context menu's commands do.
   struct Actions {
-    std::function<void()> onPlay;
     std::function<void()> onRetranscribe;
     std::function<void()> onDelete;
     std::function<void()> onCopy;
