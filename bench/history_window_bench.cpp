@@ -1,21 +1,25 @@
-// Time to open the history window over a full history of 1,000 entries spread over a month: the day
-// sections built from the store's list and the first page of rows laid out, offscreen.
+// The history window over a full history of 1,000 entries spread over a month, offscreen: the time to open
+// it, and the main thread's cost of what changes while it is open (a new entry, a delete, a keystroke in the
+// search field), each at the top of the list and scrolled to its end.
 #include "KoravoCore/history/history_store.h"
 #include "KoravoCore/secrets/secret_store.h"
 #include "app/history/shared_history_store.h"
 #include "app/history/speech_recognition_access.h"
 #include "platform/linux/pocketsphinx/pocket_sphinx_engine.h"
 #include "platform/linux/qt/qt_scheduler.h"
-#include "ui/history/history_row.h"
+#include "ui/history/history_list_model.h"
 #include "ui/history/history_window.h"
 
 #include <QApplication>
+#include <QLineEdit>
+#include <QListView>
 
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 
 namespace {
 
@@ -76,6 +80,102 @@ class BenchHistory {
   fs::path path_;
 };
 
+HistoryEntry newEntry(int i) {
+  HistoryEntry e;
+  e.id = Uuid::random();
+  e.date = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
+  e.kind = HistoryEntry::Kind::dictation;
+  e.app = "Editor";
+  e.heard = "えーと新しい口述です " + std::to_string(i);
+  e.text = "新しい口述です。" + std::to_string(i);
+  return e;
+}
+
+// A window over a store of 1,000 entries, shown and laid out; `scrolled`: at the end of the list, as a
+// user who scrolled to the oldest entry has.
+struct OpenWindow {
+  explicit OpenWindow(bool open, bool scrolled = false) {
+    application();
+    if (!open) return;
+    window = std::make_unique<HistoryWindow>(
+        HistoryWindow::Services{store, access, {engine, scheduler, secrets, QUrl()}, [] { return std::string("ja-JP"); },
+                                [] { return SpeechProvider::apple; }, {}, "ja_JP", {}});
+    window->show();
+    QCoreApplication::processEvents();
+    if (scrolled) scrollToTheEnd();
+  }
+  void scrollToTheEnd() {
+    window->list()->scrollToBottom();
+    QCoreApplication::processEvents();
+  }
+  ~OpenWindow() { store.store().flush(); }
+
+  BenchHistory folder;
+  QtScheduler scheduler;
+  SharedHistoryStore store{folder.history(), scheduler};
+  SpeechRecognitionAccess access;
+  PocketSphinxEngine engine{"/nonexistent"};
+  NoSecrets secrets;
+  std::unique_ptr<HistoryWindow> window;
+};
+
+void report(benchmark::State& state, const OpenWindow& open) {
+  state.counters["entries"] = static_cast<double>(open.store.entries().size());
+  state.counters["rows"] = open.window ? static_cast<double>(open.window->model().rowCount()) : 0;
+}
+
+// A dictation ends and records its outcome while the window is open at the cap (the oldest entry drops
+// out); the time is the main thread's until the window has redrawn. 0: no window, the store's own cost;
+// 1: the window open at the top of the list; 2: the window scrolled to the end; 3: the window opened once
+// and closed again, as the application keeps it.
+void BM_NewEntryAt1000(benchmark::State& state) {
+  OpenWindow open(state.range(0) > 0, state.range(0) == 2);
+  if (state.range(0) == 3) {
+    open.window->close();
+    QCoreApplication::processEvents();
+  }
+  int i = 0;
+  for (auto _ : state) {
+    open.store.store().add(newEntry(i++));
+    QCoreApplication::processEvents();
+  }
+  report(state, open);
+}
+BENCHMARK(BM_NewEntryAt1000)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond);
+
+// The newest entry deleted with the window open, as its row's delete button does; put back untimed.
+void BM_DeleteAt1000(benchmark::State& state) {
+  OpenWindow open(state.range(0) > 0, state.range(0) > 1);
+  int i = 0;
+  for (auto _ : state) {
+    open.store.store().remove(open.store.entries().front().id);
+    QCoreApplication::processEvents();
+    state.PauseTiming();
+    open.store.store().add(newEntry(i++));
+    QCoreApplication::processEvents();
+    state.ResumeTiming();
+  }
+  report(state, open);
+}
+BENCHMARK(BM_DeleteAt1000)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+// One keystroke in the search field and the window redrawn: "会" and "会議" in turn, each matching every
+// entry, 1: at the top of the list, 2: scrolled to the end first; 3: "会議" and "Slack" in turn, a third of
+// the list going and coming back.
+void BM_SearchKeystrokeAt1000(benchmark::State& state) {
+  OpenWindow open(true, state.range(0) == 2);
+  const char* queries[2] = {"会", "会議"};
+  if (state.range(0) == 3) queries[0] = "Slack";
+  bool second = false;
+  for (auto _ : state) {
+    open.window->searchField()->setText(QString::fromUtf8(queries[second ? 1 : 0]));
+    second = !second;
+    QCoreApplication::processEvents();
+  }
+  report(state, open);
+}
+BENCHMARK(BM_SearchKeystrokeAt1000)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond);
+
 void BM_OpenHistoryWindowWith1000Entries(benchmark::State& state) {
   application();
   BenchHistory folder;
@@ -90,8 +190,8 @@ void BM_OpenHistoryWindowWith1000Entries(benchmark::State& state) {
                                                  [] { return std::string("ja-JP"); }, [] { return SpeechProvider::apple; },
                                                  {}, "ja_JP", {}});
     window.show();
-    QCoreApplication::processEvents();  // the first page is laid out and painted
-    rows = window.rows().size();
+    QCoreApplication::processEvents();  // the list is laid out and painted
+    rows = static_cast<std::size_t>(window.model().rowCount());
     benchmark::DoNotOptimize(rows);
   }
   state.counters["entries"] = static_cast<double>(store.entries().size());

@@ -119,9 +119,17 @@ std::vector<HistoryDaySection> historyDaySections(const std::vector<HistoryEntry
   const std::string trimmed = trimmedHistoryQuery(query);
   const icu::UnicodeString needle = folded(trimmed);
   std::map<WallTime, std::vector<HistoryEntry>, std::greater<>> days;
+  // Entries come newest first, a day's at a time: the calendar is asked once a day, not once an entry.
+  // Whatever its length on a clock change, the next day starts within 36 hours of a day's start.
+  WallTime dayStart{};
+  WallTime nextDayStart{};
   for (const HistoryEntry& entry : entries) {
     if (!trimmed.empty() && !matchesFolded(entry, needle)) continue;
-    days[calendar.startOfDay(entry.date)].push_back(entry);
+    if (nextDayStart <= dayStart || entry.date < dayStart || entry.date >= nextDayStart) {
+      dayStart = calendar.startOfDay(entry.date);
+      nextDayStart = calendar.startOfDay(dayStart + std::chrono::hours(36));
+    }
+    days[dayStart].push_back(entry);
   }
   std::vector<HistoryDaySection> sections;
   sections.reserve(days.size());

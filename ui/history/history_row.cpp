@@ -6,22 +6,38 @@
 #include "ui/icons/icon_image.h"
 
 #include <QClipboard>
-#include <QContextMenuEvent>
-#include <QGraphicsOpacityEffect>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QHash>
-#include <QHBoxLayout>
 #include <QMenu>
-#include <QPointer>
-#include <QPushButton>
-#include <QToolButton>
-#include <QVBoxLayout>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTextLayout>
+#include <QWidget>
+
+#include <cmath>
+#include <memory>
 
 namespace koravo {
 
 namespace {
 
 using namespace history_style;
+
+// The inset list: its margins, the section's padding, the row's own margins and the spacing of its stacks.
+constexpr int kInset = 16;
+constexpr int kSectionPadding = 4;
+constexpr int kRowMargin = 8;
+constexpr int kTextLeft = kInset + kSectionPadding + kRowMargin;
+// Above and below a row's content: its own margin, with half the space between two rows of a section.
+constexpr int kRowPadding = 7;
+constexpr int kColumnSpacing = 12;
+constexpr int kStackSpacing = 4;
+constexpr int kHeaderSpacing = 6;
+constexpr int kButtonSize = 26;
+constexpr int kButtonSpacing = 2;
+constexpr int kIconSize = 14;
+constexpr double kSectionRadius = 8;
 
 std::string reason(const std::string& note) { return sharedReasonLocalizer().localize(note); }
 
@@ -30,33 +46,157 @@ QIcon rowIcon(Icon icon, const QColor& tint) {
   static QHash<QString, QIcon> cache;
   const QString key = QString::number(static_cast<int>(icon)) + tint.name(QColor::HexArgb);
   auto it = cache.find(key);
-  if (it == cache.end()) it = cache.insert(key, templateIcon(icon, 14, tint));
+  if (it == cache.end()) it = cache.insert(key, templateIcon(icon, kIconSize, tint));
   return *it;
 }
 
-void putOnClipboard(const std::string& text) {
-  QClipboard* clipboard = QGuiApplication::clipboard();
-  clipboard->clear();
-  clipboard->setText(qs(text));
+QString plain(const std::string& text) {
+  QString out = qs(text);
+  out.replace(QLatin1Char('\n'), QChar::LineSeparator);
+  return out;
 }
 
-// A text of the row limited to `lines` lines of its font (0: no limit), selectable with the mouse.
-QLabel* textBlock(const QString& text, const QFont& font, const QColor& colour, int lines, QWidget* parent) {
-  QLabel* block = label(text, font, colour, parent);
-  block->setWordWrap(true);
-  block->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  // A policy set after the wrap drops the label's height-for-width: the row would take the height of the label's
-  // guess at a width (a body text two lines high, a detail one) instead of what the text needs at the row's width.
-  QSizePolicy policy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-  policy.setHeightForWidth(true);
-  block->setSizePolicy(policy);
-  // Its minimum size hint is laid out for a narrow width too; one line is the least a text needs.
-  block->setMinimumHeight(QFontMetrics(font).height());
-  if (lines > 0) block->setMaximumHeight(QFontMetrics(font).lineSpacing() * lines + 2);
-  return block;
+// A text wrapped as a word-wrapping label wraps it, at most `lines` lines (0: no limit), laid out from its
+// top left at 0, 0: the row's selectable labels then take the same lines.
+struct TextBlock {
+  TextBlock(const QString& text, const QFont& font) : layout(text, font) {
+    QTextOption option;
+    option.setWrapMode(QTextOption::WordWrap);
+    layout.setTextOption(option);
+    layout.setCacheEnabled(true);
+  }
+  int lay(int width, int lines) {
+    layout.beginLayout();
+    qreal y = 0;
+    for (int made = 0; lines == 0 || made < lines; ++made) {
+      QTextLine line = layout.createLine();
+      if (!line.isValid()) break;
+      line.setLineWidth(width);
+      line.setPosition(QPointF(0, y));
+      y += line.height();
+    }
+    layout.endLayout();
+    return std::max(static_cast<int>(std::ceil(y)), QFontMetrics(layout.font()).height());
+  }
+  QTextLayout layout;
+};
+
+// The row's parts laid out at one width: the geometry and the texts to draw there.
+struct Laid {
+  HistoryRow::Geometry geometry;
+  std::unique_ptr<TextBlock> text;
+  std::vector<std::unique_ptr<TextBlock>> details;
+  QString app;
+};
+
+void layOut(const HistoryEntry& entry, const std::string& timeText, const HistoryRow::Style& style, int width, Laid& laid) {
+  using Kind = HistoryEntry::Kind;
+  using Button = HistoryRow::Button;
+  HistoryRow::Geometry& g = laid.geometry;
+  std::vector<Button> buttons{Button::retranscribe};
+  if (entry.hasAudio) buttons.push_back(Button::play);
+  buttons.push_back(Button::copy);
+  buttons.push_back(Button::remove);
+  const int right = width - kTextLeft;
+  const int buttonsWidth = static_cast<int>(buttons.size()) * (kButtonSize + kButtonSpacing) - kButtonSpacing;
+  int x = right - buttonsWidth;
+  for (Button button : buttons) {
+    g.buttons.emplace_back(button, QRect(x, kRowPadding, kButtonSize, kButtonSize));
+    x += kButtonSize + kButtonSpacing;
+  }
+  const int textWidth = std::max(40, right - buttonsWidth - kColumnSpacing - kTextLeft);
+  const int textRight = kTextLeft + textWidth;
+
+  // The header line, centred on its tallest part.
+  const QFontMetrics captionMetrics(style.caption);
+  const int badgeHeight = captionMetrics.height() + 2;
+  const std::optional<std::string> badge = HistoryRow::badge(entry);
+  const int headerHeight = badge ? std::max(badgeHeight, captionMetrics.height()) : captionMetrics.height();
+  int y = kRowPadding;
+  const auto centred = [&](int w, int h) { return QRect(0, y + (headerHeight - h) / 2, w, h); };
+  x = kTextLeft;
+  g.time = centred(QFontMetrics(style.time).horizontalAdvance(qs(timeText)), QFontMetrics(style.time).height());
+  g.time.moveLeft(x);
+  x = std::min(textRight, g.time.right() + 1 + kHeaderSpacing);
+  if (entry.app) {
+    laid.app = captionMetrics.elidedText(qs(*entry.app), Qt::ElideRight, std::max(0, textRight - x));
+    g.app = centred(captionMetrics.horizontalAdvance(laid.app), captionMetrics.height());
+    g.app.moveLeft(x);
+    x = std::min(textRight, g.app.right() + 1 + kHeaderSpacing);
+  }
+  if (badge) {
+    g.badge = centred(captionMetrics.horizontalAdvance(qs(*badge)) + 12, badgeHeight);
+    g.badge.moveLeft(x);
+  }
+  y += headerHeight + kStackSpacing;
+
+  if (!entry.text.empty()) {
+    laid.text = std::make_unique<TextBlock>(plain(entry.text), style.body);
+    const int h = laid.text->lay(textWidth, 6);
+    g.text = QRect(kTextLeft, y, textWidth, h);
+    y += h + kStackSpacing;
+  }
+  if (entry.kind == Kind::failed && entry.original) {
+    const QFontMetrics stageMetrics(style.stage);
+    g.stage = QRect(kTextLeft, y, textWidth, stageMetrics.height());
+    y += g.stage.height() + kStackSpacing;
+    const QFontMetrics linkMetrics(style.body);
+    g.link = QRect(kTextLeft, y, linkMetrics.horizontalAdvance(qs(localized("編集設定を確認"))), linkMetrics.height());
+    y += g.link.height() + kStackSpacing;
+  }
+  const int detailLines = entry.kind == Kind::failed ? 0 : 3;
+  for (const HistoryRow::Detail& detail : HistoryRow::details(entry)) {
+    auto block = std::make_unique<TextBlock>(plain(detail.label) + QStringLiteral("  ") + plain(detail.value), style.callout);
+    QTextLayout::FormatRange label;
+    label.start = 0;
+    label.length = static_cast<int>(plain(detail.label).size() + 2);
+    label.format.setForeground(style.tertiary);
+    QTextLayout::FormatRange value;
+    value.start = label.length;
+    value.length = static_cast<int>(plain(detail.value).size());
+    value.format.setForeground(style.secondary);
+    block->layout.setFormats({label, value});
+    const int h = block->lay(textWidth, detailLines);
+    g.details.emplace_back(kTextLeft, y, textWidth, h);
+    laid.details.push_back(std::move(block));
+    y += h + kStackSpacing;
+  }
+  y -= kStackSpacing;
+  g.height = std::max(y, kRowPadding + kButtonSize) + kRowPadding;
+  g.section = QRect(kInset, 0, width - 2 * kInset, g.height);
 }
 
 }  // namespace
+
+HistoryRow::Style HistoryRow::Style::of(const QWidget& list) {
+  Style style;
+  style.body = list.font();
+  style.caption = history_style::caption(list);
+  style.time = style.caption;
+  style.time.setStyleHint(QFont::Monospace);
+  style.time.setFamily(QStringLiteral("monospace"));
+  style.callout = history_style::callout(list);
+  style.stage = history_style::caption(list, QFont::Medium);
+  style.title = history_style::caption(list, QFont::DemiBold);
+  style.primary = list.palette().color(QPalette::WindowText);
+  style.secondary = history_style::secondary(list);
+  style.tertiary = history_style::tertiary(list);
+  style.quaternary = history_style::quaternary(list);
+  style.link = list.palette().color(QPalette::Link);
+  style.section = list.palette().color(QPalette::Base);
+  return style;
+}
+
+QRect HistoryRow::Geometry::texts() const {
+  QRect all = time | app | badge | text | stage | link;
+  for (const QRect& detail : details) all |= detail;
+  return all;
+}
+
+HistoryRow::HistoryRow(HistoryEntry entry, std::string timeText) : HistoryRow(std::move(entry), std::move(timeText), State()) {}
+
+HistoryRow::HistoryRow(HistoryEntry entry, std::string timeText, State state)
+    : entry_(std::move(entry)), timeText_(std::move(timeText)), state_(std::move(state)) {}
 
 std::optional<std::string> HistoryRow::badge(const HistoryEntry& entry) {
   using Kind = HistoryEntry::Kind;
@@ -103,201 +243,135 @@ const std::string& HistoryRow::copySource(const HistoryEntry& entry) {
   return entry.text.empty() ? entry.heard : entry.text;
 }
 
-HistoryRow::HistoryRow(HistoryEntry entry, std::string timeText, Scheduler& scheduler, Actions actions, QWidget* parent)
-    : QWidget(parent), entry_(std::move(entry)), scheduler_(scheduler), actions_(std::move(actions)) {
-  using Kind = HistoryEntry::Kind;
-  auto* row = new QHBoxLayout(this);
-  row->setContentsMargins(8, 4, 8, 4);
-  row->setSpacing(12);
-
-  auto* left = new QVBoxLayout;
-  left->setSpacing(4);
-  row->addLayout(left, 1);
-
-  auto* header = new QHBoxLayout;
-  header->setSpacing(6);
-  QFont timeFont = caption(*this);
-  timeFont.setStyleHint(QFont::Monospace);
-  timeFont.setFamily(QStringLiteral("monospace"));
-  QLabel* time = label(qs(timeText), timeFont, secondary(*this), this);
-  time->setObjectName("time");
-  header->addWidget(time);
-  if (entry_.app) {
-    QLabel* app = label(qs(*entry_.app), caption(*this), secondary(*this), this);
-    app->setObjectName("app");
-    header->addWidget(app);
-  }
-  if (const auto text = badge(entry_)) {
-    auto* tag = new Rounded<QLabel>(quaternary(*this), 7, this);
-    tag->setText(qs(*text));
-    tag->setTextFormat(Qt::PlainText);
-    tag->setFont(caption(*this));
-    QPalette tagPalette = tag->palette();
-    tagPalette.setColor(QPalette::WindowText, secondary(*this));
-    tag->setPalette(tagPalette);
-    tag->setObjectName("badge");
-    tag->setContentsMargins(6, 1, 6, 1);
-    header->addWidget(tag);
-  }
-  header->addStretch(1);
-  left->addLayout(header);
-
-  if (!entry_.text.empty()) {
-    const bool muted = entry_.kind == Kind::cancelled || entry_.kind == Kind::failed;
-    QLabel* text = textBlock(qs(entry_.text), font(), muted ? secondary(*this) : palette().color(QPalette::WindowText), 6, this);
-    text->setObjectName("text");
-    left->addWidget(text);
-  }
-
-  if (entry_.kind == Kind::failed && entry_.original) {
-    const bool insertion = entry_.stage == HistoryEntry::Stage::insertion;
-    QLabel* stage = label(qs(localized(insertion ? "入力欄への反映" : "文章の編集")), caption(*this, QFont::Medium),
-                          palette().color(QPalette::WindowText), this);
-    stage->setObjectName("failureStage");
-    left->addWidget(stage);
-    auto* link = new QPushButton(qs(localized("編集設定を確認")), this);
-    link->setObjectName("editSettings");
-    link->setFlat(true);
-    link->setCursor(Qt::PointingHandCursor);
-    link->setStyleSheet(QStringLiteral("QPushButton { color: palette(link); border: none; padding: 0; text-align: left; }"));
-    connect(link, &QPushButton::clicked, this, [this] {
-      if (actions_.openEditSettings) actions_.openEditSettings();
-    });
-    left->addWidget(link, 0, Qt::AlignLeft);
-  }
-
-  const int detailLines = entry_.kind == Kind::failed ? 0 : 3;
-  for (const Detail& detail : details(entry_)) {
-    const QColor labelColour = tertiary(*this);
-    const QColor valueColour = secondary(*this);
-    QLabel* line = textBlock({}, callout(*this), valueColour, detailLines, this);
-    line->setTextFormat(Qt::RichText);
-    line->setText(QStringLiteral("<span style=\"color:%1\">%2&nbsp;&nbsp;</span><span style=\"color:%3\">%4</span>")
-                      .arg(labelColour.name(QColor::HexArgb), qs(detail.label).toHtmlEscaped(),
-                           valueColour.name(QColor::HexArgb), qs(detail.value).toHtmlEscaped().replace('\n', "<br>")));
-    line->setObjectName("detail");
-    line->setProperty("detailLabel", qs(detail.label));
-    line->setProperty("detailValue", qs(detail.value));
-    left->addWidget(line);
-  }
-
-  auto* buttons = new QWidget(this);
-  auto* buttonRow = new QHBoxLayout(buttons);
-  buttonRow->setContentsMargins(0, 0, 0, 0);
-  buttonRow->setSpacing(2);
-  auto makeButton = [&](const char* name, const std::function<void()>& action) {
-    auto* button = new QToolButton(buttons);
-    button->setObjectName(name);
-    button->setAutoRaise(true);
-    button->setFixedSize(26, 26);
-    button->setIconSize(QSize(14, 14));
-    button->setCursor(Qt::PointingHandCursor);
-    connect(button, &QToolButton::clicked, this, [action] {
-      if (action) action();
-    });
-    buttonRow->addWidget(button);
-    return button;
-  };
-  retranscribe_ = makeButton("retranscribe", actions_.onRetranscribe);
-  if (entry_.hasAudio) play_ = makeButton("play", actions_.onPlay);
-  copy_ = makeButton("copy", [this] { copyText(); });
-  delete_ = makeButton("delete", actions_.onDelete);
-  buttonsOpacity_ = new QGraphicsOpacityEffect(buttons);
-  buttons->setGraphicsEffect(buttonsOpacity_);
-  row->addWidget(buttons, 0, Qt::AlignTop);
-  refreshButtons();
+void HistoryRow::putOnClipboard(const std::string& text) {
+  QClipboard* clipboard = QGuiApplication::clipboard();
+  clipboard->clear();
+  clipboard->setText(qs(text));
 }
 
-void HistoryRow::setState(bool isPlaying, bool canRetranscribe, std::optional<std::string> audioUnavailable) {
-  isPlaying_ = isPlaying;
-  canRetranscribe_ = canRetranscribe;
-  audioUnavailable_ = std::move(audioUnavailable);
-  refreshButtons();
+std::optional<std::string> HistoryRow::failureStage() const {
+  if (entry_.kind != HistoryEntry::Kind::failed || !entry_.original) return std::nullopt;
+  return localized(entry_.stage == HistoryEntry::Stage::insertion ? "入力欄への反映" : "文章の編集");
 }
 
-bool HistoryRow::retranscribeDisabled() const { return !canRetranscribe_ || audioUnavailable_.has_value(); }
+bool HistoryRow::retranscribeDisabled() const { return !state_.canRetranscribe || state_.audioUnavailable.has_value(); }
 
-double HistoryRow::buttonOpacity() const { return buttonsOpacity_->opacity(); }
-
-void HistoryRow::refreshButtons() {
-  const QColor tint = secondary(*this);
-  const QString retranscribeTitle = qs(localized("再書き起こし"));
-  retranscribe_->setIcon(rowIcon(Icon::type, tint));
-  retranscribe_->setEnabled(!retranscribeDisabled());
-  retranscribe_->setAccessibleName(retranscribeTitle);
-  retranscribe_->setToolTip(audioUnavailable_ ? qs(*audioUnavailable_)
-                            : canRetranscribe_ ? retranscribeTitle
-                                               : qs(localized("音声処理中")));
-  if (play_) {
-    const QString title = qs(localized(isPlaying_ ? "止める" : "音声を聞く"));
-    play_->setIcon(rowIcon(isPlaying_ ? Icon::square : Icon::play, tint));
-    play_->setToolTip(title);
-    play_->setAccessibleName(title);
+std::vector<HistoryRow::ButtonFace> HistoryRow::buttons() const {
+  std::vector<ButtonFace> out;
+  const std::string retranscribeTitle = localized("再書き起こし");
+  out.push_back({Button::retranscribe, Icon::type, retranscribeTitle,
+                 state_.audioUnavailable   ? *state_.audioUnavailable
+                 : state_.canRetranscribe ? retranscribeTitle
+                                          : localized("音声処理中"),
+                 !retranscribeDisabled()});
+  if (entry_.hasAudio) {
+    const std::string title = localized(state_.isPlaying ? "止める" : "音声を聞く");
+    out.push_back({Button::play, state_.isPlaying ? Icon::square : Icon::play, title, title, true});
   }
-  const QString copyTitle = qs(localized("文をコピー"));
-  copy_->setIcon(rowIcon(copied_ ? Icon::check : Icon::copy, tint));
-  copy_->setToolTip(copyTitle);
-  copy_->setAccessibleName(copyTitle);
-  copy_->setEnabled(!copySource(entry_).empty());
-  const QString deleteTitle = qs(localized("この記録を消す"));
-  delete_->setIcon(rowIcon(Icon::trash2, tint));
-  delete_->setToolTip(deleteTitle);
-  delete_->setAccessibleName(deleteTitle);
-  buttonsOpacity_->setOpacity(hovering_ || isPlaying_ ? 1.0 : 0.5);
+  const std::string copyTitle = localized("文をコピー");
+  out.push_back({Button::copy, state_.copied ? Icon::check : Icon::copy, copyTitle, copyTitle, !copySource(entry_).empty()});
+  const std::string deleteTitle = localized("この記録を消す");
+  out.push_back({Button::remove, Icon::trash2, deleteTitle, deleteTitle, true});
+  return out;
 }
 
-void HistoryRow::copyText() {
-  putOnClipboard(copySource(entry_));
-  copied_ = true;
-  refreshButtons();
-  QPointer<HistoryRow> self(this);
-  scheduler_.schedule(kCopiedFor, [self] {
-    if (!self) return;
-    self->copied_ = false;
-    self->refreshButtons();
-  });
+std::optional<HistoryRow::ButtonFace> HistoryRow::button(Button button) const {
+  for (ButtonFace& face : buttons()) {
+    if (face.button == button) return face;
+  }
+  return std::nullopt;
 }
 
-QMenu* HistoryRow::makeContextMenu() {
-  auto* menu = new QMenu(this);
+double HistoryRow::buttonOpacity() const { return state_.hovering || state_.isPlaying ? 1.0 : 0.5; }
+
+QMenu* HistoryRow::makeContextMenu(const Actions& actions, QWidget* parent) const {
+  auto* menu = new QMenu(parent);
   menu->setToolTipsVisible(true);
-  QAction* retranscribe = menu->addAction(qs(localized("再書き起こし")), this, [this] {
-    if (actions_.onRetranscribe) actions_.onRetranscribe();
-  });
+  const auto run = [](const std::function<void()>& action) {
+    return [action] {
+      if (action) action();
+    };
+  };
+  QAction* retranscribe = menu->addAction(qs(localized("再書き起こし")), menu, run(actions.onRetranscribe));
   retranscribe->setEnabled(!retranscribeDisabled());
-  retranscribe->setToolTip(audioUnavailable_ ? qs(*audioUnavailable_) : qs(localized("保存音声をもう一度書き起こす")));
+  retranscribe->setToolTip(state_.audioUnavailable ? qs(*state_.audioUnavailable) : qs(localized("保存音声をもう一度書き起こす")));
   menu->addSeparator();
-  QAction* copy = menu->addAction(qs(localized("文をコピー")), this, [this] { copyText(); });
+  QAction* copy = menu->addAction(qs(localized("文をコピー")), menu, run(actions.onCopy));
   copy->setEnabled(!copySource(entry_).empty());
   if (entry_.original) {
-    menu->addAction(qs(localized("元の文をコピー")), this, [this] { putOnClipboard(*entry_.original); });
+    menu->addAction(qs(localized("元の文をコピー")), menu, [original = *entry_.original] { putOnClipboard(original); });
   }
   if (!entry_.heard.empty() && entry_.heard != entry_.text) {
-    menu->addAction(qs(localized("聞き取った言葉をコピー")), this, [this] { putOnClipboard(entry_.heard); });
+    menu->addAction(qs(localized("聞き取った言葉をコピー")), menu, [heard = entry_.heard] { putOnClipboard(heard); });
   }
   menu->addSeparator();
-  menu->addAction(qs(localized("この記録を消す")), this, [this] {
-    if (actions_.onDelete) actions_.onDelete();
-  });
+  menu->addAction(qs(localized("この記録を消す")), menu, run(actions.onDelete));
   return menu;
 }
 
-void HistoryRow::enterEvent(QEnterEvent* event) {
-  hovering_ = true;
-  refreshButtons();
-  QWidget::enterEvent(event);
+HistoryRow::Geometry HistoryRow::layout(const HistoryEntry& entry, const std::string& timeText, const Style& style, int width) {
+  Laid laid;
+  layOut(entry, timeText, style, width, laid);
+  return std::move(laid.geometry);
 }
 
-void HistoryRow::leaveEvent(QEvent* event) {
-  hovering_ = false;
-  refreshButtons();
-  QWidget::leaveEvent(event);
-}
+void HistoryRow::paint(QPainter& painter, const QRect& rect, const Style& style, bool first, bool last, bool textsAbove) const {
+  using Kind = HistoryEntry::Kind;
+  Laid laid;
+  layOut(entry_, timeText_, style, rect.width(), laid);
+  const Geometry& g = laid.geometry;
+  painter.save();
+  painter.translate(rect.topLeft());
+  painter.setRenderHint(QPainter::Antialiasing);
+  {
+    // One rounded fill for the whole day: a row rounds only the corners of the section's ends.
+    painter.save();
+    const QRect section = g.section;
+    painter.setClipRect(section);
+    QPainterPath path;
+    path.addRoundedRect(QRectF(section.adjusted(0, first ? 0 : -20, 0, last ? 0 : 20)), kSectionRadius, kSectionRadius);
+    painter.fillPath(path, style.section);
+    painter.restore();
+  }
 
-void HistoryRow::contextMenuEvent(QContextMenuEvent* event) {
-  QMenu* menu = makeContextMenu();
-  menu->setAttribute(Qt::WA_DeleteOnClose);
-  menu->popup(event->globalPos());
+  painter.setFont(style.time);
+  painter.setPen(style.secondary);
+  painter.drawText(g.time, Qt::AlignLeft | Qt::AlignVCenter, qs(timeText_));
+  painter.setFont(style.caption);
+  if (entry_.app) painter.drawText(g.app, Qt::AlignLeft | Qt::AlignVCenter, laid.app);
+  if (const auto text = badge()) {
+    QPainterPath capsule;
+    capsule.addRoundedRect(QRectF(g.badge), 7, 7);
+    painter.fillPath(capsule, style.quaternary);
+    painter.drawText(g.badge, Qt::AlignCenter, qs(*text));
+  }
+  if (laid.text && !textsAbove) {
+    const bool muted = entry_.kind == Kind::cancelled || entry_.kind == Kind::failed;
+    painter.setPen(muted ? style.secondary : style.primary);
+    laid.text->layout.draw(&painter, g.text.topLeft());
+  }
+  if (const auto stage = failureStage()) {
+    painter.setFont(style.stage);
+    painter.setPen(style.primary);
+    painter.drawText(g.stage, Qt::AlignLeft | Qt::AlignVCenter, qs(*stage));
+    painter.setFont(style.body);
+    painter.setPen(style.link);
+    painter.drawText(g.link, Qt::AlignLeft | Qt::AlignVCenter, qs(localized("編集設定を確認")));
+  }
+  if (!textsAbove) {
+    for (std::size_t i = 0; i < laid.details.size(); ++i) laid.details[i]->layout.draw(&painter, g.details[i].topLeft());
+  }
+
+  for (const ButtonFace& face : buttons()) {
+    for (const auto& [button, box] : g.buttons) {
+      if (button != face.button) continue;
+      // A button that is off is drawn fainter, as a disabled tool button is.
+      painter.setOpacity(buttonOpacity() * (face.enabled ? 1.0 : 0.4));
+      const QRect icon(box.center() - QPoint(kIconSize / 2 - 1, kIconSize / 2 - 1), QSize(kIconSize, kIconSize));
+      rowIcon(face.icon, style.secondary).paint(&painter, icon, Qt::AlignCenter, face.enabled ? QIcon::Normal : QIcon::Disabled);
+    }
+  }
+  painter.restore();
 }
 
 }  // namespace koravo

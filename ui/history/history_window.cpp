@@ -6,8 +6,10 @@
 #include "app/history/history_player.h"
 #include "app/history/shared_history_store.h"
 #include "app/history/speech_recognition_access.h"
+#include "ui/history/history_list_model.h"
 #include "ui/history/history_retranscription_sheet.h"
 #include "ui/history/history_row.h"
+#include "ui/history/history_row_delegate.h"
 #include "ui/history/history_style.h"
 #include "ui/icons/icon_image.h"
 #include "ui/icons/lucide_icon.h"
@@ -22,9 +24,11 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
+#include <QMenu>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QScrollBar>
 #include <QSpacerItem>
 #include <QStackedWidget>
@@ -140,20 +144,38 @@ HistoryWindow::HistoryWindow(Services services, QWidget* parent)
   stack_->addWidget(centredPanel(stack_, noResultsTitle_, unusedDescription, Icon::search));
   unusedDescription->setText(qs(localized("スペルを確認するか、別の言葉で検索してください。")));
 
-  scroll_ = new QScrollArea(stack_);
-  scroll_->setWidgetResizable(true);
-  scroll_->setFrameShape(QFrame::NoFrame);
-  list_ = new QWidget(scroll_);
-  listLayout_ = new QVBoxLayout(list_);
-  listLayout_->setContentsMargins(16, 4, 16, 16);
-  listLayout_->setSpacing(6);
-  listLayout_->addStretch(1);
-  scroll_->setWidget(list_);
-  stack_->addWidget(scroll_);
-  column->addWidget(stack_, 1);
-  connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
-    if (value >= scroll_->verticalScrollBar()->maximum() - scroll_->viewport()->height()) showMoreRows();
+  model_ = new HistoryListModel(this);
+  list_ = new QListView(stack_);
+  list_->setObjectName("list");
+  list_->setFrameShape(QFrame::NoFrame);
+  list_->setModel(model_);
+  list_->setSelectionMode(QAbstractItemView::NoSelection);
+  list_->setFocusPolicy(Qt::NoFocus);
+  list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+  list_->verticalScrollBar()->setSingleStep(20);
+  list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  // Row heights follow the width: the list is laid out again when it is resized.
+  list_->setResizeMode(QListView::Adjust);
+  list_->setMouseTracking(true);
+  list_->viewport()->setBackgroundRole(QPalette::Window);
+  list_->viewport()->installEventFilter(this);
+  // Rows move under a pointer that stays where it is when the list scrolls.
+  connect(list_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
+    if (!list_->viewport()->underMouse()) return;
+    const HistoryEntry* entry = model_->entryAt(list_->indexAt(list_->viewport()->mapFromGlobal(QCursor::pos())));
+    hover(entry ? std::optional<Uuid>(entry->id) : std::nullopt);
   });
+  list_->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(list_, &QWidget::customContextMenuRequested, this, &HistoryWindow::openContextMenu);
+  HistoryRowDelegate::Hooks hooks;
+  hooks.rowFor = [this](const HistoryEntry& entry) { return rowFor(entry); };
+  hooks.press = [this](const HistoryEntry& entry, HistoryRow::Button button) { press(entry, button); };
+  hooks.openEditSettings = services_.openEditSettings;
+  delegate_ = new HistoryRowDelegate(*model_, std::move(hooks), list_);
+  delegate_->setStyle(HistoryRow::Style::of(*list_));
+  list_->setItemDelegate(delegate_);
+  stack_->addWidget(list_);
+  column->addWidget(stack_, 1);
 
   connect(&services_.store, &SharedHistoryStore::entriesChanged, this, &HistoryWindow::entriesChanged);
   connect(player_.get(), &HistoryPlayer::playingIDChanged, this, &HistoryWindow::refreshRowStates);
@@ -186,15 +208,39 @@ HistoryWindow::Content HistoryWindow::content() const {
   }
 }
 
-std::vector<HistoryRow*> HistoryWindow::rows() const {
-  const QList<HistoryRow*> found = list_->findChildren<HistoryRow*>(Qt::FindChildrenRecursively);
-  return {found.begin(), found.end()};
+QMenu* HistoryWindow::contextMenu() const { return contextMenu_.data(); }
+
+std::vector<HistoryRow> HistoryWindow::rows() const {
+  std::vector<HistoryRow> out;
+  for (int i = 0; i < model_->rowCount(); ++i) {
+    if (const auto& entry = model_->row(i).entry) out.push_back(rowFor(*entry));
+  }
+  return out;
 }
 
 QStringList HistoryWindow::sectionTitles() const {
   QStringList titles;
-  for (QLabel* title : list_->findChildren<QLabel*>(QStringLiteral("sectionTitle"))) titles << title->text();
+  for (int i = 0; i < model_->rowCount(); ++i) {
+    if (model_->row(i).isTitle()) titles << qs(model_->row(i).title);
+  }
   return titles;
+}
+
+std::optional<HistoryRow::Geometry> HistoryWindow::rowGeometry(const Uuid& id) {
+  const QModelIndex index = model_->indexOf(id);
+  if (!index.isValid()) return std::nullopt;
+  list_->scrollTo(index);
+  const QRect rect = list_->visualRect(index);
+  const HistoryEntry& entry = *model_->entryAt(index);
+  HistoryRow::Geometry geometry = HistoryRow::layout(entry, calendar_.timeText(entry.date), delegate_->style(), rect.width());
+  const QPoint at = rect.topLeft();
+  for (QRect* part : {&geometry.section, &geometry.time, &geometry.app, &geometry.badge, &geometry.text, &geometry.stage,
+                      &geometry.link}) {
+    if (!part->isNull()) part->translate(at);
+  }
+  for (QRect& detail : geometry.details) detail.translate(at);
+  for (auto& [button, box] : geometry.buttons) box.translate(at);
+  return geometry;
 }
 
 void HistoryWindow::entriesChanged() {
@@ -207,92 +253,128 @@ void HistoryWindow::entriesChanged() {
   rebuild();
 }
 
-void HistoryWindow::rebuild() {
-  const std::size_t made = rows().size();
-  const int position = scroll_->verticalScrollBar()->value();
-  const auto& entries = services_.store.entries();
-  const WallTime now = services_.retranscription.scheduler.wallNow();
-  sections_ = historyDaySections(entries, query_, calendar_, now);
-  clearAll_->setEnabled(!entries.empty());
+std::vector<HistoryDaySection> HistoryWindow::daySections() const {
+  return historyDaySections(services_.store.entries(), query_, calendar_, services_.retranscription.scheduler.wallNow());
+}
 
-  while (listLayout_->count() > 1) {
-    QLayoutItem* item = listLayout_->takeAt(0);
-    delete item->widget();
-    delete item;
-  }
-  nextSection_ = 0;
-  nextEntry_ = 0;
-  currentSection_ = nullptr;
+void HistoryWindow::rebuild() {
+  const auto& entries = services_.store.entries();
+  std::vector<HistoryDaySection> sections = daySections();
+  const bool noResults = sections.empty();
+  std::vector<WallTime> days;
+  days.reserve(sections.size());
+  for (const HistoryDaySection& section : sections) days.push_back(calendar_.startOfDay(section.entries.front().date));
+  model_->setSections(std::move(sections), days);
+  clearAll_->setEnabled(!entries.empty());
+  if (hovered_ && !model_->indexOf(*hovered_).isValid()) hovered_.reset();
 
   if (entries.empty()) {
     stack_->setCurrentIndex(0);
-    return;
-  }
-  if (sections_.empty()) {
+  } else if (noResults) {
     noResultsTitle_->setText(qs(withArgument(localized("「%@」に一致する結果はありません"), query_)));
     stack_->setCurrentIndex(1);
-    return;
+  } else {
+    stack_->setCurrentIndex(2);
   }
-  stack_->setCurrentIndex(2);
-  // A list that changed under the user keeps as many rows and the scroll position it had.
-  do {
-    showMoreRows();
-  } while (rows().size() < made && nextSection_ < sections_.size());
-  scroll_->verticalScrollBar()->setValue(position);
 }
 
-void HistoryWindow::showMoreRows() {
-  int added = 0;
-  while (added < kPageSize && nextSection_ < sections_.size()) {
-    const HistoryDaySection& section = sections_[nextSection_];
-    if (nextEntry_ == 0) {
-      QLabel* title = label(qs(section.title), caption(*this, QFont::DemiBold), secondary(*this), list_);
-      title->setObjectName("sectionTitle");
-      title->setContentsMargins(4, 10, 0, 0);
-      listLayout_->insertWidget(listLayout_->count() - 1, title);
-      auto* frame = new Rounded<QFrame>(palette().color(QPalette::Base), 8, list_);
-      frame->setObjectName("section");
-      currentSection_ = new QVBoxLayout(frame);
-      currentSection_->setContentsMargins(4, 4, 4, 4);
-      // The inset list's rows stand apart: the rows' own padding alone runs one row's last line into the next header.
-      currentSection_->setSpacing(6);
-      listLayout_->insertWidget(listLayout_->count() - 1, frame);
-    }
-    const HistoryEntry& entry = section.entries[nextEntry_];
-    const Uuid id = entry.id;
-    HistoryRow::Actions actions;
-    actions.onPlay = [this, id] { player_->toggle(id, services_.store.store()); };
-    actions.onRetranscribe = [this, entry] { retranscribe(entry); };
-    // The row goes away with the list it deletes from, so the delete runs after its click returns.
-    actions.onDelete = [this, id] {
-      QMetaObject::invokeMethod(this, [this, id] { services_.store.store().remove(id); }, Qt::QueuedConnection);
-    };
-    actions.openEditSettings = services_.openEditSettings;
-    auto* row = new HistoryRow(entry, calendar_.timeText(entry.date), services_.retranscription.scheduler,
-                               std::move(actions), list_);
-    currentSection_->addWidget(row);
-    ++added;
-    if (++nextEntry_ == section.entries.size()) {
-      ++nextSection_;
-      nextEntry_ = 0;
-    }
+HistoryRow HistoryWindow::rowFor(const HistoryEntry& entry) const {
+  HistoryRow::State state;
+  const std::optional<Uuid>& playing = player_->playingID();
+  state.isPlaying = playing && *playing == entry.id;
+  state.canRetranscribe = !services_.access.owner().has_value();
+  try {
+    services_.store.store().audioURL(entry.id, services_.retranscription.scheduler.wallNow());
+  } catch (const HistoryStore::AudioUnavailable& error) {
+    state.audioUnavailable = error.description(currentDisplayLanguage());
   }
-  if (added > 0) refreshRowStates();
+  state.hovering = hovered_ && *hovered_ == entry.id;
+  state.copied = copied_.contains(entry.id);
+  return HistoryRow(entry, calendar_.timeText(entry.date), std::move(state));
 }
 
 void HistoryWindow::refreshRowStates() {
-  const WallTime now = services_.retranscription.scheduler.wallNow();
-  const bool canRetranscribe = !services_.access.owner().has_value();
-  const std::optional<Uuid>& playing = player_->playingID();
-  for (HistoryRow* row : rows()) {
-    std::optional<std::string> unavailable;
-    try {
-      services_.store.store().audioURL(row->entry().id, now);
-    } catch (const HistoryStore::AudioUnavailable& error) {
-      unavailable = error.description(currentDisplayLanguage());
-    }
-    row->setState(playing && *playing == row->entry().id, canRetranscribe, std::move(unavailable));
+  // The rows' states are read as they are drawn: only the rows in view are drawn again.
+  list_->viewport()->update();
+}
+
+void HistoryWindow::repaintRow(const Uuid& id) {
+  if (const QModelIndex index = model_->indexOf(id); index.isValid()) list_->update(index);
+}
+
+void HistoryWindow::press(const HistoryEntry& entry, HistoryRow::Button button) {
+  const Uuid id = entry.id;
+  switch (button) {
+    case HistoryRow::Button::retranscribe: retranscribe(entry); break;
+    case HistoryRow::Button::play: player_->toggle(id, services_.store.store()); break;
+    case HistoryRow::Button::copy: copy(entry); break;
+    case HistoryRow::Button::remove:
+      // The click is still being handled by the view of the row it deletes: the delete runs after it returns.
+      QMetaObject::invokeMethod(this, [this, id] { services_.store.store().remove(id); }, Qt::QueuedConnection);
+      break;
   }
+}
+
+void HistoryWindow::copy(const HistoryEntry& entry) {
+  HistoryRow::putOnClipboard(HistoryRow::copySource(entry));
+  const Uuid id = entry.id;
+  copied_.insert(id);
+  repaintRow(id);
+  QPointer<HistoryWindow> self(this);
+  services_.retranscription.scheduler.schedule(HistoryRow::kCopiedFor, [self, id] {
+    if (!self) return;
+    self->copied_.erase(id);
+    self->repaintRow(id);
+  });
+}
+
+void HistoryWindow::openContextMenu(const QPoint& position) {
+  const HistoryEntry* found = model_->entryAt(list_->indexAt(position));
+  if (found == nullptr) return;
+  const HistoryEntry entry = *found;
+  HistoryRow::Actions actions;
+  actions.onRetranscribe = [this, entry] { retranscribe(entry); };
+  actions.onCopy = [this, entry] { copy(entry); };
+  actions.onDelete = [this, id = entry.id] {
+    QMetaObject::invokeMethod(this, [this, id] { services_.store.store().remove(id); }, Qt::QueuedConnection);
+  };
+  if (contextMenu_) contextMenu_->close();
+  QMenu* menu = rowFor(entry).makeContextMenu(actions, this);
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  contextMenu_ = menu;
+  menu->popup(list_->viewport()->mapToGlobal(position));
+}
+
+void HistoryWindow::hover(const std::optional<Uuid>& id) {
+  if (id == hovered_) return;
+  const std::optional<Uuid> before = hovered_;
+  hovered_ = id;
+  // The row under the pointer alone has its texts as selectable labels.
+  if (before) {
+    if (const QModelIndex index = model_->indexOf(*before); index.isValid()) list_->closePersistentEditor(index);
+    repaintRow(*before);
+  }
+  if (id) {
+    if (const QModelIndex index = model_->indexOf(*id); index.isValid()) list_->openPersistentEditor(index);
+    repaintRow(*id);
+  }
+}
+
+bool HistoryWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == list_->viewport()) {
+    if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease ||
+        event->type() == QEvent::MouseButtonDblClick) {
+      auto* mouse = static_cast<QMouseEvent*>(event);
+      const QModelIndex index = list_->indexAt(mouse->position().toPoint());
+      if (index.isValid() && delegate_->mouseEvent(mouse, list_->visualRect(index), index)) return true;
+    } else if (event->type() == QEvent::MouseMove) {
+      const HistoryEntry* entry = model_->entryAt(list_->indexAt(static_cast<QMouseEvent*>(event)->position().toPoint()));
+      hover(entry ? std::optional<Uuid>(entry->id) : std::nullopt);
+    } else if (event->type() == QEvent::Leave) {
+      hover(std::nullopt);
+    }
+  }
+  return QWidget::eventFilter(watched, event);
 }
 
 void HistoryWindow::retranscribe(const HistoryEntry& entry) {

@@ -1,7 +1,8 @@
 // The history window ("履歴"): the dictation history grouped by day, newest first, with a search field,
 // one row per entry, clear-all with a confirmation, playback and the re-transcription sheet. It owns the
 // window's player and re-transcription controller and follows the shared store and recognizer access.
-// Rows are made a page at a time as the list scrolls, so a full history opens quickly.
+// The list is an item view over the day sections: a change of the store inserts, removes or repaints the
+// rows it touched, and no row is a widget of its own.
 #pragma once
 
 // QObject comes first: moc cannot parse <compare> (from uuid.h) when it is read before Qt's headers.
@@ -12,34 +13,35 @@
 #include "KoravoCore/history/history_day_sections.h"
 #include "KoravoCore/speech/speech_provider.h"
 #include "app/history/history_retranscription.h"
+#include "ui/history/history_row.h"
 
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 class QLabel;
 class QLineEdit;
+class QListView;
+class QMenu;
 class QMessageBox;
-class QScrollArea;
 class QStackedWidget;
 class QToolButton;
-class QVBoxLayout;
 
 namespace koravo {
 
 class HistoryPlayer;
+class HistoryListModel;
 class HistoryRetranscriptionSheet;
-class HistoryRow;
+class HistoryRowDelegate;
 class SharedHistoryStore;
 class SpeechRecognitionAccess;
 
 class HistoryWindow : public QWidget {
   Q_OBJECT
  public:
-  static constexpr int kPageSize = 20;
-
   struct Services {
     SharedHistoryStore& store;
     SpeechRecognitionAccess& access;
@@ -59,7 +61,8 @@ class HistoryWindow : public QWidget {
   // The ICU locale that matches the display language.
   static std::string displayCalendarLocale();
 
-  const std::vector<HistoryDaySection>& daySections() const { return sections_; }
+  // The history as the list groups it now: the store's entries matching the query, by day.
+  std::vector<HistoryDaySection> daySections() const;
   const std::string& query() const { return query_; }
   void setQuery(const std::string& query);
 
@@ -71,11 +74,14 @@ class HistoryWindow : public QWidget {
   // What the window shows now.
   enum class Content { empty, noResults, list };
   Content content() const;
-  // The rows made so far, in list order, and the section titles shown above them.
-  std::vector<HistoryRow*> rows() const;
+  // Every entry row of the list, in list order, with the window's state of it now, and the section
+  // titles shown above them.
+  std::vector<HistoryRow> rows() const;
   QStringList sectionTitles() const;
-  // Makes the rows of the next page, as scrolling to the end does.
-  void showMoreRows();
+  QListView* list() const { return list_; }
+  const HistoryListModel& model() const { return *model_; }
+  // The entry's row scrolled into view: where its parts lie in the list's viewport.
+  std::optional<HistoryRow::Geometry> rowGeometry(const Uuid& id);
 
   QLineEdit* searchField() const { return search_; }
   QToolButton* clearAllButton() const { return clearAll_; }
@@ -84,19 +90,29 @@ class HistoryWindow : public QWidget {
   QLabel* noResultsTitle() const { return noResultsTitle_; }
   // The clear-all confirmation while it is shown.
   QMessageBox* clearConfirmation() const;
+  // A row's context menu while it is shown.
+  QMenu* contextMenu() const;
 
   // The row actions, as the rows call them.
   void retranscribe(const HistoryEntry& entry);
   void askToClearAll();
+  // Puts the entry's copy source on the clipboard; its row shows the copied mark for 1.2 seconds.
+  void copy(const HistoryEntry& entry);
 
  protected:
   void showEvent(QShowEvent* event) override;
   void hideEvent(QHideEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void entriesChanged();
   void rebuild();
   void refreshRowStates();
+  HistoryRow rowFor(const HistoryEntry& entry) const;
+  void press(const HistoryEntry& entry, HistoryRow::Button button);
+  void openContextMenu(const QPoint& position);
+  void hover(const std::optional<Uuid>& id);
+  void repaintRow(const Uuid& id);
   void closeSheet();
   void placeWholeOnScreen();
 
@@ -105,14 +121,12 @@ class HistoryWindow : public QWidget {
   std::unique_ptr<HistoryRetranscription> retranscription_;
   HistoryCalendar calendar_;
   std::string query_;
-  std::vector<HistoryDaySection> sections_;
   std::optional<HistoryEntry> selectedEntry_;
   QPointer<HistoryRetranscriptionSheet> sheet_;
   QPointer<QMessageBox> confirmation_;
 
-  // Where the next page continues: section and entry index.
-  std::size_t nextSection_ = 0;
-  std::size_t nextEntry_ = 0;
+  std::optional<Uuid> hovered_;
+  std::set<Uuid> copied_;
 
   QLineEdit* search_ = nullptr;
   QToolButton* clearAll_ = nullptr;
@@ -120,10 +134,10 @@ class HistoryWindow : public QWidget {
   QLabel* emptyTitle_ = nullptr;
   QLabel* emptyDescription_ = nullptr;
   QLabel* noResultsTitle_ = nullptr;
-  QScrollArea* scroll_ = nullptr;
-  QWidget* list_ = nullptr;
-  QVBoxLayout* listLayout_ = nullptr;
-  QVBoxLayout* currentSection_ = nullptr;
+  HistoryListModel* model_ = nullptr;
+  HistoryRowDelegate* delegate_ = nullptr;
+  QListView* list_ = nullptr;
+  QPointer<QMenu> contextMenu_;
   bool placed_ = false;
 };
 

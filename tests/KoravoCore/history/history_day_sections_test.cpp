@@ -57,6 +57,31 @@ TEST(HistoryDaySections, GroupsByLocalDayNewestFirstWithTodayYesterdayAndDatesWi
   EXPECT_EQ(japanese.timeText(tokyo(2026, 12, 16, 21, 5)), "21:05");
 }
 
+// New York's clocks go forward on 8 March 2026 (a 23-hour day) and back on 1 November (a 25-hour day).
+TEST(HistoryDaySections, DaysOfTwentyThreeAndTwentyFiveHoursKeepTheirEdges) {
+  const auto utc = [](unsigned month, unsigned day, int hour, int minute = 0) {
+    return sys_days{year_month_day{std::chrono::year{2026}, std::chrono::month{month}, std::chrono::day{day}}} + hours{hour} +
+           minutes{minute};
+  };
+  const std::vector<HistoryEntry> entries{
+      entry(utc(11, 2, 4, 59), "Nov 1 23:59 EST"),   entry(utc(11, 2, 5), "Nov 2 00:00 EST"),
+      entry(utc(11, 1, 5, 30), "Nov 1 01:30 EST"),   entry(utc(11, 1, 4), "Nov 1 00:00 EDT"),
+      entry(utc(11, 1, 3, 59), "Oct 31 23:59 EDT"),  entry(utc(3, 9, 3, 59), "Mar 8 23:59 EDT"),
+      entry(utc(3, 9, 4), "Mar 9 00:00 EDT"),        entry(utc(3, 8, 7), "Mar 8 03:00 EDT"),
+      entry(utc(3, 8, 5), "Mar 8 00:00 EST"),        entry(utc(3, 8, 4, 59), "Mar 7 23:59 EST"),
+  };
+  HistoryCalendar calendar("en_US", "America/New_York");
+  const std::vector<std::pair<std::string, std::vector<std::string>>> expected{
+      {"Mon, Nov 2", {"Nov 2 00:00 EST"}},
+      {"Sun, Nov 1", {"Nov 1 23:59 EST", "Nov 1 01:30 EST", "Nov 1 00:00 EDT"}},
+      {"Sat, Oct 31", {"Oct 31 23:59 EDT"}},
+      {"Mon, Mar 9", {"Mar 9 00:00 EDT"}},
+      {"Sun, Mar 8", {"Mar 8 23:59 EDT", "Mar 8 03:00 EDT", "Mar 8 00:00 EST"}},
+      {"Sat, Mar 7", {"Mar 7 23:59 EST"}},
+  };
+  EXPECT_EQ(shape(historyDaySections(entries, "", calendar, utc(12, 16, 12))), expected);
+}
+
 TEST(HistoryDaySections, SearchFoldsLetterCaseButNotWidthOverTheFourTexts) {
   const WallTime now = tokyo(2026, 12, 16, 10);
   HistoryEntry withApp = entry(now, "会議のメモ");

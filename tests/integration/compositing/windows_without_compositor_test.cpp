@@ -201,20 +201,15 @@ TEST_F(WindowsWithoutCompositor, theGuideSidebarNoteKeepsItsLastCharactersWithTh
 }
 
 // The gap between the last text of each row and the first text of the next.
-std::vector<int> gapsBetweenRows(const HistoryWindow& window) {
+std::vector<int> gapsBetweenRows(HistoryWindow& window) {
   std::vector<int> gaps;
   int lastBottom = -1;
-  for (HistoryRow* row : window.rows()) {
-    int top = INT_MAX;
-    int bottom = 0;
-    for (QLabel* label : row->findChildren<QLabel*>()) {
-      if (!label->isVisible()) continue;
-      const QRect box(label->mapTo(&window, QPoint(0, 0)), label->size());
-      top = std::min(top, box.top());
-      bottom = std::max(bottom, box.bottom());
-    }
-    if (lastBottom >= 0) gaps.push_back(top - lastBottom);
-    lastBottom = bottom;
+  for (const HistoryRow& row : window.rows()) {
+    const auto geometry = window.rowGeometry(row.entry().id);
+    if (!geometry) continue;
+    const QRect texts = geometry->texts();
+    if (lastBottom >= 0) gaps.push_back(texts.top() - lastBottom);
+    lastBottom = texts.bottom();
   }
   return gaps;
 }

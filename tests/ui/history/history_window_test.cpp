@@ -9,6 +9,7 @@
 #include "tests/support/manual_scheduler.h"
 #include "tests/support/screenshot.h"
 #include "tests/support/temp_dir.h"
+#include "ui/history/history_list_model.h"
 #include "ui/history/history_retranscription_sheet.h"
 #include "ui/history/history_row.h"
 
@@ -18,12 +19,16 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QScreen>
+#include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
+#include <QToolTip>
 
 #include <gtest/gtest.h>
 
@@ -35,6 +40,7 @@ namespace {
 using namespace std::chrono;
 using Kind = HistoryEntry::Kind;
 using Owner = SpeechRecognitionAccess::Owner;
+using Button = HistoryRow::Button;
 
 WallTime tokyo(int year, unsigned month, unsigned day, int hour, int minute = 0) {
   return sys_days{year_month_day{std::chrono::year{year}, std::chrono::month{month}, std::chrono::day{day}}} +
@@ -48,7 +54,26 @@ void shot(QWidget& view, const std::string& name) {
 
 std::vector<std::string> rowTexts(const HistoryWindow& window) {
   std::vector<std::string> out;
-  for (HistoryRow* row : window.rows()) out.push_back(row->entry().text);
+  for (const HistoryRow& row : window.rows()) out.push_back(row.entry().text);
+  return out;
+}
+
+// What the list view lays out, top to bottom: each model row's text where the view puts it, checked to
+// follow the one above without a gap or an overlap.
+std::vector<std::string> laidOutTexts(const HistoryWindow& window) {
+  std::vector<std::string> out;
+  const QListView& list = *window.list();
+  int bottom = -1;
+  for (int row = 0; row < list.model()->rowCount(); ++row) {
+    const QModelIndex index = list.model()->index(row, 0);
+    const QRect rect = list.visualRect(index);
+    EXPECT_GT(rect.height(), 0) << row;
+    if (row > 0) {
+      EXPECT_EQ(rect.top(), bottom + 1) << "row " << row << " does not follow the one above";
+    }
+    bottom = rect.bottom();
+    out.push_back(index.data().toString().toStdString());
+  }
   return out;
 }
 
@@ -90,12 +115,34 @@ class HistoryWindowTest : public ::testing::Test {
     QCoreApplication::processEvents();
   }
 
-  HistoryRow* rowFor(const std::string& text) {
-    for (HistoryRow* row : window->rows()) {
-      if (row->entry().text == text) return row;
+  // The entry's row as the window shows it now.
+  HistoryRow rowFor(const std::string& text) {
+    for (const HistoryRow& row : window->rows()) {
+      if (row.entry().text == text) return row;
     }
     ADD_FAILURE() << "no row " << text;
-    return nullptr;
+    return HistoryRow({}, {});
+  }
+  // Where the entry's button or link is drawn in the list, scrolled into view.
+  QPoint pointOf(const std::string& text, std::optional<Button> button) {
+    const auto geometry = window->rowGeometry(rowFor(text).entry().id);
+    if (!geometry) return {};
+    if (!button) return geometry->link.center();
+    for (const auto& [shown, box] : geometry->buttons) {
+      if (shown == *button) return box.center();
+    }
+    ADD_FAILURE() << "no button on " << text;
+    return {};
+  }
+  void pointAt(const QPoint& point) {
+    QMouseEvent move(QEvent::MouseMove, point, window->list()->viewport()->mapToGlobal(point), Qt::NoButton, Qt::NoButton, {});
+    QApplication::sendEvent(window->list()->viewport(), &move);
+  }
+  // As a user clicks: the pointer comes over the row first.
+  void click(const std::string& text, std::optional<Button> button) {
+    const QPoint point = pointOf(text, button);
+    pointAt(point);
+    QTest::mouseClick(window->list()->viewport(), Qt::LeftButton, {}, point);
   }
 
   test::TempDir dir{"hw"};
@@ -121,14 +168,34 @@ TEST_F(HistoryWindowTest, ShowsTheHistoryByDayNewestFirst) {
   EXPECT_TRUE(window->clearAllButton()->isEnabled());
   EXPECT_EQ(window->clearAllButton()->toolTip(), "履歴と音声をすべて消す");
 
-  HistoryRow* meeting = rowFor("Meeting notes for Friday");
-  EXPECT_EQ(meeting->findChild<QLabel*>("time")->text(), "9:30");
-  EXPECT_EQ(meeting->findChild<QLabel*>("app")->text(), "Slack");
-  ASSERT_NE(meeting->playButton(), nullptr) << "saved audio can be played";
-  EXPECT_TRUE(meeting->retranscribeButton()->isEnabled());
-  EXPECT_EQ(rowFor("捨てた文")->playButton(), nullptr);
-  EXPECT_FALSE(rowFor("捨てた文")->retranscribeButton()->isEnabled());
-  EXPECT_EQ(rowFor("捨てた文")->retranscribeButton()->toolTip(), "音声が保存されていません");
+  EXPECT_EQ(laidOutTexts(*window), (std::vector<std::string>{"今日", "Meeting notes for Friday", "会議は三時からです", "昨日",
+                                                             "ご確認をお願いいたします。", "12月10日(木)", "送れなかった文", "捨てた文"}));
+
+  const HistoryRow meeting = rowFor("Meeting notes for Friday");
+  EXPECT_EQ(meeting.timeText(), "9:30");
+  EXPECT_EQ(meeting.entry().app, "Slack");
+  ASSERT_TRUE(meeting.button(Button::play)) << "saved audio can be played";
+  EXPECT_EQ(meeting.button(Button::play)->toolTip, "音声を聞く");
+  EXPECT_TRUE(meeting.button(Button::retranscribe)->enabled);
+  const HistoryRow cancelled = rowFor("捨てた文");
+  EXPECT_FALSE(cancelled.button(Button::play));
+  EXPECT_FALSE(cancelled.button(Button::retranscribe)->enabled);
+  EXPECT_EQ(cancelled.button(Button::retranscribe)->toolTip, "音声が保存されていません");
+  EXPECT_EQ(cancelled.button(Button::retranscribe)->accessibleName, "再書き起こし");
+
+  // The tooltip of the button under the pointer.
+  const QPoint retranscribe = pointOf("捨てた文", Button::retranscribe);
+  QHelpEvent help(QEvent::ToolTip, retranscribe, window->list()->viewport()->mapToGlobal(retranscribe));
+  QApplication::sendEvent(window->list()->viewport(), &help);
+  EXPECT_EQ(QToolTip::text(), "音声が保存されていません");
+  QToolTip::hideText();
+
+  // Every part of a row lies within the list, the texts left of the buttons.
+  const auto geometry = window->rowGeometry(meeting.entry().id);
+  ASSERT_TRUE(geometry);
+  EXPECT_TRUE(window->list()->viewport()->rect().contains(geometry->section));
+  EXPECT_TRUE(geometry->section.contains(geometry->texts()));
+  EXPECT_LT(geometry->text.right(), geometry->buttons.front().second.left());
   shot(*window, "window-list");
 }
 
@@ -173,22 +240,22 @@ TEST_F(HistoryWindowTest, SearchFoldsLetterCaseAndSaysWhenNothingMatches) {
 }
 
 TEST_F(HistoryWindowTest, RowsShowTheirKindWithLabelledDetails) {
-  HistoryRow* edit = rowFor("ご確認をお願いいたします。");
-  EXPECT_EQ(edit->findChild<QLabel*>("badge")->text(), "書き換え");
-  EXPECT_EQ(HistoryRow::details(edit->entry()),
-            (std::vector<HistoryRow::Detail>{{"指示", "丁寧にして"}, {"元の文", "確認して"}}));
+  const HistoryRow edit = rowFor("ご確認をお願いいたします。");
+  EXPECT_EQ(edit.badge(), "書き換え");
+  EXPECT_EQ(edit.details(), (std::vector<HistoryRow::Detail>{{"指示", "丁寧にして"}, {"元の文", "確認して"}}));
 
-  HistoryRow* failed = rowFor("送れなかった文");
-  EXPECT_EQ(failed->findChild<QLabel*>("badge")->text(), "失敗");
-  EXPECT_EQ(failed->findChild<QLabel*>("failureStage")->text(), "入力欄への反映");
-  QTest::mouseClick(failed->findChild<QPushButton*>("editSettings"), Qt::LeftButton);
-  EXPECT_EQ(editSettingsOpened, 1);
-  EXPECT_EQ(HistoryRow::details(failed->entry()),
+  const HistoryRow failed = rowFor("送れなかった文");
+  EXPECT_EQ(failed.badge(), "失敗");
+  EXPECT_EQ(failed.failureStage(), "入力欄への反映");
+  click("送れなかった文", std::nullopt);
+  EXPECT_EQ(editSettingsOpened, 1) << "the link opens the edit settings";
+  EXPECT_EQ(failed.details(),
             (std::vector<HistoryRow::Detail>{{"指示", "送れなかった文"}, {"理由", "入れる先のアプリが見つかりません"}}));
 
-  HistoryRow* japanese = rowFor("会議は三時からです");
-  EXPECT_EQ(japanese->findChild<QLabel*>("badge"), nullptr);
-  EXPECT_EQ(HistoryRow::details(japanese->entry()), (std::vector<HistoryRow::Detail>{{"聞き取り", "会議は3時からです"}}));
+  const HistoryRow japanese = rowFor("会議は三時からです");
+  EXPECT_EQ(japanese.badge(), std::nullopt);
+  EXPECT_EQ(japanese.failureStage(), std::nullopt);
+  EXPECT_EQ(japanese.details(), (std::vector<HistoryRow::Detail>{{"聞き取り", "会議は3時からです"}}));
 
   // Kinds the file does not hold, by the row's own rules.
   HistoryEntry agent = test::entryAt(scheduler.wallNow(), "done", Kind::agent);
@@ -207,52 +274,97 @@ TEST_F(HistoryWindowTest, RowsShowTheirKindWithLabelledDetails) {
   editEmpty.heard.clear();
   EXPECT_EQ(HistoryRow::details(editEmpty), (std::vector<HistoryRow::Detail>{{"指示", ""}}));
 
-  EXPECT_DOUBLE_EQ(edit->buttonOpacity(), 0.5);
-  QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
-  QApplication::sendEvent(edit, &enter);
-  EXPECT_DOUBLE_EQ(edit->buttonOpacity(), 1.0);
-  shot(*edit, "row-hovered-edit");
-  shot(*failed, "row-failed");
+  // The pointer over a row brings its buttons up to full opacity; over another row, back.
+  EXPECT_DOUBLE_EQ(edit.buttonOpacity(), 0.5);
+  const auto editGeometry = window->rowGeometry(edit.entry().id);
+  pointAt(editGeometry->section.center());
+  EXPECT_TRUE(rowFor("ご確認をお願いいたします。").hovering());
+  EXPECT_DOUBLE_EQ(rowFor("ご確認をお願いいたします。").buttonOpacity(), 1.0);
+  // Its texts, and only its, are labels the mouse can select, lying where the list draws them and as high.
+  const auto selectableTexts = [&] {
+    std::vector<QLabel*> labels;
+    for (QLabel* label : window->list()->viewport()->findChildren<QLabel*>()) {
+      if (label->isVisibleTo(window->list()->viewport())) labels.push_back(label);
+    }
+    return labels;
+  };
+  ASSERT_EQ(selectableTexts().size(), 3u) << "the text and two details";
+  std::vector<QRect> drawn{editGeometry->text};
+  drawn.insert(drawn.end(), editGeometry->details.begin(), editGeometry->details.end());
+  for (QLabel* label : selectableTexts()) {
+    EXPECT_TRUE(label->textInteractionFlags() & Qt::TextSelectableByMouse);
+    const QRect at(label->mapTo(window->list()->viewport(), QPoint()), label->size());
+    EXPECT_NE(std::ranges::find(drawn, at), drawn.end()) << label->text().toStdString();
+    EXPECT_EQ(label->heightForWidth(at.width()), at.height()) << label->text().toStdString();
+  }
+  EXPECT_EQ(selectableTexts().front()->text(), "ご確認をお願いいたします。");
+  shot(*window, "row-hovered-edit");
+  pointAt(window->rowGeometry(failed.entry().id)->section.center());
+  EXPECT_DOUBLE_EQ(rowFor("ご確認をお願いいたします。").buttonOpacity(), 0.5);
+  EXPECT_TRUE(rowFor("送れなかった文").hovering());
+  ASSERT_EQ(selectableTexts().size(), 3u) << "the failed row's text and details, the edit row's gone";
+  EXPECT_EQ(selectableTexts().front()->text(), "送れなかった文");
+  // Outside its texts the hovered row's link still takes the click.
+  click("送れなかった文", std::nullopt);
+  EXPECT_EQ(editSettingsOpened, 2);
+  shot(*window, "row-failed");
 }
 
 TEST_F(HistoryWindowTest, CopyAndTheContextMenuPutTheRightTextOnTheClipboard) {
-  HistoryRow* japanese = rowFor("会議は三時からです");
-  QTest::mouseClick(japanese->copyButton(), Qt::LeftButton);
+  click("会議は三時からです", Button::copy);
   EXPECT_EQ(QGuiApplication::clipboard()->text(), "会議は三時からです");
-  EXPECT_TRUE(japanese->copied());
-  shot(*japanese, "row-copied");
+  EXPECT_TRUE(rowFor("会議は三時からです").copied());
+  EXPECT_EQ(rowFor("会議は三時からです").button(Button::copy)->icon, Icon::check);
+  EXPECT_FALSE(rowFor("Meeting notes for Friday").copied());
+  shot(*window, "row-copied");
   scheduler.advance(milliseconds(1199));
-  EXPECT_TRUE(japanese->copied());
+  EXPECT_TRUE(rowFor("会議は三時からです").copied());
   scheduler.advance(milliseconds(1));
-  EXPECT_FALSE(japanese->copied());
+  EXPECT_FALSE(rowFor("会議は三時からです").copied());
+  EXPECT_EQ(rowFor("会議は三時からです").button(Button::copy)->icon, Icon::copy);
 
-  std::unique_ptr<QMenu> menu(japanese->makeContextMenu());
+  // The context menu of the row under the pointer.
+  const auto openMenu = [&](const std::string& text) -> QMenu* {
+    const QPoint at = window->rowGeometry(rowFor(text).entry().id)->section.center();
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, window->list()->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(window->list()->viewport(), &event);
+    return window->contextMenu();
+  };
+  QMenu* menu = openMenu("会議は三時からです");
+  ASSERT_NE(menu, nullptr);
   QStringList titles;
   for (QAction* action : menu->actions()) {
     if (!action->isSeparator()) titles << action->text();
   }
   EXPECT_EQ(titles, (QStringList{"再書き起こし", "文をコピー", "聞き取った言葉をコピー", "この記録を消す"}));
+  EXPECT_EQ(menu->actions()[0]->toolTip(), "保存音声をもう一度書き起こす");
   menu->actions()[3]->trigger();  // the heard words
   EXPECT_EQ(QGuiApplication::clipboard()->text(), "会議は3時からです");
+  menu->close();
 
-  std::unique_ptr<QMenu> editMenu(rowFor("ご確認をお願いいたします。")->makeContextMenu());
+  QMenu* editMenu = openMenu("ご確認をお願いいたします。");
+  ASSERT_NE(editMenu, nullptr);
+  EXPECT_FALSE(editMenu->actions()[0]->isEnabled()) << "no saved audio";
   QAction* original = editMenu->actions()[3];
   EXPECT_EQ(original->text(), "元の文をコピー");
   original->trigger();
   EXPECT_EQ(QGuiApplication::clipboard()->text(), "確認して");
+  editMenu->close();
 
   // Nothing to copy: the button and the command are off.
-  HistoryRow empty(test::entryAt(scheduler.wallNow(), ""), "10:00", scheduler, {});
-  EXPECT_FALSE(empty.copyButton()->isEnabled());
-  std::unique_ptr<QMenu> emptyMenu(empty.makeContextMenu());
+  const HistoryRow empty(test::entryAt(scheduler.wallNow(), ""), "10:00");
+  EXPECT_FALSE(empty.button(Button::copy)->enabled);
+  std::unique_ptr<QMenu> emptyMenu(empty.makeContextMenu({}, nullptr));
   EXPECT_FALSE(emptyMenu->actions()[2]->isEnabled());
 }
 
 TEST_F(HistoryWindowTest, DeletingAndClearingAllFollowTheStore) {
   // The last entry of a day: the day goes with it, and the file and audio too.
-  QTest::mouseClick(rowFor("ご確認をお願いいたします。")->deleteButton(), Qt::LeftButton);
+  click("ご確認をお願いいたします。", Button::remove);
   QCoreApplication::processEvents();
   EXPECT_EQ(window->sectionTitles(), (QStringList{"今日", "12月10日(木)"}));
+  EXPECT_EQ(laidOutTexts(*window), (std::vector<std::string>{"今日", "Meeting notes for Friday", "会議は三時からです",
+                                                             "12月10日(木)", "送れなかった文", "捨てた文"}));
   store->store().flush();
   HistoryStore reread(dir / "history", scheduler);
   EXPECT_EQ(reread.entries().size(), 4u);
@@ -293,23 +405,112 @@ TEST_F(HistoryWindowTest, DeletingAndClearingAllFollowTheStore) {
   shot(*window, "window-empty");
 }
 
-TEST_F(HistoryWindowTest, ALongHistoryIsLaidOutAPageAtATime) {
-  for (int i = 0; i < 100; ++i) store->store().add(test::entryAt(scheduler.wallNow() - hours(i), "entry " + std::to_string(i)));
-  EXPECT_EQ(window->rows().size(), static_cast<std::size_t>(HistoryWindow::kPageSize));
-  window->showMoreRows();
-  EXPECT_EQ(window->rows().size(), static_cast<std::size_t>(2 * HistoryWindow::kPageSize));
-  EXPECT_EQ(rowTexts(*window).front(), "entry 0");
-  store->store().remove(store->entries().front().id);
+TEST_F(HistoryWindowTest, ALongHistoryFollowsEachChangeRowByRowAndKeepsTheSheetAndThePlace) {
+  for (int i = 0; i < 100; ++i) store->store().add(test::entryAt(scheduler.wallNow() - hours(i) - minutes(1), "entry " + std::to_string(i)));
+  window->resize(560, 640);
   QCoreApplication::processEvents();
-  EXPECT_GE(window->rows().size(), static_cast<std::size_t>(2 * HistoryWindow::kPageSize) - 1)
-      << "a change keeps the rows already shown";
+  window->retranscribe(entries[0]);
+  QScrollBar& scroll = *window->list()->verticalScrollBar();
+  scroll.setValue(scroll.maximum() / 2);
+  const int place = scroll.value();
+  ASSERT_GT(place, 0);
+  QWidget& viewport = *window->list()->viewport();
+  const QModelIndex underPointer = window->list()->indexAt(viewport.rect().center());
+  ASSERT_TRUE(window->model().entryAt(underPointer));
+  const HistoryEntry hovered = *window->model().entryAt(underPointer);
+  pointAt(viewport.rect().center());
+  QSignalSpy inserted(&window->model(), &QAbstractItemModel::rowsInserted);
+  QSignalSpy removed(&window->model(), &QAbstractItemModel::rowsRemoved);
+  QSignalSpy reset(&window->model(), &QAbstractItemModel::modelReset);
+  const auto expectKept = [&](const char* change) {
+    QCoreApplication::processEvents();
+    EXPECT_EQ(reset.count(), 0) << change << ": the view is told which rows changed";
+    ASSERT_TRUE(window->selectedEntry()) << change;
+    EXPECT_EQ(window->selectedEntry()->id, entries[0].id) << change;
+    EXPECT_NE(window->sheet(), nullptr) << change;
+    std::vector<std::string> shown;
+    for (const std::string& text : laidOutTexts(*window)) {
+      if (text.starts_with("entry ") || text == "Meeting notes for Friday") shown.push_back(text);
+    }
+    std::vector<std::string> model;
+    for (const std::string& text : rowTexts(*window)) {
+      if (text.starts_with("entry ") || text == "Meeting notes for Friday") model.push_back(text);
+    }
+    EXPECT_EQ(shown, model) << change;
+  };
+
+  // A new dictation: one row comes in under today's title.
+  store->store().add(test::entryAt(scheduler.wallNow(), "entry new"));
+  expectKept("new entry");
+  ASSERT_EQ(inserted.count(), 1);
+  EXPECT_EQ(inserted[0][1].toInt(), 1);
+  EXPECT_EQ(inserted[0][2].toInt(), 1);
+  EXPECT_EQ(rowTexts(*window).front(), "entry new");
+  EXPECT_EQ(scroll.value(), place) << "the list stays where the user scrolled it";
+  // The hovered row's selectable text moved with its row.
+  QLabel* text = viewport.findChild<QLabel*>("text");
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(text->text().toStdString(), hovered.text);
+  EXPECT_TRUE(window->list()->visualRect(window->model().indexOf(hovered.id)).contains(QRect(text->mapTo(&viewport, QPoint()), text->size())));
+
+  // A delete: that one row goes.
+  store->store().remove(rowFor("entry 50").entry().id);
+  expectKept("delete");
+  ASSERT_EQ(removed.count(), 1);
+  EXPECT_EQ(removed[0][2].toInt() - removed[0][1].toInt(), 0);
+  EXPECT_EQ(std::ranges::count(rowTexts(*window), "entry 50"), 0);
+  EXPECT_EQ(scroll.value(), place);
+
+  // A search keystroke and its undoing.
+  window->searchField()->setText("entry 1");
+  expectKept("search");
+  EXPECT_EQ(rowTexts(*window), (std::vector<std::string>{"entry 1", "entry 10", "entry 11", "entry 12", "entry 13", "entry 14",
+                                                         "entry 15", "entry 16", "entry 17", "entry 18", "entry 19"}));
+  window->searchField()->clear();
+  expectKept("search cleared");
+  EXPECT_EQ(window->rows().size(), 105u);
+}
+
+// A full history of 1,000 entries over a month: every entry is a row of the view, the last one reached
+// by scrolling.
+TEST(HistoryWindowAtTheCap, ShowsAThousandEntriesAsRowsOfTheView) {
+  test::TempDir dir{"hw1000"};
+  test::ManualScheduler scheduler;
+  scheduler.setWallTime(tokyo(2026, 12, 16, 10));
+  std::vector<HistoryEntry> entries;
+  for (int i = 0; i < 1000; ++i) {
+    HistoryEntry e = test::entryAt(tokyo(2026, 12, 16, 9) - minutes(43 * i), "明日の会議の資料を確認してもらえますか。" + std::to_string(i));
+    e.app = i % 3 == 0 ? "Slack" : "Editor";
+    e.heard = "えーと明日の会議の資料を確認してもらえますか " + std::to_string(i);
+    entries.push_back(std::move(e));
+  }
+  std::filesystem::create_directories(dir / "history");
+  std::ofstream(dir / "history" / "entries.json") << encodeHistoryEntries(entries);
+  SharedHistoryStore store(dir / "history", scheduler);
+  SpeechRecognitionAccess access;
+  test::ScriptedSpeechEngine engine;
+  test::MemorySecretStore secrets;
+  HistoryWindow window(HistoryWindow::Services{store, access, {engine, scheduler, secrets, QUrl("http://127.0.0.1:9/v1")},
+                                               [] { return std::string("ja-JP"); }, [] { return SpeechProvider::apple; }, {},
+                                               "ja_JP", "Asia/Tokyo"});
+  window.show();
+  QCoreApplication::processEvents();
+  ASSERT_EQ(window.rows().size(), 1000u);
+  EXPECT_EQ(window.list()->model()->rowCount(), 1000 + window.sectionTitles().size());
+  EXPECT_EQ(window.sectionTitles().front(), "今日");
+  shot(window, "window-1000-entries");
+
+  const auto last = window.rowGeometry(entries.back().id);
+  ASSERT_TRUE(last);
+  EXPECT_TRUE(window.list()->viewport()->rect().intersects(last->section)) << "scrolled into view";
+  EXPECT_EQ(window.list()->indexAt(last->text.center()).data().toString().toStdString(), entries.back().text);
+  shot(window, "window-1000-entries-end");
 }
 
 SpeechResult finalResult(const std::string& text) { return SpeechResult{{SpeechRun{text, {}, {}}}, true}; }
 
 TEST_F(HistoryWindowTest, TheSheetRunsARetranscriptionAndClosingItCancels) {
-  HistoryRow* meeting = rowFor("Meeting notes for Friday");
-  QTest::mouseClick(meeting->retranscribeButton(), Qt::LeftButton);
+  click("Meeting notes for Friday", Button::retranscribe);
   HistoryRetranscriptionSheet* sheet = window->sheet();
   ASSERT_NE(sheet, nullptr);
   EXPECT_EQ(window->selectedEntry()->id, entries[0].id);
@@ -333,8 +534,8 @@ TEST_F(HistoryWindowTest, TheSheetRunsARetranscriptionAndClosingItCancels) {
   const auto dictation = access.acquire(Owner::dictation);
   EXPECT_FALSE(sheet->startButton()->isEnabled());
   EXPECT_EQ(sheet->statusLabel()->text(), "録音または音声処理が終わってから再書き起こししてください");
-  EXPECT_FALSE(meeting->retranscribeButton()->isEnabled());
-  EXPECT_EQ(meeting->retranscribeButton()->toolTip(), "音声処理中");
+  EXPECT_FALSE(rowFor("Meeting notes for Friday").button(Button::retranscribe)->enabled);
+  EXPECT_EQ(rowFor("Meeting notes for Friday").button(Button::retranscribe)->toolTip, "音声処理中");
   shot(*sheet, "sheet-busy");
   access.release(*dictation);
 

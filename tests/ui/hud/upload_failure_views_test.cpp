@@ -39,13 +39,9 @@ class UploadFailureViewsTest : public DictationFixture {
     return panel.window() != nullptr ? qobject_cast<RecordingHUD*>(panel.window()->content()) : nullptr;
   }
   // The row's detail lines as (label, value), as the row shows them.
-  static std::vector<std::pair<std::string, std::string>> details(const QWidget& row) {
+  static std::vector<std::pair<std::string, std::string>> details(const HistoryRow& row) {
     std::vector<std::pair<std::string, std::string>> lines;
-    for (const QLabel* line : row.findChildren<QLabel*>(QStringLiteral("detail"))) {
-      if (!line->isVisibleTo(&row)) continue;
-      lines.emplace_back(line->property("detailLabel").toString().toStdString(),
-                         line->property("detailValue").toString().toStdString());
-    }
+    for (const HistoryRow::Detail& detail : row.details()) lines.emplace_back(detail.label, detail.value);
     return lines;
   }
 
@@ -179,7 +175,7 @@ TEST_F(UploadFailureViewsTest, theCapsuleAndTheTraySayTheRecordingIsKeptInHistor
     window.show();
     pump();
     ASSERT_EQ(window.rows().size(), 1U);
-    EXPECT_EQ(details(*window.rows().front()), (std::vector<std::pair<std::string, std::string>>{{c.reasonLabel, c.reason}}));
+    EXPECT_EQ(details(window.rows().front()), (std::vector<std::pair<std::string, std::string>>{{c.reasonLabel, c.reason}}));
     if (c.road == Road::refused) {
       EXPECT_FALSE(saveScreenshot(window, "history", std::string("upload-failed-") + c.name).empty());
     }
