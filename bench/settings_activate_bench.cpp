@@ -4,7 +4,8 @@
 // application over the fake platform, its real settings store in a temporary folder. Each case runs alone
 // and right behind a dictionary change whose write is under way, as when an MCP client has just added a
 // term. An iteration times the one call on the main thread; `longest_ms` is the longest of them, the
-// main thread's longest wait, beside `median_ms`. Waiting for the writes to land between iterations is not timed.
+// main thread's longest wait, beside `median_ms`. Waiting for the writes to land between iterations, and
+// the events that follow each call, are not timed.
 //   build/bench/settings_activate_bench 2>/dev/null
 #include "KoravoCore/settings/settings_keys.h"
 #include "app/shell/app_delegate.h"

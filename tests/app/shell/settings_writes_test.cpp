@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -76,6 +77,10 @@ struct GatedStore {
     if (member == json.end()) return std::nullopt;
     return DefaultsValue::fromJson(*member);
   }
+  void forgetWriters() {
+    std::lock_guard lock(mutex);
+    writers.clear();
+  }
   bool writtenOn(std::thread::id thread) {
     std::lock_guard lock(mutex);
     return std::find(writers.begin(), writers.end(), thread) != writers.end();
@@ -95,7 +100,7 @@ struct Case {
   // What the file holds under the key afterwards; none: the key is gone.
   std::optional<DefaultsValue> expected;
   // Stored, and on disk, before the change.
-  std::optional<DefaultsValue> before = std::nullopt;
+  std::map<std::string, DefaultsValue> stored = {};
 };
 
 ShortcutAssignments editedShortcuts() {
@@ -112,14 +117,13 @@ TEST(SettingsWrites, eachCallerReturnsBeforeTheDiskAndTheValueReachesTheFile) {
   trial.step = OnboardingStep::trial;
   const Case cases[] = {
       {"a tab chosen in the settings window or opened from elsewhere",
-       [](DefaultsStore& store) { SettingsTabOpener(store, [] {}).open(SettingsTab::ai); }, std::string(keys::selectedSettingsTab),
-       DefaultsValue("ai")},
+       [](DefaultsStore& store) { SettingsTabOpener(store, [] {}).open(SettingsTab::ai); },
+       std::string(keys::selectedSettingsTab), DefaultsValue("ai")},
       {"saved hotkeys",
        [](DefaultsStore& store) { EXPECT_EQ(HotkeyPreferences(store).save(editedShortcuts()), std::nullopt); },
        std::string(hotkeysDefaultsKey), DefaultsValue::data(*editedShortcuts().encodeStored())},
-      {"a step of the guide",
-       [&](DefaultsStore& store) { OnboardingSession(store).setProgress(trial); }, std::string(keys::onboardingStep),
-       DefaultsValue(std::int64_t{2})},
+      {"a step of the guide", [&](DefaultsStore& store) { OnboardingSession(store).setProgress(trial); },
+       std::string(keys::onboardingStep), DefaultsValue(std::int64_t{2})},
       {"a connector chosen",
        [](DefaultsStore& store) { ConnectorRegistry(store, {}).select(ConnectorKind::code, "off"); },
        connectorChoiceKey(ConnectorKind::code), DefaultsValue("off")},
@@ -127,27 +131,34 @@ TEST(SettingsWrites, eachCallerReturnsBeforeTheDiskAndTheValueReachesTheFile) {
        [](DefaultsStore& store) { setMeetingBrowserProfile(store, "Profile 1", "a1"); }, meetingBrowserProfileKey("a1"),
        DefaultsValue("Profile 1")},
       {"a meeting account's browser profile cleared",
-       [](DefaultsStore& store) { setMeetingBrowserProfile(store, "", "a1"); }, meetingBrowserProfileKey("a1"),
-       std::nullopt, DefaultsValue("Profile 1")},
+       [](DefaultsStore& store) { setMeetingBrowserProfile(store, "", "a1"); },
+       meetingBrowserProfileKey("a1"),
+       std::nullopt,
+       {{meetingBrowserProfileKey("a1"), DefaultsValue("Profile 1")}}},
       {"an unreadable dictionary kept aside as the settings are read",
-       [](DefaultsStore& store) { readSettingsValues(store); }, std::string(keys::dictionary) + ".unreadable",
-       DefaultsValue::data("{not json"), std::nullopt},
+       [](DefaultsStore& store) { readSettingsValues(store); },
+       std::string(keys::dictionary) + ".unreadable",
+       DefaultsValue::data("{not json"),
+       {{std::string(keys::dictionary), DefaultsValue::data("{not json")}}},
   };
   int domain = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     GatedStore gated(DefaultsStore::forDomain("settings.writes" + std::to_string(++domain), dir / "config"));
-    if (c.before) gated.store->set(c.key, *c.before);
-    // The kept-aside case: the unreadable value itself.
-    if (!c.before && c.key.ends_with(".unreadable")) gated.store->set(keys::dictionary, *c.expected);
-    gated.writers.clear();
+    for (const auto& [key, value] : c.stored) ASSERT_TRUE(gated.store->set(key, value));
+    const auto found = c.stored.find(c.key);
+    const auto before = found == c.stored.end() ? std::nullopt : std::optional(found->second);
+    gated.forgetWriters();
     gated.gate.close();
 
     HangGuard guard([&] { gated.gate.open(); });
     c.change(*gated.store);
-    ASSERT_FALSE(guard.finish()) << "the call waited for the disk";
+    if (guard.finish()) {
+      ADD_FAILURE() << "the call waited for the disk";
+      continue;
+    }
     ASSERT_TRUE(gated.gate.awaitWrite(kHangBound));
-    EXPECT_EQ(gated.onDisk(c.key), c.before) << "nothing is on disk while the write waits";
+    EXPECT_EQ(gated.onDisk(c.key), before) << "nothing is on disk while the write waits";
 
     gated.gate.open();
     EXPECT_EQ(gated.saved(), std::optional(true));
@@ -166,8 +177,9 @@ TEST(SettingsWrites, theDisplayLanguageIsWrittenOffTheCallersThreadAndReachesThe
   const auto access = DisplayLanguageSettings::overrideAccessFor(domain);
   GatedStore gated(DefaultsStore::forDomain(domain));
   const DefaultsValue english(DefaultsValue::Array{DefaultsValue("en")});
-  for (const auto& [list, expected] : {std::pair{DisplayLanguageSettings::OverrideList{{"en"}}, std::optional(english)},
-                                       std::pair{DisplayLanguageSettings::OverrideList{}, std::optional<DefaultsValue>()}}) {
+  for (const auto& [list, expected] :
+       {std::pair{DisplayLanguageSettings::OverrideList{{"en"}}, std::optional(english)},
+        std::pair{DisplayLanguageSettings::OverrideList{}, std::optional<DefaultsValue>()}}) {
     SCOPED_TRACE(expected ? "chosen" : "following the desktop");
     gated.gate.close();
     HangGuard guard([&] { gated.gate.open(); });
