@@ -452,6 +452,11 @@ bool DefaultsStore::setInBackground(std::string_view key, DefaultsValue value) {
   return true;
 }
 
+void DefaultsStore::removeInBackground(std::string_view key) {
+  std::lock_guard lock(mutex_);
+  if (changeLocked(key, std::nullopt)) queueWriteLocked();
+}
+
 void DefaultsStore::whenSaved(std::function<void(bool saved)> done) {
   addWaiter(false, false, [done = std::move(done)](bool saved, WriteHold, std::uint64_t) { done(saved); });
 }

@@ -69,6 +69,8 @@ class DefaultsStore {
   // the caller never waits for the disk; several changes in a row are written together. False only
   // for text that is not UTF-8 (refused, not kept); a failed write is logged.
   bool setInBackground(std::string_view key, DefaultsValue value);
+  // Removes the value at once, as remove does, and writes the domain as setInBackground does.
+  void removeInBackground(std::string_view key);
   // Runs `done` once every change made before the call has been written or its write has failed, with
   // whether all of them are on disk: at once on the calling thread when nothing is waiting, else on the
   // thread that wrote them (the writer, or one that called set or remove).

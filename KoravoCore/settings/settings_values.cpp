@@ -61,7 +61,8 @@ std::optional<std::string> keepUnreadableValueAside(DefaultsStore& store, std::s
     std::string asideKey = std::string(key) + ".unreadable";
     if (n > 1) asideKey += "." + std::to_string(n);
     const auto existing = store.object(asideKey);
-    if (!existing) return store.set(asideKey, value) ? std::optional(asideKey) : std::nullopt;
+    // Any document that replaces the value holds the copy too: every write takes the whole domain.
+    if (!existing) return store.setInBackground(asideKey, value) ? std::optional(asideKey) : std::nullopt;
     if (*existing == value) return asideKey;
   }
   return std::nullopt;

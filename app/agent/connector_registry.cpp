@@ -42,7 +42,7 @@ std::optional<std::size_t> ConnectorRegistry::selectedIndex(ConnectorKind kind) 
 }
 
 void ConnectorRegistry::select(ConnectorKind kind, std::string_view idOrOff) {
-  defaults_.set(connectorChoiceKey(kind), DefaultsValue(std::string(idOrOff)));
+  defaults_.setInBackground(connectorChoiceKey(kind), DefaultsValue(std::string(idOrOff)));
   emit changed();
 }
 
@@ -58,9 +58,9 @@ std::unique_ptr<ConnectorRegistry> makeConnectorRegistry(DefaultsStore& defaults
 void setMeetingBrowserProfile(DefaultsStore& defaults, std::string_view profile, std::string_view accountID) {
   const std::string key = meetingBrowserProfileKey(accountID);
   if (profile.empty()) {
-    defaults.remove(key);
+    defaults.removeInBackground(key);
   } else {
-    defaults.set(key, DefaultsValue(std::string(profile)));
+    defaults.setInBackground(key, DefaultsValue(std::string(profile)));
   }
 }
 

@@ -3,6 +3,9 @@
 #include "KoravoCore/log/debug_log.h"
 #include "KoravoCore/settings/app_defaults.h"
 
+#include <QCoreApplication>
+#include <QPointer>
+
 #include <string_view>
 
 namespace koravo {
@@ -55,20 +58,31 @@ std::optional<std::string> HotkeyPreferences::save(const ShortcutAssignments& as
   const auto encoded = assignments.encodeStored();
   if (!encoded) return localized(shortcut_messages::cannotSave, language_());
 
-  const auto previous = defaults_.object(hotkeysDefaultsKey);
-  if (!defaults_.set(hotkeysDefaultsKey, DefaultsValue::data(*encoded))) {
-    // The store keeps a refused value in memory; put the old one back so nothing half-applies.
-    if (previous) {
-      defaults_.set(hotkeysDefaultsKey, *previous);
-    } else {
-      defaults_.remove(hotkeysDefaultsKey);
-    }
-    debugLog("[HK] hotkeys.v1 could not be written; assignments unchanged");
+  if (!defaults_.setInBackground(hotkeysDefaultsKey, DefaultsValue::data(*encoded))) {
     return localized(shortcut_messages::cannotSave, language_());
   }
   assignments_ = assignments;
   emit assignmentsChanged();
+  tellIfNotSaved();
   return std::nullopt;
+}
+
+void HotkeyPreferences::tellIfNotSaved() {
+  // The keys stay in force and in the store, which writes them again; only the latest save's answer
+  // counts, since its write holds every earlier one.
+  const std::uint64_t save = ++saves_;
+  QPointer<HotkeyPreferences> self(this);
+  defaults_.whenSaved([self, save](bool saved) {
+    if (saved) return;
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [self, save] {
+          if (!self || save != self->saves_) return;
+          debugLog("[HK] hotkeys.v1 could not be written yet; the new assignments stay in force");
+          emit self->saveFailed(QString::fromStdString(localized(shortcut_messages::cannotSave, self->language_())));
+        },
+        Qt::QueuedConnection);
+  });
 }
 
 }  // namespace koravo

@@ -8,6 +8,7 @@
 
 #include <QObject>
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -31,7 +32,8 @@ class HotkeyPreferences final : public QObject {
   void setRecordingShortcut(bool recording);
   void setBusy(bool busy);
 
-  // None when the assignments were validated, stored and published; else why nothing changed.
+  // None when the assignments were validated, stored and published; else why nothing changed. The store
+  // writes them on its own thread; should that write fail, saveFailed follows.
   std::optional<std::string> save(const ShortcutAssignments& assignments);
   std::optional<std::string> validate(const ShortcutAssignments& assignments) const;
 
@@ -39,10 +41,15 @@ class HotkeyPreferences final : public QObject {
   void assignmentsChanged();
   void isRecordingShortcutChanged(bool recording);
   void isBusyChanged(bool busy);
+  // The last saved assignments, in force, could not be written yet: the message for the shortcut rows.
+  void saveFailed(const QString& message);
 
  private:
+  void tellIfNotSaved();
+
   DefaultsStore& defaults_;
   std::function<DisplayLanguage()> language_;
+  std::uint64_t saves_ = 0;
   ShortcutAssignments assignments_;
   bool isRecordingShortcut_ = false;
   bool isBusy_ = false;

@@ -104,8 +104,8 @@ bool OnboardingGuide::finish() {
   if (!session_.progress().canFinish(finishReady(status_.snapshot(), dictation_, settings_.localeIdentifier()))) {
     return false;
   }
-  defaults_.set(settings_keys::onboardingCompleted, DefaultsValue(true));
-  defaults_.remove(settings_keys::onboardingStep);
+  defaults_.setInBackground(settings_keys::onboardingCompleted, DefaultsValue(true));
+  defaults_.removeInBackground(settings_keys::onboardingStep);
   return true;
 }
 

@@ -11,7 +11,8 @@ OnboardingSession::OnboardingSession(DefaultsStore& defaults, QObject* parent) :
 
 void OnboardingSession::setProgress(const OnboardingProgress& progress) {
   progress_ = progress;
-  defaults_.set(settings_keys::onboardingStep, DefaultsValue(static_cast<std::int64_t>(rawValue(progress_.step))));
+  defaults_.setInBackground(settings_keys::onboardingStep,
+                            DefaultsValue(static_cast<std::int64_t>(rawValue(progress_.step))));
   emit changed();
 }
 

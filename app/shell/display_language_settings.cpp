@@ -56,14 +56,16 @@ DisplayLanguageSettings::OverrideAccess DisplayLanguageSettings::overrideAccessF
         }
         return codes;
       },
+      // Written on the store's thread; a restart loses nothing, as this run writes what is pending before
+      // it ends and the next waits for its end.
       [store](const OverrideList& list) {
         if (!list) {
-          store->remove(kOverrideKey);
+          store->removeInBackground(kOverrideKey);
           return;
         }
         DefaultsValue::Array array;
         for (const std::string& code : *list) array.emplace_back(code);
-        store->set(kOverrideKey, DefaultsValue(std::move(array)));
+        store->setInBackground(kOverrideKey, DefaultsValue(std::move(array)));
       }};
 }
 

@@ -24,7 +24,7 @@ std::optional<std::string> SettingsTabOpener::storedRawValue() const {
 
 void SettingsTabOpener::setSelectedTab(SettingsTab tab) {
   if (tab == SettingsTab::connectors) tab = SettingsTab::general;
-  defaults_.set(settings_keys::selectedSettingsTab, rawValue(tab));
+  defaults_.setInBackground(settings_keys::selectedSettingsTab, rawValue(tab));
   emit selectedTabChanged(tab);
 }
 

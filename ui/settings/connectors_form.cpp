@@ -133,9 +133,9 @@ void ConnectorsForm::rebuildMeetingSection() {
 void ConnectorsForm::setMeetingBrowserProfile(const std::string& directory, const std::string& accountID) {
   const std::string key = kProfileKeyPrefix + accountID;
   if (directory.empty()) {
-    defaults_.remove(key);
+    defaults_.removeInBackground(key);
   } else {
-    defaults_.set(key, DefaultsValue(directory));
+    defaults_.setInBackground(key, DefaultsValue(directory));
   }
 }
 

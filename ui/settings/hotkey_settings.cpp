@@ -102,6 +102,8 @@ HotkeySettings::HotkeySettings(HotkeyPreferences& preferences, Scheduler& schedu
 
   connect(&preferences_, &HotkeyPreferences::assignmentsChanged, this, &HotkeySettings::refresh);
   connect(&preferences_, &HotkeyPreferences::isBusyChanged, this, &HotkeySettings::refresh);
+  connect(&preferences_, &HotkeyPreferences::saveFailed, this,
+          [this](const QString& message) { setError(message.toStdString()); });
   refresh();
 }
 

@@ -1,6 +1,9 @@
 #include "app/dictation/hotkey_preferences.h"
 
 #include "KoravoCore/log/debug_log.h"
+#include "tests/support/event_pump.h"
+#include "tests/support/gated_file_writer.h"
+#include "tests/support/returns_within.h"
 #include "tests/support/temp_dir.h"
 
 #include <QSignalSpy>
@@ -13,6 +16,7 @@ namespace koravo {
 namespace {
 
 namespace fs = std::filesystem;
+using namespace std::chrono_literals;
 namespace msg = shortcut_messages;
 
 class HotkeyPreferencesTest : public testing::Test {
@@ -123,19 +127,59 @@ TEST_F(HotkeyPreferencesTest, RefusedSavesChangeNothing) {
   EXPECT_EQ(stored(), before);
 }
 
-TEST_F(HotkeyPreferencesTest, FailedWriteIsReportedAndLeavesTheOldValue) {
-  std::ofstream(dir.path() / "blocker") << "a file where the folder should be";
-  auto blocked = DefaultsStore::forDomain("hotkeys.blocked", dir.path() / "blocker" / "config");
-  ASSERT_NE(blocked, nullptr);
-  HotkeyPreferences prefs(*blocked);
-  QSignalSpy spy(&prefs, &HotkeyPreferences::assignmentsChanged);
+// The store writes on its own thread and writes a failed change again: what the user set stays in force
+// and stored, and the shortcut rows hear of the failure afterwards, on the main thread. Only the latest
+// save's answer counts; an answer that comes after the preferences are gone reaches nobody.
+TEST_F(HotkeyPreferencesTest, AFailedWriteKeepsTheNewKeysAndIsToldAfterTheSave) {
+  test::GatedFileWriter gate;
+  store->setFileWriter(gate.writer());
+  gate.close();
+  HotkeyPreferences prefs(*store, [] { return DisplayLanguage::Japanese; });
+  QSignalSpy published(&prefs, &HotkeyPreferences::assignmentsChanged);
+  QSignalSpy failed(&prefs, &HotkeyPreferences::saveFailed);
   ShortcutAssignments edited;
   edited.linkLaunch = KeyShortcut::doubleTapOf(58);
 
-  EXPECT_EQ(prefs.save(edited), std::string(msg::cannotSave));
-  EXPECT_EQ(spy.count(), 0);
-  EXPECT_EQ(prefs.assignments(), ShortcutAssignments{});
-  EXPECT_FALSE(blocked->contains(hotkeysDefaultsKey));
+  EXPECT_EQ(prefs.save(edited), std::nullopt);
+  EXPECT_EQ(published.count(), 1);
+  ASSERT_TRUE(gate.awaitWrite(test::kHangBound));
+  ASSERT_TRUE(gate.fail());
+  ASSERT_TRUE(test::pumpUntil([&] { return failed.count() > 0; }, test::kHangBound));
+  EXPECT_EQ(failed.count(), 1);
+  EXPECT_EQ(failed[0][0].toString().toStdString(), std::string(msg::cannotSave));
+  EXPECT_EQ(prefs.assignments(), edited);
+  EXPECT_EQ(stored(), DefaultsValue::data(*edited.encodeStored()));
+
+  // Two saves whose one write fails: told once, for the latest.
+  ShortcutAssignments later = edited;
+  later.webSearch = KeyShortcut::combo(54, 40);
+  EXPECT_EQ(prefs.save(edited), std::nullopt);
+  ASSERT_TRUE(gate.awaitWrite(test::kHangBound));
+  EXPECT_EQ(prefs.save(later), std::nullopt);
+  ASSERT_TRUE(gate.fail());
+  ASSERT_TRUE(gate.awaitWrite(test::kHangBound));
+  ASSERT_TRUE(gate.fail());
+  ASSERT_TRUE(test::pumpUntil([&] { return failed.count() > 1; }, test::kHangBound));
+  test::pumpUntil([] { return false; }, 20ms);
+  EXPECT_EQ(failed.count(), 2);
+
+  // A save whose write lands says nothing.
+  gate.open();
+  EXPECT_EQ(prefs.save(edited), std::nullopt);
+  test::pumpUntil([] { return false; }, 20ms);
+  EXPECT_EQ(failed.count(), 2);
+  EXPECT_EQ(HotkeyPreferences(*store).assignments(), edited);
+
+  gate.close();
+  {
+    HotkeyPreferences gone(*store);
+    EXPECT_EQ(gone.save(later), std::nullopt);
+  }
+  ASSERT_TRUE(gate.awaitWrite(test::kHangBound));
+  ASSERT_TRUE(gate.fail());
+  test::pumpUntil([] { return false; }, 20ms);
+  gate.open();
+  store->setFileWriter({});
 }
 
 TEST_F(HotkeyPreferencesTest, MessagesFollowTheDisplayLanguage) {

@@ -40,7 +40,7 @@ TEST(SettingsTabOpener, storesTheTabThenActivatesThenOpensTheWindow) {
     ASSERT_EQ(changed.count(), 1);
     EXPECT_EQ(rawValue(changed[0][0].value<SettingsTab>()), raw);
     EXPECT_EQ(rawValue(f.opener.selectedTab()), raw);
-    // The value is on disk for the next start.
+    // Kept for the next start: the store writes it on its own thread.
     EXPECT_EQ(DefaultsStore::forDomain("com.brenwick.koravovoice.preview", f.dir.path())
                   ->stringValue(settings_keys::selectedSettingsTab),
               raw);

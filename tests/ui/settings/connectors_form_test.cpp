@@ -2,12 +2,17 @@
 // profile per meeting account stored in the defaults store.
 #include "ui/settings/connectors_form.h"
 
+#include "tests/support/event_pump.h"
+#include "tests/support/gated_file_writer.h"
+#include "tests/support/returns_within.h"
 #include "tests/ui/settings/settings_page_fixture.h"
 
 #include <QComboBox>
 #include <QGroupBox>
 #include <QPlainTextEdit>
 #include <QStandardItemModel>
+
+#include <nlohmann/json.hpp>
 
 namespace koravo {
 namespace {
@@ -87,6 +92,25 @@ TEST_F(ConnectorsFormTest, ProfilesPerAccountAreStoredAndAMissingProfileIsShownU
 
   choose(home, QString());
   EXPECT_FALSE(f.store->contains("meeting.chrome.a2"));
+}
+
+// The picker's choice is written by the store's thread: the picker returns while the write waits.
+TEST_F(ConnectorsFormTest, AProfileChoiceReachesTheFileWithoutThePickerWaitingForIt) {
+  auto form = make();
+  test::GatedFileWriter gate;
+  f.store->setFileWriter(gate.writer());
+  gate.close();
+  auto* work = child<QComboBox>(*form, "meeting.a1");
+  test::HangGuard guard([&] { gate.open(); });
+  choose(work, QStringLiteral("Profile 1"));
+  ASSERT_FALSE(guard.finish()) << "the picker waited for the disk";
+  ASSERT_TRUE(gate.awaitWrite(test::kHangBound));
+  EXPECT_EQ(gate.documents().size(), 0u);
+  gate.open();
+  ASSERT_TRUE(test::pumpUntil([&] { return !gate.documents().empty(); }, test::kHangBound));
+  const auto written = nlohmann::json::parse(gate.documents().back());
+  EXPECT_EQ(DefaultsValue::fromJson(written.at("meeting.chrome.a1")), DefaultsValue("Profile 1"));
+  f.store->setFileWriter({});
 }
 
 TEST_F(ConnectorsFormTest, TheMeetingSectionNeedsThePelloqCalendarAndSomeAccount) {

@@ -1,6 +1,9 @@
 #include "ui/settings/hotkey_settings.h"
 
 #include "KoravoCore/settings/settings_keys.h"
+#include "tests/support/event_pump.h"
+#include "tests/support/gated_file_writer.h"
+#include "tests/support/returns_within.h"
 #include "tests/ui/settings/settings_fixture.h"
 #include "ui/settings/shortcut_recording_sheet.h"
 
@@ -154,6 +157,24 @@ TEST_F(HotkeySettingsTest, whileBusyEveryButtonIsOffAndRefusalsAreShown) {
   shortcuts.setBusy(false);
   section->resetToDefaults();
   EXPECT_FALSE(shown(*section, "hotkeys.error"));
+}
+
+// The rows keep what the user set when its write fails, and say it is not saved once the store knows.
+TEST_F(HotkeySettingsTest, aChangeWhoseWriteFailsStaysShownAndTheRowsSaySo) {
+  save(ShortcutAction::appLaunch, KeyShortcut::doubleTapOf(keycode::leftControl));
+  test::GatedFileWriter gate;
+  store->setFileWriter(gate.writer());
+  gate.close();
+  gate.decideNext(false);
+  child<QPushButton>(*section, "hotkey.appLaunch.clear")->click();
+  EXPECT_EQ(textOf(*section, "hotkey.appLaunch.shortcut"), "未設定");
+  ASSERT_TRUE(test::pumpUntil([&] { return shown(*section, "hotkeys.error"); }, test::kHangBound));
+  EXPECT_EQ(textOf(*section, "hotkeys.error"), "キーの設定を保存できませんでした");
+  EXPECT_EQ(shortcuts.assignments().appLaunch, std::nullopt);
+  EXPECT_EQ(textOf(*section, "hotkey.appLaunch.shortcut"), "未設定");
+  test::saveScreenshot(*section, "settings", "hotkeys-not-saved");
+  gate.open();
+  store->setFileWriter({});
 }
 
 TEST_F(HotkeySettingsTest, theSheetOffersTheKindsOfItsActionAndRecordsWhileOpen) {
