@@ -9,7 +9,9 @@
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
 
+#include <QElapsedTimer>
 #include <QProcess>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -72,6 +74,14 @@ TEST_F(DesktopBrowserTest, TheRunningBrowsersProfileGoesAlong) {
   // keeps the profile however quickly the test reads it.
   running.start("/bin/sh", {"-c", "read line", "sh", "--user-data-dir=/tmp/kv profile"});
   ASSERT_TRUE(running.waitForStarted());
+  // Started can mean forked and not yet exec'd on a busy machine: the command line is read once it is the
+  // shell's.
+  const auto cmdline = "/proc/" + std::to_string(running.processId()) + "/cmdline";
+  QElapsedTimer waited;
+  waited.start();
+  while (test::readFile(cmdline).find("--user-data-dir") == std::string::npos && waited.elapsed() < 10'000) {
+    QThread::msleep(1);
+  }
   const Args args = browser_.tabCommand(target("Chromium", static_cast<pid_t>(running.processId())), kURL).arguments;
   running.kill();
   running.waitForFinished();
