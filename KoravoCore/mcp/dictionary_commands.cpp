@@ -83,11 +83,13 @@ std::string DictionaryCommands::dictionaryRevision(const std::vector<DictionaryE
 
 json DictionaryCommands::handle(const json& request) const { return run(request, nullptr); }
 
+json DictionaryCommands::handle(const json& request, const EditSink& edit) const { return run(request, nullptr, &edit); }
+
 json DictionaryCommands::answerOver(const json& request, const std::vector<DictionaryEntry>& entries) const {
     return run(request, &entries);
 }
 
-json DictionaryCommands::run(const json& request, const std::vector<DictionaryEntry>* over) const {
+json DictionaryCommands::run(const json& request, const std::vector<DictionaryEntry>* over, const EditSink* edit) const {
     try {
         const auto name = request.find("name");
         const auto arguments = request.find("arguments");
@@ -103,7 +105,7 @@ json DictionaryCommands::run(const json& request, const std::vector<DictionaryEn
             return list(*arguments, entries);
         }
         if (tool == "add_dictionary_entry" || tool == "update_dictionary_entry") {
-            return addOrUpdate(tool, *arguments, entries, over == nullptr);
+            return addOrUpdate(tool, *arguments, entries, over == nullptr, edit && *edit ? *edit : edit_);
         }
         fail("Unknown tool");
     } catch (const Failure& failure) {
@@ -121,7 +123,7 @@ json DictionaryCommands::list(const json& arguments, const std::vector<Dictionar
 }
 
 json DictionaryCommands::addOrUpdate(const std::string& tool, const json& arguments,
-                                     const std::vector<DictionaryEntry>& entries, bool mayWrite) const {
+                                     const std::vector<DictionaryEntry>& entries, bool mayWrite, const EditSink& edit) const {
     const bool isUpdate = tool == "update_dictionary_entry";
     const bool keysAllowed = isUpdate ? mcp::hasOnlyKeys(arguments, {"id", "expectedRevision", "term", "aliases"})
                                       : mcp::hasOnlyKeys(arguments, {"term", "aliases"});
@@ -160,9 +162,9 @@ json DictionaryCommands::addOrUpdate(const std::string& tool, const json& argume
             fail(kNotSavedText);
         }
         DictionaryEntry created{Uuid::random(), term, aliases};
-        if (edit_) {
+        if (edit) {
             // `entries` may be the list the edit changes: nothing of it is read after.
-            edit_(DictionaryEdit::append({created}, DictionaryEdit::Source::client));
+            edit(DictionaryEdit::append({created}, DictionaryEdit::Source::client));
         } else {
             auto changed = entries;
             changed.push_back(created);
@@ -202,8 +204,8 @@ json DictionaryCommands::addOrUpdate(const std::string& tool, const json& argume
         fail(kNotSavedText);
     }
     const DictionaryEntry updated{target->id, term, aliases};
-    if (edit_) {
-        edit_(DictionaryEdit::update(updated, DictionaryEdit::Source::client));
+    if (edit) {
+        edit(DictionaryEdit::update(updated, DictionaryEdit::Source::client));
     } else {
         auto changed = entries;
         changed[position] = updated;

@@ -35,6 +35,9 @@ public:
 
     // Never throws: every failure becomes {"error": message}.
     nlohmann::json handle(const nlohmann::json& request) const;
+    // As handle, with the change it makes handed to `edit` instead.
+    using EditSink = std::function<void(DictionaryEdit)>;
+    nlohmann::json handle(const nlohmann::json& request, const EditSink& edit) const;
     // The reply to `request` over `entries` (the list on disk) where nothing may be written: an add or
     // update that would write is answered as not saved.
     nlohmann::json answerOver(const nlohmann::json& request, const std::vector<DictionaryEntry>& entries) const;
@@ -57,11 +60,11 @@ public:
     static constexpr std::size_t kMaxEntries = DictionaryRules::kMaxEntries;
 
 private:
-    nlohmann::json run(const nlohmann::json& request, const std::vector<DictionaryEntry>* over) const;
+    nlohmann::json run(const nlohmann::json& request, const std::vector<DictionaryEntry>* over, const EditSink* edit = nullptr) const;
     nlohmann::json list(const nlohmann::json& arguments, const std::vector<DictionaryEntry>& entries) const;
-    // `mayWrite` false: a change is answered as not saved.
+    // `mayWrite` false: a change is answered as not saved. A change goes to `edit`, else to the access.
     nlohmann::json addOrUpdate(const std::string& name, const nlohmann::json& arguments,
-                               const std::vector<DictionaryEntry>& entries, bool mayWrite) const;
+                               const std::vector<DictionaryEntry>& entries, bool mayWrite, const EditSink& edit) const;
 
     Access access_;
     std::function<void(DictionaryEdit)> edit_;

@@ -173,8 +173,8 @@ void DictionaryMCPBridge::logStartFailure(const std::string& reason, std::source
 
 std::string DictionaryMCPBridge::handle(const std::string& request, const Uuid& generation) {
     json parsed;
-    const json reply = run(request, generation, parsed);
-    answering_.reset();
+    // Answered as the change it makes, not as its write: a caller that waits for the disk uses answer().
+    const json reply = run(request, generation, parsed, nullptr).answer;
     try {
         return mcp::compactJSON(reply);
     } catch (const std::exception&) {
@@ -183,12 +183,6 @@ std::string DictionaryMCPBridge::handle(const std::string& request, const Uuid& 
 }
 
 void DictionaryMCPBridge::answer(const std::string& request, const Uuid& generation, DictionarySocketListener::Reply reply) {
-    auto answering = std::make_shared<Answering>();
-    answering->reply = reply;
-    answering_ = answering;
-    json parsed;
-    json answer = run(request, generation, parsed);
-    answering_.reset();
     const auto send = [](const DictionarySocketListener::Reply& reply, const json& answer) {
         try {
             reply(mcp::compactJSON(answer));
@@ -196,18 +190,27 @@ void DictionaryMCPBridge::answer(const std::string& request, const Uuid& generat
             reply("{}");
         }
     };
-    if (changed_) {
+    // What the change this request makes is answered with, once its write is known.
+    auto waiting = std::make_shared<json>();
+    QPointer<DictionaryMCPBridge> self(this);
+    const DictionaryCommands::EditSink store = [this, self, reply, waiting, send](DictionaryEdit edit) {
+        settings_.editDictionary(std::move(edit), [self, reply, waiting, send](const std::vector<DictionaryEntry>* onDisk) {
+            send(reply, self ? self->changeReply(*waiting, onDisk) : json{{"error", DictionaryCommands::kNotSavedText}});
+        });
+    };
+    json parsed;
+    Ran ran = run(request, generation, parsed, &store);
+    if (ran.changed) {
         // The reply waits for the write it reports, so an answered change survives a crash; waiting for the
         // disk is no work of the main thread's, and other clients' changes are written with this one.
-        answering->answer = std::move(answer);
+        *waiting = std::move(ran.answer);
         reply.appDone();
         return;
     }
-    if (ranDictionaryTool_ && DictionaryCommands::tellsOfTheList(answer)) {
+    if (ran.dictionaryTool && DictionaryCommands::tellsOfTheList(ran.answer)) {
         // It tells of a list the disk may not hold yet: it is made again over the one on disk once the
         // writes before it are known.
         reply.appDone();
-        QPointer<DictionaryMCPBridge> self(this);
         const bool waits = settings_.whenDictionaryKnown([self, reply, parsed, send](const std::vector<DictionaryEntry>& onDisk) {
             send(reply, self ? self->dictionaryCommands().answerOver(parsed, onDisk) : json{{"error", DictionaryCommands::kNotSavedText}});
         });
@@ -215,13 +218,13 @@ void DictionaryMCPBridge::answer(const std::string& request, const Uuid& generat
             return;
         }
     }
-    send(reply, answer);
+    send(reply, ran.answer);
 }
 
-json DictionaryMCPBridge::changeReply(const Answering& answering, const std::vector<DictionaryEntry>* onDisk) {
+json DictionaryMCPBridge::changeReply(const json& answer, const std::vector<DictionaryEntry>* onDisk) {
     const json notSaved = {{"error", DictionaryCommands::kNotSavedText}};
-    const auto entry = answering.answer.find("entry");
-    if (!onDisk || entry == answering.answer.end() || !entry->is_object() || !entry->contains("id")) {
+    const auto entry = answer.find("entry");
+    if (!onDisk || entry == answer.end() || !entry->is_object() || !entry->contains("id")) {
         return notSaved;
     }
     const auto id = Uuid::fromString(entry->value("id", std::string()));
@@ -233,48 +236,44 @@ json DictionaryMCPBridge::changeReply(const Answering& answering, const std::vec
     }
     return json{{"entry", DictionaryCommands::entryObject(*found)},
                 {"revision", dictionaryCommands().revision(*onDisk)},
-                {"created", answering.answer.value("created", false)}};
+                {"created", answer.value("created", false)}};
 }
 
-json DictionaryMCPBridge::run(const std::string& request, const Uuid& generation, json& parsed) {
-    ranDictionaryTool_ = false;
-    changed_ = false;
+DictionaryMCPBridge::Ran DictionaryMCPBridge::run(const std::string& request, const Uuid& generation, json& parsed,
+                                                 const DictionaryCommands::EditSink* store) {
     parsed = parseBoundedJson(request);
     const auto name = parsed.is_object() ? parsed.find("name") : parsed.end();
     if (generation != generation_ || parsed.is_discarded() || !parsed.is_object() || name == parsed.end() ||
         !name->is_string()) {
-        return json{{"error", kDispatchError}};
+        return {json{{"error", kDispatchError}}};
     }
     if (isLinkTool(name->get<std::string>())) {
-        return settings_.linkMCPEnabled() ? linkCommands().handle(parsed)
-                                          : json{{"error", "Link MCP is disabled. Enable it in Links settings."}};
+        return {settings_.linkMCPEnabled() ? linkCommands().handle(parsed)
+                                           : json{{"error", "Link MCP is disabled. Enable it in Links settings."}}};
     }
     if (!settings_.dictionaryMCPEnabled()) {
-        return json{{"error", "Dictionary MCP is disabled. Enable it in Dictionary settings."}};
+        return {json{{"error", "Dictionary MCP is disabled. Enable it in Dictionary settings."}}};
     }
-    ranDictionaryTool_ = true;
-    return dictionaryCommands().handle(parsed);
+    Ran ran;
+    ran.dictionaryTool = true;
+    const DictionaryCommands::EditSink made = [&](DictionaryEdit edit) {
+        ran.changed = true;
+        if (store) {
+            (*store)(std::move(edit));
+        } else {
+            settings_.editDictionary(std::move(edit), {});
+        }
+    };
+    ran.answer = dictionaryCommands().handle(parsed, made);
+    return ran;
 }
 
 DictionaryCommands& DictionaryMCPBridge::dictionaryCommands() {
     if (!commands_) {
-        QPointer<DictionaryMCPBridge> self(this);
-        auto edit = [this, self](DictionaryEdit edit) {
-            changed_ = true;
-            settings_.editDictionary(std::move(edit), [self, waiting = answering_](const std::vector<DictionaryEntry>* onDisk) {
-                if (!waiting || !waiting->reply) {
-                    return;
-                }
-                const json reply = self ? self->changeReply(*waiting, onDisk) : json{{"error", DictionaryCommands::kNotSavedText}};
-                try {
-                    waiting->reply(mcp::compactJSON(reply));
-                } catch (const std::exception&) {
-                    waiting->reply("{}");
-                }
-            });
-        };
+        // Every change is handed to the request that makes it (run), never written as a whole list.
         commands_ = std::make_unique<DictionaryCommands>(
-            DictionaryCommands::Access{settings_.dictionary, {}, settings_.dictionaryEditingID}, std::move(edit));
+            DictionaryCommands::Access{settings_.dictionary, {}, settings_.dictionaryEditingID},
+            [](DictionaryEdit) {});
     }
     return *commands_;
 }

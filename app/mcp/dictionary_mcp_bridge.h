@@ -77,12 +77,12 @@ signals:
     void errorChanged();
 
 private:
-    // A dictionary request whose reply waits for the disk.
-    struct Answering {
-        DictionarySocketListener::Reply reply;
-        nlohmann::json request;
-        // The commands' reply, true of the list as it is now.
+    // What running one request did: its reply, true of the list as it is now, whether it was a dictionary
+    // tool and whether it made a change.
+    struct Ran {
         nlohmann::json answer;
+        bool dictionaryTool = false;
+        bool changed = false;
     };
 
     void setError(std::optional<std::string> error);
@@ -91,9 +91,10 @@ private:
                          std::source_location where = std::source_location::current());
     // Runs one request and replies: at once, or once what the reply tells of is known on disk.
     void answer(const std::string& request, const Uuid& generation, DictionarySocketListener::Reply reply);
-    nlohmann::json run(const std::string& request, const Uuid& generation, nlohmann::json& parsed);
-    // The reply to a change, made from the list its write put on disk; none when it is not on disk.
-    nlohmann::json changeReply(const Answering& answering, const std::vector<DictionaryEntry>* onDisk);
+    // `store` takes the change a dictionary tool makes; none: it is made without waiting for its write.
+    Ran run(const std::string& request, const Uuid& generation, nlohmann::json& parsed, const DictionaryCommands::EditSink* store);
+    // The reply to a change (`answer`, as made), from the list its write put on disk; not saved when none.
+    nlohmann::json changeReply(const nlohmann::json& answer, const std::vector<DictionaryEntry>* onDisk);
     void dropListener();
     DictionaryCommands& dictionaryCommands();
     // Reads a copy of the dictionary into the commands' snapshot on another thread, once.
@@ -112,10 +113,6 @@ private:
     std::unique_ptr<DictionaryCommands> commands_;
     // Ends before the commands go.
     std::future<void> warming_;
-    // The dictionary request being run, which a change it makes answers for; whether it ran as one.
-    std::shared_ptr<Answering> answering_;
-    bool ranDictionaryTool_ = false;
-    bool changed_ = false;
     std::unique_ptr<LinkMCPCommands> linkCommands_;
 };
 
