@@ -124,9 +124,12 @@ GeneralTab::GeneralTab(Services services, QWidget* parent) : QWidget(parent), se
   connect(detailedLogging_, &QCheckBox::toggled, this, [this](bool on) { services_.settings.setDetailedLogging(on); });
   sections->addStretch(1);
 
-  connect(&settings, &TandelSettings::didChange, this, &GeneralTab::refresh);
+  // The usage counts walk the whole history: they follow the history, and only while they can be seen.
+  connect(&settings, &TandelSettings::didChange, this, &GeneralTab::refreshSettings);
   connect(&services_.shortcuts, &HotkeyPreferences::assignmentsChanged, this, &GeneralTab::refreshOperations);
-  connect(&services_.history, &SharedHistoryStore::entriesChanged, this, &GeneralTab::refreshUsage);
+  connect(&services_.history, &SharedHistoryStore::entriesChanged, this, [this] {
+    if (isVisible()) refreshUsage();
+  });
   refresh();
 }
 
@@ -156,8 +159,12 @@ void GeneralTab::chooseLanguage(int index) {
 }
 
 void GeneralTab::refresh() {
-  auto& settings = services_.settings;
   refreshUsage();
+  refreshSettings();
+}
+
+void GeneralTab::refreshSettings() {
+  auto& settings = services_.settings;
   refreshOperations();
   restartRow_->setVisible(needsRestart_);
   const QSignalBlocker b1(showHUD_);

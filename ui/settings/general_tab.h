@@ -68,6 +68,8 @@ class GeneralTab : public QWidget {
 
  private:
   void refreshUsage();
+  // Everything but the usage counts.
+  void refreshSettings();
   void refreshOperations();
   void chooseLanguage(int index);
 
