@@ -5,6 +5,8 @@
 // round trip, its durable write included. Pin with taskset; the machine's load shows in the adds.
 #include "KoravoCore/settings/settings_keys.h"
 #include "app/shell/app_delegate.h"
+#include "bench/mcp_helper_client.h"
+#include "bench/offscreen_application.h"
 #include "koravo-voice/application.h"
 #include "platform/fake/fake_metric_reports.h"
 #include "platform/fake/fake_platform.h"
@@ -23,7 +25,6 @@
 #include <nlohmann/json.hpp>
 
 #include <chrono>
-#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <future>
@@ -33,11 +34,7 @@
 #include <thread>
 #include <vector>
 
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace {
 
@@ -47,16 +44,6 @@ using namespace koravo;
 using namespace std::chrono_literals;
 
 constexpr std::size_t kTerms = 10'000;
-
-QApplication& application() {
-  static int argc = 1;
-  static char name[] = "settings_window_bench";
-  static char* argv[] = {name, nullptr};
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  // Never destroyed: at exit Qt's own statics are gone before ours.
-  static auto* app = new QApplication(argc, argv);
-  return *app;
-}
 
 std::vector<DictionaryEntry> makeEntries(std::size_t count) {
   std::vector<DictionaryEntry> entries;
@@ -88,7 +75,7 @@ auto whileTheLoopTurns(Work work) {
 class ComposedApp {
  public:
   explicit ComposedApp(std::size_t terms) {
-    application();
+    bench::offscreenApplication();
     char pattern[] = "/tmp/kvsetbXXXXXX";
     if (mkdtemp(pattern) == nullptr) throw std::runtime_error("mkdtemp");
     folder_ = pattern;
@@ -143,83 +130,15 @@ class ComposedApp {
   std::unique_ptr<Application> app_;
 };
 
-// The real koravo-mcp helper connected to the socket, spoken to over its standard input and output from
-// any one thread at a time.
-class Helper {
- public:
-  explicit Helper(const std::string& socket) {
-    int toHelper[2];
-    int fromHelper[2];
-    if (pipe(toHelper) != 0 || pipe(fromHelper) != 0) throw std::runtime_error("pipe");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, toHelper[0], STDIN_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, fromHelper[1], STDOUT_FILENO);
-    std::vector<std::string> arguments = {KORAVO_MCP_PATH, "--socket", socket};
-    std::vector<char*> argv;
-    for (auto& argument : arguments) argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    const int error = posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(toHelper[0]);
-    close(fromHelper[1]);
-    in_ = toHelper[1];
-    out_ = fromHelper[0];
-    if (error != 0) throw std::runtime_error("cannot start koravo-mcp");
-    whileTheLoopTurns([this] {
-      request("initialize", {{"protocolVersion", "2025-06-18"}, {"clientInfo", {{"name", "bench"}}}, {"capabilities", json::object()}});
-      writeLine(R"({"jsonrpc":"2.0","method":"notifications/initialized"})");
-      return true;
-    });
-  }
-  ~Helper() {
-    close(in_);
-    close(out_);
-    kill(pid_, SIGTERM);
-    waitpid(pid_, nullptr, 0);
-  }
-  Helper(const Helper&) = delete;
-  Helper& operator=(const Helper&) = delete;
+// The helper's replies read on a thread of their own while this one serves the application.
+std::string readWhileTheLoopTurns(bench::McpHelperClient& helper) {
+  return whileTheLoopTurns([&] { return bench::McpHelperClient::readLine(helper); });
+}
 
-  // The tool's own reply object; an error reply has "error".
-  json call(const std::string& tool, json arguments) {
-    const json reply = request("tools/call", {{"name", tool}, {"arguments", std::move(arguments)}});
-    const std::string text = reply["result"]["content"][0]["text"];
-    const json parsed = json::parse(text, nullptr, false);
-    if (reply["result"].value("isError", false)) return json{{"error", text}};
-    return parsed;
-  }
-  bool add(const std::string& term) { return call("add_dictionary_entry", {{"term", term}}).value("created", false); }
-
- private:
-  json request(const std::string& method, json params) {
-    writeLine(json{{"jsonrpc", "2.0"}, {"id", ++id_}, {"method", method}, {"params", std::move(params)}}.dump());
-    return json::parse(readLine());
-  }
-  void writeLine(const std::string& line) {
-    const std::string bytes = line + "\n";
-    if (write(in_, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) throw std::runtime_error("write");
-  }
-  std::string readLine() {
-    for (;;) {
-      if (const auto newline = buffer_.find('\n'); newline != std::string::npos) {
-        std::string line = buffer_.substr(0, newline);
-        buffer_.erase(0, newline + 1);
-        return line;
-      }
-      char chunk[65536];
-      const ssize_t got = read(out_, chunk, sizeof chunk);
-      if (got <= 0) throw std::runtime_error("the helper ended");
-      buffer_.append(chunk, static_cast<std::size_t>(got));
-    }
-  }
-
-  pid_t pid_ = -1;
-  int in_ = -1;
-  int out_ = -1;
-  int id_ = 0;
-  std::string buffer_;
-};
+bool add(bench::McpHelperClient& helper, const std::string& term) {
+  const json reply = helper.call("add_dictionary_entry", {{"term", term}});
+  return reply.is_object() && reply.value("created", false);
+}
 
 // Opening Settings on the Dictionary tab: the window and all its tabs made, shown, laid out and painted.
 void BM_OpenSettingsOnTheDictionaryTab(benchmark::State& state) {
@@ -242,11 +161,11 @@ constexpr int kAdds = 50;
 void BM_AddWithSettings(benchmark::State& state) {
   ComposedApp app(kTerms - kAdds);
   if (state.range(0) == 1) app.openOnTheDictionaryTab();
-  Helper helper(app.socketPath());
+  bench::McpHelperClient helper(app.socketPath(), readWhileTheLoopTurns);
   int next = 0;
   for (auto _ : state) {
     const std::string term = "新しい語" + std::to_string(next++);
-    if (!whileTheLoopTurns([&] { return helper.add(term); })) {
+    if (!whileTheLoopTurns([&] { return add(helper, term); })) {
       state.SkipWithError("add failed");
       break;
     }
@@ -291,8 +210,8 @@ void BM_MainThreadWhileFourClientsAdd(benchmark::State& state) {
     state.PauseTiming();
     auto app = std::make_unique<ComposedApp>(kTerms - kClients * kAddsEach);
     if (state.range(0) == 1) app->openOnTheDictionaryTab();
-    std::vector<std::unique_ptr<Helper>> helpers;
-    for (int i = 0; i < kClients; ++i) helpers.push_back(std::make_unique<Helper>(app->socketPath()));
+    std::vector<std::unique_ptr<bench::McpHelperClient>> helpers;
+    for (int i = 0; i < kClients; ++i) helpers.push_back(std::make_unique<bench::McpHelperClient>(app->socketPath(), readWhileTheLoopTurns));
     state.ResumeTiming();
     test::MainThreadHeartbeat beat;
     const int created = whileTheLoopTurns([&] {
@@ -300,7 +219,7 @@ void BM_MainThreadWhileFourClientsAdd(benchmark::State& state) {
       for (int c = 0; c < kClients; ++c) {
         clients.push_back(std::async(std::launch::async, [&, c] {
           int made = 0;
-          for (int i = 0; i < kAddsEach; ++i) made += helpers[static_cast<std::size_t>(c)]->add("並行" + std::to_string(c) + "-" + std::to_string(i));
+          for (int i = 0; i < kAddsEach; ++i) made += add(*helpers[static_cast<std::size_t>(c)], "並行" + std::to_string(c) + "-" + std::to_string(i));
           return made;
         }));
       }
