@@ -7,23 +7,16 @@
 // scripts/test-env; pin with taskset.
 #include "KoravoCore/links/link_store.h"
 #include "KoravoCore/links/web_address.h"
-#include "KoravoCore/settings/settings_keys.h"
 #include "app/settings/link_list_model.h"
 #include "app/shell/app_delegate.h"
+#include "bench/composed_application.h"
 #include "bench/mcp_helper_client.h"
 #include "bench/offscreen_application.h"
-#include "koravo-voice/application.h"
-#include "platform/fake/fake_metric_reports.h"
-#include "platform/fake/fake_platform.h"
-#include "platform/fake/fake_software_updater.h"
-#include "platform/linux/qt/qt_scheduler.h"
 #include "tests/support/main_thread_heartbeat.h"
-#include "tests/support/private_stores.h"
 #include "ui/settings/link_list_view.h"
 #include "ui/settings/links_tab.h"
 #include "ui/settings/settings_window.h"
 
-#include <QApplication>
 #include <QEventLoop>
 #include <QAbstractItemView>
 #include <QSocketNotifier>
@@ -41,8 +34,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <unistd.h>
 
 namespace {
 
@@ -70,56 +61,40 @@ std::vector<LinkStore::Link> makeLinks(std::size_t count) {
 
 // The application over the fake platform in a private folder holding `links` saved links (a tenth of
 // them used once or more), with the link tools of MCP switched on and the socket open.
-class Composed {
+class Composed : public bench::ComposedApplication {
  public:
-  explicit Composed(std::size_t links) {
-    bench::offscreenApplication();
-    char pattern[] = "/tmp/kvlinksXXXXXX";
-    folder_ = mkdtemp(pattern);
-    static int domains = 0;
-    stores_ = std::make_unique<test::PrivateStores>(platform_, folder_,
-                                                    "links.bench." + std::to_string(getpid()) + "." + std::to_string(++domains));
-    stores_->store->set(settings_keys::onboardingCompleted, DefaultsValue(true));
-    stores_->settings.setLinkMCPEnabled(true);
-    stores_->links.transaction([&] {
-      for (std::size_t i = 0; i < links; ++i) {
-        stores_->links.insert(linkName(i), {"リンク" + std::to_string(i)},
-                              *WebAddress::parse("https://example.com/" + std::to_string(i)), std::nullopt);
-      }
-      return 0;
-    });
-    stores_->links.transaction([&] {
-      for (std::size_t i = 0; i < links; i += 10) {
-        for (std::size_t use = 0; use < 1 + i % 3; ++use) stores_->links.recordUse(static_cast<std::int64_t>(i + 1));
-      }
-      return 0;
-    });
-    ApplicationOverrides overrides;
-    overrides.keyCodes = [](std::uint32_t) -> std::optional<KeyCode> { return std::nullopt; };
-    app_ = std::make_unique<Application>(platform_, updater_, reports_, stores_->stores(), std::move(overrides));
-  }
-  ~Composed() {
-    app_.reset();
-    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
-    stores_.reset();
-    fs::remove_all(folder_);
-  }
-  Composed(const Composed&) = delete;
-  Composed& operator=(const Composed&) = delete;
+  explicit Composed(std::size_t links)
+      : ComposedApplication(
+            "links",
+            [links](test::PrivateStores& stores) {
+              stores.settings.setLinkMCPEnabled(true);
+              stores.links.transaction([&] {
+                for (std::size_t i = 0; i < links; ++i) {
+                  stores.links.insert(linkName(i), {"リンク" + std::to_string(i)},
+                                      *WebAddress::parse("https://example.com/" + std::to_string(i)), std::nullopt);
+                }
+                return 0;
+              });
+              stores.links.transaction([&] {
+                for (std::size_t i = 0; i < links; i += 10) {
+                  for (std::size_t use = 0; use < 1 + i % 3; ++use) stores.links.recordUse(static_cast<std::int64_t>(i + 1));
+                }
+                return 0;
+              });
+            },
+            withoutKeyCodes()) {}
 
-  Application& app() { return *app_; }
-  LinkStore& links() { return stores_->links; }
-  std::string socket() const { return stores_->stores().mcpSocketPath; }
+  LinkStore& links() { return stores().links; }
   void launch() {
-    if (app_->delegate().applicationDidFinishLaunching() != AppDelegate::Launch::running) {
+    if (app().delegate().applicationDidFinishLaunching() != AppDelegate::Launch::running) {
       throw std::runtime_error("the application did not start");
     }
     settle();
-    if (!fs::exists(socket())) throw std::runtime_error("no MCP socket");
+    if (!fs::exists(socketPath())) throw std::runtime_error("no MCP socket");
   }
   // Opens the settings window on `tab` and lets it lay out and paint.
   SettingsWindow& open(SettingsTab tab) {
-    SettingsWindow& window = app_->openSettings(tab);
+    SettingsWindow& window = app().openSettings(tab);
     settle();
     return window;
   }
@@ -128,13 +103,11 @@ class Composed {
   }
 
  private:
-  fs::path folder_;
-  QtScheduler scheduler_;
-  fake::FakePlatform platform_{scheduler_};
-  fake::FakeSoftwareUpdater updater_;
-  fake::FakeMetricReports reports_;
-  std::unique_ptr<test::PrivateStores> stores_;
-  std::unique_ptr<Application> app_;
+  static ApplicationOverrides withoutKeyCodes() {
+    ApplicationOverrides overrides;
+    overrides.keyCodes = [](std::uint32_t) -> std::optional<KeyCode> { return std::nullopt; };
+    return overrides;
+  }
 };
 
 // How a call on the main thread waits for its reply: turning the event loop until it comes, since the
@@ -209,7 +182,7 @@ void BM_AddLink(benchmark::State& state) {
   Composed composed(kCap - kAdds);
   composed.launch();
   place(composed, static_cast<Window>(state.range(0)));
-  bench::McpHelperClient client(composed.socket(), readTurningTheLoop);
+  bench::McpHelperClient client(composed.socketPath(), readTurningTheLoop);
   int next = 0;
   int failed = 0;
   for (auto _ : state) {
@@ -237,7 +210,7 @@ void BM_FourClientsAddAtTheCap(benchmark::State& state) {
   composed.launch();
   place(composed, where);
   std::vector<std::unique_ptr<bench::McpHelperClient>> clients;
-  for (std::size_t c = 0; c < kClients; ++c) clients.push_back(std::make_unique<bench::McpHelperClient>(composed.socket(), readTurningTheLoop));
+  for (std::size_t c = 0; c < kClients; ++c) clients.push_back(std::make_unique<bench::McpHelperClient>(composed.socketPath(), readTurningTheLoop));
   std::atomic<int> failed{0};
   std::atomic<long long> slowestAddMs{0};
   long long longestWaitMs = 0;

@@ -3,21 +3,13 @@
 // through the real koravo-mcp helper with that tab in front against the same add with Settings closed,
 // and the main thread's longest wait while four helpers add at once. Time per add is one tools/call
 // round trip, its durable write included. Pin with taskset; the machine's load shows in the adds.
-#include "KoravoCore/settings/settings_keys.h"
 #include "app/shell/app_delegate.h"
+#include "bench/composed_application.h"
 #include "bench/mcp_helper_client.h"
-#include "bench/offscreen_application.h"
-#include "koravo-voice/application.h"
-#include "platform/fake/fake_metric_reports.h"
-#include "platform/fake/fake_platform.h"
-#include "platform/fake/fake_software_updater.h"
-#include "platform/linux/qt/qt_scheduler.h"
 #include "tests/support/main_thread_heartbeat.h"
-#include "tests/support/private_stores.h"
 #include "ui/settings/settings_window.h"
 
 #include <QAbstractItemView>
-#include <QApplication>
 #include <QEventLoop>
 #include <QTabWidget>
 
@@ -33,8 +25,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <unistd.h>
 
 namespace {
 
@@ -72,42 +62,26 @@ auto whileTheLoopTurns(Work work) {
 
 // The application composed in a private folder with `terms` dictionary entries and the dictionary's MCP
 // switch on, started (its socket open), with Settings on the Dictionary tab when asked.
-class ComposedApp {
+class ComposedApp : public bench::ComposedApplication {
  public:
-  explicit ComposedApp(std::size_t terms) {
-    bench::offscreenApplication();
-    char pattern[] = "/tmp/kvsetbXXXXXX";
-    if (mkdtemp(pattern) == nullptr) throw std::runtime_error("mkdtemp");
-    folder_ = pattern;
-    stores_ = std::make_unique<test::PrivateStores>(platform_, folder_, "settings.bench." + std::to_string(getpid()) + "." +
-                                                                           std::to_string(++instances_));
-    stores_->store->set(settings_keys::onboardingCompleted, DefaultsValue(true));
-    stores_->settings.setDictionaryMCPEnabled(true);
-    stores_->settings.setDictionary(makeEntries(terms));
-    app_ = std::make_unique<Application>(platform_, updater_, reports_, stores_->stores(), ApplicationOverrides{});
-    app_->delegate().applicationDidFinishLaunching();
+  explicit ComposedApp(std::size_t terms)
+      : ComposedApplication("settings", [terms](test::PrivateStores& stores) {
+          stores.settings.setDictionaryMCPEnabled(true);
+          stores.settings.setDictionary(makeEntries(terms));
+        }) {
+    app().delegate().applicationDidFinishLaunching();
     for (int i = 0; i < 200 && !fs::exists(socketPath()); ++i) {
       QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
       std::this_thread::sleep_for(5ms);
     }
     if (!fs::exists(socketPath())) throw std::runtime_error("the application opened no socket");
   }
-  ~ComposedApp() {
-    app_.reset();
-    QCoreApplication::processEvents();
-    stores_.reset();
-    fs::remove_all(folder_);
-  }
-  ComposedApp(const ComposedApp&) = delete;
-  ComposedApp& operator=(const ComposedApp&) = delete;
 
-  std::string socketPath() const { return stores_->stores().mcpSocketPath; }
-  Application& app() { return *app_; }
-  TandelSettings& settings() { return stores_->settings; }
+  TandelSettings& settings() { return stores().settings; }
 
   // Opens Settings on the Dictionary tab and returns once it is laid out and painted.
   SettingsWindow& openOnTheDictionaryTab() {
-    SettingsWindow& window = app_->openSettings(SettingsTab::dictionary);
+    SettingsWindow& window = app().openSettings(SettingsTab::dictionary);
     for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
     if (!window.isVisible() || window.shownTab() != SettingsTab::dictionary) throw std::runtime_error("not on the tab");
     auto* list = window.findChild<QAbstractItemView*>(QStringLiteral("dictionaryList"));
@@ -118,16 +92,6 @@ class ComposedApp {
     window.repaint();
     return window;
   }
-
- private:
-  static inline int instances_ = 0;
-  fs::path folder_;
-  QtScheduler scheduler_;
-  fake::FakePlatform platform_{scheduler_};
-  fake::FakeSoftwareUpdater updater_;
-  fake::FakeMetricReports reports_;
-  std::unique_ptr<test::PrivateStores> stores_;
-  std::unique_ptr<Application> app_;
 };
 
 // The helper's replies read on a thread of their own while this one serves the application.
