@@ -77,7 +77,8 @@ class McpHelperClient {
     const json reply = request("tools/call", {{"name", tool}, {"arguments", std::move(arguments)}}, wait);
     const std::string text = reply["result"]["content"][0]["text"];
     json parsed = json::parse(text, nullptr, false);
-    return parsed.is_object() ? parsed : json(text);
+    if (!parsed.is_object()) return json(text);
+    return parsed;
   }
 
   static std::string readLine(McpHelperClient& client) {
