@@ -7,21 +7,16 @@
 // scripts/test-env; pin with taskset.
 #include "KoravoCore/links/link_store.h"
 #include "KoravoCore/links/web_address.h"
-#include "KoravoCore/settings/settings_keys.h"
 #include "app/settings/link_list_model.h"
 #include "app/shell/app_delegate.h"
-#include "koravo-voice/application.h"
-#include "platform/fake/fake_metric_reports.h"
-#include "platform/fake/fake_platform.h"
-#include "platform/fake/fake_software_updater.h"
-#include "platform/linux/qt/qt_scheduler.h"
+#include "bench/composed_application.h"
+#include "bench/mcp_helper_client.h"
+#include "bench/offscreen_application.h"
 #include "tests/support/main_thread_heartbeat.h"
-#include "tests/support/private_stores.h"
 #include "ui/settings/link_list_view.h"
 #include "ui/settings/links_tab.h"
 #include "ui/settings/settings_window.h"
 
-#include <QApplication>
 #include <QEventLoop>
 #include <QAbstractItemView>
 #include <QSocketNotifier>
@@ -31,37 +26,20 @@
 #include <nlohmann/json.hpp>
 
 #include <atomic>
-#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-extern char** environ;
 
 namespace {
 
 namespace fs = std::filesystem;
 using json = nlohmann::json;
 using namespace koravo;
-
-QApplication& application() {
-  static int argc = 1;
-  static char name[] = "links_tab_bench";
-  static char* argv[] = {name, nullptr};
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  // Never destroyed: at exit Qt's own statics are gone before ours.
-  static auto* app = new QApplication(argc, argv);
-  return *app;
-}
 
 constexpr std::size_t kCap = 10'000;
 
@@ -83,56 +61,40 @@ std::vector<LinkStore::Link> makeLinks(std::size_t count) {
 
 // The application over the fake platform in a private folder holding `links` saved links (a tenth of
 // them used once or more), with the link tools of MCP switched on and the socket open.
-class Composed {
+class Composed : public bench::ComposedApplication {
  public:
-  explicit Composed(std::size_t links) {
-    application();
-    char pattern[] = "/tmp/kvlinksXXXXXX";
-    folder_ = mkdtemp(pattern);
-    static int domains = 0;
-    stores_ = std::make_unique<test::PrivateStores>(platform_, folder_,
-                                                    "links.bench." + std::to_string(getpid()) + "." + std::to_string(++domains));
-    stores_->store->set(settings_keys::onboardingCompleted, DefaultsValue(true));
-    stores_->settings.setLinkMCPEnabled(true);
-    stores_->links.transaction([&] {
-      for (std::size_t i = 0; i < links; ++i) {
-        stores_->links.insert(linkName(i), {"リンク" + std::to_string(i)},
-                              *WebAddress::parse("https://example.com/" + std::to_string(i)), std::nullopt);
-      }
-      return 0;
-    });
-    stores_->links.transaction([&] {
-      for (std::size_t i = 0; i < links; i += 10) {
-        for (std::size_t use = 0; use < 1 + i % 3; ++use) stores_->links.recordUse(static_cast<std::int64_t>(i + 1));
-      }
-      return 0;
-    });
-    ApplicationOverrides overrides;
-    overrides.keyCodes = [](std::uint32_t) -> std::optional<KeyCode> { return std::nullopt; };
-    app_ = std::make_unique<Application>(platform_, updater_, reports_, stores_->stores(), std::move(overrides));
-  }
-  ~Composed() {
-    app_.reset();
-    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
-    stores_.reset();
-    fs::remove_all(folder_);
-  }
-  Composed(const Composed&) = delete;
-  Composed& operator=(const Composed&) = delete;
+  explicit Composed(std::size_t links)
+      : ComposedApplication(
+            "links",
+            [links](test::PrivateStores& stores) {
+              stores.settings.setLinkMCPEnabled(true);
+              stores.links.transaction([&] {
+                for (std::size_t i = 0; i < links; ++i) {
+                  stores.links.insert(linkName(i), {"リンク" + std::to_string(i)},
+                                      *WebAddress::parse("https://example.com/" + std::to_string(i)), std::nullopt);
+                }
+                return 0;
+              });
+              stores.links.transaction([&] {
+                for (std::size_t i = 0; i < links; i += 10) {
+                  for (std::size_t use = 0; use < 1 + i % 3; ++use) stores.links.recordUse(static_cast<std::int64_t>(i + 1));
+                }
+                return 0;
+              });
+            },
+            withoutKeyCodes()) {}
 
-  Application& app() { return *app_; }
-  LinkStore& links() { return stores_->links; }
-  std::string socket() const { return stores_->stores().mcpSocketPath; }
+  LinkStore& links() { return stores().links; }
   void launch() {
-    if (app_->delegate().applicationDidFinishLaunching() != AppDelegate::Launch::running) {
+    if (app().delegate().applicationDidFinishLaunching() != AppDelegate::Launch::running) {
       throw std::runtime_error("the application did not start");
     }
     settle();
-    if (!fs::exists(socket())) throw std::runtime_error("no MCP socket");
+    if (!fs::exists(socketPath())) throw std::runtime_error("no MCP socket");
   }
   // Opens the settings window on `tab` and lets it lay out and paint.
   SettingsWindow& open(SettingsTab tab) {
-    SettingsWindow& window = app_->openSettings(tab);
+    SettingsWindow& window = app().openSettings(tab);
     settle();
     return window;
   }
@@ -141,114 +103,30 @@ class Composed {
   }
 
  private:
-  fs::path folder_;
-  QtScheduler scheduler_;
-  fake::FakePlatform platform_{scheduler_};
-  fake::FakeSoftwareUpdater updater_;
-  fake::FakeMetricReports reports_;
-  std::unique_ptr<test::PrivateStores> stores_;
-  std::unique_ptr<Application> app_;
+  static ApplicationOverrides withoutKeyCodes() {
+    ApplicationOverrides overrides;
+    overrides.keyCodes = [](std::uint32_t) -> std::optional<KeyCode> { return std::nullopt; };
+    return overrides;
+  }
 };
 
-pid_t spawn(const std::vector<std::string>& arguments, int in, int out) {
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, in, STDIN_FILENO);
-  posix_spawn_file_actions_adddup2(&actions, out, STDOUT_FILENO);
-  std::vector<char*> argv;
-  for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-  argv.push_back(nullptr);
-  pid_t pid = -1;
-  const int error = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (error != 0) throw std::runtime_error("cannot start " + arguments[0]);
-  return pid;
+// How a call on the main thread waits for its reply: turning the event loop until it comes, since the
+// application answers on that thread. A call on another thread waits for it in read().
+std::string readTurningTheLoop(bench::McpHelperClient& client) {
+  if (auto line = client.takeLine()) return *line;
+  QEventLoop loop;
+  QSocketNotifier readable(client.replies(), QSocketNotifier::Read);
+  std::optional<std::string> line;
+  bool ended = false;
+  QObject::connect(&readable, &QSocketNotifier::activated, &loop, [&] {
+    if (!client.readSome()) ended = true;
+    line = client.takeLine();
+    if (line || ended) loop.quit();
+  });
+  loop.exec();
+  if (!line) throw std::runtime_error("the helper ended");
+  return *line;
 }
-
-// One assistant: the helper connected to the application's socket. On the main thread a call turns the
-// event loop until its reply comes, since the application answers on that thread; on another thread it
-// waits for the reply.
-class Client {
- public:
-  explicit Client(const std::string& socket) {
-    int toHelper[2];
-    int fromHelper[2];
-    if (pipe2(toHelper, O_CLOEXEC) != 0 || pipe2(fromHelper, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
-    helper_ = spawn({KORAVO_MCP_PATH, "--socket", socket}, toHelper[0], fromHelper[1]);
-    close(toHelper[0]);
-    close(fromHelper[1]);
-    in_ = toHelper[1];
-    out_ = fromHelper[0];
-    request("initialize", {{"protocolVersion", "2025-06-18"}, {"clientInfo", {{"name", "bench"}}}, {"capabilities", json::object()}});
-    writeLine(R"({"jsonrpc":"2.0","method":"notifications/initialized"})");
-  }
-  ~Client() {
-    close(in_);
-    close(out_);
-    kill(helper_, SIGTERM);
-    waitpid(helper_, nullptr, 0);
-  }
-  Client(const Client&) = delete;
-  Client& operator=(const Client&) = delete;
-
-  json request(const std::string& method, json params, bool onMainThread = true) {
-    writeLine(json{{"jsonrpc", "2.0"}, {"id", ++id_}, {"method", method}, {"params", std::move(params)}}.dump());
-    return json::parse(onMainThread ? readLineTurningTheLoop() : readLine());
-  }
-  // The tool's own reply object; a reply that is no JSON object (the helper gave up waiting) is null.
-  json call(const std::string& tool, json arguments, bool onMainThread = true) {
-    const json reply = request("tools/call", {{"name", tool}, {"arguments", std::move(arguments)}}, onMainThread);
-    json parsed = json::parse(reply["result"]["content"][0]["text"].get<std::string>(), nullptr, false);
-    return parsed.is_object() ? parsed : json(nullptr);
-  }
-
- private:
-  void writeLine(const std::string& line) {
-    const std::string bytes = line + "\n";
-    if (write(in_, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) throw std::runtime_error("write");
-  }
-  std::optional<std::string> takeLine() {
-    const auto newline = buffer_.find('\n');
-    if (newline == std::string::npos) return std::nullopt;
-    std::string line = buffer_.substr(0, newline);
-    buffer_.erase(0, newline + 1);
-    return line;
-  }
-  bool readSome() {
-    char chunk[65536];
-    const ssize_t got = read(out_, chunk, sizeof chunk);
-    if (got <= 0) return false;
-    buffer_.append(chunk, static_cast<std::size_t>(got));
-    return true;
-  }
-  std::string readLine() {
-    for (;;) {
-      if (auto line = takeLine()) return *line;
-      if (!readSome()) throw std::runtime_error("the helper ended");
-    }
-  }
-  std::string readLineTurningTheLoop() {
-    if (auto line = takeLine()) return *line;
-    QEventLoop loop;
-    QSocketNotifier readable(out_, QSocketNotifier::Read);
-    std::optional<std::string> line;
-    bool ended = false;
-    QObject::connect(&readable, &QSocketNotifier::activated, &loop, [&] {
-      if (!readSome()) ended = true;
-      line = takeLine();
-      if (line || ended) loop.quit();
-    });
-    loop.exec();
-    if (!line) throw std::runtime_error("the helper ended");
-    return *line;
-  }
-
-  pid_t helper_ = -1;
-  int in_ = -1;
-  int out_ = -1;
-  int id_ = 0;
-  std::string buffer_;
-};
 
 // Time per iteration: from the call to openSettings until the window, on the links tab, has laid out
 // and painted. Each iteration opens a freshly composed application's window for the first time.
@@ -304,12 +182,13 @@ void BM_AddLink(benchmark::State& state) {
   Composed composed(kCap - kAdds);
   composed.launch();
   place(composed, static_cast<Window>(state.range(0)));
-  Client client(composed.socket());
+  bench::McpHelperClient client(composed.socketPath(), readTurningTheLoop);
   int next = 0;
   int failed = 0;
   for (auto _ : state) {
     const json reply = client.call("add_link", {{"name", "新しいリンク " + std::to_string(next)},
-                                                {"url", "https://new.example/" + std::to_string(next)}});
+                                                {"url", "https://new.example/" + std::to_string(next)}},
+                                   readTurningTheLoop);
     ++next;
     if (!reply.is_object() || !reply.value("created", false)) ++failed;
     // The tab takes the change in on the next turn of the loop: that work is part of the add.
@@ -330,8 +209,8 @@ void BM_FourClientsAddAtTheCap(benchmark::State& state) {
   Composed composed(kCap - kClients * perClient * static_cast<std::size_t>(state.max_iterations));
   composed.launch();
   place(composed, where);
-  std::vector<std::unique_ptr<Client>> clients;
-  for (std::size_t c = 0; c < kClients; ++c) clients.push_back(std::make_unique<Client>(composed.socket()));
+  std::vector<std::unique_ptr<bench::McpHelperClient>> clients;
+  for (std::size_t c = 0; c < kClients; ++c) clients.push_back(std::make_unique<bench::McpHelperClient>(composed.socketPath(), readTurningTheLoop));
   std::atomic<int> failed{0};
   std::atomic<long long> slowestAddMs{0};
   long long longestWaitMs = 0;
@@ -348,7 +227,7 @@ void BM_FourClientsAddAtTheCap(benchmark::State& state) {
           const std::string key = std::to_string(round) + "-" + std::to_string(c) + "-" + std::to_string(i);
           const auto started = std::chrono::steady_clock::now();
           const json reply =
-              clients[c]->call("add_link", {{"name", "同時 " + key}, {"url", "https://burst.example/" + key}}, false);
+              clients[c]->call("add_link", {{"name", "同時 " + key}, {"url", "https://burst.example/" + key}});
           const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
           if (!reply.is_object() || !reply.value("created", false)) ++failed;
           long long seen = slowestAddMs.load();
@@ -383,7 +262,7 @@ BENCHMARK(BM_FourClientsAddAtTheCap)
 // state.range(2) 1 a list view on screen lays out and paints it. Each iteration makes the change and
 // takes it back.
 void BM_ListFollowsOneChange(benchmark::State& state) {
-  application();
+  bench::offscreenApplication();
   const auto count = static_cast<std::size_t>(state.range(1));
   const std::vector<LinkStore::Link> before = makeLinks(count);
   std::vector<LinkStore::Link> after = before;

@@ -15,13 +15,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <fcntl.h>
-#include <spawn.h>
 #include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -37,8 +37,7 @@
 #include "KoravoCore/support/atomic_file.h"
 #include "KoravoCore/support/regular_file.h"
 #include "app/shell/tandel_settings.h"
-
-extern char** environ;
+#include "bench/mcp_helper_client.h"
 
 namespace {
 
@@ -52,21 +51,6 @@ std::vector<koravo::DictionaryEntry> makeEntries(std::size_t count) {
         entries.push_back({koravo::Uuid::random(), "term" + std::to_string(i), {"alias" + std::to_string(i)}});
     }
     return entries;
-}
-
-pid_t spawn(const std::vector<std::string>& arguments, int in = -1, int out = -1) {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    if (in >= 0) posix_spawn_file_actions_adddup2(&actions, in, STDIN_FILENO);
-    if (out >= 0) posix_spawn_file_actions_adddup2(&actions, out, STDOUT_FILENO);
-    std::vector<char*> argv;
-    for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid = -1;
-    const int error = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (error != 0) throw std::runtime_error("cannot start " + arguments[0]);
-    return pid;
 }
 
 // How the saved links are named: "link12", or as people name them, Japanese and Latin mixed.
@@ -133,76 +117,33 @@ class RunningApp {
 public:
     RunningApp() {
         socket_ = (koravo::appSupportDirectory() / "mcp" / "dictionary.sock").string();
-        app_ = spawn({KORAVO_VOICE_PATH});
+        app_ = koravo::bench::spawnProcess({KORAVO_VOICE_PATH});
         for (int i = 0; i < 600 && !fs::exists(socket_); ++i) std::this_thread::sleep_for(50ms);
         if (!fs::exists(socket_)) throw std::runtime_error("the application opened no socket");
-
-        int toHelper[2];
-        int fromHelper[2];
-        if (pipe(toHelper) != 0 || pipe(fromHelper) != 0) throw std::runtime_error("pipe");
-        helper_ = spawn({KORAVO_MCP_PATH, "--socket", socket_}, toHelper[0], fromHelper[1]);
-        close(toHelper[0]);
-        close(fromHelper[1]);
-        in_ = toHelper[1];
-        out_ = fromHelper[0];
-        request("initialize", {{"protocolVersion", "2025-06-18"}, {"clientInfo", {{"name", "bench"}}}, {"capabilities", json::object()}});
-        writeLine(R"({"jsonrpc":"2.0","method":"notifications/initialized"})");
+        helper_.emplace(socket_);
     }
     ~RunningApp() {
-        close(in_);
-        close(out_);
-        for (const pid_t pid : {helper_, app_}) {
-            kill(pid, SIGTERM);
-            waitpid(pid, nullptr, 0);
-        }
+        helper_.reset();
+        kill(app_, SIGTERM);
+        waitpid(app_, nullptr, 0);
         // The socket goes with the application; the next start in the same home waits for its own.
         fs::remove(socket_);
     }
     RunningApp(const RunningApp&) = delete;
     RunningApp& operator=(const RunningApp&) = delete;
 
-    json request(const std::string& method, json params) {
-        writeLine(json{{"jsonrpc", "2.0"}, {"id", ++id_}, {"method", method}, {"params", std::move(params)}}.dump());
-        return json::parse(readLine());
-    }
-    // The tool's own reply object.
-    json call(const std::string& tool, json arguments) {
-        const json reply = request("tools/call", {{"name", tool}, {"arguments", std::move(arguments)}});
-        return json::parse(reply["result"]["content"][0]["text"].get<std::string>());
-    }
+    koravo::bench::McpHelperClient& helper() { return *helper_; }
 
 private:
-    void writeLine(const std::string& line) {
-        const std::string bytes = line + "\n";
-        if (write(in_, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) throw std::runtime_error("write");
-    }
-    std::string readLine() {
-        for (;;) {
-            if (const auto newline = buffer_.find('\n'); newline != std::string::npos) {
-                std::string line = buffer_.substr(0, newline);
-                buffer_.erase(0, newline + 1);
-                return line;
-            }
-            char chunk[65536];
-            const ssize_t got = read(out_, chunk, sizeof chunk);
-            if (got <= 0) throw std::runtime_error("the helper ended");
-            buffer_.append(chunk, static_cast<std::size_t>(got));
-        }
-    }
-
     std::string socket_;
     pid_t app_ = -1;
-    pid_t helper_ = -1;
-    int in_ = -1;
-    int out_ = -1;
-    int id_ = 0;
-    std::string buffer_;
+    std::optional<koravo::bench::McpHelperClient> helper_;
 };
 
 void BM_ToolsList(benchmark::State& state) {
     BenchHome home(100);
     RunningApp app;
-    for (auto _ : state) benchmark::DoNotOptimize(app.request("tools/list", json::object()));
+    for (auto _ : state) benchmark::DoNotOptimize(app.helper().request("tools/list", json::object()));
 }
 BENCHMARK(BM_ToolsList)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -210,7 +151,7 @@ void BM_ListDictionary(benchmark::State& state) {
     BenchHome home(static_cast<std::size_t>(state.range(0)));
     RunningApp app;
     for (auto _ : state) {
-        if (!app.call("list_dictionary", json::object()).contains("entries")) state.SkipWithError("list failed");
+        if (!app.helper().call("list_dictionary", json::object()).contains("entries")) state.SkipWithError("list failed");
     }
 }
 BENCHMARK(BM_ListDictionary)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -219,7 +160,7 @@ void BM_ListLinks(benchmark::State& state) {
     BenchHome home(static_cast<std::size_t>(state.range(0)));
     RunningApp app;
     for (auto _ : state) {
-        if (!app.call("list_links", json::object()).contains("entries")) state.SkipWithError("list failed");
+        if (!app.helper().call("list_links", json::object()).contains("entries")) state.SkipWithError("list failed");
     }
 }
 BENCHMARK(BM_ListLinks)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -234,7 +175,7 @@ void BM_FirstListLinksAfterStart(benchmark::State& state) {
         state.PauseTiming();
         auto app = std::make_unique<RunningApp>();
         state.ResumeTiming();
-        const json reply = app->call("list_links", json::object());
+        const json reply = app->helper().call("list_links", json::object());
         state.PauseTiming();
         if (reply.value("total", 0) != state.range(0)) state.SkipWithError("the list was not whole");
         app.reset();
@@ -269,7 +210,7 @@ private:
 void BM_CallBesideALockedLinkDatabase(benchmark::State& state) {
     BenchHome home(1000);
     RunningApp app;
-    app.call("list_links", json::object());
+    app.helper().call("list_links", json::object());
     HeldLinkDatabase held;
     struct Call {
         const char* tool;
@@ -281,7 +222,7 @@ void BM_CallBesideALockedLinkDatabase(benchmark::State& state) {
                           {"list_dictionary", json::object(), false}};
     const Call& call = calls[state.range(0)];
     for (auto _ : state) {
-        const json reply = app.call(call.tool, call.arguments);
+        const json reply = app.helper().call(call.tool, call.arguments);
         if (reply.contains("error") != call.refused) state.SkipWithError(reply.dump().c_str());
     }
 }
@@ -296,7 +237,7 @@ void BM_FirstListLinksBesideALock(benchmark::State& state) {
         state.PauseTiming();
         auto app = std::make_unique<RunningApp>();
         state.ResumeTiming();
-        const json reply = app->call("list_links", json::object());
+        const json reply = app->helper().call("list_links", json::object());
         state.PauseTiming();
         if (!reply.contains("error")) state.SkipWithError("the list was not refused");
         app.reset();
@@ -313,7 +254,7 @@ void BM_AddDictionaryEntry(benchmark::State& state) {
     RunningApp app;
     int next = 0;
     for (auto _ : state) {
-        if (!app.call("add_dictionary_entry", {{"term", "新しい語" + std::to_string(next++)}}).value("created", false)) {
+        if (!app.helper().call("add_dictionary_entry", {{"term", "新しい語" + std::to_string(next++)}}).value("created", false)) {
             state.SkipWithError("add failed");
         }
     }
@@ -331,7 +272,7 @@ void BM_FirstAddAfterStart(benchmark::State& state) {
         state.PauseTiming();
         auto app = std::make_unique<RunningApp>();
         state.ResumeTiming();
-        const json reply = app->call("add_dictionary_entry", {{"term", "最初の語" + std::to_string(next++)}});
+        const json reply = app->helper().call("add_dictionary_entry", {{"term", "最初の語" + std::to_string(next++)}});
         state.PauseTiming();
         app.reset();
         if (!reply.value("created", false)) {

@@ -3,19 +3,13 @@
 // through the real koravo-mcp helper with that tab in front against the same add with Settings closed,
 // and the main thread's longest wait while four helpers add at once. Time per add is one tools/call
 // round trip, its durable write included. Pin with taskset; the machine's load shows in the adds.
-#include "KoravoCore/settings/settings_keys.h"
 #include "app/shell/app_delegate.h"
-#include "koravo-voice/application.h"
-#include "platform/fake/fake_metric_reports.h"
-#include "platform/fake/fake_platform.h"
-#include "platform/fake/fake_software_updater.h"
-#include "platform/linux/qt/qt_scheduler.h"
+#include "bench/composed_application.h"
+#include "bench/mcp_helper_client.h"
 #include "tests/support/main_thread_heartbeat.h"
-#include "tests/support/private_stores.h"
 #include "ui/settings/settings_window.h"
 
 #include <QAbstractItemView>
-#include <QApplication>
 #include <QEventLoop>
 #include <QTabWidget>
 
@@ -23,7 +17,6 @@
 #include <nlohmann/json.hpp>
 
 #include <chrono>
-#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <future>
@@ -33,12 +26,6 @@
 #include <thread>
 #include <vector>
 
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-extern char** environ;
-
 namespace {
 
 namespace fs = std::filesystem;
@@ -47,16 +34,6 @@ using namespace koravo;
 using namespace std::chrono_literals;
 
 constexpr std::size_t kTerms = 10'000;
-
-QApplication& application() {
-  static int argc = 1;
-  static char name[] = "settings_window_bench";
-  static char* argv[] = {name, nullptr};
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  // Never destroyed: at exit Qt's own statics are gone before ours.
-  static auto* app = new QApplication(argc, argv);
-  return *app;
-}
 
 std::vector<DictionaryEntry> makeEntries(std::size_t count) {
   std::vector<DictionaryEntry> entries;
@@ -85,42 +62,26 @@ auto whileTheLoopTurns(Work work) {
 
 // The application composed in a private folder with `terms` dictionary entries and the dictionary's MCP
 // switch on, started (its socket open), with Settings on the Dictionary tab when asked.
-class ComposedApp {
+class ComposedApp : public bench::ComposedApplication {
  public:
-  explicit ComposedApp(std::size_t terms) {
-    application();
-    char pattern[] = "/tmp/kvsetbXXXXXX";
-    if (mkdtemp(pattern) == nullptr) throw std::runtime_error("mkdtemp");
-    folder_ = pattern;
-    stores_ = std::make_unique<test::PrivateStores>(platform_, folder_, "settings.bench." + std::to_string(getpid()) + "." +
-                                                                           std::to_string(++instances_));
-    stores_->store->set(settings_keys::onboardingCompleted, DefaultsValue(true));
-    stores_->settings.setDictionaryMCPEnabled(true);
-    stores_->settings.setDictionary(makeEntries(terms));
-    app_ = std::make_unique<Application>(platform_, updater_, reports_, stores_->stores(), ApplicationOverrides{});
-    app_->delegate().applicationDidFinishLaunching();
+  explicit ComposedApp(std::size_t terms)
+      : ComposedApplication("settings", [terms](test::PrivateStores& stores) {
+          stores.settings.setDictionaryMCPEnabled(true);
+          stores.settings.setDictionary(makeEntries(terms));
+        }) {
+    app().delegate().applicationDidFinishLaunching();
     for (int i = 0; i < 200 && !fs::exists(socketPath()); ++i) {
       QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
       std::this_thread::sleep_for(5ms);
     }
     if (!fs::exists(socketPath())) throw std::runtime_error("the application opened no socket");
   }
-  ~ComposedApp() {
-    app_.reset();
-    QCoreApplication::processEvents();
-    stores_.reset();
-    fs::remove_all(folder_);
-  }
-  ComposedApp(const ComposedApp&) = delete;
-  ComposedApp& operator=(const ComposedApp&) = delete;
 
-  std::string socketPath() const { return stores_->stores().mcpSocketPath; }
-  Application& app() { return *app_; }
-  TandelSettings& settings() { return stores_->settings; }
+  TandelSettings& settings() { return stores().settings; }
 
   // Opens Settings on the Dictionary tab and returns once it is laid out and painted.
   SettingsWindow& openOnTheDictionaryTab() {
-    SettingsWindow& window = app_->openSettings(SettingsTab::dictionary);
+    SettingsWindow& window = app().openSettings(SettingsTab::dictionary);
     for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
     if (!window.isVisible() || window.shownTab() != SettingsTab::dictionary) throw std::runtime_error("not on the tab");
     auto* list = window.findChild<QAbstractItemView*>(QStringLiteral("dictionaryList"));
@@ -131,95 +92,17 @@ class ComposedApp {
     window.repaint();
     return window;
   }
-
- private:
-  static inline int instances_ = 0;
-  fs::path folder_;
-  QtScheduler scheduler_;
-  fake::FakePlatform platform_{scheduler_};
-  fake::FakeSoftwareUpdater updater_;
-  fake::FakeMetricReports reports_;
-  std::unique_ptr<test::PrivateStores> stores_;
-  std::unique_ptr<Application> app_;
 };
 
-// The real koravo-mcp helper connected to the socket, spoken to over its standard input and output from
-// any one thread at a time.
-class Helper {
- public:
-  explicit Helper(const std::string& socket) {
-    int toHelper[2];
-    int fromHelper[2];
-    if (pipe(toHelper) != 0 || pipe(fromHelper) != 0) throw std::runtime_error("pipe");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, toHelper[0], STDIN_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, fromHelper[1], STDOUT_FILENO);
-    std::vector<std::string> arguments = {KORAVO_MCP_PATH, "--socket", socket};
-    std::vector<char*> argv;
-    for (auto& argument : arguments) argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    const int error = posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(toHelper[0]);
-    close(fromHelper[1]);
-    in_ = toHelper[1];
-    out_ = fromHelper[0];
-    if (error != 0) throw std::runtime_error("cannot start koravo-mcp");
-    whileTheLoopTurns([this] {
-      request("initialize", {{"protocolVersion", "2025-06-18"}, {"clientInfo", {{"name", "bench"}}}, {"capabilities", json::object()}});
-      writeLine(R"({"jsonrpc":"2.0","method":"notifications/initialized"})");
-      return true;
-    });
-  }
-  ~Helper() {
-    close(in_);
-    close(out_);
-    kill(pid_, SIGTERM);
-    waitpid(pid_, nullptr, 0);
-  }
-  Helper(const Helper&) = delete;
-  Helper& operator=(const Helper&) = delete;
+// The helper's replies read on a thread of their own while this one serves the application.
+std::string readWhileTheLoopTurns(bench::McpHelperClient& helper) {
+  return whileTheLoopTurns([&] { return bench::McpHelperClient::readLine(helper); });
+}
 
-  // The tool's own reply object; an error reply has "error".
-  json call(const std::string& tool, json arguments) {
-    const json reply = request("tools/call", {{"name", tool}, {"arguments", std::move(arguments)}});
-    const std::string text = reply["result"]["content"][0]["text"];
-    const json parsed = json::parse(text, nullptr, false);
-    if (reply["result"].value("isError", false)) return json{{"error", text}};
-    return parsed;
-  }
-  bool add(const std::string& term) { return call("add_dictionary_entry", {{"term", term}}).value("created", false); }
-
- private:
-  json request(const std::string& method, json params) {
-    writeLine(json{{"jsonrpc", "2.0"}, {"id", ++id_}, {"method", method}, {"params", std::move(params)}}.dump());
-    return json::parse(readLine());
-  }
-  void writeLine(const std::string& line) {
-    const std::string bytes = line + "\n";
-    if (write(in_, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) throw std::runtime_error("write");
-  }
-  std::string readLine() {
-    for (;;) {
-      if (const auto newline = buffer_.find('\n'); newline != std::string::npos) {
-        std::string line = buffer_.substr(0, newline);
-        buffer_.erase(0, newline + 1);
-        return line;
-      }
-      char chunk[65536];
-      const ssize_t got = read(out_, chunk, sizeof chunk);
-      if (got <= 0) throw std::runtime_error("the helper ended");
-      buffer_.append(chunk, static_cast<std::size_t>(got));
-    }
-  }
-
-  pid_t pid_ = -1;
-  int in_ = -1;
-  int out_ = -1;
-  int id_ = 0;
-  std::string buffer_;
-};
+bool add(bench::McpHelperClient& helper, const std::string& term) {
+  const json reply = helper.call("add_dictionary_entry", {{"term", term}});
+  return reply.is_object() && reply.value("created", false);
+}
 
 // Opening Settings on the Dictionary tab: the window and all its tabs made, shown, laid out and painted.
 void BM_OpenSettingsOnTheDictionaryTab(benchmark::State& state) {
@@ -242,11 +125,11 @@ constexpr int kAdds = 50;
 void BM_AddWithSettings(benchmark::State& state) {
   ComposedApp app(kTerms - kAdds);
   if (state.range(0) == 1) app.openOnTheDictionaryTab();
-  Helper helper(app.socketPath());
+  bench::McpHelperClient helper(app.socketPath(), readWhileTheLoopTurns);
   int next = 0;
   for (auto _ : state) {
     const std::string term = "新しい語" + std::to_string(next++);
-    if (!whileTheLoopTurns([&] { return helper.add(term); })) {
+    if (!whileTheLoopTurns([&] { return add(helper, term); })) {
       state.SkipWithError("add failed");
       break;
     }
@@ -291,8 +174,8 @@ void BM_MainThreadWhileFourClientsAdd(benchmark::State& state) {
     state.PauseTiming();
     auto app = std::make_unique<ComposedApp>(kTerms - kClients * kAddsEach);
     if (state.range(0) == 1) app->openOnTheDictionaryTab();
-    std::vector<std::unique_ptr<Helper>> helpers;
-    for (int i = 0; i < kClients; ++i) helpers.push_back(std::make_unique<Helper>(app->socketPath()));
+    std::vector<std::unique_ptr<bench::McpHelperClient>> helpers;
+    for (int i = 0; i < kClients; ++i) helpers.push_back(std::make_unique<bench::McpHelperClient>(app->socketPath(), readWhileTheLoopTurns));
     state.ResumeTiming();
     test::MainThreadHeartbeat beat;
     const int created = whileTheLoopTurns([&] {
@@ -300,7 +183,7 @@ void BM_MainThreadWhileFourClientsAdd(benchmark::State& state) {
       for (int c = 0; c < kClients; ++c) {
         clients.push_back(std::async(std::launch::async, [&, c] {
           int made = 0;
-          for (int i = 0; i < kAddsEach; ++i) made += helpers[static_cast<std::size_t>(c)]->add("並行" + std::to_string(c) + "-" + std::to_string(i));
+          for (int i = 0; i < kAddsEach; ++i) made += add(*helpers[static_cast<std::size_t>(c)], "並行" + std::to_string(c) + "-" + std::to_string(i));
           return made;
         }));
       }
