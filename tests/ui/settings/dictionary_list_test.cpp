@@ -221,7 +221,7 @@ TEST(DictionaryList, ShowsTheModelsRowsAfterEachChangeAndKeepsSelectionAndScroll
   }
 }
 
-// The Part's cap: ten thousand rows shown, scrolled to the middle with one selected, as a user sees them.
+// The dictionary's cap: ten thousand rows shown, scrolled to the middle with one selected, as a user sees them.
 TEST(DictionaryList, TenThousandEntriesAreListedWhole) {
   test::SettingsPageFixture f;
   f.settings.setDictionary(numberedEntries(10'000));
