@@ -135,6 +135,8 @@ OnboardingContent::OnboardingContent(OnboardingContentActions actions, QWidget* 
   scroll_ = new QScrollArea(this);
   scroll_->setWidgetResizable(true);
   scroll_->setFrameShape(QFrame::NoFrame);
+  // The area draws no sign of holding the focus: as a Tab stop it would hide where the focus is.
+  scroll_->setFocusPolicy(Qt::NoFocus);
   auto* body = new QWidget(scroll_);
   auto* column = new QVBoxLayout(body);
   column->setContentsMargins(28, 28, 28, 28);

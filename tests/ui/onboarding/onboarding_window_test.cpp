@@ -20,6 +20,7 @@
 #include <QTextLayout>
 
 #include <algorithm>
+#include <vector>
 
 namespace koravo::test {
 namespace {
@@ -237,6 +238,44 @@ TEST_F(OnboardingWindowTest, theGuideWorksByKeyboardWithTheFocusInSight) {
   QTest::keyClick(later, Qt::Key_Space);
   pump();
   EXPECT_EQ(window->window(), nullptr);
+}
+
+// Tab stops only at controls, which show that they hold the focus: never at something that hides it.
+TEST_F(OnboardingWindowTest, everyTabStopIsAControlInSight) {
+  open();
+  QWidget* frame = window->window();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+  const auto tabCycle = [&] {
+    std::vector<QWidget*> stops;
+    QWidget* start = frame->focusWidget();
+    for (int tabs = 0; tabs < 20; ++tabs) {
+      QTest::keyClick(frame->focusWidget(), Qt::Key_Tab);
+      if (frame->focusWidget() == start) break;
+      stops.push_back(frame->focusWidget());
+    }
+    return stops;
+  };
+  const auto expectControls = [](const std::vector<QWidget*>& stops) {
+    for (QWidget* stop : stops) {
+      EXPECT_TRUE(qobject_cast<QAbstractButton*>(stop) != nullptr || qobject_cast<QComboBox*>(stop) != nullptr)
+          << stop->metaObject()->className() << " " << stop->objectName().toStdString();
+    }
+  };
+  ASSERT_EQ(frame->focusWidget(), content().nextButton());
+  QTest::keyClick(frame->focusWidget(), Qt::Key_Tab);
+  EXPECT_EQ(frame->focusWidget(), content().findChild<QCheckBox*>("onboarding.readsContext"))
+      << "the first Tab after the main button reaches the first choice";
+  screenshot("1-welcome-tab-after-the-main-button");
+  QTest::keyClick(frame->focusWidget(), Qt::Key_Tab, Qt::ShiftModifier);
+  const auto welcome = tabCycle();
+  EXPECT_EQ(welcome.size(), 3u) << "two choices and 「あとで設定する」";
+  expectControls(welcome);
+
+  clickNext();
+  makeReady();
+  pump();
+  ASSERT_EQ(frame->focusWidget(), content().nextButton());
+  expectControls(tabCycle());
 }
 
 TEST_F(OnboardingWindowTest, thePagesControlsWriteTheSettingsDirectly) {
