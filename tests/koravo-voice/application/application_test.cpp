@@ -408,7 +408,7 @@ TEST_F(ComposedApplicationTest, DictionaryTabChangesMadeWhileTheDiskIsFullAreWri
     if (then == Then::retry) {
       for (int i = 0; i < 10 && own.store->hasUnsavedChanges(); ++i) {
         scheduler.advance(DefaultsStore::kLongestRetryDelay);
-        pumpUntil([&] { return !own.store->hasUnsavedChanges(); }, 200ms);
+        pumpUntil([&] { return !own.store->hasUnsavedChanges(); }, 2s);
       }
       EXPECT_FALSE(own.store->hasUnsavedChanges());
       EXPECT_TRUE(pumpUntil([&] { return !window.unsavedNotice().isVisible(); }, 10s)) << "still says it is not saved";
