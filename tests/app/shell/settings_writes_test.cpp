@@ -9,11 +9,15 @@
 #include "app/dictation/hotkey_preferences.h"
 #include "app/onboarding/onboarding_session.h"
 #include "app/shell/display_language_settings.h"
+#include "app/shell/settings_save_state.h"
 #include "app/shell/settings_tab_opener.h"
 #include "tests/support/gated_file_writer.h"
+#include "tests/support/manual_scheduler.h"
 #include "tests/support/returns_within.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
+
+#include <QCoreApplication>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -192,6 +196,36 @@ TEST(SettingsWrites, theDisplayLanguageIsWrittenOffTheCallersThreadAndReachesThe
     EXPECT_FALSE(gated.writtenOn(std::this_thread::get_id()));
     EXPECT_EQ(gated.onDisk(DisplayLanguageSettings::kOverrideKey), expected);
   }
+}
+
+// A quit with a change left unsaved writes it once the disk allows, even while a write that began when the
+// disk still refused is under way: that write's failure is not the quit's answer.
+TEST(SettingsWrites, aQuitWhileAWriteThatBeganOnAFullDiskIsUnderWaySavesWhatItLeft) {
+  TempDir dir("kvswq");
+  GatedStore gated(DefaultsStore::forDomain("settings.writes.quit", dir / "config"));
+  test::ManualScheduler scheduler;
+  SettingsSaveState state(*gated.store, scheduler);
+  gated.gate.close();
+  gated.gate.decideNext(false);
+  gated.store->setInBackground("first", DefaultsValue("one"));
+  ASSERT_EQ(gated.saved(), std::optional(false));
+  // The next change's write waits at the disk, which still refuses it.
+  gated.store->setInBackground("second", DefaultsValue("two"));
+  ASSERT_TRUE(gated.gate.awaitWrite(kHangBound));
+
+  // Runs in the quit's wait, after it asked for its own write: the one under way fails, then room comes.
+  QMetaObject::invokeMethod(
+      QCoreApplication::instance(),
+      [&] {
+        gated.gate.fail();
+        gated.gate.open();
+      },
+      Qt::QueuedConnection);
+  const auto told = state.saveBeforeQuit(kHangBound);
+  EXPECT_EQ(told, std::nullopt) << told.value_or("");
+  EXPECT_FALSE(gated.store->hasUnsavedChanges());
+  EXPECT_EQ(gated.onDisk("first"), DefaultsValue("one"));
+  EXPECT_EQ(gated.onDisk("second"), DefaultsValue("two"));
 }
 
 }  // namespace
