@@ -508,6 +508,11 @@ TEST_F(DefaultsStoreTest, WritesLeaveNoFileOpen) {
   std::promise<bool> saved;
   store->whenSaved([&](bool ok) { saved.set_value(ok); });
   ASSERT_TRUE(saved.get_future().get());
+  // The writer closes the replaced file just after it told the waiters, on its own thread.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (openFiles() != before && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
   EXPECT_EQ(openFiles(), before);
   EXPECT_EQ(open()->integerValue("later"), 19);
 }
