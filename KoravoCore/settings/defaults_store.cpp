@@ -487,6 +487,12 @@ void DefaultsStore::retryUnsavedChanges() {
   if (holds_ == 0) queueWriteLocked(true);
 }
 
+bool DefaultsStore::writeUnsavedNow() {
+  if (!hasUnsavedChanges()) return true;
+  writeChanges();
+  return !hasUnsavedChanges();
+}
+
 std::uint64_t DefaultsStore::addWaiter(bool holds, bool afterNextWrite, Done done) {
   std::unique_lock lock(mutex_);
   const std::uint64_t target = changes_;

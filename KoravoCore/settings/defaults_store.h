@@ -109,6 +109,9 @@ class DefaultsStore {
   void setRetryRequest(RetryRequest request);
   // Queues a write of what is not on disk yet; nothing when all is.
   void retryUnsavedChanges();
+  // Writes what is not on disk yet on the calling thread, after any write under way; true when all is on
+  // disk afterwards. For the end, when nothing may be left to the writer thread.
+  bool writeUnsavedNow();
   // Told, on the thread that wrote, whenever a write leaves changes unsaved or puts them all on disk.
   void setUnsavedObserver(std::function<void(bool unsaved)> observer);
   // The first retry's wait, doubled after each failure in a row up to the last.

@@ -67,7 +67,8 @@ std::optional<std::string> SettingsSaveState::saveBeforeQuit(std::chrono::millis
       QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     }
   }
-  if (!store_.hasUnsavedChanges()) return std::nullopt;
+  // Whatever the writer thread still has in hand, the answer is this thread's own write, made after it.
+  if (store_.writeUnsavedNow()) return std::nullopt;
   const std::string text = ReasonLocalizer::fill(localized("設定の変更を保存できないまま終了しました。設定フォルダに書き込めません: %@"),
                                                  {store_.filePath().parent_path().string()});
   debugLog("[Settings] " + text);
