@@ -54,18 +54,15 @@ std::string SettingsSaveState::notice() const {
 }
 
 std::optional<std::string> SettingsSaveState::saveBeforeQuit(std::chrono::milliseconds wait) {
+  if (!store_.hasUnsavedChanges()) return std::nullopt;
+  auto ended = std::make_shared<std::atomic<bool>>(false);
+  store_.whenWrittenAgain([ended](bool, std::uint64_t) { *ended = true; });
+  store_.retryUnsavedChanges();
+  // The main loop still turns meanwhile: a change taken back there lets the held write go.
   QElapsedTimer timer;
   timer.start();
-  // The first write to end may be one that began before the quit, while the disk still refused it; the
-  // one asked for here then comes after it, and its answer is the one that counts.
-  for (int round = 0; round < 2 && store_.hasUnsavedChanges(); ++round) {
-    auto ended = std::make_shared<std::atomic<bool>>(false);
-    store_.whenWrittenAgain([ended](bool, std::uint64_t) { *ended = true; });
-    store_.retryUnsavedChanges();
-    // The main loop still turns meanwhile: a change taken back there lets the held write go.
-    while (!*ended && timer.elapsed() < wait.count()) {
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
+  while (!*ended && timer.elapsed() < wait.count()) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
   }
   // Whatever the writer thread still has in hand, the answer is this thread's own write, made after it.
   if (store_.writeUnsavedNow()) return std::nullopt;
