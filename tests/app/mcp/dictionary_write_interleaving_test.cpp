@@ -643,7 +643,7 @@ TEST(DictionaryWriteInterleaving, repliesModelAndFileAgreeHoweverFailedAndSavedW
         if (::testing::Test::HasFatalFailure()) {
             return;
         }
-        EXPECT_EQ(t.model.dictionaryPersistence().windowTermsTakenBack(), row.takenBack);
+        EXPECT_EQ(t.model.dictionaryTermsTakenBack(), row.takenBack);
         t.finish(row.quits);
         EXPECT_EQ(t.outcomes(), row.replies);
         EXPECT_EQ(described(t.onDisk()), row.dictionary);
