@@ -122,8 +122,12 @@ void DictionaryPersistence::changed(DictionaryEdit edit, Outcome outcome) {
 
 bool DictionaryPersistence::whenKnown(std::function<void(const Entries& onDisk)> known) {
   if (pending_.empty() && awaited_.empty()) return false;
-  if (awaited_.empty()) awaitRetry();
-  if (unsavedSinceFailure_) store_.retryUnsavedChanges();
+  // Waiting for the retry would hold the answer for seconds, and asking for it would make every caller a
+  // retry of its own.
+  if (awaited_.empty() || awaited_.back().forRetry) {
+    known(onDisk_);
+    return true;
+  }
   listWaiters_.emplace(nextSequence_++, ListWaiter{awaited_.back().number, std::move(known)});
   return true;
 }
@@ -193,7 +197,6 @@ void DictionaryPersistence::putOnDisk(Sequence covered, std::vector<Telling>& to
     told.push_back({pending_.front().sequence, true});
     pending_.pop_front();
   }
-  unsavedSinceFailure_ = false;
 }
 
 void DictionaryPersistence::rebuildAfterFailure(Sequence covered, std::vector<Telling>& told) {
@@ -231,9 +234,6 @@ void DictionaryPersistence::rebuildAfterFailure(Sequence covered, std::vector<Te
     }
   }
   pending_ = std::move(kept);
-  unsavedSinceFailure_ = std::any_of(pending_.begin(), pending_.end(), [&](const PendingChange& change) {
-    return change.edit.source == Source::window && change.sequence <= covered;
-  });
   if (!remaking.windowTerms.empty() && owner_.windowChangesTakenBack) {
     // Before the list is replaced, so a window that redraws for it finds them.
     owner_.windowChangesTakenBack(std::move(remaking.windowTerms));

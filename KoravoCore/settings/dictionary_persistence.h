@@ -51,9 +51,10 @@ class DictionaryPersistence {
 
   // `edit`, already made on the current list, goes to the disk; `outcome` tells how it went.
   void changed(DictionaryEdit edit, Outcome outcome = {});
-  // Runs `known` with the list on disk once every change made so far is known, saved or not; false, and
-  // `known` never runs, when they are already. Changes kept after a failed write are tried again now, so
-  // the answer comes from a write, not from the wait for the next retry.
+  // Runs `known` with the list on disk once the writes under way of the changes made so far are known,
+  // saved or not; false, and `known` never runs, when the list as it is now is on disk. Changes that wait
+  // for the store's retry are not waited for, nor is the retry hastened: `known` then runs at once, with
+  // the list the disk holds without them.
   bool whenKnown(std::function<void(const Entries& onDisk)> known);
 
   // How a change's write is awaited: DefaultsStore::whenSavedOrHeld, unless a test asks late.
@@ -126,7 +127,6 @@ class DictionaryPersistence {
   Sequence nextSequence_ = 1;
   std::map<Sequence, Outcome> outcomes_;
   std::map<Sequence, ListWaiter> listWaiters_;
-  bool unsavedSinceFailure_ = false;
 };
 
 }  // namespace koravo
