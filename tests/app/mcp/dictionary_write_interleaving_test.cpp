@@ -279,6 +279,9 @@ public:
         } else if (outcome(answer) == kDone) {
             const auto entry = DictionaryEntry::fromJson(answer["entry"]);
             ASSERT_TRUE(entry);
+            // Only an add that made its entry created it; one that found it stored, and every update, did not.
+            const bool made = sent.request["name"] == "add_dictionary_entry" && sent.edit.has_value();
+            EXPECT_EQ(answer.value("created", json()), json(made)) << "\"created\" is not what the request did";
             bool held = false;
             for (std::size_t i = from; i < lists.size() && !held; ++i) {
                 held = revisions[i] == answer["revision"] &&
