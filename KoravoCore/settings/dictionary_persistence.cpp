@@ -172,7 +172,7 @@ void DictionaryPersistence::answered(std::uint64_t write, WriteAnswer answer) {
 void DictionaryPersistence::settle(std::uint64_t write, bool saved, std::uint64_t through) {
   if (awaited_.empty() || awaited_.front().number > write) return;
   const Sequence covered = takeCoveredWrites(write, through);
-  std::vector<Telling> told;
+  std::vector<ToTell> told;
   if (saved) {
     putOnDisk(covered, told);
   } else {
@@ -191,7 +191,7 @@ DictionaryPersistence::Sequence DictionaryPersistence::takeCoveredWrites(std::ui
   return covered;
 }
 
-void DictionaryPersistence::putOnDisk(Sequence covered, std::vector<Telling>& told) {
+void DictionaryPersistence::putOnDisk(Sequence covered, std::vector<ToTell>& told) {
   while (!pending_.empty() && pending_.front().sequence <= covered) {
     pending_.front().edit.applyTo(onDisk_);
     told.push_back({pending_.front().sequence, true});
@@ -199,7 +199,7 @@ void DictionaryPersistence::putOnDisk(Sequence covered, std::vector<Telling>& to
   }
 }
 
-void DictionaryPersistence::rebuildAfterFailure(Sequence covered, std::vector<Telling>& told) {
+void DictionaryPersistence::rebuildAfterFailure(Sequence covered, std::vector<ToTell>& told) {
   // Without a client's changes this write carried, and without what no longer holds without them.
   Remaking remaking{onDisk_, {}, false, {}};
   std::deque<PendingChange> kept;
@@ -247,12 +247,12 @@ void DictionaryPersistence::rebuildAfterFailure(Sequence covered, std::vector<Te
   if (!pending_.empty() && awaited_.empty()) awaitRetry();
 }
 
-void DictionaryPersistence::tellWaiters(std::vector<Telling> told) {
+void DictionaryPersistence::tellWaiters(std::vector<ToTell> told) {
   const std::uint64_t unanswered = awaited_.empty() ? nextWrite_ : awaited_.front().number;
   for (const auto& [sequence, waiter] : listWaiters_) {
     if (waiter.lastWrite < unanswered) told.push_back({sequence, true});
   }
-  std::sort(told.begin(), told.end(), [](const Telling& a, const Telling& b) { return a.sequence < b.sequence; });
+  std::sort(told.begin(), told.end(), [](const ToTell& a, const ToTell& b) { return a.sequence < b.sequence; });
   for (const auto& [sequence, onDisk] : told) {
     if (auto outcome = outcomes_.extract(sequence)) {
       outcome.mapped()(onDisk ? &onDisk_ : nullptr);

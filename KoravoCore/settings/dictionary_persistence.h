@@ -88,7 +88,7 @@ class DictionaryPersistence {
   };
   // Who is told what once a write is known: the change or list waiter of this sequence, and whether with
   // the list on disk (else the change is not saved).
-  struct Telling {
+  struct ToTell {
     Sequence sequence = 0;
     bool onDisk = false;
   };
@@ -102,13 +102,13 @@ class DictionaryPersistence {
   // Drops the awaited writes that the answer of `write` covers; the last change they held.
   Sequence takeCoveredWrites(std::uint64_t write, std::uint64_t through);
   // The changes up to `covered` are on disk.
-  void putOnDisk(Sequence covered, std::vector<Telling>& told);
+  void putOnDisk(Sequence covered, std::vector<ToTell>& told);
   // The disk still holds the list before the changes up to `covered`: what still holds without a client's
   // change among them is made again over it, and the rest leaves the list.
-  void rebuildAfterFailure(Sequence covered, std::vector<Telling>& told);
+  void rebuildAfterFailure(Sequence covered, std::vector<ToTell>& told);
   // Tells the changes and list waiters in `told`, and the list waiters no awaited write stands before, in
   // the order they came.
-  void tellWaiters(std::vector<Telling> told);
+  void tellWaiters(std::vector<ToTell> told);
 
   DefaultsStore& store_;
   const std::string key_;
