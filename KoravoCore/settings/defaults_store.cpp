@@ -239,7 +239,7 @@ void DefaultsStore::afterWrite() {
       retry = retryRequest_;
       delay = retryDelay_;
       retryDelay_ = std::min<Duration>(retryDelay_ * 2, kLongestRetryDelay);
-    } else if (!unsaved) {
+    } else {
       retryDelay_ = kFirstRetryDelay;
     }
     if (unsaved != toldUnsaved_) {
@@ -275,12 +275,10 @@ bool DefaultsStore::writeDocument(std::vector<Answer>& answers, int& replaced, b
     std::lock_guard lock(mutex_);
     written_ = std::max(written_, covered);
     if (saved) savedThrough_ = std::max(savedThrough_, covered);
-    ++writesEnded_;
     ended = true;
     // Holds are taken here, before the next write can look for them.
     std::erase_if(waiters_, [&](Waiter& waiter) {
       if (waiter.target > written_) return false;
-      if (waiter.afterWritesEnded && writesEnded_ <= *waiter.afterWritesEnded) return false;
       const bool all = savedThrough_ >= waiter.target;
       answers.push_back({std::move(waiter.done), all, !all && waiter.holds ? holdLocked() : WriteHold(), covered});
       return true;
@@ -502,7 +500,8 @@ std::uint64_t DefaultsStore::addWaiter(bool holds, bool afterNextWrite, Done don
       done(true, WriteHold(), target);
       return target;
     }
-    waiters_.push_back({changes_, false, writesEnded_, std::move(done)});
+    // Whatever write ends next answers it, once it covers these changes.
+    waiters_.push_back({changes_, false, std::move(done)});
     return target;
   }
   if (written_ == changes_) {
@@ -514,7 +513,7 @@ std::uint64_t DefaultsStore::addWaiter(bool holds, bool afterNextWrite, Done don
   }
   // A write that takes every change so far is queued, under way on a thread that set a value, or waits
   // for a hold to go; each answers its waiters when it ends.
-  waiters_.push_back({changes_, holds, std::nullopt, std::move(done)});
+  waiters_.push_back({changes_, holds, std::move(done)});
   return target;
 }
 

@@ -172,16 +172,12 @@ class DefaultsStore {
   std::uint64_t written_ = 0;
   // Every write puts the whole document down, so one that succeeded holds all the changes it covered.
   std::uint64_t savedThrough_ = 0;
-  // Writes that ended, saved or not.
-  std::uint64_t writesEnded_ = 0;
   bool writeQueued_ = false;
   // Who waits for which count of changes to be written, in the order they asked, and the holds taken.
   // Guarded by `mutex_`.
   struct Waiter {
     std::uint64_t target = 0;
     bool holds = false;
-    // Answered only by a write that ends after this many have.
-    std::optional<std::uint64_t> afterWritesEnded;
     Done done;
   };
   std::vector<Waiter> waiters_;

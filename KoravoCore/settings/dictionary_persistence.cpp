@@ -23,15 +23,22 @@ bool holdsFoldedTerm(const Entries& list, const std::string& key, const Uuid* be
   });
 }
 
-enum class Remade { asMade, inPart, notAtAll };
+// How far a change is made again over the list on disk after a failed write.
+enum class Remade {
+  whole,
+  // A window's add, without the entries it can no longer add.
+  withoutSomeEntries,
+  // It no longer holds: a client's change leaves, a window's is named as taken back.
+  dropped,
+};
 
 // What the changes after a failed write are made again over: the list on disk, the client entries that left
-// it, and whether anything left it (a client's update, checked against a revision that held what left, no
-// longer holds).
+// it, whether the list a client's update was checked against is gone (a change before it was not made
+// again whole), and the terms of the window's changes left out.
 struct Remaking {
   Entries list;
   std::unordered_set<Uuid> goneClientEntries;
-  bool lost = false;
+  bool checkedListGone = false;
   std::vector<std::string> windowTerms;
 };
 
@@ -46,13 +53,13 @@ Remade remake(Remaking& remaking, DictionaryEdit& edit) {
         for (const auto& entry : edit.entries) {
           if (list.size() >= DictionaryRules::kMaxEntries ||
               holdsFoldedTerm(list, DictionaryRules::termKey(entry.term), nullptr)) {
-            return Remade::notAtAll;
+            return Remade::dropped;
           }
         }
         list.insert(list.end(), edit.entries.begin(), edit.entries.end());
-        return Remade::asMade;
+        return Remade::whole;
       }
-      if (edit.entries.empty()) return Remade::asMade;
+      if (edit.entries.empty()) return Remade::whole;
       // As the tab and the import compare: exactly, with the terms stored before the change.
       std::unordered_set<std::string> stored;
       for (const auto& entry : list) stored.insert(entry.term);
@@ -63,52 +70,47 @@ Remade remake(Remaking& remaking, DictionaryEdit& edit) {
         return true;
       });
       list.insert(list.end(), edit.entries.begin(), edit.entries.end());
-      if (edit.entries.empty()) return Remade::notAtAll;
-      return edit.entries.size() == before ? Remade::asMade : Remade::inPart;
+      if (edit.entries.empty()) return Remade::dropped;
+      return edit.entries.size() == before ? Remade::whole : Remade::withoutSomeEntries;
     }
     case DictionaryEdit::Kind::update: {
       const auto& changed = edit.entries.front();
       const auto found = withID(list, changed.id);
       if (found == list.end()) {
         if (edit.source == Source::window) remaking.windowTerms.push_back(changed.term);
-        return Remade::notAtAll;
+        return Remade::dropped;
       }
       if (edit.source == Source::window) {
         found->aliases = changed.aliases;
-        return Remade::asMade;
+        return Remade::whole;
       }
-      if (remaking.lost ||
+      if (remaking.checkedListGone ||
           (changed.term != found->term && holdsFoldedTerm(list, DictionaryRules::termKey(changed.term), &changed.id))) {
-        return Remade::notAtAll;
+        return Remade::dropped;
       }
       *found = changed;
-      return Remade::asMade;
+      return Remade::whole;
     }
     case DictionaryEdit::Kind::remove:
       edit.applyTo(list);
-      return Remade::asMade;
+      return Remade::whole;
   }
-  return Remade::notAtAll;
+  return Remade::dropped;
 }
 
 }  // namespace
 
-DictionaryPersistence::DictionaryPersistence(DefaultsStore& store, std::string key, Entries onDisk, Owner owner)
+DictionaryPersistence::DictionaryPersistence(DefaultsStore& store, std::string key, const Entries& current, Owner owner)
     : store_(store),
       key_(std::move(key)),
+      current_(current),
       owner_(std::move(owner)),
       saveWaiter_([&store](auto done) { return store.whenSavedOrHeld(std::move(done)); }),
-      onDisk_(std::move(onDisk)) {}
-
-void DictionaryPersistence::forgetWindowTermsTakenBack(const std::vector<std::string>& told) {
-  const auto before = windowTermsTakenBack_.size();
-  std::erase_if(windowTermsTakenBack_, [&](const std::string& term) { return std::find(told.begin(), told.end(), term) != told.end(); });
-  if (windowTermsTakenBack_.size() != before && owner_.stateChanged) owner_.stateChanged();
-}
+      onDisk_(current) {}
 
 bool DictionaryPersistence::waitsForRetry() const {
-  return !pending_.empty() && earlyAnswers_.empty() &&
-         std::all_of(awaited_.begin(), awaited_.end(), [](const AwaitedWrite& write) { return write.again; });
+  return !pending_.empty() && answersToTake_.empty() &&
+         std::all_of(awaited_.begin(), awaited_.end(), [](const AwaitedWrite& write) { return write.forRetry; });
 }
 
 void DictionaryPersistence::changed(DictionaryEdit edit, Outcome outcome) {
@@ -120,8 +122,12 @@ void DictionaryPersistence::changed(DictionaryEdit edit, Outcome outcome) {
 
 bool DictionaryPersistence::whenKnown(std::function<void(const Entries& onDisk)> known) {
   if (pending_.empty() && awaited_.empty()) return false;
-  if (awaited_.empty()) awaitWriteAgain();
-  if (unsavedSinceFailure_) store_.retryUnsavedChanges();
+  // Waiting for the retry would hold the answer for seconds, and asking for it would make every caller a
+  // retry of its own.
+  if (awaited_.empty() || awaited_.back().forRetry) {
+    known(onDisk_);
+    return true;
+  }
   listWaiters_.emplace(nextSequence_++, ListWaiter{awaited_.back().number, std::move(known)});
   return true;
 }
@@ -143,7 +149,7 @@ void DictionaryPersistence::writeCurrent() {
   awaited_.push_back({number, lastStoreTarget_, nextSequence_ - 1, false});
 }
 
-void DictionaryPersistence::awaitWriteAgain() {
+void DictionaryPersistence::awaitRetry() {
   const std::uint64_t number = nextWrite_++;
   awaited_.push_back({number, 0, nextSequence_ - 1, true});
   auto post = owner_.post;
@@ -153,9 +159,9 @@ void DictionaryPersistence::awaitWriteAgain() {
 }
 
 void DictionaryPersistence::answered(std::uint64_t write, WriteAnswer answer) {
-  earlyAnswers_.emplace(write, std::move(answer));
-  while (!earlyAnswers_.empty() && earlyAnswers_.begin()->first == nextAnswer_) {
-    auto next = earlyAnswers_.extract(earlyAnswers_.begin());
+  answersToTake_.emplace(write, std::move(answer));
+  while (!answersToTake_.empty() && answersToTake_.begin()->first == nextAnswer_) {
+    auto next = answersToTake_.extract(answersToTake_.begin());
     ++nextAnswer_;
     settle(next.key(), next.mapped().saved, next.mapped().through);
     // Only now, after the list taken back went to the store, may a write start again.
@@ -164,79 +170,89 @@ void DictionaryPersistence::answered(std::uint64_t write, WriteAnswer answer) {
 }
 
 void DictionaryPersistence::settle(std::uint64_t write, bool saved, std::uint64_t through) {
-  // One write answers for every list handed over up to the changes it covered.
   if (awaited_.empty() || awaited_.front().number > write) return;
-  Sequence carried = 0;
+  const Sequence covered = takeCoveredWrites(write, through);
+  std::vector<ToTell> told;
+  if (saved) {
+    putOnDisk(covered, told);
+  } else {
+    rebuildAfterFailure(covered, told);
+  }
+  tellWaiters(std::move(told));
+}
+
+DictionaryPersistence::Sequence DictionaryPersistence::takeCoveredWrites(std::uint64_t write, std::uint64_t through) {
+  // One write answers for every list handed over up to the changes it covered.
+  Sequence covered = 0;
   while (!awaited_.empty() && (awaited_.front().number <= write || awaited_.front().storeTarget <= through)) {
-    carried = std::max(carried, awaited_.front().lastChange);
+    covered = std::max(covered, awaited_.front().lastChange);
     awaited_.pop_front();
   }
-  std::vector<std::pair<Sequence, bool>> told;
-  if (saved) {
-    while (!pending_.empty() && pending_.front().sequence <= carried) {
-      pending_.front().edit.applyTo(onDisk_);
-      told.emplace_back(pending_.front().sequence, true);
-      pending_.pop_front();
-    }
-    unsavedSinceFailure_ = false;
-  } else {
-    // The disk still holds the list before it: the changes are made again over that one, without a
-    // client's changes this write carried and without what no longer holds without them.
-    Remaking remaking{onDisk_, {}, false, {}};
-    std::deque<PendingChange> kept;
-    for (auto& change : pending_) {
-      const bool client = change.edit.source == Source::client;
-      const auto leaves = [&] {
-        told.emplace_back(change.sequence, false);
-        remaking.lost = true;
-        if (change.edit.kind == DictionaryEdit::Kind::append) {
-          for (const auto& entry : change.edit.entries) remaking.goneClientEntries.insert(entry.id);
-        }
-      };
-      if (client && change.sequence <= carried) {
-        leaves();
-        continue;
-      }
-      switch (remake(remaking, change.edit)) {
-        case Remade::asMade:
-          kept.push_back(std::move(change));
-          break;
-        case Remade::inPart:
-          kept.push_back(std::move(change));
-          remaking.lost = true;
-          break;
-        case Remade::notAtAll:
-          if (client) {
-            leaves();
-          } else {
-            remaking.lost = true;
-          }
-          break;
-      }
-    }
-    pending_ = std::move(kept);
-    unsavedSinceFailure_ = std::any_of(pending_.begin(), pending_.end(), [&](const PendingChange& change) {
-      return change.edit.source == Source::window && change.sequence <= carried;
-    });
-    for (auto& term : remaking.windowTerms) {
-      if (std::find(windowTermsTakenBack_.begin(), windowTermsTakenBack_.end(), term) == windowTermsTakenBack_.end()) {
-        windowTermsTakenBack_.push_back(std::move(term));
-      }
-    }
-    if (remaking.list != owner_.current()) {
-      owner_.replaceCurrent(std::move(remaking.list));
-      // Before the hold goes, so no write carries what was taken back.
-      writeCurrent();
-    }
-    // What stays is written again on the store's retry, or with the next change.
-    if (!pending_.empty() && awaited_.empty()) awaitWriteAgain();
+  return covered;
+}
+
+void DictionaryPersistence::putOnDisk(Sequence covered, std::vector<ToTell>& told) {
+  while (!pending_.empty() && pending_.front().sequence <= covered) {
+    pending_.front().edit.applyTo(onDisk_);
+    told.push_back({pending_.front().sequence, true});
+    pending_.pop_front();
   }
+}
+
+void DictionaryPersistence::rebuildAfterFailure(Sequence covered, std::vector<ToTell>& told) {
+  // Without a client's changes this write carried, and without what no longer holds without them.
+  Remaking remaking{onDisk_, {}, false, {}};
+  std::deque<PendingChange> kept;
+  for (auto& change : pending_) {
+    const bool client = change.edit.source == Source::client;
+    const auto leaves = [&] {
+      told.push_back({change.sequence, false});
+      remaking.checkedListGone = true;
+      if (change.edit.kind == DictionaryEdit::Kind::append) {
+        for (const auto& entry : change.edit.entries) remaking.goneClientEntries.insert(entry.id);
+      }
+    };
+    if (client && change.sequence <= covered) {
+      leaves();
+      continue;
+    }
+    switch (remake(remaking, change.edit)) {
+      case Remade::whole:
+        kept.push_back(std::move(change));
+        break;
+      case Remade::withoutSomeEntries:
+        kept.push_back(std::move(change));
+        remaking.checkedListGone = true;
+        break;
+      case Remade::dropped:
+        if (client) {
+          leaves();
+        } else {
+          remaking.checkedListGone = true;
+        }
+        break;
+    }
+  }
+  pending_ = std::move(kept);
+  if (!remaking.windowTerms.empty() && owner_.windowChangesTakenBack) {
+    // Before the list is replaced, so a window that redraws for it finds them.
+    owner_.windowChangesTakenBack(std::move(remaking.windowTerms));
+  }
+  if (remaking.list != current_) {
+    owner_.replaceCurrent(std::move(remaking.list));
+    // Before the hold goes, so no write carries what was taken back.
+    writeCurrent();
+  }
+  // What stays is written again on the store's retry, or with the next change.
+  if (!pending_.empty() && awaited_.empty()) awaitRetry();
+}
+
+void DictionaryPersistence::tellWaiters(std::vector<ToTell> told) {
   const std::uint64_t unanswered = awaited_.empty() ? nextWrite_ : awaited_.front().number;
   for (const auto& [sequence, waiter] : listWaiters_) {
-    if (waiter.lastWrite < unanswered) told.emplace_back(sequence, true);
+    if (waiter.lastWrite < unanswered) told.push_back({sequence, true});
   }
-  std::sort(told.begin(), told.end());
-  if (owner_.stateChanged) owner_.stateChanged();
+  std::sort(told.begin(), told.end(), [](const ToTell& a, const ToTell& b) { return a.sequence < b.sequence; });
   for (const auto& [sequence, onDisk] : told) {
     if (auto outcome = outcomes_.extract(sequence)) {
       outcome.mapped()(onDisk ? &onDisk_ : nullptr);

@@ -30,39 +30,31 @@ class DictionaryPersistence {
   struct Owner {
     // The stored form of the list as it is now, with every change made; none when it has none.
     std::function<const std::string*()> encodeCurrent;
-    // The list as it is now.
-    std::function<const Entries&()> current;
     // A failed write took changes back: the list becomes `list`.
     std::function<void(Entries list)> replaceCurrent;
     // Runs `job` on the owner's thread, after what runs there now.
     std::function<void(std::function<void()> job)> post;
-    // Told after what is pending or taken back changed.
-    std::function<void()> stateChanged;
+    // Changes made in a window left the list with a change that could not be saved: their terms, for the
+    // window to tell.
+    std::function<void(std::vector<std::string> terms)> windowChangesTakenBack;
   };
 
-  DictionaryPersistence(DefaultsStore& store, std::string key, Entries onDisk, Owner owner);
+  // `current` is the owner's list, every change made; the file holds it as it is now. It must outlive this.
+  DictionaryPersistence(DefaultsStore& store, std::string key, const Entries& current, Owner owner);
 
   const Entries& onDisk() const { return onDisk_; }
-  // Changes made that the file is not known to hold: being written, or kept after a failed write.
-  bool hasPending() const { return !pending_.empty(); }
   // No change is pending and no write is awaited.
   bool isSettled() const { return pending_.empty() && awaited_.empty(); }
   // What is pending waits only for the store's retry or the next change: no write was asked for since the
   // last one failed, and every answer has been taken.
   bool waitsForRetry() const;
-  // Changes made in a window that a write failed to put on disk, waiting for the next one.
-  bool hasUnsavedWindowChanges() const { return unsavedSinceFailure_ && !pending_.empty(); }
-  // Terms of window changes that left the list with a change that could not be saved, for the window to
-  // tell until it has told them.
-  const std::vector<std::string>& windowTermsTakenBack() const { return windowTermsTakenBack_; }
-  // The window has told these.
-  void forgetWindowTermsTakenBack(const std::vector<std::string>& told);
 
   // `edit`, already made on the current list, goes to the disk; `outcome` tells how it went.
   void changed(DictionaryEdit edit, Outcome outcome = {});
-  // Runs `known` with the list on disk once every change made so far is known, saved or not; false, and
-  // `known` never runs, when they are already. Changes kept after a failed write are tried again now, so
-  // the answer comes from a write, not from the wait for the next retry.
+  // Runs `known` with the list on disk once the writes under way of the changes made so far are known,
+  // saved or not; false, and `known` never runs, when the list as it is now is on disk. Changes that wait
+  // for the store's retry are not waited for, nor is the retry hastened: `known` then runs at once, with
+  // the list the disk holds without them.
   bool whenKnown(std::function<void(const Entries& onDisk)> known);
 
   // How a change's write is awaited: DefaultsStore::whenSavedOrHeld, unless a test asks late.
@@ -81,8 +73,8 @@ class DictionaryPersistence {
     std::uint64_t number = 0;
     std::uint64_t storeTarget = 0;
     Sequence lastChange = 0;
-    // Asked for with no change of its own, after a failure.
-    bool again = false;
+    // Asked for with no change of its own after a failure: the store's retry, or the next change, writes it.
+    bool forRetry = false;
   };
   struct WriteAnswer {
     bool saved = false;
@@ -94,23 +86,40 @@ class DictionaryPersistence {
     std::uint64_t lastWrite = 0;
     std::function<void(const Entries&)> known;
   };
+  // Who is told what once a write is known: the change or list waiter of this sequence, and whether with
+  // the list on disk (else the change is not saved).
+  struct ToTell {
+    Sequence sequence = 0;
+    bool onDisk = false;
+  };
 
   // Gives the store the current list and awaits its write.
   void writeCurrent();
   // Awaits the store's next write of what a failed one left, without a change of its own.
-  void awaitWriteAgain();
+  void awaitRetry();
   void answered(std::uint64_t write, WriteAnswer answer);
   void settle(std::uint64_t write, bool saved, std::uint64_t through);
+  // Drops the awaited writes that the answer of `write` covers; the last change they held.
+  Sequence takeCoveredWrites(std::uint64_t write, std::uint64_t through);
+  // The changes up to `covered` are on disk.
+  void putOnDisk(Sequence covered, std::vector<ToTell>& told);
+  // The disk still holds the list before the changes up to `covered`: what still holds without a client's
+  // change among them is made again over it, and the rest leaves the list.
+  void rebuildAfterFailure(Sequence covered, std::vector<ToTell>& told);
+  // Tells the changes and list waiters in `told`, and the list waiters no awaited write stands before, in
+  // the order they came.
+  void tellWaiters(std::vector<ToTell> told);
 
   DefaultsStore& store_;
   const std::string key_;
+  const Entries& current_;
   Owner owner_;
   SaveWaiter saveWaiter_;
   Entries onDisk_;
   std::deque<PendingChange> pending_;
   std::deque<AwaitedWrite> awaited_;
   // The store answers on its writer's thread, in any order; they are taken in the order asked.
-  std::map<std::uint64_t, WriteAnswer> earlyAnswers_;
+  std::map<std::uint64_t, WriteAnswer> answersToTake_;
   std::uint64_t nextWrite_ = 1;
   std::uint64_t nextAnswer_ = 1;
   std::uint64_t lastStoreTarget_ = 0;
@@ -118,8 +127,6 @@ class DictionaryPersistence {
   Sequence nextSequence_ = 1;
   std::map<Sequence, Outcome> outcomes_;
   std::map<Sequence, ListWaiter> listWaiters_;
-  bool unsavedSinceFailure_ = false;
-  std::vector<std::string> windowTermsTakenBack_;
 };
 
 }  // namespace koravo

@@ -208,8 +208,8 @@ void DictionaryMCPBridge::answer(const std::string& request, const Uuid& generat
         return;
     }
     if (ran.dictionaryTool && DictionaryCommands::tellsOfTheList(ran.answer)) {
-        // It tells of a list the disk may not hold yet: it is made again over the one on disk once the
-        // writes before it are known.
+        // It tells of a list the disk may not hold yet: it is made again over the one on disk, once the
+        // writes under way before it are known.
         reply.appDone();
         const bool waits = settings_.whenDictionaryKnown([self, reply, parsed, send](const std::vector<DictionaryEntry>& onDisk) {
             send(reply, self ? self->dictionaryCommands().answerOver(parsed, onDisk) : json{{"error", DictionaryCommands::kNotSavedText}});

@@ -29,7 +29,7 @@ void DictionaryTabModel::store(DictionaryEdit edit) { settings_.editDictionary(s
 std::optional<std::string> DictionaryTabModel::message() const {
   std::vector<std::string> lines;
   if (message_) lines.push_back(*message_);
-  const auto& takenBack = settings_.dictionaryPersistence().windowTermsTakenBack();
+  const auto& takenBack = settings_.dictionaryTermsTakenBack();
   if (!takenBack.empty()) {
     lines.push_back(ReasonLocalizer::fill(localized("保存できなかった変更とともに取り消しました: %@"),
                                           {text::joined(takenBack, localized("、"))}));
@@ -38,7 +38,7 @@ std::optional<std::string> DictionaryTabModel::message() const {
   return text::joined(lines, "\n");
 }
 
-void DictionaryTabModel::messageShown() { takenBackShown_ = settings_.dictionaryPersistence().windowTermsTakenBack(); }
+void DictionaryTabModel::messageShown() { takenBackShown_ = settings_.dictionaryTermsTakenBack(); }
 
 bool DictionaryTabModel::canAdd() const { return !text::trimmedSpacesAndTabs(newTerm).empty(); }
 
@@ -140,7 +140,7 @@ void DictionaryTabModel::disappear() {
   if (const auto index = selectedIndex()) commitAliases(*index);
   settings_.setDictionaryEditingID(std::nullopt);
   // Told once the tab has shown it and the user has left the tab, not by the next change.
-  if (!takenBackShown_.empty()) settings_.dictionaryPersistence().forgetWindowTermsTakenBack(takenBackShown_);
+  if (!takenBackShown_.empty()) settings_.forgetDictionaryTermsTakenBack(takenBackShown_);
   takenBackShown_.clear();
 }
 

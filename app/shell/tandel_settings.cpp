@@ -90,15 +90,31 @@ DictionaryPersistence::Owner TandelSettings::dictionaryOwner() {
     dictionaryUnchanged_ = values_.dictionary.size();
     return bytes;
   };
-  owner.current = [this]() -> const std::vector<DictionaryEntry>& { return values_.dictionary; };
   owner.replaceCurrent = [this](std::vector<DictionaryEntry> list) { publishDictionary(std::move(list)); };
   // The store may answer after the model is gone (as it writes what is left when it goes itself).
   owner.post = [self = QPointer<TandelSettings>(this)](std::function<void()> job) {
     QMetaObject::invokeMethod(
         QCoreApplication::instance(), [self, job = std::move(job)] { if (self) job(); }, Qt::QueuedConnection);
   };
-  owner.stateChanged = [this] { emit dictionarySaveStateChanged(); };
+  owner.windowChangesTakenBack = [this](std::vector<std::string> terms) { addDictionaryTermsTakenBack(std::move(terms)); };
   return owner;
+}
+
+void TandelSettings::addDictionaryTermsTakenBack(std::vector<std::string> terms) {
+  const auto before = dictionaryTermsTakenBack_.size();
+  for (auto& term : terms) {
+    if (std::find(dictionaryTermsTakenBack_.begin(), dictionaryTermsTakenBack_.end(), term) == dictionaryTermsTakenBack_.end()) {
+      dictionaryTermsTakenBack_.push_back(std::move(term));
+    }
+  }
+  if (dictionaryTermsTakenBack_.size() != before) emit dictionarySaveStateChanged();
+}
+
+void TandelSettings::forgetDictionaryTermsTakenBack(const std::vector<std::string>& told) {
+  const auto before = dictionaryTermsTakenBack_.size();
+  std::erase_if(dictionaryTermsTakenBack_,
+                [&](const std::string& term) { return std::find(told.begin(), told.end(), term) != told.end(); });
+  if (dictionaryTermsTakenBack_.size() != before) emit dictionarySaveStateChanged();
 }
 
 void TandelSettings::setSpeechProvider(SpeechProvider value) {

@@ -56,9 +56,14 @@ class TandelSettings : public QObject {
   // change's write is known: with the list then on disk, or with none when the change is not on disk and has
   // left the list (its write failed, or it no longer held once a change before it was taken back).
   void editDictionary(DictionaryEdit edit, std::function<void(const std::vector<DictionaryEntry>* onDisk)> known = {});
-  // What the file holds of the dictionary, what is not on disk yet, and what was taken back.
+  // What the file holds of the dictionary and what is not on disk yet.
   DictionaryPersistence& dictionaryPersistence() { return dictionaryPersistence_; }
   const DictionaryPersistence& dictionaryPersistence() const { return dictionaryPersistence_; }
+  // Terms of changes made in a window that left the dictionary with a change that could not be saved,
+  // kept until a window has told them: the window may be closed when it happens.
+  const std::vector<std::string>& dictionaryTermsTakenBack() const { return dictionaryTermsTakenBack_; }
+  // A window has told these.
+  void forgetDictionaryTermsTakenBack(const std::vector<std::string>& told);
   bool useWorkspaceVocabulary() const { return workspace_.useWorkspaceVocabulary; }
   void setUseWorkspaceVocabulary(bool value);
   const std::vector<VocabularyTerm>& workspaceVocabulary() const { return workspace_.workspaceVocabulary; }
@@ -131,7 +136,7 @@ class TandelSettings : public QObject {
   void browserVoiceLinksEnabledWillChange(bool newValue);
   // Without the new list: an edit is made on the list in place, which can be thousands of entries long.
   void dictionaryWillChange();
-  // What the dictionary's persistence holds pending or took back changed.
+  // The dictionary's terms taken back changed.
   void dictionarySaveStateChanged();
   // After the dictionary changed: which rows, for views that follow the list row by row.
   void dictionaryRowsChanged(const koravo::DictionaryRowChanges& rows);
@@ -162,6 +167,7 @@ class TandelSettings : public QObject {
   template <typename Change>
   void changeDictionary(Change&& change);
   DictionaryPersistence::Owner dictionaryOwner();
+  void addDictionaryTermsTakenBack(std::vector<std::string> terms);
 
   struct Workspace {
     bool useWorkspaceVocabulary = false;
@@ -174,6 +180,7 @@ class TandelSettings : public QObject {
   // How many leading entries of the dictionary are as the encoder last took them.
   std::size_t dictionaryUnchanged_ = 0;
   DictionaryPersistence dictionaryPersistence_;
+  std::vector<std::string> dictionaryTermsTakenBack_;
   Workspace workspace_;
   std::optional<Uuid> dictionaryEditingID_;
   std::function<void(bool)> applyLoginItem_;

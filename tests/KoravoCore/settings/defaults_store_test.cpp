@@ -32,6 +32,31 @@ namespace fs = std::filesystem;
 using test::readFile;
 using test::writeFile;
 
+// Far longer than any answer takes on a loaded machine: a store that never answers fails the test there
+// instead of hanging it.
+constexpr std::chrono::seconds kAnswerBound{30};
+
+// What the store hands to a callback, awaited at most kAnswerBound. The callback owns its share of the
+// promise, so one that comes after the test gave up finds it still there.
+template <typename T>
+class Awaited {
+ public:
+  std::function<void(T)> setter() {
+    return [promise = promise_](T value) { promise->set_value(std::move(value)); };
+  }
+  std::optional<T> get() {
+    if (future_.wait_for(kAnswerBound) != std::future_status::ready) {
+      ADD_FAILURE() << "the store did not answer within " << kAnswerBound.count() << " s";
+      return std::nullopt;
+    }
+    return future_.get();
+  }
+
+ private:
+  std::shared_ptr<std::promise<T>> promise_ = std::make_shared<std::promise<T>>();
+  std::future<T> future_ = promise_->get_future();
+};
+
 class DefaultsStoreTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -318,9 +343,9 @@ std::string wholeDocument(const DefaultsStore& store) {
 }
 
 void waitUntilSaved(DefaultsStore& store) {
-  std::promise<void> saved;
-  store.whenSaved([&saved](bool) { saved.set_value(); });
-  saved.get_future().wait();
+  Awaited<bool> saved;
+  store.whenSaved(saved.setter());
+  saved.get();
 }
 
 TEST_F(DefaultsStoreTest, WritesInTheBackgroundAreSeenAtOnceAndWrittenAsTheWholeDocument) {
@@ -364,9 +389,9 @@ TEST_F(DefaultsStoreTest, WritesInTheBackgroundAreSeenAtOnceAndWrittenAsTheWhole
 
 // Whether the changes so far reached the disk, as whoever waits for them is told.
 bool savedWhenWritten(DefaultsStore& store) {
-  std::promise<bool> saved;
-  store.whenSaved([&saved](bool ok) { saved.set_value(ok); });
-  return saved.get_future().get();
+  Awaited<bool> saved;
+  store.whenSaved(saved.setter());
+  return saved.get().value_or(false);
 }
 
 TEST_F(DefaultsStoreTest, AWriteThatFailsIsReportedToWhoeverWaitsForIt) {
@@ -412,10 +437,10 @@ TEST_F(DefaultsStoreTest, AFailedWriteIsTriedAgainWithAGrowingWaitUntilItLands) 
     return retries;
   };
   const auto writtenAgain = [&] {
-    std::promise<bool> saved;
-    store->whenWrittenAgain([&saved](bool ok, std::uint64_t) { saved.set_value(ok); });
+    Awaited<bool> saved;
+    store->whenWrittenAgain([set = saved.setter()](bool ok, std::uint64_t) { set(ok); });
     store->retryUnsavedChanges();
-    return saved.get_future().get();
+    return saved.get().value_or(false);
   };
   fs::create_directories(file() / "blocker");
   store->setInBackground("k", "kept");
@@ -505,9 +530,9 @@ TEST_F(DefaultsStoreTest, WritesLeaveNoFileOpen) {
     ASSERT_TRUE(store->set("bulk", DefaultsValue::data(std::string(2000 + i, 'x'))));
     store->setInBackground("later", i);
   }
-  std::promise<bool> saved;
-  store->whenSaved([&](bool ok) { saved.set_value(ok); });
-  ASSERT_TRUE(saved.get_future().get());
+  Awaited<bool> saved;
+  store->whenSaved(saved.setter());
+  ASSERT_EQ(saved.get(), std::optional(true));
   // The writer closes the replaced file just after it told the waiters, on its own thread.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while (openFiles() != before && std::chrono::steady_clock::now() < deadline) {
@@ -579,12 +604,12 @@ TEST_F(DefaultsStoreTest, AFailedWriteHoldsTheNextOnesUntilItsChangeIsTakenBack)
   const auto held = [&](std::function<void()> between) {
     gate.close();
     store->setInBackground("k", "second");
-    std::promise<std::pair<bool, DefaultsStore::WriteHold>> told;
-    store->whenSavedOrHeld([&](bool saved, DefaultsStore::WriteHold hold, std::uint64_t) { told.set_value({saved, hold}); });
+    Awaited<std::pair<bool, DefaultsStore::WriteHold>> told;
+    store->whenSavedOrHeld([set = told.setter()](bool saved, DefaultsStore::WriteHold hold, std::uint64_t) { set({saved, hold}); });
     EXPECT_TRUE(gate.awaitWrite(std::chrono::seconds(10))) << "no write came";
     between();
     EXPECT_TRUE(gate.fail());
-    auto [saved, hold] = told.get_future().get();
+    auto [saved, hold] = told.get().value_or(std::pair{false, DefaultsStore::WriteHold()});
     EXPECT_FALSE(saved);
     EXPECT_TRUE(hold);
     gate.open();

@@ -6,6 +6,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -14,9 +15,13 @@
 
 #include "KoravoCore/mcp/app_client.h"
 #include "KoravoCore/settings/defaults_store.h"
+#include "KoravoCore/support/atomic_file.h"
+#include "app/settings/dictionary_tab_model.h"
+#include "app/shell/settings_save_state.h"
 #include "app/shell/tandel_settings.h"
 #include "tests/support/debug_log_lines.h"
 #include "tests/support/file_contents.h"
+#include "tests/support/manual_scheduler.h"
 #include "tests/support/temp_dir.h"
 
 namespace koravo {
@@ -176,6 +181,61 @@ TEST_F(BridgeTest, aDictionaryChangeThatCannotBeSavedIsAnsweredAsAFailureAndTake
     std::filesystem::remove_all(file);
     EXPECT_EQ(callThroughSocket({{"name", "add_dictionary_entry"}, {"arguments", {{"term", "Helm"}}}})["created"], true);
     EXPECT_EQ(termsOnDisk(file), (std::vector<std::string>{"Kubernetes", "Helm"}));
+}
+
+// While a change made in the tab waits for the store's retry, a client asking back to back makes the store
+// try the disk no more often than the retry does: each reply is made at once over the list on disk.
+TEST_F(BridgeTest, repliesWhileATabChangeWaitsForItsRetryTryTheDiskOnlyAsOftenAsTheRetry) {
+    test::ManualScheduler scheduler;
+    SettingsSaveState saveState(*settings.store, scheduler);
+    settings.model.setDictionaryMCPEnabled(true);
+    bridge.start();
+    settle();
+    const json kept = callThroughSocket({{"name", "add_dictionary_entry"}, {"arguments", {{"term", "Kubernetes"}}}});
+    ASSERT_EQ(kept["created"], true);
+    const std::string revisionOnDisk = DictionaryCommands::dictionaryRevision(settings.model.dictionary());
+
+    struct Disk {
+        std::atomic<bool> full{true};
+        std::atomic<int> attempts{0};
+    };
+    auto disk = std::make_shared<Disk>();
+    settings.store->setFileWriter([disk](const std::filesystem::path& file, std::string_view bytes) {
+        ++disk->attempts;
+        return disk->full ? std::make_error_code(std::errc::no_space_on_device) : AtomicFile::write(file, bytes);
+    });
+    DictionaryTabModel tab(settings.model, {});
+    tab.newTerm = "Terraform";
+    tab.addTerm();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return scheduler.pendingCount() == 1; }, 10000)) << "no retry was asked for";
+
+    const json notSaved = {{"error", DictionaryCommands::kNotSavedText}};
+    int retries = 0;
+    for (int round = 0; round < 4; ++round) {
+        SCOPED_TRACE("after " + std::to_string(retries) + " retries");
+        for (int i = 0; i < 10; ++i) {
+            const json listed = callThroughSocket({{"name", "list_dictionary"}, {"arguments", json::object()}});
+            EXPECT_EQ(listed["revision"], revisionOnDisk);
+            EXPECT_EQ(listed["entries"], json::array({kept["entry"]}));
+            // It finds the tab's term in the list, which the disk does not hold yet.
+            EXPECT_EQ(callThroughSocket({{"name", "add_dictionary_entry"}, {"arguments", {{"term", "Terraform"}}}}), notSaved);
+        }
+        EXPECT_EQ(disk->attempts, 1 + retries);
+        Duration due{};
+        ASSERT_TRUE(scheduler.nextDue(due));
+        scheduler.advance(due);
+        ++retries;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return scheduler.pendingCount() == 1; }, 10000)) << "the retry asked for none after it";
+    }
+
+    disk->full = false;
+    Duration due{};
+    ASSERT_TRUE(scheduler.nextDue(due));
+    scheduler.advance(due);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !saveState.unsaved(); }, 10000));
+    EXPECT_EQ(disk->attempts, 1 + retries + 1);
+    EXPECT_EQ(termsOnDisk(settings.store->filePath()), (std::vector<std::string>{"Kubernetes", "Terraform"}));
+    EXPECT_EQ(callThroughSocket({{"name", "add_dictionary_entry"}, {"arguments", {{"term", "Terraform"}}}})["created"], false);
 }
 
 // The socket opens with the dictionary read ahead on another thread, from a copy: a list changed since is

@@ -279,6 +279,9 @@ public:
         } else if (outcome(answer) == kDone) {
             const auto entry = DictionaryEntry::fromJson(answer["entry"]);
             ASSERT_TRUE(entry);
+            // Only an add that made its entry created it; one that found it stored, and every update, did not.
+            const bool made = sent.request["name"] == "add_dictionary_entry" && sent.edit.has_value();
+            EXPECT_EQ(answer.value("created", json()), json(made)) << "\"created\" is not what the request did";
             bool held = false;
             for (std::size_t i = from; i < lists.size() && !held; ++i) {
                 held = revisions[i] == answer["revision"] &&
@@ -470,6 +473,20 @@ Step passes() {
 Step fails() {
     return [](Interleaving& t) { t.decideNextWrite(false); };
 }
+// The last request is answered while no write waits at the gate: its reply rests on no write.
+Step answeredWithoutAWrite() {
+    return [](Interleaving& t) {
+        ASSERT_FALSE(t.gate.waiting().has_value()) << "a write came for it";
+        const auto& sent = t.requests.back();
+        ASSERT_TRUE(sent.answer || sent.reply.wait_for(std::chrono::milliseconds(kWait)) == std::future_status::ready)
+            << "no reply came without a write";
+        EXPECT_FALSE(t.gate.waiting().has_value()) << "a write came for it";
+    };
+}
+// The settings store's retry, as its scheduler would run it.
+Step retried() {
+    return [](Interleaving& t) { t.store->retryUnsavedChanges(); };
+}
 // The next change's write is decided beforehand and has ended before the app asks how it went.
 Step decidedBeforeItsWaiterAsks(bool passes, Step change) {
     return [=](Interleaving& t) {
@@ -604,19 +621,32 @@ TEST(DictionaryWriteInterleaving, repliesModelAndFileAgreeHoweverFailedAndSavedW
          {rename("other", "bar"), waitsAtTheGate(), add("OTHER"), fails(), passes()},
          {kNotSaved, kNotSaved},
          initial},
-        // A change of the tab kept after a failed write: what tells of it waits for its next write.
-        {"the tab's add fails, then a client adds the same word and the write again lands",
-         {tabAdd("qux"), fails(), add("qux"), passes()},
-         {kDone},
-         "[dup] [Straße] [ｶﾞ] [other] [qux]"},
-        {"the tab's add fails, then a client adds another spelling and the write again fails",
-         {tabAdd("qux"), fails(), add("QUX"), fails()},
+        // A change of the tab kept after a failed write waits for the retry: what a client is told meanwhile
+        // is answered at once over the list on disk, which lacks it, and hastens no write.
+        {"the tab's add fails, then a client adds the same word before the retry lands",
+         {tabAdd("qux"), fails(), add("qux"), answeredWithoutAWrite(), retried(), passes()},
          {kNotSaved},
          "[dup] [Straße] [ｶﾞ] [other] [qux]"},
-        {"the tab's delete fails, then the client's list waits for the write again",
-         {tabDelete("dup"), fails(), list(), passes()},
+        {"the tab's add fails, then a client adds another spelling before the retry fails again",
+         {tabAdd("qux"), fails(), add("QUX"), answeredWithoutAWrite(), retried(), fails()},
+         {kNotSaved},
+         "[dup] [Straße] [ｶﾞ] [other] [qux]"},
+        {"the tab's delete fails, then a client lists before the retry lands",
+         {tabDelete("dup"), fails(), list(), answeredWithoutAWrite(), retried(), passes()},
          {kDone},
          "[Straße] [ｶﾞ] [other]"},
+        {"the tab's alias edit fails, then a client adds the entry as the disk holds it",
+         {tabAliases("dup", "x"), fails(), add("dup"), answeredWithoutAWrite(), retried(), passes()},
+         {kDone},
+         "[dup: x] [Straße] [ｶﾞ] [other]"},
+        {"the tab's alias edit fails, then a client adds another spelling of it",
+         {tabAliases("dup", "x"), fails(), add("DUP"), answeredWithoutAWrite(), retried(), passes()},
+         {DictionaryCommands::kExistsText},
+         "[dup: x] [Straße] [ｶﾞ] [other]"},
+        {"the tab's add fails, then a client lists after the retry landed",
+         {tabAdd("qux"), fails(), retried(), passes(), list()},
+         {kDone},
+         "[dup] [Straße] [ｶﾞ] [other] [qux]"},
         {"a list while an add's write waits, then the add fails",
          {add("foo"), waitsAtTheGate(), list(), fails(), passes()},
          {kNotSaved, kDone},
@@ -643,7 +673,7 @@ TEST(DictionaryWriteInterleaving, repliesModelAndFileAgreeHoweverFailedAndSavedW
         if (::testing::Test::HasFatalFailure()) {
             return;
         }
-        EXPECT_EQ(t.model.dictionaryPersistence().windowTermsTakenBack(), row.takenBack);
+        EXPECT_EQ(t.model.dictionaryTermsTakenBack(), row.takenBack);
         t.finish(row.quits);
         EXPECT_EQ(t.outcomes(), row.replies);
         EXPECT_EQ(described(t.onDisk()), row.dictionary);
