@@ -100,7 +100,7 @@ void MicrophoneCheck::check() {
       std::weak_ptr<Shared> weak = shared;
       // Raised on an audio thread: only handed on.
       shared->observer = shared->engine->addConfigurationObserver([weak] {
-        if (auto alive = weak.lock()) alive->post([](MicrophoneCheck& check) { check.inputsChanged(); });
+        if (auto alive = weak.lock()) alive->post([](MicrophoneCheck& check) { check.configurationChanged(); });
       });
     }
     AudioEngine& engine = *shared->engine;
@@ -168,10 +168,10 @@ void MicrophoneCheck::finish(std::uint64_t generation, MicrophoneCheckResult res
   emit changed();
 }
 
-void MicrophoneCheck::inputsChanged() {
+void MicrophoneCheck::configurationChanged() {
   // A change while listening is the check's own input failing under it: the running check answers that.
-  if (!watching_ || result_.kind == MicrophoneCheckResult::Kind::checking) return;
-  check();
+  if (result_.kind == MicrophoneCheckResult::Kind::checking) return;
+  emit inputsChanged();
 }
 
 }  // namespace koravo

@@ -1,7 +1,8 @@
 // Whether the default input really delivers audio: Linux grants every application the microphone, so a
 // check that only asks for permission passes on an input that records nothing (the monitor of an output,
-// a muted pipe). The input is opened for a moment on a thread of its own and passes once samples arrive;
-// otherwise the result names the input it tried. Main thread only.
+// a pipe nobody feeds). The input is opened for a moment on a thread of its own and passes once samples
+// arrive; otherwise the result names the input it tried. It also tells when the inputs or the default
+// input change, so that its user can check again. Main thread only.
 #pragma once
 
 #include "KoravoCore/support/clock.h"
@@ -48,18 +49,17 @@ class MicrophoneCheck : public QObject {
   const MicrophoneCheckResult& result() const { return result_; }
   // Opens the default input and listens, unless a check is under way.
   void check();
-  // While watched, a change of the inputs or of the default input checks again.
-  void setWatching(bool on) { watching_ = on; }
-  bool isWatching() const { return watching_; }
 
  signals:
   void changed();
+  // The inputs or the default input changed since the last check (told once a check was made).
+  void inputsChanged();
 
  private:
   struct Shared;
   void finish(std::uint64_t generation, MicrophoneCheckResult result);
   void named(std::uint64_t generation, const std::string& device);
-  void inputsChanged();
+  void configurationChanged();
 
   Scheduler& scheduler_;
   std::shared_ptr<Shared> shared_;
@@ -69,7 +69,6 @@ class MicrophoneCheck : public QObject {
   std::uint64_t generation_ = 0;
   std::string trying_;  // the input the running check opened
   TimerId deadline_ = 0;
-  bool watching_ = false;
 };
 
 }  // namespace koravo

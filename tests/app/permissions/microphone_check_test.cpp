@@ -144,35 +144,31 @@ TEST_F(MicrophoneCheckTest, aSlowInputNeverHoldsUpTheMainThread) {
   EXPECT_TRUE(startedElsewhere);
 }
 
-TEST_F(MicrophoneCheckTest, aChangeOfTheInputsChecksAgainOnlyWhileWatched) {
+TEST_F(MicrophoneCheckTest, aChangeOfTheInputsIsToldButNotItsOwnInputFailingWhileItListens) {
+  QSignalSpy told(&check, &MicrophoneCheck::inputsChanged);
   check.check();
   ASSERT_TRUE(started());
-  // Its own input failing while it listens starts no second check.
-  check.setWatching(true);
   engine()->changeConfiguration();
   check.check();
   test::pumpUntil([] { return false; }, 50ms);
-  EXPECT_EQ(engine()->startCount(), 1);
+  EXPECT_EQ(told.count(), 0);
+  EXPECT_EQ(engine()->startCount(), 1) << "one check at a time";
   scheduler.advance(MicrophoneCheck::kListenLimit);
   ASSERT_EQ(check.result().kind, Kind::silent);
   ASSERT_TRUE(released());
 
-  // A headset comes in: the default input is tried again, and this one delivers.
+  // A headset comes in: told, and checked again on request, the default input delivers.
   hardware.setDevices({{41, "built-in-mic", "Built-in Microphone"}, {42, "usb-headset", "USB Headset"}});
   hardware.setRoute(RouteIdentity{42, 52});
   engine()->changeConfiguration();
+  ASSERT_TRUE(waitFor([&] { return told.count() == 1; }));
+  EXPECT_EQ(check.result().kind, Kind::silent) << "the check itself waits to be asked";
+  check.check();
   ASSERT_TRUE(started(2));
-  EXPECT_EQ(check.result().kind, Kind::checking);
   engine()->feed(test::constantBuffer(engine()->inputFormat(), 480, 0.2F));
   ASSERT_TRUE(waitFor([&] { return check.result().kind == Kind::delivering; }));
   EXPECT_EQ(check.result().device, "USB Headset");
   ASSERT_TRUE(released());
-
-  check.setWatching(false);
-  engine()->changeConfiguration();
-  test::pumpUntil([] { return false; }, 50ms);
-  EXPECT_EQ(engine()->startCount(), 2) << "not watched: no check";
-  EXPECT_EQ(check.result().kind, Kind::delivering);
 }
 
 TEST_F(MicrophoneCheckTest, goingWhileListeningLetsTheInputGo) {
