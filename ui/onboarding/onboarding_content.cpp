@@ -187,6 +187,7 @@ OnboardingContent::OnboardingContent(OnboardingContentActions actions, QWidget* 
   next_->setDefault(true);
   next_->setAutoDefault(true);
   next_->setMinimumHeight(32);
+  next_->installEventFilter(this);
   connect(later_, &QPushButton::clicked, this, &OnboardingContent::later);
   connect(back_, &QPushButton::clicked, this, [this] {
     if (actions_.onBack) actions_.onBack();
@@ -364,6 +365,14 @@ bool isEnter(const QKeyEvent& event) { return event.key() == Qt::Key_Return || e
 bool isPlain(const QKeyEvent& event) { return (event.modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier; }
 
 }  // namespace
+
+bool OnboardingContent::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == next_ && event->type() == QEvent::KeyPress) {
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (isEnter(*key) && !isPlain(*key)) return true;
+  }
+  return QWidget::eventFilter(watched, event);
+}
 
 void OnboardingContent::keyPressEvent(QKeyEvent* event) {
   if (isEnter(*event) && isPlain(*event)) {

@@ -103,6 +103,9 @@ class OnboardingContent : public QWidget {
  protected:
   // Return and Enter press the step's main button, as a dialog's default button, wherever the focus is.
   void keyPressEvent(QKeyEvent* event) override;
+  // The main button, as a default button, takes Return with any modifier: Ctrl+Return and Shift+Return are
+  // other keys, which press nothing.
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void apply();

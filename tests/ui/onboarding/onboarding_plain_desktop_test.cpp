@@ -464,5 +464,39 @@ TEST_F(OnboardingPlainDesktopTest, theRingOfTryItLaterShowsWhole) {
   shoot("3-trial-focus-on-try-it-later");
 }
 
+// Ctrl+Return and Shift+Return are other keys (a new line, a send key): only a plain Return or Enter
+// presses the guide's main button.
+TEST_F(OnboardingPlainDesktopTest, onlyAPlainReturnPressesTheMainButton) {
+  struct Case {
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    bool presses;
+  };
+  const Case cases[] = {
+      {Qt::Key_Return, Qt::NoModifier, true},          {Qt::Key_Enter, Qt::KeypadModifier, true},
+      {Qt::Key_Return, Qt::ControlModifier, false},    {Qt::Key_Return, Qt::ShiftModifier, false},
+      {Qt::Key_Enter, Qt::ControlModifier | Qt::KeypadModifier, false}, {Qt::Key_Return, Qt::AltModifier, false},
+  };
+  // On the main button itself, which takes Return as a default button does, and on a choice of the page.
+  for (const bool onTheButton : {true, false}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << "key " << c.key << " modifiers " << c.modifiers.toInt()
+                                      << (onTheButton ? " on the main button" : " on a choice"));
+      window.reset();
+      store->remove(settings_keys::onboardingStep);
+      makeWindow();
+      open();
+      QWidget* frame = window->window();
+      ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+      ASSERT_EQ(window->session()->progress().step, OnboardingStep::welcome);
+      if (!onTheButton) tabTo(content().findChild<QWidget*>("onboarding.readsContext"));
+      ASSERT_EQ(frame->focusWidget() == content().nextButton(), onTheButton);
+      QTest::keyClick(frame->focusWidget(), c.key, c.modifiers);
+      pump();
+      EXPECT_EQ(window->session()->progress().step, c.presses ? OnboardingStep::preparation : OnboardingStep::welcome);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace koravo::test
