@@ -176,7 +176,9 @@ void OnboardingWindow::render() {
   v.trial = s.trial();
   v.microphone = guide_->microphone();
   v.avalonKeyMissing = guide_->avalonKeyMissing();
-  v.trayAvailable = services_.trayAvailable();
+  // Only these two pages speak of the tray; asking the desktop may cost a call to its session bus.
+  const OnboardingStep step = s.progress().step;
+  v.trayAvailable = step != OnboardingStep::welcome && step != OnboardingStep::completion ? true : services_.trayAvailable();
   if (DictationController* d = guide_->dictation()) {
     v.partial = d->partialText();
     v.recording = d->state() == DictationController::State::arming || d->state() == DictationController::State::recording;
