@@ -284,7 +284,7 @@ TEST_F(OnboardingPlainDesktopTest, theMicrophoneIsHeardAgainWhenTheStepIsShownOr
   window.reset();
 }
 
-// Without a tray host there is no icon to open anything from: the last step says what the README says.
+// Without a tray host there is no icon to open anything from: the last step says how each is reached instead.
 TEST_F(OnboardingPlainDesktopTest, theLastStepSaysHowTheSettingsHistoryAndGuideAreReached) {
   struct Case {
     DisplayLanguage language;
