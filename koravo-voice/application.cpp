@@ -19,6 +19,7 @@
 #include "app/history/speech_recognition_access.h"
 #include "app/mcp/dictionary_mcp_bridge.h"
 #include "app/permissions/desktop_settings.h"
+#include "app/permissions/microphone_check.h"
 #include "app/permissions/permission_status.h"
 #include "app/shell/app_delegate.h"
 #include "app/shell/app_updater.h"
@@ -164,13 +165,17 @@ Application::Application(Platform& platform, SoftwareUpdater& updater, MetricRep
   hudPresenter_ = std::make_unique<RecordingHUDPresenter>(*controller_, *hud_);
 
   SettingsTabOpener& tabs = stores_.tabs;
+  microphoneCheck_ = std::make_unique<MicrophoneCheck>(platform.audioHardware(), platform.scheduler());
   onboarding_ =
       std::make_unique<OnboardingWindow>(OnboardingWindow::Services{settings,
                                                                     stores_.shortcuts,
                                                                     *permissions_,
                                                                     stores_.defaults,
+                                                                    *microphoneCheck_,
+                                                                    stores_.secrets,
                                                                     [&settings] { return settings.outboundSummary(); },
                                                                     [&tabs] { tabs.open(SettingsTab::connectors); },
+                                                                    {},
                                                                     {}});
   tabs.setShowSettingsWindow([this] {
     if (!settingsWindow_) makeSettingsWindow();

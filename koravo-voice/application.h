@@ -33,6 +33,7 @@ class LinkFlight;
 class LinkStore;
 class MenuBarExtra;
 class MetricReports;
+class MicrophoneCheck;
 class OnboardingWindow;
 class PermissionStatus;
 class RecordingHUDPresenter;
@@ -144,6 +145,7 @@ class Application {
   std::unique_ptr<AppUpdater> updater_;
   MetricReports& reports_;
   std::unique_ptr<RecordingHUDPresenter> hudPresenter_;
+  std::unique_ptr<MicrophoneCheck> microphoneCheck_;
   std::unique_ptr<OnboardingWindow> onboarding_;
   std::unique_ptr<SettingsSaveState> saveState_;
   std::unique_ptr<SettingsWindow> settingsWindow_;

@@ -1,11 +1,14 @@
 #include "app/onboarding/onboarding_guide.h"
 
+#include "KoravoCore/secrets/secret_store.h"
 #include "KoravoCore/settings/settings_keys.h"
 #include "KoravoCore/speech/locale_tag.h"
 #include "app/shell/tandel_settings.h"
 
 namespace koravo {
 namespace {
+
+constexpr std::string_view kAvalonAccount = "speech.avalon";
 
 bool speechModelDescribes(const PermissionSnapshot& snapshot, const std::string& localeIdentifier) {
   return snapshot.speechModelLocale && *snapshot.speechModelLocale == bcp47Identifier(localeIdentifier);
@@ -14,15 +17,26 @@ bool speechModelDescribes(const PermissionSnapshot& snapshot, const std::string&
 }  // namespace
 
 OnboardingGuide::OnboardingGuide(OnboardingSession& session, DictationController* dictation, TandelSettings& settings,
-                                 PermissionStatus& status, DefaultsStore& defaults, QObject* parent)
+                                 PermissionStatus& status, DefaultsStore& defaults, MicrophoneCheck& microphone,
+                                 SecretStore& secrets, QObject* parent)
     : QObject(parent),
       session_(session),
       dictation_(dictation),
       settings_(settings),
       status_(status),
       defaults_(defaults),
+      microphone_(microphone),
+      secrets_(secrets),
       snapshotReady_(status.snapshot().isReady()) {
+  // Once the window is up, a page that comes into sight is looked at before it is drawn.
+  connect(&session_, &OnboardingSession::changed, this, [this] {
+    if (shownStep_) stepShown(session_.progress().step);
+  });
   connect(&session_, &OnboardingSession::changed, this, &OnboardingGuide::changed);
+  connect(&microphone_, &MicrophoneCheck::changed, this, &OnboardingGuide::changed);
+  connect(&microphone_, &MicrophoneCheck::inputsChanged, this, [this] {
+    if (shownStep_ == OnboardingStep::preparation) checkMicrophone();
+  });
   connect(&status_, &PermissionStatus::snapshotChanged, this, [this] {
     const bool now = status_.snapshot().isReady();
     if (now != snapshotReady_) {
@@ -36,6 +50,9 @@ OnboardingGuide::OnboardingGuide(OnboardingSession& session, DictationController
   });
   if (dictation_) {
     connect(dictation_, &DictationController::changed, this, &OnboardingGuide::changed);
+    connect(dictation_, &DictationController::stateChanged, this, [this] {
+      if (microphoneCheckWaits_ && !isBusy() && shownStep_ == OnboardingStep::preparation) checkMicrophone();
+    });
     connect(dictation_, &DictationController::stateChanged, this, &OnboardingGuide::changed);
     connect(dictation_, &DictationController::readyChanged, this, &OnboardingGuide::changed);
   }
@@ -46,6 +63,7 @@ OnboardingGuide::OnboardingGuide(OnboardingSession& session, DictationController
   connect(&settings_, &TandelSettings::willChange, this, [this] {
     QMetaObject::invokeMethod(this, &OnboardingGuide::changed, Qt::QueuedConnection);
   });
+  readKey();
 }
 
 bool OnboardingGuide::engineReady() const {
@@ -63,6 +81,35 @@ bool OnboardingGuide::finishReady(const PermissionSnapshot& snapshot, const Dict
 }
 
 bool OnboardingGuide::isBusy() const { return dictation_ && dictation_->state() != DictationController::State::idle; }
+
+bool OnboardingGuide::avalonKeyMissing() const {
+  // Avalon just chosen: whether its key is there is read once, not at every look.
+  if (settings_.speechProvider() != keyReadFor_) readKey();
+  return settings_.speechProvider() == SpeechProvider::avalon && !hasAvalonKey_;
+}
+
+void OnboardingGuide::readKey() const {
+  keyReadFor_ = settings_.speechProvider();
+  // Only whether there is one: the key itself goes no further.
+  if (keyReadFor_ == SpeechProvider::avalon) hasAvalonKey_ = secrets_.read(kAvalonAccount).has_value();
+}
+
+void OnboardingGuide::stepShown(OnboardingStep step) {
+  if (shownStep_ == step) return;
+  shownStep_ = step;
+  microphoneCheckWaits_ = false;
+  readKey();
+  if (step == OnboardingStep::preparation) checkMicrophone();
+}
+
+void OnboardingGuide::checkMicrophone() {
+  if (isBusy()) {
+    microphoneCheckWaits_ = true;
+    return;
+  }
+  microphoneCheckWaits_ = false;
+  microphone_.check();
+}
 
 void OnboardingGuide::back() {
   if (isBusy()) return;
@@ -92,10 +139,23 @@ void OnboardingGuide::skipTrial() {
 }
 
 void OnboardingGuide::appeared() {
-  if (ready()) return;
-  OnboardingProgress next = session_.progress();
-  next.rewind();
-  session_.setProgress(next);
+  if (!ready()) {
+    OnboardingProgress next = session_.progress();
+    next.rewind();
+    session_.setProgress(next);
+  }
+  stepShown(session_.progress().step);
+}
+
+void OnboardingGuide::activated() {
+  if (!shownStep_) return;
+  const bool hadKey = hasAvalonKey_;
+  readKey();
+  const MicrophoneCheckResult& heard = microphone_.result();
+  if (hadKey != hasAvalonKey_) emit changed();
+  if (shownStep_ == OnboardingStep::preparation && (heard.failed() || heard.kind == MicrophoneCheckResult::Kind::unknown)) {
+    checkMicrophone();
+  }
 }
 
 void OnboardingGuide::perform(const PermissionRow& row) { status_.perform(row, settings_.localeIdentifier()); }

@@ -45,6 +45,54 @@ PermissionRow microphoneRow(const PermissionSnapshot& snapshot) {
   return accessRow(PermissionKind::microphone, "マイク", snapshot.microphone, false);
 }
 
+PermissionRow microphoneRow(const PermissionSnapshot& snapshot, const MicrophoneCheckResult& check) {
+  PermissionRow row = microphoneRow(snapshot);
+  if (snapshot.microphone != AccessState::granted) return row;
+  using Kind = MicrophoneCheckResult::Kind;
+  const auto naming = [&check](std::string_view japanese) {
+    std::string text = localized(japanese);
+    const std::string device = check.device.empty() ? localized("既定の入力") : check.device;
+    if (const auto at = text.find("%@"); at != std::string::npos) text.replace(at, 2, device);
+    return sentenceALine(text);
+  };
+  switch (check.kind) {
+    case Kind::unknown:
+    case Kind::delivering:
+      break;
+    case Kind::checking:
+      row.ok.reset();
+      row.detail = localized("状態を確認しています");
+      row.working = true;
+      break;
+    case Kind::silent:
+      row.ok = false;
+      row.detail = naming("「%@」から音が届きません。デスクトップのサウンド設定で入力マイクを確認してください");
+      break;
+    case Kind::cannotOpen:
+      row.ok = false;
+      row.detail = naming("「%@」を開けませんでした。デスクトップのサウンド設定で入力マイクを確認してください");
+      break;
+    case Kind::noDevice:
+      row.ok = false;
+      row.detail = check.device.empty()
+                       ? sentenceALine(localized("使用できるマイクが見つかりません。マイクをつないで、デスクトップのサウンド設定で入力に選んでください"))
+                       : naming("既定の入力「%@」はマイクではなく、声を録音できません。デスクトップのサウンド設定で入力にマイクを選んでください");
+      break;
+  }
+  return row;
+}
+
+PermissionRow avalonKeyRow() {
+  // Its kind is the speech model's: the key is what Avalon needs in the model's place, and the button is the
+  // speech row's way to the key's field.
+  return {PermissionKind::speechModel,
+          localized("Avalon APIキー"),
+          false,
+          sentenceALine(localized("まだ保存されていません。保存するまで、話した言葉は文字になりません")),
+          PermissionRow::Button::openInput,
+          false};
+}
+
 PermissionRow accessibilityRow(const PermissionSnapshot& snapshot) {
   PermissionRow row{PermissionKind::accessibility, localized("アクセシビリティ"), snapshot.accessibility,
                     std::nullopt, std::nullopt, false};

@@ -21,6 +21,10 @@ void FakeAudioHardware::setRoute(std::optional<RouteIdentity> route) {
   std::lock_guard guard(mutex_);
   route_ = route;
 }
+void FakeAudioHardware::setDefaultInputDescription(std::optional<std::string> description) {
+  std::lock_guard guard(mutex_);
+  defaultInputDescription_ = std::move(description);
+}
 void FakeAudioHardware::setEngineFormat(const AudioFormat& format) {
   std::lock_guard guard(mutex_);
   format_ = format;
@@ -48,6 +52,10 @@ std::vector<MicDevice> FakeAudioHardware::inputDeviceList() {
 std::optional<RouteIdentity> FakeAudioHardware::defaultAudioRoute() {
   std::lock_guard guard(mutex_);
   return route_;
+}
+std::optional<std::string> FakeAudioHardware::defaultInputDescription() {
+  std::lock_guard guard(mutex_);
+  return defaultInputDescription_;
 }
 std::shared_ptr<AudioEngine> FakeAudioHardware::makeEngine() {
   std::lock_guard guard(mutex_);

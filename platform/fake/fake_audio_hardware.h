@@ -4,6 +4,8 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/fake/fake_audio_engine.h"
@@ -18,6 +20,7 @@ class FakeAudioHardware : public AudioHardware {
   void setPermission(bool granted);
   void setDevices(std::vector<MicDevice> devices);
   void setRoute(std::optional<RouteIdentity> route);
+  void setDefaultInputDescription(std::optional<std::string> description);
   // The format of engines made from now on.
   void setEngineFormat(const AudioFormat& format);
   // Applied once, to the next engine made.
@@ -29,6 +32,7 @@ class FakeAudioHardware : public AudioHardware {
   bool recordPermissionGranted() override;
   std::vector<MicDevice> inputDeviceList() override;
   std::optional<RouteIdentity> defaultAudioRoute() override;
+  std::optional<std::string> defaultInputDescription() override;
   std::shared_ptr<AudioEngine> makeEngine() override;
 
  private:
@@ -36,6 +40,7 @@ class FakeAudioHardware : public AudioHardware {
   bool permission_ = true;
   std::vector<MicDevice> devices_;
   std::optional<RouteIdentity> route_;
+  std::optional<std::string> defaultInputDescription_;
   AudioFormat format_;
   std::vector<std::shared_ptr<FakeAudioEngine>> engines_;
   std::function<void(FakeAudioEngine&)> script_;

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "KoravoCore/audio/mic_device.h"
@@ -20,6 +21,9 @@ class AudioHardware {
   virtual std::vector<MicDevice> inputDeviceList() = 0;
   // None when either default device is missing.
   virtual std::optional<RouteIdentity> defaultAudioRoute() = 0;
+  // The sound server's own name for its default input, also where that is nothing the device list holds
+  // (the monitor of an output, which records no voice); none when the server is not known.
+  virtual std::optional<std::string> defaultInputDescription() = 0;
   virtual std::shared_ptr<AudioEngine> makeEngine() = 0;
 };
 

@@ -13,6 +13,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLocale>
+#include <QPointer>
 #include <QPropertyAnimation>
 #include <QPushButton>
 #include <QScrollArea>
@@ -186,17 +187,46 @@ OnboardingContent::OnboardingContent(OnboardingContentActions actions, QWidget* 
   next_->setDefault(true);
   next_->setAutoDefault(true);
   next_->setMinimumHeight(32);
-  connect(later_, &QPushButton::clicked, this, [this] {
-    if (actions_.onLater) actions_.onLater();
-  });
+  next_->installEventFilter(this);
+  connect(later_, &QPushButton::clicked, this, &OnboardingContent::later);
   connect(back_, &QPushButton::clicked, this, [this] {
     if (actions_.onBack) actions_.onBack();
   });
   connect(next_, &QPushButton::clicked, this, [this] {
     if (actions_.onNext) actions_.onNext();
   });
+  laterNotice_ = new QWidget(this);
+  laterNotice_->setObjectName(QStringLiteral("onboarding.later.notice"));
+  auto* notice = new QVBoxLayout(laterNotice_);
+  notice->setContentsMargins(0, 0, 0, 0);
+  notice->setSpacing(12);
+  auto* choices = new QHBoxLayout;
+  choices->setSpacing(12);
+  auto* noticeText = new QLabel(loc("閉じると、この案内は次にアプリを起動したときにまた開きます。トレイがないため、それまでは開けません。"),
+                                laterNotice_);
+  noticeText->setObjectName(QStringLiteral("onboarding.later.text"));
+  noticeText->setWordWrap(true);
+  closeNow_ = new QPushButton(loc("閉じる"), laterNotice_);
+  closeNow_->setObjectName(QStringLiteral("onboarding.later.close"));
+  keepOpen_ = new QPushButton(loc("案内を続ける"), laterNotice_);
+  keepOpen_->setObjectName(QStringLiteral("onboarding.later.keep"));
+  notice->addWidget(noticeText);
+  choices->addStretch(1);
+  choices->addWidget(closeNow_);
+  choices->addWidget(keepOpen_);
+  notice->addLayout(choices);
+  laterNotice_->hide();
+  connect(closeNow_, &QPushButton::clicked, this, [this] {
+    if (actions_.onLater) actions_.onLater();
+  });
+  connect(keepOpen_, &QPushButton::clicked, this, [this] {
+    showLaterNotice(false);
+    focusMainButton(true, false);
+  });
   footer->addWidget(later_);
   footer->addWidget(back_);
+  // While it is shown, the notice takes the footer's whole width.
+  footer->addWidget(laterNotice_, 100);
   footer->addStretch(1);
   footer->addWidget(next_);
   main->addLayout(footer);
@@ -225,8 +255,10 @@ void OnboardingContent::setValues(const OnboardingContentValues& values) {
   const bool stepStarted = !hasValues_ || stepChanged;
   values_ = values;
   hasValues_ = true;
+  // The window keeps its focus widget while another window is active: a button hidden meanwhile counts too.
+  const QPointer<QWidget> focused = focusWidget();
   apply();
-  focusMainButton(stepStarted);
+  focusMainButton(stepStarted, focused && focused != this && !focused->isVisibleTo(this));
   if (stepChanged && !values_.reduceMotion) {
     auto* effect = new QGraphicsOpacityEffect(pages_);
     pages_->setGraphicsEffect(effect);
@@ -275,12 +307,21 @@ void OnboardingContent::apply() {
 
   const StepTexts& texts = kStepTexts[static_cast<std::size_t>(rawValue(current))];
   counter_->setText(loc("ステップ ") + stepNumber(current) + QStringLiteral(" / 5"));
-  title_->setText(loc(texts.title));
-  subtitle_->setText(loc(texts.subtitle));
+  // Ready as the steps count it, and yet nothing said would become text: the last step does not say "all set".
+  if (current == OnboardingStep::completion && v.avalonKeyMissing) {
+    title_->setText(loc("あとはAvalonのAPIキーだけです"));
+    subtitle_->setText(loc("キーを保存すると、いつものアプリで話して入力できます。"));
+  } else {
+    title_->setText(loc(texts.title));
+    subtitle_->setText(loc(texts.subtitle));
+  }
   pages_->update(v);
 
   const bool running = v.recording || v.processing;
-  later_->setVisible(current == OnboardingStep::welcome);
+  if (current != OnboardingStep::welcome) showLaterNotice(false);
+  const bool noticeShown = laterNotice_->isVisibleTo(this);
+  later_->setVisible(current == OnboardingStep::welcome && !noticeShown);
+  next_->setVisible(!noticeShown);
   back_->setVisible(current != OnboardingStep::welcome);
   back_->setEnabled(!running);
   next_->setText(current == OnboardingStep::welcome      ? loc("準備を始める")
@@ -289,21 +330,55 @@ void OnboardingContent::apply() {
   next_->setEnabled(v.progress.canAdvance(v.ready()) && !running);
 }
 
-void OnboardingContent::focusMainButton(bool stepStarted) {
+void OnboardingContent::later() {
+  // With a tray its menu opens the guide again; without one, nothing on screen would say how it comes back.
+  if (values_.trayAvailable) {
+    if (actions_.onLater) actions_.onLater();
+    return;
+  }
+  showLaterNotice(true);
+  keepOpen_->setFocus(Qt::OtherFocusReason);
+}
+
+void OnboardingContent::showLaterNotice(bool shown) {
+  if (laterNotice_->isVisibleTo(this) == shown) return;
+  laterNotice_->setVisible(shown);
+  later_->setVisible(!shown && values_.progress.step == OnboardingStep::welcome);
+  next_->setVisible(!shown);
+}
+
+void OnboardingContent::focusMainButton(bool stepStarted, bool focusWent) {
+  if (laterNotice_->isVisibleTo(this)) return;
   QWidget* focus = focusWidget();
   // Once the step has begun, focus the user moved elsewhere stays there.
-  if (!stepStarted && focus != nullptr && focus != this) return;
+  if (!stepStarted && !focusWent && focus != nullptr && focus != this) return;
   if (next_->isEnabled()) {
     next_->setFocus(Qt::OtherFocusReason);
-  } else if (stepStarted) {
+  } else if (stepStarted || focusWent) {
     setFocus(Qt::OtherFocusReason);
   }
 }
 
+namespace {
+
+bool isEnter(const QKeyEvent& event) { return event.key() == Qt::Key_Return || event.key() == Qt::Key_Enter; }
+bool isPlain(const QKeyEvent& event) { return (event.modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier; }
+
+}  // namespace
+
+bool OnboardingContent::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == next_ && event->type() == QEvent::KeyPress) {
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (isEnter(*key) && !isPlain(*key)) return true;
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
 void OnboardingContent::keyPressEvent(QKeyEvent* event) {
-  const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-  if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
-    if (next_->isVisible() && next_->isEnabled()) next_->click();
+  if (isEnter(*event) && isPlain(*event)) {
+    // While the notice asks, Return keeps the guide: closing takes a deliberate choice.
+    QPushButton* main = laterNotice_->isVisibleTo(this) ? keepOpen_ : next_;
+    if (main->isVisible() && main->isEnabled()) main->click();
     event->accept();
     return;
   }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "KoravoCore/onboarding/onboarding_progress.h"
+#include "app/permissions/microphone_check.h"
 #include "app/permissions/permission_status.h"
 
 #include <QWidget>
@@ -44,9 +45,17 @@ struct OnboardingContentValues {
   bool trialErrorIsUploadFailure = false;  // the voice was heard: no advice about the microphone
   std::string handsFreeShortcut;
   bool reduceMotion = false;
+  // What readiness does not tell: whether the default input delivers audio, and whether the chosen Avalon
+  // service has no key yet.
+  MicrophoneCheckResult microphone;
+  bool avalonKeyMissing = false;
+  // A tray host shows the icon whose menu opens the settings, the history and this guide.
+  bool trayAvailable = true;
 
   // The permissions are granted and the engine is ready for the current language.
   bool ready() const { return snapshot.isReady() && engineReady; }
+  // Ready, and yet what is said would not become text.
+  bool readyButNotHeard() const { return ready() && (microphone.failed() || avalonKeyMissing); }
 };
 
 struct OnboardingContentActions {
@@ -79,6 +88,11 @@ class OnboardingContent : public QWidget {
   QPushButton* nextButton() const { return next_; }
   QPushButton* backButton() const { return back_; }
   QPushButton* laterButton() const { return later_; }
+  // Without a tray, "あとで設定する" first says how the guide comes back, with a button that closes it and
+  // one that keeps it open.
+  QWidget* laterNotice() const { return laterNotice_; }
+  QPushButton* closeNowButton() const { return closeNow_; }
+  QPushButton* keepOpenButton() const { return keepOpen_; }
   // Each step's marker in the sidebar: "−", the step number, or empty when the check icon shows.
   QString stepMarker(OnboardingStep step) const;
   bool stepChecked(OnboardingStep step) const;
@@ -89,12 +103,18 @@ class OnboardingContent : public QWidget {
  protected:
   // Return and Enter press the step's main button, as a dialog's default button, wherever the focus is.
   void keyPressEvent(QKeyEvent* event) override;
+  // The main button, as a default button, takes Return with any modifier: Ctrl+Return and Shift+Return are
+  // other keys, which press nothing.
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void apply();
   // At a step's start the main button takes the focus, so that no other button (「あとで設定する」 closes the
   // guide) holds it; while it is disabled the focus rests on no button, and it takes the focus once enabled.
-  void focusMainButton(bool stepStarted);
+  // So it does when the button that held the focus went (a row's button once its permission is there).
+  void focusMainButton(bool stepStarted, bool focusWent);
+  void later();
+  void showLaterNotice(bool shown);
 
   OnboardingContentActions actions_;
   OnboardingContentValues values_;
@@ -115,6 +135,9 @@ class OnboardingContent : public QWidget {
   QPushButton* later_ = nullptr;
   QPushButton* back_ = nullptr;
   QPushButton* next_ = nullptr;
+  QWidget* laterNotice_ = nullptr;
+  QPushButton* closeNow_ = nullptr;
+  QPushButton* keepOpen_ = nullptr;
   FocusRing* focusRing_ = nullptr;
 };
 

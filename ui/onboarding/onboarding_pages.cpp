@@ -14,6 +14,7 @@
 #include <QLocale>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStyle>
 #include <QVBoxLayout>
 
 namespace koravo {
@@ -121,6 +122,42 @@ std::string reason(PermissionKind kind) {
     default:
       return {};
   }
+}
+
+// The Avalon key's card stands where the speech model's would; its reason is its own.
+std::string reason(const PermissionRow& row) {
+  if (row == avalonKeyRow()) return localized("録音をAvalonで文字にするために使います。キーはキーリングに保存されます。");
+  return reason(row.kind);
+}
+
+// The rows of the preparation page: the microphone as the check heard it, and the Avalon key while it is missing.
+std::vector<PermissionRow> preparationRows(const OnboardingContentValues& v) {
+  std::vector<PermissionRow> rows = requiredRows(v.snapshot);
+  for (PermissionRow& row : rows) {
+    if (row.kind == PermissionKind::microphone) row = microphoneRow(v.snapshot, v.microphone);
+  }
+  if (v.avalonKeyMissing) rows.push_back(avalonKeyRow());
+  return rows;
+}
+
+// A card holding one row and its reason, as the preparation page shows each.
+QFrame* rowCard(QWidget* parent, const PermissionRow& row, const OnboardingContentActions& actions,
+                PermissionRowView** view, QLabel** why) {
+  QVBoxLayout* inner = nullptr;
+  QFrame* box = card(parent, &inner, 8);
+  *view = new PermissionRowView(row, [&actions](const PermissionRow& r) {
+    if (actions.perform) actions.perform(r);
+  }, box);
+  inner->addWidget(*view);
+  *why = label(q(reason(row)), box, true);
+  inner->addWidget(*why);
+  return box;
+}
+
+// A sentence a line: a free wrap of a long line left its last character or two on a line of their own.
+QString sentenceALine(QString text) {
+  text.replace(QStringLiteral("。"), QStringLiteral("。\n")).replace(QStringLiteral(". "), QStringLiteral(".\n"));
+  return text.trimmed();
 }
 
 QString replaced(std::string_view japanese, const QString& value) {
@@ -264,6 +301,10 @@ void OnboardingPages::buildTrial() {
   trialResult_->setFont(big);
   inner->addWidget(trialResult_);
   column->addWidget(box);
+  PermissionRowView* keyRow = nullptr;
+  QLabel* keyReason = nullptr;
+  trialKeyCard_ = rowCard(w, avalonKeyRow(), actions_, &keyRow, &keyReason);
+  column->addWidget(trialKeyCard_);
 
   trialErrorRow_ = new QWidget(w);
   auto* error = new QHBoxLayout(trialErrorRow_);
@@ -280,14 +321,20 @@ void OnboardingPages::buildTrial() {
   trialHint_->setObjectName(QStringLiteral("onboarding.trial.hint"));
   column->addWidget(trialHint_);
   column->addWidget(label(loc("この画面では文章の入力を試せます。録音中はEscで取り消せます。"), w, true));
-  skip_ = new QPushButton(loc("試すのはあとで"), w);
+  // The button sits at the page's left edge and ends it: room around it keeps its focus ring whole.
+  auto* skipRoom = new QWidget(w);
+  auto* room = new QHBoxLayout(skipRoom);
+  room->setContentsMargins(style()->pixelMetric(QStyle::PM_FocusFrameHMargin), style()->pixelMetric(QStyle::PM_FocusFrameVMargin),
+                           style()->pixelMetric(QStyle::PM_FocusFrameHMargin), style()->pixelMetric(QStyle::PM_FocusFrameVMargin));
+  skip_ = new QPushButton(loc("試すのはあとで"), skipRoom);
   skip_->setObjectName(QStringLiteral("onboarding.skip"));
   skip_->setFlat(true);
   skip_->setCursor(Qt::PointingHandCursor);
   connect(skip_, &QPushButton::clicked, this, [this] {
     if (actions_.onSkipTrial) actions_.onSkipTrial();
   });
-  column->addWidget(skip_, 0, Qt::AlignLeft);
+  room->addWidget(skip_);
+  column->addWidget(skipRoom, 0, Qt::AlignLeft);
 }
 
 void OnboardingPages::buildConnections() {
@@ -311,9 +358,13 @@ void OnboardingPages::buildConnections() {
 void OnboardingPages::buildCompletion() {
   QVBoxLayout* column = nullptr;
   QWidget* w = page(this, "onboarding.page.completion", 20, &column);
-  auto* done = new LucideIcon(Icon::circleCheck, 42, w);
-  done->setForeground(palette().color(QPalette::Highlight));
-  column->addWidget(done, 0, Qt::AlignLeft);
+  doneIcon_ = new LucideIcon(Icon::circleCheck, 42, w);
+  doneIcon_->setForeground(palette().color(QPalette::Highlight));
+  column->addWidget(doneIcon_, 0, Qt::AlignLeft);
+  PermissionRowView* keyRow = nullptr;
+  QLabel* keyReason = nullptr;
+  completionKeyCard_ = rowCard(w, avalonKeyRow(), actions_, &keyRow, &keyReason);
+  column->addWidget(completionKeyCard_);
   QVBoxLayout* inner = nullptr;
   QFrame* box = card(w, &inner, 17);
   auto addRow = [&](Icon icon, std::string_view title, QLabel** detail) {
@@ -331,7 +382,11 @@ void OnboardingPages::buildCompletion() {
   addRow(Icon::mic, "話して入力", &talkDetail_);
   addRow(Icon::textCursorInput, "選んだ文章を書き換える", &rewriteDetail_);
   column->addWidget(box);
-  column->addWidget(secondary(loc("画面上のトレイにある波形アイコンから、設定・履歴・この案内を開けます。"), w));
+  trayNote_ = secondary({}, w);
+  trayNote_->setObjectName(QStringLiteral("onboarding.trayNote"));
+  // The tray host's command can be copied from here.
+  trayNote_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  column->addWidget(trayNote_);
   handsFree_ = label({}, w, true);
   handsFree_->setObjectName(QStringLiteral("onboarding.handsFree"));
   column->addWidget(handsFree_);
@@ -360,11 +415,14 @@ void OnboardingPages::updatePreparation(const OnboardingContentValues& v) {
   const int index = language_->findData(q(v.localeIdentifier));
   language_->setCurrentIndex(index);
 
-  const std::vector<PermissionRow> rows = requiredRows(v.snapshot);
+  const std::vector<PermissionRow> rows = preparationRows(v);
   bool sameKinds = rows.size() == cardRows_.size();
   for (std::size_t i = 0; sameKinds && i < rows.size(); ++i) sameKinds = cardRows_[i]->row().kind == rows[i].kind;
   if (sameKinds) {
-    for (std::size_t i = 0; i < rows.size(); ++i) cardRows_[i]->setRow(rows[i]);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      cardRows_[i]->setRow(rows[i]);
+      cardReasons_[i]->setText(q(reason(rows[i])));
+    }
   } else {
     // A card's button may be the caller: the old cards go later.
     for (QFrame* old : cards_) {
@@ -374,25 +432,28 @@ void OnboardingPages::updatePreparation(const OnboardingContentValues& v) {
     }
     cards_.clear();
     cardRows_.clear();
+    cardReasons_.clear();
     for (const PermissionRow& row : rows) {
-      QVBoxLayout* inner = nullptr;
-      QFrame* box = card(widget(1), &inner, 8);
-      auto* view = new PermissionRowView(row, [this](const PermissionRow& r) {
-        if (actions_.perform) actions_.perform(r);
-      }, box);
-      inner->addWidget(view);
-      inner->addWidget(label(q(reason(row.kind)), box, true));
+      PermissionRowView* view = nullptr;
+      QLabel* why = nullptr;
+      QFrame* box = rowCard(widget(1), row, actions_, &view, &why);
       permissionCards_->addWidget(box);
       cards_.push_back(box);
       cardRows_.push_back(view);
+      cardReasons_.push_back(why);
     }
   }
 
-  const bool ready = v.ready();
+  // Ready as the steps count it, but a microphone that gave nothing or a missing key keeps the voice from
+  // becoming text: the line does not say "ready" then, and the next button stays as readiness has it.
+  const bool ready = v.ready() && !v.readyButNotHeard();
   preparationIcon_->setIcon(ready ? Icon::circleCheck : Icon::circleDashed);
   const QColor colour = ready ? palette().color(QPalette::Highlight) : palette().color(QPalette::PlaceholderText);
   preparationIcon_->setForeground(colour);
-  preparationStatus_->setText(ready ? loc("音声入力の準備ができました") : loc("3つの準備がそろうと、次へ進めます"));
+  preparationStatus_->setText(ready                  ? loc("音声入力の準備ができました")
+                              : v.readyButNotHeard() ? sentenceALine(loc("次へ進めますが、このままでは話した言葉が文字になりません。上の欄を確認してください"))
+                                                     : loc("3つの準備がそろうと、次へ進めます"));
+  preparationStatus_->setWordWrap(v.readyButNotHeard());
   QPalette p = preparationStatus_->palette();
   p.setColor(QPalette::WindowText, colour);
   preparationStatus_->setPalette(p);
@@ -434,6 +495,7 @@ void OnboardingPages::updateTrial(const OnboardingContentValues& v) {
                       (v.trialErrorIsUploadFailure
                            ? loc("を押して試してください。")
                            : loc("を押して試してください。声が届かないときは、デスクトップのサウンド設定で入力マイクを確認してください。")));
+  trialKeyCard_->setVisible(v.avalonKeyMissing);
   skip_->setVisible(!v.progress.trialSucceeded);
   skip_->setEnabled(v.ready() && !v.recording && !v.processing);
 }
@@ -441,6 +503,11 @@ void OnboardingPages::updateTrial(const OnboardingContentValues& v) {
 void OnboardingPages::updateConnections(const OnboardingContentValues& v) { languageRow_->setRow(languageRow(v.snapshot)); }
 
 void OnboardingPages::updateCompletion(const OnboardingContentValues& v) {
+  doneIcon_->setIcon(v.avalonKeyMissing ? Icon::circleDashed : Icon::circleCheck);
+  doneIcon_->setForeground(palette().color(v.avalonKeyMissing ? QPalette::PlaceholderText : QPalette::Highlight));
+  completionKeyCard_->setVisible(v.avalonKeyMissing);
+  trayNote_->setText(v.trayAvailable ? loc("画面上のトレイにある波形アイコンから、設定・履歴・この案内を開けます。")
+                                     : loc("トレイがないため、波形アイコンは出ません。アプリをもう一度起動すると設定が開き、この案内は終えるまで起動のたびに開きます。履歴と、終えたあとのこの案内はトレイから開きます（例: trayerパッケージの trayer --edge bottom --widthtype request &）。"));
   talkDetail_->setText(q(v.shortcut) + loc("を長押し"));
   rewriteDetail_->setText(q(v.shortcut) + loc("を長押し"));
   const bool english = v.localeIdentifier == "en-US";

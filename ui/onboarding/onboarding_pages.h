@@ -47,6 +47,7 @@ class OnboardingPages : public QStackedWidget {
   QVBoxLayout* permissionCards_ = nullptr;
   std::vector<QFrame*> cards_;
   std::vector<PermissionRowView*> cardRows_;
+  std::vector<QLabel*> cardReasons_;
   LucideIcon* preparationIcon_ = nullptr;
   QLabel* preparationStatus_ = nullptr;
   // Trial.
@@ -61,10 +62,14 @@ class OnboardingPages : public QStackedWidget {
   QWidget* trialErrorRow_ = nullptr;
   QLabel* trialError_ = nullptr;
   QLabel* trialHint_ = nullptr;
+  QFrame* trialKeyCard_ = nullptr;
   QPushButton* skip_ = nullptr;
   // Connections.
   PermissionRowView* languageRow_ = nullptr;
   // Completion.
+  LucideIcon* doneIcon_ = nullptr;
+  QFrame* completionKeyCard_ = nullptr;
+  QLabel* trayNote_ = nullptr;
   QLabel* talkDetail_ = nullptr;
   QLabel* rewriteDetail_ = nullptr;
   QLabel* handsFree_ = nullptr;

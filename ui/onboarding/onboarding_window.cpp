@@ -11,15 +11,18 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QScreen>
+#include <QSystemTrayIcon>
 #include <QVBoxLayout>
 #include <QWidget>
 
 namespace koravo {
 
-// The window itself: tells its controller when it closes, however that happens.
+// The window itself: tells its controller when it closes, however that happens, and when it becomes
+// the active window again.
 class OnboardingWindow::Frame : public QWidget {
  public:
-  explicit Frame(std::function<void()> willClose) : willClose_(std::move(willClose)) {}
+  Frame(std::function<void()> willClose, std::function<void()> activated)
+      : willClose_(std::move(willClose)), activated_(std::move(activated)) {}
 
  protected:
   void closeEvent(QCloseEvent* event) override {
@@ -27,16 +30,23 @@ class OnboardingWindow::Frame : public QWidget {
     if (event->isAccepted() && willClose_) {
       auto call = std::move(willClose_);
       willClose_ = nullptr;
+      activated_ = nullptr;
       call();
     }
+  }
+  void changeEvent(QEvent* event) override {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && activated_) activated_();
   }
 
  private:
   std::function<void()> willClose_;
+  std::function<void()> activated_;
 };
 
 OnboardingWindow::OnboardingWindow(Services services, QObject* parent) : QObject(parent), services_(std::move(services)) {
   if (!services_.isKeyWindow) services_.isKeyWindow = [](const QWidget& window) { return window.isActiveWindow(); };
+  if (!services_.trayAvailable) services_.trayAvailable = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
 }
 
 OnboardingWindow::~OnboardingWindow() {
@@ -64,7 +74,9 @@ void OnboardingWindow::show(DictationController& dictation) {
   releaseClosedWindows();
   dictation_ = &dictation;
 
-  auto* frame = new Frame([this] { windowWillClose(); });
+  auto* frame = new Frame([this] { windowWillClose(); }, [this] {
+    if (guide_) guide_->activated();
+  });
   frame->setWindowTitle(QStringLiteral("Koravo Voice"));
   frame->setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint);
   frame->setFixedSize(OnboardingContent::kWidth, OnboardingContent::kHeight);
@@ -72,7 +84,8 @@ void OnboardingWindow::show(DictationController& dictation) {
   closeOnCloseKeys(*frame);
 
   auto* session = new OnboardingSession(services_.defaults, frame);
-  guide_ = new OnboardingGuide(*session, &dictation, services_.settings, services_.status, services_.defaults, frame);
+  guide_ = new OnboardingGuide(*session, &dictation, services_.settings, services_.status, services_.defaults,
+                               services_.microphone, services_.secrets, frame);
   QPointer<QWidget> weakWindow(frame);
   guide_->onFinish = [this] { finish(); };
   guide_->onLater = [this] { close(); };
@@ -161,6 +174,11 @@ void OnboardingWindow::render() {
   v.keepsAudio = settings.keepHistoryAudio();
   v.outbound = services_.outbound ? services_.outbound() : std::string();
   v.trial = s.trial();
+  v.microphone = guide_->microphone();
+  v.avalonKeyMissing = guide_->avalonKeyMissing();
+  // Only these two pages speak of the tray; asking the desktop may cost a call to its session bus.
+  const OnboardingStep step = s.progress().step;
+  v.trayAvailable = step != OnboardingStep::welcome && step != OnboardingStep::completion ? true : services_.trayAvailable();
   if (DictationController* d = guide_->dictation()) {
     v.partial = d->partialText();
     v.recording = d->state() == DictationController::State::arming || d->state() == DictationController::State::recording;

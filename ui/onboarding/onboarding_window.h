@@ -20,10 +20,12 @@ namespace koravo {
 
 class DefaultsStore;
 class HotkeyPreferences;
+class MicrophoneCheck;
 class OnboardingContent;
 class OnboardingGuide;
 class OnboardingSession;
 class PermissionStatus;
+class SecretStore;
 class TandelSettings;
 
 class OnboardingWindow : public QObject {
@@ -34,11 +36,17 @@ class OnboardingWindow : public QObject {
     HotkeyPreferences& shortcuts;
     PermissionStatus& status;
     DefaultsStore& defaults;
+    MicrophoneCheck& microphone;
+    // Where the Avalon key is kept; the guide only asks whether there is one.
+    SecretStore& secrets;
     // What leaves the machine under the current settings.
     std::function<std::string()> outbound;
     std::function<void()> openConnections;
     // Whether the window is the one that takes key presses; the desktop's active window by default.
     std::function<bool(const QWidget&)> isKeyWindow;
+    // Whether a tray host shows the application's icon (its menu is the way back to the guide); by
+    // default what the desktop says at the moment.
+    std::function<bool()> trayAvailable;
   };
 
   explicit OnboardingWindow(Services services, QObject* parent = nullptr);

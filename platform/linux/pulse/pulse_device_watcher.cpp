@@ -7,9 +7,19 @@ namespace koravo {
 
 namespace {
 
-void onServerInfo(pa_context*, const pa_server_info* info, void* self) {
-  if (info != nullptr) {
-    static_cast<PulseDeviceWatcher*>(self)->handleDefaultSource(info->default_source_name ? info->default_source_name : "");
+void onSourceInfo(pa_context*, const pa_source_info* info, int, void* self) {
+  if (info != nullptr && info->name != nullptr) {
+    static_cast<PulseDeviceWatcher*>(self)->handleSourceDescription(info->name, info->description ? info->description : "");
+  }
+}
+
+void onServerInfo(pa_context* context, const pa_server_info* info, void* self) {
+  if (info == nullptr) return;
+  const std::string name = info->default_source_name ? info->default_source_name : "";
+  static_cast<PulseDeviceWatcher*>(self)->handleDefaultSource(name);
+  if (name.empty()) return;
+  if (pa_operation* op = pa_context_get_source_info_by_name(context, name.c_str(), onSourceInfo, self)) {
+    pa_operation_unref(op);
   }
 }
 
@@ -82,7 +92,26 @@ void PulseDeviceWatcher::handleEvent(unsigned facility, unsigned type) {
 void PulseDeviceWatcher::handleDefaultSource(const std::string& name) {
   const bool changed = !defaultSource_.empty() && name != defaultSource_;
   defaultSource_ = name;
+  {
+    std::lock_guard guard(describedLock_);
+    if (name != describedName_) {
+      describedName_ = name;
+      description_ = name;
+    }
+  }
   if (changed) notify();
+}
+
+void PulseDeviceWatcher::handleSourceDescription(const std::string& name, const std::string& description) {
+  std::lock_guard guard(describedLock_);
+  // An answer about a source that is no longer the default changes nothing.
+  if (name == describedName_ && !description.empty()) description_ = description;
+}
+
+std::optional<std::string> PulseDeviceWatcher::defaultSourceDescription() const {
+  std::lock_guard guard(describedLock_);
+  if (describedName_.empty()) return std::nullopt;
+  return description_;
 }
 
 void PulseDeviceWatcher::notify() {

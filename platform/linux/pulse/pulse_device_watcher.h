@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 
 struct pa_context;
@@ -26,10 +27,14 @@ class PulseDeviceWatcher {
   uint64_t addListener(Listener listener);
   void removeListener(uint64_t id);
   bool isConnected() const { return connected_; }
+  // The description of the server's default input (its name until the server has described it); none
+  // before the server answered.
+  std::optional<std::string> defaultSourceDescription() const;
 
   // Server-thread entry points.
   void handleEvent(unsigned facility, unsigned type);
   void handleDefaultSource(const std::string& name);
+  void handleSourceDescription(const std::string& name, const std::string& description);
 
  private:
   void notify();
@@ -38,6 +43,10 @@ class PulseDeviceWatcher {
   pa_context* context_ = nullptr;
   bool connected_ = false;
   std::string defaultSource_;  // server thread only
+
+  mutable std::mutex describedLock_;
+  std::string describedName_;
+  std::string description_;
 
   std::mutex mutex_;
   uint64_t nextId_ = 1;

@@ -3,6 +3,7 @@
 #include <QAudioDevice>
 #include <QMediaDevices>
 
+#include "platform/linux/pulse/pulse_device_watcher.h"
 #include "platform/linux/qtaudio/qt_audio_engine.h"
 
 namespace koravo {
@@ -43,6 +44,11 @@ std::optional<RouteIdentity> QtAudioHardware::defaultAudioRoute() {
     route = RouteIdentity{deviceNumber(input), deviceNumber(output)};
   });
   return route;
+}
+
+// Qt leaves monitors of outputs out of its device list, so only the server itself names such a default.
+std::optional<std::string> QtAudioHardware::defaultInputDescription() {
+  return thread_->deviceWatcher().defaultSourceDescription();
 }
 
 std::shared_ptr<AudioEngine> QtAudioHardware::makeEngine() { return std::make_shared<QtAudioEngine>(thread_); }

@@ -19,6 +19,7 @@ class QtAudioHardware : public AudioHardware {
   bool recordPermissionGranted() override;
   std::vector<MicDevice> inputDeviceList() override;
   std::optional<RouteIdentity> defaultAudioRoute() override;
+  std::optional<std::string> defaultInputDescription() override;
   std::shared_ptr<AudioEngine> makeEngine() override;
 
   // A stable 32-bit id for a Qt device id (never 0, the "no device" value).

@@ -229,14 +229,18 @@ TEST_F(ComposedApplicationTest, WithoutJapaneseRecognitionTheGuideAndTheGeneralT
     EXPECT_EQ(window->shownTab(), SettingsTab::input);
     EXPECT_EQ(window->focusWidget(), picker);
 
-    // Avalon chosen: the guide may go on, and the way now ends at the key field.
+    // Avalon chosen: the guide may go on, and while no key is saved its row in the speech row's place
+    // leads to the key field.
     stores.settings.setSpeechProvider(SpeechProvider::avalon);
     app->permissions().refresh("ja-JP");
     settle();
     EXPECT_TRUE(guide.nextButton()->isEnabled());
-    EXPECT_EQ(speechRow(*guide.currentPage()), nullptr);
+    PermissionRowView* keyRow = speechRow(*guide.currentPage());
+    ASSERT_NE(keyRow, nullptr);
+    EXPECT_EQ(keyRow->titleLabel()->text().toStdString(), c.display == DisplayLanguage::English ? "Avalon API key" : "Avalon APIキー");
     saveScreenshot(*guide.window(), "application", "guide-2-avalon-chosen" + suffix);
-    stores.tabs.openSpeechService();
+    if (QWidget* focused = window->focusWidget()) focused->clearFocus();
+    keyRow->button()->click();
     settle();
     auto* key = window->inputTab().findChild<QLineEdit*>(QStringLiteral("speechProvider.key"));
     ASSERT_NE(key, nullptr);

@@ -4,6 +4,7 @@
 #include "app/onboarding/onboarding_guide.h"
 #include "app/onboarding/onboarding_session.h"
 #include "tests/app/dictation/dictation_fixture.h"
+#include "tests/ui/onboarding/onboarding_window_fixture.h"
 #include "tests/support/screenshot.h"
 #include "tests/support/scripted_http_server.h"
 #include "ui/onboarding/onboarding_content.h"
@@ -24,63 +25,6 @@
 
 namespace koravo::test {
 namespace {
-
-class OnboardingWindowTest : public DictationFixture {
- protected:
-  void SetUp() override {
-    DictationFixture::SetUp();
-    // As on this desktop: the on-device recognizer knows US English only.
-    platform.speech.supported = {"en-US"};
-    makeWindow();
-  }
-  void TearDown() override {
-    window.reset();
-    DictationFixture::TearDown();
-  }
-  void makeWindow() {
-    window = std::make_unique<OnboardingWindow>(OnboardingWindow::Services{
-        *settings, *preferences, *permissions, *store, [] { return std::string("なし"); }, [] {},
-        [this](const QWidget&) { return windowIsKey; }});
-  }
-  void open() {
-    window->show(*controller);
-    pump();
-  }
-  OnboardingContent& content() { return *window->content(); }
-  std::string text(const char* name) {
-    auto* label = content().findChild<QLabel*>(QString::fromLatin1(name));
-    return label != nullptr ? label->text().toStdString() : "<missing " + std::string(name) + ">";
-  }
-  std::string title() { return content().titleLabel()->text().toStdString(); }
-  bool nextEnabled() { return content().nextButton()->isEnabled(); }
-  void clickNext() {
-    content().nextButton()->click();
-    pump();
-  }
-  std::optional<std::int64_t> storedStep() {
-    if (!store->contains(settings_keys::onboardingStep)) return std::nullopt;
-    return store->integerValue(settings_keys::onboardingStep);
-  }
-  // Every label text on the current page that a user can see.
-  std::vector<std::string> pageTexts() {
-    std::vector<std::string> texts;
-    QWidget* page = content().currentPage();
-    for (QLabel* label : page->findChildren<QLabel*>()) {
-      if (label->isVisibleTo(page) && !label->text().isEmpty()) texts.push_back(label->text().toStdString());
-    }
-    return texts;
-  }
-  bool pageShows(const std::string& fragment) {
-    for (const std::string& t : pageTexts()) {
-      if (t.find(fragment) != std::string::npos) return true;
-    }
-    return false;
-  }
-  void screenshot(const std::string& name) { saveScreenshot(content(), "onboarding", name, QColor(236, 236, 236)); }
-
-  bool windowIsKey = true;
-  std::unique_ptr<OnboardingWindow> window;
-};
 
 TEST_F(OnboardingWindowTest, aNewUserWalksEveryPageToTheFinish) {
   open();

@@ -1,0 +1,99 @@
+// The guide's microphone check over the real Qt backend and the headless desktop's sound server: its pipe
+// source delivers audio only while a test writes into the pipe, as a microphone delivers only what it hears.
+#include "app/permissions/microphone_check.h"
+
+#include "platform/linux/qtaudio/qt_audio_hardware.h"
+#include "tests/support/event_pump.h"
+#include "tests/support/manual_scheduler.h"
+#include "tests/support/pipe_source.h"
+#include "tests/support/require_service.h"
+
+#include <QProcess>
+#include <QStandardPaths>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <numbers>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace koravo::test {
+namespace {
+
+using namespace std::chrono_literals;
+using Kind = MicrophoneCheckResult::Kind;
+
+std::string pactl(const QStringList& arguments) {
+  QProcess process;
+  process.start(QStringLiteral("pactl"), arguments);
+  if (!process.waitForFinished(10000)) return {};
+  return process.readAllStandardOutput().toStdString();
+}
+
+// The sound server's streams that record from a source.
+bool someoneRecords() { return !pactl({QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("source-outputs")}).empty(); }
+
+void requireDesktopSound() {
+  requireService(pipeSourcePath() != nullptr && !QStandardPaths::findExecutable(QStringLiteral("pactl")).isEmpty(),
+                 "PulseAudio pipe source and pactl (scripts/test-env)");
+}
+
+TEST(MicrophoneCheckDesktop, anInputThatDeliversNothingIsNamedAndFails) {
+  ASSERT_NO_FATAL_FAILURE(requireDesktopSound());
+  QtAudioHardware hardware;
+  ManualScheduler scheduler;
+  MicrophoneCheck check(hardware, scheduler);
+  check.check();
+  // The input is really open, and the server had the time to hand over what it has.
+  ASSERT_TRUE(pumpUntil(someoneRecords, 10000ms)) << "the check opened no stream";
+  pumpUntil([] { return false; }, 300ms);
+  ASSERT_EQ(check.result().kind, Kind::checking);
+  scheduler.advance(MicrophoneCheck::kListenLimit);
+  EXPECT_EQ(check.result().kind, Kind::silent);
+  EXPECT_EQ(check.result().device.rfind("Unix FIFO source", 0), 0U) << check.result().device;
+  EXPECT_TRUE(pumpUntil([] { return !someoneRecords(); }, 10000ms)) << "the input was not let go";
+}
+
+TEST(MicrophoneCheckDesktop, anInputThatDeliversPassesBeforeItsTime) {
+  ASSERT_NO_FATAL_FAILURE(requireDesktopSound());
+  QtAudioHardware hardware;
+  ManualScheduler scheduler;  // never moved: the answer comes from the samples
+  MicrophoneCheck check(hardware, scheduler);
+  std::vector<int16_t> tone(48000 * 2);
+  for (std::size_t i = 0; i < tone.size(); ++i) {
+    tone[i] = static_cast<int16_t>(8000 * std::sin(2 * std::numbers::pi * 440 * static_cast<double>(i) / 48000.0));
+  }
+  std::atomic<bool> written{false};
+  std::thread writer([&] {
+    PipeWriter pipe(pipeSourcePath());
+    written = pipe.isOpen() && pipe.write(tone);
+  });
+  check.check();
+  const bool delivered = pumpUntil([&] { return check.result().kind == Kind::delivering; }, 10000ms);
+  writer.join();
+  ASSERT_TRUE(written);
+  EXPECT_TRUE(delivered) << static_cast<int>(check.result().kind);
+  EXPECT_EQ(check.result().device.rfind("Unix FIFO source", 0), 0U) << check.result().device;
+}
+
+// Qt lists no monitor of an output, so the server itself names such a default input.
+TEST(MicrophoneCheckDesktop, theSoundServerNamesItsDefaultInputAlsoWhenItIsAMonitor) {
+  ASSERT_NO_FATAL_FAILURE(requireDesktopSound());
+  QtAudioHardware hardware;
+  ASSERT_TRUE(pumpUntil([&] { return hardware.defaultInputDescription().has_value(); }, 10000ms));
+  const std::string pipe = *hardware.defaultInputDescription();
+  EXPECT_EQ(pipe.rfind("Unix FIFO source", 0), 0U) << pipe;
+  pactl({QStringLiteral("set-default-source"), QStringLiteral("koravo_null.monitor")});
+  const bool named = pumpUntil([&] { return hardware.defaultInputDescription() == "Monitor of Null Output"; }, 10000ms);
+  const std::string monitor = hardware.defaultInputDescription().value_or("");
+  pactl({QStringLiteral("set-default-source"), QStringLiteral("koravo_pipe")});
+  EXPECT_TRUE(named) << monitor;
+  EXPECT_TRUE(pumpUntil([&] { return hardware.defaultInputDescription() == pipe; }, 10000ms));
+}
+
+}  // namespace
+}  // namespace koravo::test

@@ -1,0 +1,502 @@
+// The guide on a plain desktop, as a newcomer meets it: no key for the chosen Avalon service, a default
+// input that records nothing, no tray host, and only a keyboard.
+#include "tests/ui/onboarding/onboarding_window_fixture.h"
+
+#include "ui/permissions/permission_row_view.h"
+#include "ui/support/focus_ring.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFocusFrame>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPropertyAnimation>
+#include <QPushButton>
+#include <QTest>
+
+#include <string>
+#include <vector>
+
+namespace koravo::test {
+namespace {
+
+using Kind = MicrophoneCheckResult::Kind;
+
+class OnboardingPlainDesktopTest : public OnboardingWindowTest {
+ protected:
+  void TearDown() override {
+    OnboardingWindowTest::TearDown();
+    setCurrentDisplayLanguage(DisplayLanguage::Japanese);
+  }
+  // The row of a kind the current page shows (a replaced row may linger hidden until it is deleted).
+  PermissionRowView* shownRow(PermissionKind kind) {
+    QWidget* page = content().currentPage();
+    const QString name = QStringLiteral("permission.row.") + QString::fromUtf8(rawValue(kind).data());
+    for (auto* row : page->findChildren<PermissionRowView*>(name)) {
+      if (row->isVisibleTo(page)) return row;
+    }
+    return nullptr;
+  }
+  std::string detailOf(PermissionRowView* row) {
+    return row != nullptr && row->detailLabel()->isVisibleTo(row) ? row->detailLabel()->text().toStdString() : "";
+  }
+  bool checkAnswered() {
+    return pumpUntil([&] { return microphone.result().kind != Kind::checking && microphone.result().kind != Kind::unknown; });
+  }
+  // The page fades in; its picture is taken once it is there.
+  void shoot(const std::string& name) {
+    for (auto* fade : content().findChildren<QPropertyAnimation*>()) fade->setCurrentTime(fade->totalDuration());
+    pump();
+    screenshot(name);
+  }
+  // Another window takes the focus, then the guide is the active window again, as after using the settings.
+  void comeBack() {
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    window->window()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window->window()));
+    pump();
+  }
+  void tabTo(QWidget* target) {
+    QWidget* frame = window->window();
+    for (int tabs = 0; tabs < 20 && frame->focusWidget() != target; ++tabs) QTest::keyClick(frame->focusWidget(), Qt::Key_Tab);
+  }
+};
+
+struct Texts {
+  DisplayLanguage language;
+  const char* suffix;
+};
+const Texts kBothLanguages[] = {{DisplayLanguage::Japanese, "ja"}, {DisplayLanguage::English, "en"}};
+
+// Readiness counts Avalon as ready without its key, and so the guide goes on; but every step a newcomer
+// reads says that the key is still missing, and holds a way to its field.
+TEST_F(OnboardingPlainDesktopTest, withAvalonChosenAndNoKeyEveryStepSaysTheKeyIsMissing) {
+  struct Case {
+    DisplayLanguage language;
+    const char* name;
+    std::string keyTitle, keyDetail, button, status, doneTitle, allSet, readyStatus;
+  };
+  const Case cases[] = {
+      {DisplayLanguage::Japanese, "ja", "Avalon APIキー", "まだ保存されていません。\n保存するまで、話した言葉は文字になりません",
+       "「入力」を開く", "次へ進めますが、このままでは話した言葉が文字になりません。\n上の欄を確認してください",
+       "あとはAvalonのAPIキーだけです", "準備ができました", "音声入力の準備ができました"},
+      {DisplayLanguage::English, "en", "Avalon API key", "Not saved yet.\nUntil it is, nothing you say becomes text",
+       "Open “Input”", "You can continue, but what you say will not become text yet.\nSee the rows above",
+       "Only the Avalon API key is left", "You're all set", "Ready for dictation"},
+  };
+  int opened = 0;
+  permissions->openSpeechServiceSettings = [&opened] { ++opened; };
+  settings->setSpeechProvider(SpeechProvider::avalon);
+  settings->setLocaleIdentifier("ja-JP");
+  makeReady();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    setCurrentDisplayLanguage(c.language);
+    secrets->remove("speech.avalon");
+    window.reset();
+    store->set(settings_keys::onboardingStep, DefaultsValue(std::int64_t{1}));
+    makeWindow();
+    open();
+    ASSERT_TRUE(checkAnswered());
+    pump();
+
+    // Step 2: the key's row stands where the speech model's would, and the next button works as before.
+    PermissionRowView* key = shownRow(PermissionKind::speechModel);
+    ASSERT_NE(key, nullptr);
+    EXPECT_EQ(key->titleLabel()->text().toStdString(), c.keyTitle);
+    EXPECT_EQ(detailOf(key), c.keyDetail);
+    EXPECT_EQ(key->row().ok, false);
+    ASSERT_TRUE(key->button()->isVisibleTo(key));
+    EXPECT_EQ(key->button()->text().toStdString(), c.button);
+    EXPECT_EQ(text("onboarding.preparation.status"), c.status);
+    EXPECT_TRUE(nextEnabled());
+    shoot(std::string("2-preparation-avalon-without-key-") + c.name);
+    key->button()->click();
+    pump();
+    EXPECT_EQ(opened, 1) << "the button leads to the key's field";
+    opened = 0;
+
+    // Step 3: the trial holds the same way.
+    clickNext();
+    ASSERT_EQ(window->session()->progress().step, OnboardingStep::trial);
+    key = shownRow(PermissionKind::speechModel);
+    ASSERT_NE(key, nullptr);
+    EXPECT_EQ(detailOf(key), c.keyDetail);
+    EXPECT_TRUE(key->button()->isVisibleTo(key));
+    shoot(std::string("3-trial-avalon-without-key-") + c.name);
+
+    // Step 5 does not say "all set".
+    content().findChild<QPushButton*>("onboarding.skip")->click();
+    pump();
+    clickNext();
+    ASSERT_EQ(window->session()->progress().step, OnboardingStep::completion);
+    EXPECT_EQ(title(), c.doneTitle);
+    key = shownRow(PermissionKind::speechModel);
+    ASSERT_NE(key, nullptr);
+    EXPECT_EQ(detailOf(key), c.keyDetail);
+    shoot(std::string("5-completion-avalon-without-key-") + c.name);
+
+    // The key saved in the settings: back in the guide, it is all set.
+    secrets->write("sk-avalon-key", "speech.avalon");
+    ASSERT_NO_FATAL_FAILURE(comeBack());
+    EXPECT_EQ(title(), c.allSet);
+    EXPECT_EQ(shownRow(PermissionKind::speechModel), nullptr);
+    shoot(std::string("5-completion-avalon-with-key-") + c.name);
+    content().backButton()->click();
+    pump();
+    content().backButton()->click();
+    pump();
+    content().backButton()->click();
+    pump();
+    ASSERT_EQ(window->session()->progress().step, OnboardingStep::preparation);
+    ASSERT_TRUE(checkAnswered());
+    pump();
+    EXPECT_EQ(shownRow(PermissionKind::speechModel), nullptr);
+    EXPECT_EQ(text("onboarding.preparation.status"), c.readyStatus);
+  }
+}
+
+// Linux lets every application record, so the microphone's mark comes from listening: it passes once the
+// default input delivers samples, and otherwise names the input it tried and says what to do.
+TEST_F(OnboardingPlainDesktopTest, theMicrophoneStepPassesOnlyOnceTheDefaultInputDeliversAudio) {
+  struct Case {
+    DisplayLanguage language;
+    const char* name;
+    std::vector<MicDevice> devices;
+    std::optional<std::string> serverDefault;
+    bool delivers;
+    std::optional<bool> ok;
+    std::string detail;
+    std::string status;
+  };
+  const std::vector<MicDevice> builtIn{{41, "built-in-mic", "Built-in Microphone"}};
+  const std::string notHeardJa = "次へ進めますが、このままでは話した言葉が文字になりません。\n上の欄を確認してください";
+  const std::string notHeardEn = "You can continue, but what you say will not become text yet.\nSee the rows above";
+  const Case cases[] = {
+      {DisplayLanguage::Japanese, "delivers-ja", builtIn, std::nullopt, true, true, "", "音声入力の準備ができました"},
+      {DisplayLanguage::Japanese, "silent-ja", builtIn, std::nullopt, false, false,
+       "「Built-in Microphone」から音が届きません。\nデスクトップのサウンド設定で入力マイクを確認してください", notHeardJa},
+      {DisplayLanguage::English, "silent-en", builtIn, std::nullopt, false, false,
+       "No sound comes from “Built-in Microphone”.\nCheck the input microphone in the desktop's sound settings", notHeardEn},
+      {DisplayLanguage::Japanese, "monitor-only-ja", {}, "Monitor of Null Output", false, false,
+       "既定の入力「Monitor of Null Output」はマイクではなく、声を録音できません。\nデスクトップのサウンド設定で入力にマイクを選んでください",
+       notHeardJa},
+      {DisplayLanguage::English, "monitor-only-en", {}, "Monitor of Null Output", false, false,
+       "The default input “Monitor of Null Output” is no microphone and records no voice.\nChoose a microphone as the "
+       "input in the desktop's sound settings",
+       notHeardEn},
+  };
+  makeReady();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    setCurrentDisplayLanguage(c.language);
+    window.reset();
+    FakeAudioHardware input;
+    input.setDevices(c.devices);
+    input.setDefaultInputDescription(c.serverDefault);
+    if (c.delivers) {
+      input.scriptNextEngine([](FakeAudioEngine& engine) {
+        engine.setOnStart([&engine] { engine.feed(constantBuffer(engine.inputFormat(), 480, 0.1F)); });
+      });
+    }
+    MicrophoneCheck listening(input, scheduler);
+    window = std::make_unique<OnboardingWindow>(OnboardingWindow::Services{
+        *settings, *preferences, *permissions, *store, listening, *secrets, [] { return std::string("なし"); }, [] {},
+        [](const QWidget&) { return true; }, [] { return true; }});
+    store->set(settings_keys::onboardingStep, DefaultsValue(std::int64_t{1}));
+    open();
+    PermissionRowView* microphoneRow = shownRow(PermissionKind::microphone);
+    ASSERT_NE(microphoneRow, nullptr);
+    if (!c.devices.empty() && !c.delivers) {
+      // Listening: the row says it is checking.
+      ASSERT_TRUE(pumpUntil([&] { return input.lastEngine() && input.lastEngine()->startCount() == 1; }));
+      pump();
+      EXPECT_EQ(microphoneRow->row().ok, std::nullopt);
+      EXPECT_TRUE(microphoneRow->busyIndicator()->isVisibleTo(microphoneRow));
+      scheduler.advance(MicrophoneCheck::kListenLimit);
+    }
+    ASSERT_TRUE(pumpUntil([&] { return listening.result().kind != Kind::checking; }));
+    pump();
+    EXPECT_EQ(microphoneRow->row().ok, c.ok);
+    EXPECT_EQ(detailOf(microphoneRow), c.detail);
+    EXPECT_FALSE(microphoneRow->busyIndicator()->isVisibleTo(microphoneRow));
+    EXPECT_TRUE(nextEnabled()) << "the microphone's sound is no readiness of the steps";
+    EXPECT_EQ(text("onboarding.preparation.status"), c.status) << "the status line does not call a silent microphone ready";
+    shoot(std::string("2-preparation-microphone-") + c.name);
+    window.reset();
+  }
+}
+
+TEST_F(OnboardingPlainDesktopTest, theMicrophoneIsHeardAgainWhenTheStepIsShownOrTheInputChanges) {
+  FakeAudioHardware input;
+  MicrophoneCheck listening(input, scheduler);
+  window = std::make_unique<OnboardingWindow>(OnboardingWindow::Services{
+      *settings, *preferences, *permissions, *store, listening, *secrets, [] { return std::string("なし"); }, [] {},
+      [this](const QWidget&) { return windowIsKey; }, [] { return true; }});
+  makeReady();
+  open();
+  EXPECT_EQ(input.lastEngine(), nullptr) << "the welcome page does not open the microphone";
+  clickNext();
+  ASSERT_TRUE(pumpUntil([&] { return input.lastEngine() && input.lastEngine()->startCount() == 1; }));
+  auto engine = input.lastEngine();
+  scheduler.advance(MicrophoneCheck::kListenLimit);
+  ASSERT_EQ(listening.result().kind, Kind::silent);
+
+  // The user fixes the sound settings and comes back: the failed check is made again.
+  ASSERT_NO_FATAL_FAILURE(comeBack());
+  ASSERT_TRUE(pumpUntil([&] { return engine->startCount() == 2; }));
+  engine->feed(constantBuffer(engine->inputFormat(), 480, 0.1F));
+  ASSERT_TRUE(pumpUntil([&] { return listening.result().kind == Kind::delivering; }));
+
+  // The step shown again.
+  content().backButton()->click();
+  pump();
+  clickNext();
+  ASSERT_TRUE(pumpUntil([&] { return engine->startCount() == 3; }));
+  scheduler.advance(MicrophoneCheck::kListenLimit);
+  ASSERT_EQ(listening.result().kind, Kind::silent);
+
+  // Another default input: heard at once, without leaving the step.
+  pumpUntil([&] { return !engine->isRunning(); });
+  input.setDevices({{41, "built-in-mic", "Built-in Microphone"}, {42, "usb-headset", "USB Headset"}});
+  input.setRoute(RouteIdentity{42, 52});
+  engine->changeConfiguration();
+  ASSERT_TRUE(pumpUntil([&] { return engine->startCount() == 4; }));
+  engine->feed(constantBuffer(engine->inputFormat(), 480, 0.1F));
+  ASSERT_TRUE(pumpUntil([&] { return listening.result().kind == Kind::delivering; }));
+  EXPECT_EQ(listening.result().device, "USB Headset");
+
+  // A dictation into another application while the step shows: the microphone is left to it, and heard
+  // once the dictation is over.
+  windowIsKey = false;
+  ASSERT_TRUE(startRecording());
+  engine->changeConfiguration();
+  pumpUntil([] { return false; }, 50ms);
+  EXPECT_EQ(engine->startCount(), 4) << "the check opened the microphone during a dictation";
+  feed(0.2F);
+  hear("into the editor");
+  ASSERT_TRUE(releaseAndFinish());
+  ASSERT_TRUE(pumpUntil([&] { return engine->startCount() == 5; }));
+  EXPECT_EQ(*field->value, "into the editor");
+  window.reset();
+}
+
+// Without a tray host there is no icon to open anything from: the last step says how each is reached instead.
+TEST_F(OnboardingPlainDesktopTest, theLastStepSaysHowTheSettingsHistoryAndGuideAreReached) {
+  struct Case {
+    DisplayLanguage language;
+    bool tray;
+    const char* name;
+    std::string note;
+  };
+  const Case cases[] = {
+      {DisplayLanguage::Japanese, true, "tray-ja", "画面上のトレイにある波形アイコンから、設定・履歴・この案内を開けます。"},
+      {DisplayLanguage::English, true, "tray-en", "The waveform icon in the tray opens the settings, the history and this guide."},
+      {DisplayLanguage::Japanese, false, "no-tray-ja",
+       "トレイがないため、波形アイコンは出ません。アプリをもう一度起動すると設定が開き、この案内は終えるまで起動のたびに開きます。"
+       "履歴と、終えたあとのこの案内はトレイから開きます（例: trayerパッケージの trayer --edge bottom --widthtype request &）。"},
+      {DisplayLanguage::English, false, "no-tray-en",
+       "No tray is running, so there is no waveform icon. Starting the app again opens the settings, and this guide opens at "
+       "each start until you finish it. History, and this guide once finished, open from a tray (for example, from the "
+       "trayer package: trayer --edge bottom --widthtype request &)."},
+  };
+  makeReady();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    setCurrentDisplayLanguage(c.language);
+    trayAvailable = c.tray;
+    window.reset();
+    makeWindow();
+    store->set(settings_keys::onboardingStep, DefaultsValue(std::int64_t{2}));
+    open();
+    content().findChild<QPushButton*>("onboarding.skip")->click();
+    pump();
+    clickNext();
+    ASSERT_EQ(window->session()->progress().step, OnboardingStep::completion);
+    EXPECT_EQ(text("onboarding.trayNote"), c.note);
+    EXPECT_TRUE(content().findChild<QLabel*>("onboarding.trayNote")->isVisibleTo(&content()));
+    shoot(std::string("5-completion-") + c.name);
+  }
+}
+
+// Without a tray, nothing on screen would say how a closed guide comes back: "Set up later", perhaps
+// reached by Tab without being seen, says so before it closes.
+TEST_F(OnboardingPlainDesktopTest, setUpLaterWithoutATraySaysHowTheGuideComesBackBeforeItCloses) {
+  struct Case {
+    DisplayLanguage language;
+    const char* name;
+    std::string notice, close, keep;
+  };
+  const Case cases[] = {
+      {DisplayLanguage::Japanese, "ja", "閉じると、この案内は次にアプリを起動したときにまた開きます。トレイがないため、それまでは開けません。",
+       "閉じる", "案内を続ける"},
+      {DisplayLanguage::English, "en", "Once closed, this guide opens again the next time the app starts. With no tray, it cannot be opened before.",
+       "Close", "Keep the guide open"},
+  };
+  trayAvailable = false;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    setCurrentDisplayLanguage(c.language);
+    window.reset();
+    store->remove(settings_keys::onboardingStep);
+    makeWindow();
+    open();
+    QWidget* frame = window->window();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+    tabTo(content().laterButton());
+    ASSERT_EQ(frame->focusWidget(), content().laterButton());
+    QTest::keyClick(content().laterButton(), Qt::Key_Space);
+    pump();
+    ASSERT_NE(window->window(), nullptr) << "closed without a word";
+    ASSERT_TRUE(content().laterNotice()->isVisibleTo(&content()));
+    EXPECT_EQ(text("onboarding.later.text"), c.notice);
+    EXPECT_EQ(content().closeNowButton()->text().toStdString(), c.close);
+    EXPECT_EQ(content().keepOpenButton()->text().toStdString(), c.keep);
+    EXPECT_FALSE(content().laterButton()->isVisibleTo(&content()));
+    EXPECT_FALSE(content().nextButton()->isVisibleTo(&content()));
+    EXPECT_EQ(frame->focusWidget(), content().keepOpenButton()) << "a second Space keeps the guide";
+    EXPECT_EQ(content().focusRing()->frame()->widget(), content().keepOpenButton());
+    shoot(std::string("1-welcome-set-up-later-without-tray-") + c.name);
+
+    // Return keeps it too, and the guide goes on as before.
+    QTest::keyClick(frame->focusWidget(), Qt::Key_Return);
+    pump();
+    ASSERT_NE(window->window(), nullptr);
+    EXPECT_FALSE(content().laterNotice()->isVisibleTo(&content()));
+    EXPECT_EQ(frame->focusWidget(), content().nextButton());
+    EXPECT_EQ(title(), localized("話すだけで、言葉が届く。")) << "Return pressed the main button under the notice";
+
+    tabTo(content().laterButton());
+    QTest::keyClick(content().laterButton(), Qt::Key_Space);
+    pump();
+    content().closeNowButton()->click();
+    pump();
+    EXPECT_EQ(window->window(), nullptr);
+    EXPECT_FALSE(store->contains(settings_keys::onboardingCompleted)) << "it opens again at the next start";
+  }
+  // With a tray, its menu is the way back: the button closes at once.
+  trayAvailable = true;
+  window.reset();
+  makeWindow();
+  open();
+  content().laterButton()->click();
+  pump();
+  EXPECT_EQ(window->window(), nullptr);
+}
+
+// When the button that held the focus goes with its row's need (the bus switched on, Avalon chosen), the
+// focus goes to the step's main button, never to the language picker, where an arrow key changes the language.
+TEST_F(OnboardingPlainDesktopTest, whenTheStepsButtonGoesTheFocusGoesToTheMainButton) {
+  struct Case {
+    const char* name;
+    std::string locale;
+    PermissionKind kind;
+    std::function<void()> setUp;
+  };
+  const Case cases[] = {
+      {"allow", "en-US", PermissionKind::accessibility,
+       [this] {
+         platform.accessibility.trusted = false;
+         platform.a11ySwitch.onTurnOn = [this] { platform.accessibility.trusted = true; };
+       }},
+      {"open-input", "ja-JP", PermissionKind::speechModel,
+       [this] {
+         secrets->write("sk-avalon-key", "speech.avalon");
+         permissions->openSpeechServiceSettings = [this] {
+           settings->setSpeechProvider(SpeechProvider::avalon);
+           permissions->refresh(settings->localeIdentifier());
+         };
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    window.reset();
+    settings->setSpeechProvider(SpeechProvider::apple);
+    settings->setLocaleIdentifier(c.locale);
+    platform.accessibility.trusted = true;
+    c.setUp();
+    permissions->refresh(settings->localeIdentifier());
+    ASSERT_TRUE(pumpUntil([&] { return permissions->snapshot().speechModelSupported.has_value(); }));
+    store->set(settings_keys::onboardingStep, DefaultsValue(std::int64_t{1}));
+    makeWindow();
+    open();
+    QWidget* frame = window->window();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+    PermissionRowView* row = shownRow(c.kind);
+    ASSERT_NE(row, nullptr);
+    ASSERT_TRUE(row->button()->isVisibleTo(row));
+    tabTo(row->button());
+    ASSERT_EQ(frame->focusWidget(), row->button());
+    QTest::keyClick(row->button(), Qt::Key_Space);
+    pump();
+    ASSERT_TRUE(pumpUntil([&] { return shownRow(c.kind) == nullptr || !shownRow(c.kind)->button()->isVisibleTo(shownRow(c.kind)); }));
+    pump();
+    ASSERT_TRUE(nextEnabled());
+    EXPECT_EQ(frame->focusWidget(), content().nextButton())
+        << (frame->focusWidget() ? frame->focusWidget()->objectName().toStdString() : "no focus");
+    QTest::keyClick(frame->focusWidget(), Qt::Key_Down);
+    pump();
+    EXPECT_EQ(settings->localeIdentifier(), c.locale) << "an arrow key changed the language";
+    shoot(std::string("2-preparation-focus-after-") + c.name);
+  }
+}
+
+TEST_F(OnboardingPlainDesktopTest, theRingOfTryItLaterShowsWhole) {
+  makeReady();
+  store->set(settings_keys::onboardingStep, DefaultsValue(std::int64_t{2}));
+  open();
+  QWidget* frame = window->window();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+  auto* skip = content().findChild<QPushButton*>("onboarding.skip");
+  ASSERT_NE(skip, nullptr);
+  tabTo(skip);
+  ASSERT_EQ(frame->focusWidget(), skip);
+  const QFocusFrame* ring = content().focusRing()->frame();
+  ASSERT_TRUE(ring != nullptr && ring->isVisible() && ring->widget() == skip);
+  ASSERT_NE(ring->parentWidget(), nullptr);
+  EXPECT_TRUE(ring->parentWidget()->rect().contains(ring->geometry()))
+      << "ring " << ring->geometry().x() << "," << ring->geometry().y() << " " << ring->geometry().width() << "x"
+      << ring->geometry().height() << " in " << ring->parentWidget()->width() << "x" << ring->parentWidget()->height();
+  EXPECT_TRUE(ring->geometry().contains(skip->geometry()) && ring->geometry() != skip->geometry());
+  shoot("3-trial-focus-on-try-it-later");
+}
+
+// Ctrl+Return and Shift+Return are other keys (a new line, a send key): only a plain Return or Enter
+// presses the guide's main button.
+TEST_F(OnboardingPlainDesktopTest, onlyAPlainReturnPressesTheMainButton) {
+  struct Case {
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    bool presses;
+  };
+  const Case cases[] = {
+      {Qt::Key_Return, Qt::NoModifier, true},          {Qt::Key_Enter, Qt::KeypadModifier, true},
+      {Qt::Key_Return, Qt::ControlModifier, false},    {Qt::Key_Return, Qt::ShiftModifier, false},
+      {Qt::Key_Enter, Qt::ControlModifier | Qt::KeypadModifier, false}, {Qt::Key_Return, Qt::AltModifier, false},
+  };
+  // On the main button itself, which takes Return as a default button does, and on a choice of the page.
+  for (const bool onTheButton : {true, false}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << "key " << c.key << " modifiers " << c.modifiers.toInt()
+                                      << (onTheButton ? " on the main button" : " on a choice"));
+      window.reset();
+      store->remove(settings_keys::onboardingStep);
+      makeWindow();
+      open();
+      QWidget* frame = window->window();
+      ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+      ASSERT_EQ(window->session()->progress().step, OnboardingStep::welcome);
+      if (!onTheButton) tabTo(content().findChild<QWidget*>("onboarding.readsContext"));
+      ASSERT_EQ(frame->focusWidget() == content().nextButton(), onTheButton);
+      QTest::keyClick(frame->focusWidget(), c.key, c.modifiers);
+      pump();
+      EXPECT_EQ(window->session()->progress().step, c.presses ? OnboardingStep::preparation : OnboardingStep::welcome);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace koravo::test
