@@ -212,12 +212,15 @@ TEST_F(InputTabTest, keyringFailuresAreShownAndAKeyThatWasNotDeletedStays) {
   EXPECT_EQ(key->placeholderText().toStdString(), "保存済み");
   key->setText(QStringLiteral("av-new"));
   child<QPushButton>(*tab, "speechProvider.save")->click();
-  EXPECT_EQ(textOf(*tab, "speechProvider.error"), "キーリングに保存できませんでした（-25308）");
+  EXPECT_EQ(textOf(*tab, "speechProvider.error"),
+            "キーリングに保存できませんでした（-25308）。もう一度保存してください。続くときは、ログインし直してから保存してください。");
   EXPECT_EQ(key->text().toStdString(), "av-new");
 
   key->clear();
   child<QPushButton>(*tab, "speechProvider.delete")->click();
-  EXPECT_EQ(textOf(*tab, "speechProvider.error"), "キーリングから削除できませんでした");
+  EXPECT_EQ(textOf(*tab, "speechProvider.error"),
+            "キーリングから削除できませんでした。キーリングがロックされたままか、応答しませんでした。もう一度削除して、ロックの解除を"
+            "求められたらキーリングのパスワードを入れてください。");
   EXPECT_EQ(key->placeholderText().toStdString(), "保存済み");
   EXPECT_TRUE(shown(*tab, "speechProvider.delete"));
 
