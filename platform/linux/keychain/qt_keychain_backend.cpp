@@ -122,9 +122,24 @@ QtKeychainBackend::KeyringFacts QtKeychainBackend::factsAbout(const std::string&
 
 KeychainPort::ReadResult QtKeychainBackend::read(const std::string& service, const std::string& account) {
   if (!secretServiceAvailable()) return {keychain_status::kNotAvailable, {}};
+  const auto item = std::make_pair(service, account);
+  const KeyringFacts facts = factsAbout(service, account);
+  const bool unlockClosedBefore = [&] {
+    std::lock_guard lock(mutex_);
+    return unlockClosed_.contains(item);
+  }();
+  if (unlockClosedBefore) {
+    if (facts.lockedItemRemains()) return {keychain_status::kAuthFailed, {}};
+    std::lock_guard lock(mutex_);
+    unlockClosed_.erase(item);
+  }
   QKeychain::ReadPasswordJob job(qs(service));
   job.setKey(qs(account));
-  const std::int32_t status = statusFor(Call::read, runJob(job), factsAbout(service, account));
+  const std::int32_t status = statusFor(Call::read, runJob(job), facts);
+  if (status == keychain_status::kAuthFailed) {
+    std::lock_guard lock(mutex_);
+    unlockClosed_.insert(item);
+  }
   if (status != keychain_status::kSuccess) return {status, {}};
   const QByteArray bytes = job.binaryData();
   return {status, std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()))};

@@ -9,6 +9,10 @@
 #include <QString>
 
 #include <functional>
+#include <mutex>
+#include <set>
+#include <string>
+#include <utility>
 
 namespace koravo {
 
@@ -44,6 +48,11 @@ class QtKeychainBackend final : public KeychainPort {
   KeyringFacts factsAbout(const std::string& service, const std::string& account) const;
 
   QString busConnectionName_;
+  std::mutex mutex_;
+  // Items (service, account) whose unlock prompt a read saw closed: while they stay locked, reads answer so
+  // without a prompt (every dictation reads its key), and only a save or a delete, which the user asks for,
+  // asks again.
+  std::set<std::pair<std::string, std::string>> unlockClosed_;
 };
 
 }  // namespace koravo

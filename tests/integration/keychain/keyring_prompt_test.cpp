@@ -344,14 +344,15 @@ TEST(KeyringPrompt, ClosingTheUnlockPromptOfALockedKeyringIsToldOnAReadASaveAndA
             "The key was not saved because the keyring stayed locked. Save again and enter the keyring's password to "
             "unlock it.");
 
-  // The store built on it: the locked key is asked for again, not remembered as absent, and a delete that did
-  // not happen is not reported as done.
+  // The store built on it: the locked key is not remembered as absent, and a delete that did not happen is not
+  // reported as done. A read does not bring the prompt back once it was closed (every dictation reads its key);
+  // a delete, which the user asks for, does.
   std::vector<std::string> log;
   KeychainSecretStore store(kService, backend, [&](std::string_view line) { log.emplace_back(line); });
   {
     PromptAnswer closer;
     EXPECT_EQ(store.read(kAccount), std::nullopt);
-    EXPECT_TRUE(closer.answeredOne());
+    EXPECT_FALSE(closer.answeredOne()) << "the closed unlock prompt came back for a read";
   }
   {
     PromptAnswer closer;
@@ -361,7 +362,22 @@ TEST(KeyringPrompt, ClosingTheUnlockPromptOfALockedKeyringIsToldOnAReadASaveAndA
   EXPECT_EQ(log, (std::vector<std::string>{"[Keychain] 読めなかった（status -25293）",
                                            "[Keychain] 削除できなかった（status -25293）"}));
 
-  // Unlocked when asked, the delete is done, and the key is gone.
+  // Unlocked when a save asks, the key is saved, and reads find it again without a prompt.
+  {
+    PromptAnswer unlock(password);
+    EXPECT_EQ(backend.write(kService, kAccount, "av-new"), kSuccess);
+    EXPECT_TRUE(unlock.answeredOne());
+  }
+  {
+    PromptAnswer closer;
+    const auto found = backend.read(kService, kAccount);
+    EXPECT_EQ(found.status, kSuccess);
+    EXPECT_EQ(found.data, "av-new");
+    EXPECT_FALSE(closer.answeredOne());
+  }
+
+  // Locked again and unlocked when the delete asks: the delete is done, and the key is gone.
+  ASSERT_TRUE(keyring.lockAll());
   {
     PromptAnswer unlock(password);
     EXPECT_TRUE(store.remove(kAccount));
