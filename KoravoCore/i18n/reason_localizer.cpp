@@ -195,12 +195,14 @@ std::string ReasonLocalizer::fill(std::string_view translation, const std::vecto
 }
 
 const ReasonLocalizer& sharedReasonLocalizer() {
-  static const ReasonLocalizer localizer = [] {
-    // Japanese is the source language: its table maps every text to itself.
-    if (currentDisplayLanguage() == DisplayLanguage::English) return ReasonLocalizer(englishStringTable());
-    return ReasonLocalizer();
-  }();
-  return localizer;
+  // Each built once, on first use. A run shows one language; a test that shows both gets the one in force.
+  if (currentDisplayLanguage() == DisplayLanguage::English) {
+    static const ReasonLocalizer english(englishStringTable());
+    return english;
+  }
+  // Japanese is the source language: its table maps every text to itself.
+  static const ReasonLocalizer japanese;
+  return japanese;
 }
 
 }  // namespace koravo

@@ -44,8 +44,8 @@ class ReasonLocalizer {
   std::vector<Template> templates_;
 };
 
-// The program's one localizer, built on first use from the table of the display language of this run;
-// a later change of language shows at the next launch.
+// The localizer of the display language in force, built from that language's table on first use. The
+// application fixes its language at start-up (a change shows at the next launch), so it only ever uses one.
 const ReasonLocalizer& sharedReasonLocalizer();
 
 }  // namespace koravo

@@ -7,13 +7,21 @@
 namespace koravo {
 namespace {
 
+// Each failure a user meets says what happened and what to do; a status number alone says neither.
 std::string describe(std::int32_t status) {
-  // A status number would not tell a user of a bare window-manager session that a whole service is missing,
-  // nor what to install.
-  if (status == keychain_status::kNotAvailable) {
-    return localized("キーリングのサービス（Secret Service）が動いていないため、保存できませんでした。Debianではgnome-keyringパッケージが提供します。");
+  switch (status) {
+    case keychain_status::kNotAvailable:
+      return localized("キーリングのサービス（Secret Service）が動いていないため、保存できませんでした。Debianではgnome-keyringパッケージが提供します。");
+    case keychain_status::kUserCanceled:
+      return localized("キーリングの確認画面が閉じられたため、キーは保存されていません。もう一度保存して、開いた画面でキーリングのパスワードを入れてください。");
+    case keychain_status::kAuthFailed:
+      return localized("キーリングがロックされたままのため、キーは保存されていません。もう一度保存して、キーリングのパスワードを入れてロックを解除してください。");
+    default:
+      // Nothing a user can tell from outside: the status stays for a report, with what is worth trying.
+      return ReasonLocalizer::fill(
+          localized("キーリングに保存できませんでした（%lld）。もう一度保存してください。続くときは、ログインし直してから保存してください。"),
+          {std::to_string(status)});
   }
-  return ReasonLocalizer::fill(localized("キーリングに保存できませんでした（%lld）"), {std::to_string(status)});
 }
 
 }  // namespace

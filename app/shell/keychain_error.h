@@ -1,5 +1,5 @@
-// The failure of a keyring write, with the text users see ("キーリングに保存できませんでした（…）", or what
-// provides a keyring when none runs).
+// The failure of a keyring write, with the text users see: what happened (no keyring service, the prompt
+// closed, the keyring left locked) and what to do, or the status with what is worth trying.
 #pragma once
 
 #include <cstdint>

@@ -17,6 +17,7 @@ inline constexpr std::int32_t kItemNotFound = -25300;
 inline constexpr std::int32_t kNotAvailable = -25291;
 // The keyring refused (for example a locked collection that was not unlocked).
 inline constexpr std::int32_t kAuthFailed = -25293;
+// The user closed the keyring's prompt.
 inline constexpr std::int32_t kUserCanceled = -128;
 inline constexpr std::int32_t kDeleteRefused = -25244;
 inline constexpr std::int32_t kUnimplemented = -4;

@@ -1,6 +1,7 @@
-// Test main for tests that need Qt: an offscreen platform unless the environment chose one, and one
-// application object for the whole run.
+// Test main for tests that need Qt: an offscreen platform unless the environment chose one, one
+// application object for the whole run, and a crash that names its test.
 #include "app/support/sleep.h"
+#include "tests/support/crash_report.h"
 
 #include <QApplication>
 
@@ -16,6 +17,7 @@
 int main(int argc, char** argv) {
   if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
   testing::InitGoogleTest(&argc, argv);
+  koravo::test::nameTheTestOnCrash();
   int status = 0;
   {
     QApplication app(argc, argv);
@@ -23,6 +25,7 @@ int main(int argc, char** argv) {
     // Sleeps cancelled after the last turn of the event loop end here, as at the application's exit.
     koravo::finishCancelledSleeps();
   }
+  koravo::test::stopNamingTests();
   // Qt Multimedia's PulseAudio engine can fail an assertion of libpulse while static objects are torn
   // down at exit, after every test has passed; the results are in, so the process ends here. Leaks are
   // still checked first.

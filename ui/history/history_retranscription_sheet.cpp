@@ -7,6 +7,7 @@
 #include "app/history/speech_recognition_access.h"
 #include "ui/history/history_style.h"
 #include "ui/icons/icon_image.h"
+#include "ui/support/close_keys.h"
 
 #include <QClipboard>
 #include <QComboBox>
@@ -120,6 +121,9 @@ HistoryRetranscriptionSheet::HistoryRetranscriptionSheet(HistoryEntry entry, His
   connect(start_, &QPushButton::clicked, this, &HistoryRetranscriptionSheet::startRetranscription);
   buttons->addWidget(start_);
   stack->addLayout(buttons);
+
+  // Esc closes it as a dialog's cancel key does, and the close keys as on every other window.
+  closeOnCloseKeys(*this);
 
   connect(&controller_, &HistoryRetranscription::changed, this, &HistoryRetranscriptionSheet::refresh);
   connect(&access_, &SpeechRecognitionAccess::ownerChanged, this, &HistoryRetranscriptionSheet::refresh);

@@ -121,7 +121,7 @@ void SpeechProviderSettings::save() {
 void SpeechProviderSettings::remove() {
   // A key the store could not delete may still be there: it is not shown as gone.
   if (!secrets_.remove(kAvalonAccount)) {
-    setKeyError(localized("キーリングから削除できませんでした"));
+    setKeyError(localized("キーリングから削除できませんでした。キーリングがロックされたままか、応答しませんでした。もう一度削除して、ロックの解除を求められたらキーリングのパスワードを入れてください。"));
     return;
   }
   hasKey_ = false;

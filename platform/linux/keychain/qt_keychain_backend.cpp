@@ -1,32 +1,28 @@
 #include "platform/linux/keychain/qt_keychain_backend.h"
 
-#include <qt6keychain/keychain.h>
-
+#include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusObjectPath>
 #include <QEventLoop>
+#include <QMap>
+
+#include <optional>
 
 namespace koravo {
 namespace {
 
 constexpr auto kSecretServiceName = "org.freedesktop.secrets";
-
-std::int32_t statusFor(QKeychain::Error error) {
-  switch (error) {
-    case QKeychain::NoError: return keychain_status::kSuccess;
-    case QKeychain::EntryNotFound: return keychain_status::kItemNotFound;
-    case QKeychain::CouldNotDeleteEntry: return keychain_status::kDeleteRefused;
-    case QKeychain::AccessDeniedByUser: return keychain_status::kUserCanceled;
-    case QKeychain::AccessDenied: return keychain_status::kAuthFailed;
-    case QKeychain::NoBackendAvailable: return keychain_status::kNotAvailable;
-    case QKeychain::NotImplemented: return keychain_status::kUnimplemented;
-    case QKeychain::OtherError: return keychain_status::kInternal;
-  }
-  return keychain_status::kInternal;
-}
+constexpr auto kSecretServicePath = "/org/freedesktop/secrets";
+constexpr auto kSecretServiceInterface = "org.freedesktop.Secret.Service";
+// The questions about the keyring's state never prompt; a service that does not answer them in this
+// time is taken as having nothing to add.
+constexpr int kQuestionTimeoutMs = 5000;
 
 // Runs the job to its end on this thread's event loop.
-std::int32_t runJob(QKeychain::Job& job) {
+QKeychain::Error runJob(QKeychain::Job& job) {
   job.setAutoDelete(false);
   // Never store secrets in a plain settings file when the keyring is missing.
   job.setInsecureFallback(false);
@@ -38,18 +34,62 @@ std::int32_t runJob(QKeychain::Job& job) {
   });
   job.start();
   if (!done) loop.exec(QEventLoop::ExcludeUserInputEvents);
-  return statusFor(job.error());
+  return job.error();
 }
 
 QString qs(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 
+QDBusConnection busNamed(const QString& name) {
+  return name.isEmpty() ? QDBusConnection::sessionBus() : QDBusConnection(name);
+}
+
+std::optional<QList<QVariant>> ask(const QString& busName, const QString& method, const QList<QVariant>& arguments) {
+  QDBusMessage call = QDBusMessage::createMethodCall(QString::fromLatin1(kSecretServiceName),
+                                                     QString::fromLatin1(kSecretServicePath),
+                                                     QString::fromLatin1(kSecretServiceInterface), method);
+  call.setArguments(arguments);
+  // Asking must not start a keyring that is not running: it would have nothing to tell.
+  call.setAutoStartService(false);
+  const QDBusMessage reply = busNamed(busName).call(call, QDBus::Block, kQuestionTimeoutMs);
+  if (reply.type() != QDBusMessage::ReplyMessage) return std::nullopt;
+  return reply.arguments();
+}
+
 }  // namespace
 
-QtKeychainBackend::QtKeychainBackend(QString busConnectionName) : busConnectionName_(std::move(busConnectionName)) {}
+// What QtKeychain over libsecret answers when the user closes the keyring's prompt, which it never reports
+// as AccessDeniedByUser:
+// - the prompt that makes the first keyring, at the first save: OtherError, with the daemon's own (localised)
+//   text of a call to a keyring that does not exist; afterwards there is still no default keyring;
+// - the unlock prompt of a locked keyring: AccessDenied on a save, EntryNotFound on a read and success on a
+//   delete, the locked item being still there in both of the latter.
+// The texts are not matched; the keyring's state tells these apart from a missing item or another failure.
+std::int32_t QtKeychainBackend::statusFor(Call call, QKeychain::Error error, const KeyringFacts& facts) {
+  switch (error) {
+    case QKeychain::NoError:
+      if (call == Call::remove && facts.lockedItemRemains()) return keychain_status::kAuthFailed;
+      return keychain_status::kSuccess;
+    case QKeychain::EntryNotFound:
+      if (call != Call::write && facts.lockedItemRemains()) return keychain_status::kAuthFailed;
+      return keychain_status::kItemNotFound;
+    case QKeychain::CouldNotDeleteEntry: return keychain_status::kDeleteRefused;
+    case QKeychain::AccessDeniedByUser: return keychain_status::kUserCanceled;
+    case QKeychain::AccessDenied: return keychain_status::kAuthFailed;
+    case QKeychain::NoBackendAvailable: return keychain_status::kNotAvailable;
+    case QKeychain::NotImplemented: return keychain_status::kUnimplemented;
+    case QKeychain::OtherError:
+      if (call == Call::write && !facts.defaultKeyringExists()) return keychain_status::kUserCanceled;
+      return keychain_status::kInternal;
+  }
+  return keychain_status::kInternal;
+}
+
+QtKeychainBackend::QtKeychainBackend(QString busConnectionName) : busConnectionName_(std::move(busConnectionName)) {
+  qDBusRegisterMetaType<QMap<QString, QString>>();
+}
 
 bool QtKeychainBackend::secretServiceAvailable() const {
-  QDBusConnection bus = busConnectionName_.isEmpty() ? QDBusConnection::sessionBus()
-                                                     : QDBusConnection(busConnectionName_);
+  QDBusConnection bus = busNamed(busConnectionName_);
   if (!bus.isConnected() || bus.interface() == nullptr) return false;
   QDBusConnectionInterface* iface = bus.interface();
   const auto registered = iface->isServiceRegistered(QString::fromLatin1(kSecretServiceName));
@@ -58,11 +98,48 @@ bool QtKeychainBackend::secretServiceAvailable() const {
   return activatable.isValid() && activatable.value().contains(QString::fromLatin1(kSecretServiceName));
 }
 
+QtKeychainBackend::KeyringFacts QtKeychainBackend::factsAbout(const std::string& service,
+                                                              const std::string& account) const {
+  // A question left unanswered adds nothing: no failure is made up from it, and no prompt is said to be closed.
+  return {
+      .lockedItemRemains =
+          [this, service, account] {
+            // QtKeychain's items carry the service as "server" and the account as "user".
+            const QMap<QString, QString> attributes{{QStringLiteral("server"), qs(service)},
+                                                    {QStringLiteral("user"), qs(account)}};
+            const auto found = ask(busConnectionName_, QStringLiteral("SearchItems"), {QVariant::fromValue(attributes)});
+            if (!found || found->size() != 2) return false;
+            return !qdbus_cast<QList<QDBusObjectPath>>(found->at(1)).isEmpty();
+          },
+      .defaultKeyringExists =
+          [this] {
+            const auto alias = ask(busConnectionName_, QStringLiteral("ReadAlias"), {QStringLiteral("default")});
+            if (!alias || alias->size() != 1) return true;
+            return qdbus_cast<QDBusObjectPath>(alias->at(0)).path() != QStringLiteral("/");
+          },
+  };
+}
+
 KeychainPort::ReadResult QtKeychainBackend::read(const std::string& service, const std::string& account) {
   if (!secretServiceAvailable()) return {keychain_status::kNotAvailable, {}};
+  const auto item = std::make_pair(service, account);
+  const KeyringFacts facts = factsAbout(service, account);
+  const bool unlockClosedBefore = [&] {
+    std::lock_guard lock(mutex_);
+    return unlockClosed_.contains(item);
+  }();
+  if (unlockClosedBefore) {
+    if (facts.lockedItemRemains()) return {keychain_status::kAuthFailed, {}};
+    std::lock_guard lock(mutex_);
+    unlockClosed_.erase(item);
+  }
   QKeychain::ReadPasswordJob job(qs(service));
   job.setKey(qs(account));
-  const std::int32_t status = runJob(job);
+  const std::int32_t status = statusFor(Call::read, runJob(job), facts);
+  if (status == keychain_status::kAuthFailed) {
+    std::lock_guard lock(mutex_);
+    unlockClosed_.insert(item);
+  }
   if (status != keychain_status::kSuccess) return {status, {}};
   const QByteArray bytes = job.binaryData();
   return {status, std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()))};
@@ -75,14 +152,23 @@ std::int32_t QtKeychainBackend::write(const std::string& service, const std::str
   // Stored as text, so the item's secret is the UTF-8 bytes themselves (binary data would be kept
   // base64-encoded, unreadable to other Secret Service clients).
   job.setTextData(QString::fromUtf8(data.data(), static_cast<qsizetype>(data.size())));
-  return runJob(job);
+  return statusFor(Call::write, runJob(job), factsAbout(service, account));
 }
 
 std::int32_t QtKeychainBackend::remove(const std::string& service, const std::string& account) {
   if (!secretServiceAvailable()) return keychain_status::kNotAvailable;
-  QKeychain::DeletePasswordJob job(qs(service));
-  job.setKey(qs(account));
-  return runJob(job);
+  const auto removeOnce = [&] {
+    QKeychain::DeletePasswordJob job(qs(service));
+    job.setKey(qs(account));
+    return statusFor(Call::remove, runJob(job), factsAbout(service, account));
+  };
+  const std::int32_t status = removeOnce();
+  if (status != keychain_status::kAuthFailed) return status;
+  // libsecret deletes only unlocked items and never asks for an unlock itself; a read asks for it, as on a save.
+  QKeychain::ReadPasswordJob unlock(qs(service));
+  unlock.setKey(qs(account));
+  if (runJob(unlock) != QKeychain::NoError) return status;
+  return removeOnce();
 }
 
 }  // namespace koravo

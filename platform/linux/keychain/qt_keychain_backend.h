@@ -4,12 +4,31 @@
 
 #include "platform/ports/keychain_port.h"
 
+#include <qt6keychain/keychain.h>
+
 #include <QString>
+
+#include <functional>
+#include <mutex>
+#include <set>
+#include <string>
+#include <utility>
 
 namespace koravo {
 
 class QtKeychainBackend final : public KeychainPort {
  public:
+  enum class Call { read, write, remove };
+
+  // What the Secret Service shows after a call, asked directly and without a prompt. Each is asked only
+  // where the call's own answer leaves it open.
+  struct KeyringFacts {
+    // An item of the account is still there, locked (its unlock prompt was closed or failed).
+    std::function<bool()> lockedItemRemains;
+    // There is a keyring to save into: none until the first save's prompt has made one.
+    std::function<bool()> defaultKeyringExists;
+  };
+
   // `busConnectionName` names the D-Bus connection on which the Secret Service is looked for; empty
   // means the session bus.
   explicit QtKeychainBackend(QString busConnectionName = {});
@@ -21,8 +40,19 @@ class QtKeychainBackend final : public KeychainPort {
   // Whether a Secret Service answers (or can be started) on the bus.
   bool secretServiceAvailable() const;
 
+  // The status of a finished call from QtKeychain's error and, where that cannot tell, what the keyring
+  // shows afterwards.
+  static std::int32_t statusFor(Call call, QKeychain::Error error, const KeyringFacts& facts);
+
  private:
+  KeyringFacts factsAbout(const std::string& service, const std::string& account) const;
+
   QString busConnectionName_;
+  std::mutex mutex_;
+  // Items (service, account) whose unlock prompt a read saw closed: while they stay locked, reads answer so
+  // without a prompt (every dictation reads its key), and only a save or a delete, which the user asks for,
+  // asks again.
+  std::set<std::pair<std::string, std::string>> unlockClosed_;
 };
 
 }  // namespace koravo

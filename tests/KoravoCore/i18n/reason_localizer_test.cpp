@@ -101,8 +101,8 @@ TEST(ReasonLocalizer, FillTakesSequentialAndPositionalValuesIndependently) {
 
 TEST(ReasonLocalizer, TheEnglishTableTranslatesTheKeychainFailure) {
   ReasonLocalizer localizer(englishStringTable());
-  EXPECT_EQ(localizer.localize("キーリングに保存できませんでした（-25291）"),
-            "Could not save to the keyring (-25291)");
+  EXPECT_EQ(localizer.localize("キーリングに保存できませんでした（-25291）。もう一度保存してください。続くときは、ログインし直してから保存してください。"),
+            "Could not save to the keyring (-25291). Save again; if it keeps failing, log out and back in, then save.");
 }
 
 }  // namespace

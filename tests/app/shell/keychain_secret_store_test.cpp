@@ -15,6 +15,13 @@ namespace {
 
 using namespace keychain_status;
 
+const std::string kNoServiceText =
+    "キーリングのサービス（Secret Service）が動いていないため、保存できませんでした。Debianではgnome-keyringパッケージが提供します。";
+const std::string kPromptClosedText =
+    "キーリングの確認画面が閉じられたため、キーは保存されていません。もう一度保存して、開いた画面でキーリングのパスワードを入れてください。";
+const std::string kLockedText =
+    "キーリングがロックされたままのため、キーは保存されていません。もう一度保存して、キーリングのパスワードを入れてロックを解除してください。";
+
 class KeychainSecretStoreTest : public testing::Test {
  protected:
   const std::string service{"svc.api-key"};
@@ -75,11 +82,11 @@ TEST_F(KeychainSecretStoreTest, FailedWriteKeepsPreviousValueAndReportsStatus) {
     std::string description;
   };
   const Case cases[] = {
-      {kAuthFailed, "キーリングに保存できませんでした（-25293）"},
-      {kInternal, "キーリングに保存できませんでした（-2070）"},
+      {kAuthFailed, kLockedText},
+      {kUserCanceled, kPromptClosedText},
+      {kInternal, "キーリングに保存できませんでした（-2070）。もう一度保存してください。続くときは、ログインし直してから保存してください。"},
       // No keyring at all: a number would not say that a service is missing, nor what provides one.
-      {kNotAvailable,
-       "キーリングのサービス（Secret Service）が動いていないため、保存できませんでした。Debianではgnome-keyringパッケージが提供します。"},
+      {kNotAvailable, kNoServiceText},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.status);
@@ -164,15 +171,38 @@ TEST(KeychainServiceNames, ReleaseAndEveryOtherBuildUseDifferentServices) {
   EXPECT_EQ(KeychainSecretStore::serviceName(true), "com.brenwick.koravovoice.preview.api-key");
 }
 
-TEST(KeychainErrorText, EnglishRunShowsTheTranslationWithTheStatus) {
+// Every failure of a save that a user can meet says, in the display language, what happened and what to
+// do; only a status nobody can act on from outside is shown by its number, and then with what to try.
+TEST(KeychainErrorText, EachFailureSaysWhatHappenedAndWhatToDoInTheDisplayLanguage) {
+  struct Case {
+    std::int32_t status;
+    std::string japanese;
+    std::string english;
+  };
+  const Case cases[] = {
+      {kNotAvailable, kNoServiceText,
+       "Could not save: no keyring service (Secret Service) is running. On Debian, the gnome-keyring package "
+       "provides one."},
+      {kUserCanceled, kPromptClosedText,
+       "The key was not saved because the keyring's prompt was closed. Save again and enter the keyring's password "
+       "in the prompt that opens."},
+      {kAuthFailed, kLockedText,
+       "The key was not saved because the keyring stayed locked. Save again and enter the keyring's password to "
+       "unlock it."},
+      {kInternal, "キーリングに保存できませんでした（-2070）。もう一度保存してください。続くときは、ログインし直してから保存してください。",
+       "Could not save to the keyring (-2070). Save again; if it keeps failing, log out and back in, then save."},
+      {-25308, "キーリングに保存できませんでした（-25308）。もう一度保存してください。続くときは、ログインし直してから保存してください。",
+       "Could not save to the keyring (-25308). Save again; if it keeps failing, log out and back in, then save."},
+  };
   const DisplayLanguage before = currentDisplayLanguage();
-  setCurrentDisplayLanguage(DisplayLanguage::English);
-  EXPECT_EQ(KeychainError(-25293).description(), "Could not save to the keyring (-25293)");
-  EXPECT_EQ(KeychainError(keychain_status::kNotAvailable).description(),
-            "Could not save: no keyring service (Secret Service) is running. On Debian, the gnome-keyring package "
-            "provides one.");
-  setCurrentDisplayLanguage(DisplayLanguage::Japanese);
-  EXPECT_EQ(KeychainError(-25293).description(), "キーリングに保存できませんでした（-25293）");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.status);
+    setCurrentDisplayLanguage(DisplayLanguage::Japanese);
+    EXPECT_EQ(KeychainError(c.status).description(), c.japanese);
+    EXPECT_STREQ(KeychainError(c.status).what(), c.japanese.c_str());
+    setCurrentDisplayLanguage(DisplayLanguage::English);
+    EXPECT_EQ(KeychainError(c.status).description(), c.english);
+  }
   setCurrentDisplayLanguage(before);
 }
 

@@ -212,12 +212,15 @@ TEST_F(InputTabTest, keyringFailuresAreShownAndAKeyThatWasNotDeletedStays) {
   EXPECT_EQ(key->placeholderText().toStdString(), "保存済み");
   key->setText(QStringLiteral("av-new"));
   child<QPushButton>(*tab, "speechProvider.save")->click();
-  EXPECT_EQ(textOf(*tab, "speechProvider.error"), "キーリングに保存できませんでした（-25308）");
+  EXPECT_EQ(textOf(*tab, "speechProvider.error"),
+            "キーリングに保存できませんでした（-25308）。もう一度保存してください。続くときは、ログインし直してから保存してください。");
   EXPECT_EQ(key->text().toStdString(), "av-new");
 
   key->clear();
   child<QPushButton>(*tab, "speechProvider.delete")->click();
-  EXPECT_EQ(textOf(*tab, "speechProvider.error"), "キーリングから削除できませんでした");
+  EXPECT_EQ(textOf(*tab, "speechProvider.error"),
+            "キーリングから削除できませんでした。キーリングがロックされたままか、応答しませんでした。もう一度削除して、ロックの解除を"
+            "求められたらキーリングのパスワードを入れてください。");
   EXPECT_EQ(key->placeholderText().toStdString(), "保存済み");
   EXPECT_TRUE(shown(*tab, "speechProvider.delete"));
 
@@ -229,32 +232,51 @@ TEST_F(InputTabTest, keyringFailuresAreShownAndAKeyThatWasNotDeletedStays) {
   EXPECT_FALSE(shown(*tab, "speechProvider.error"));
 }
 
-// On a desktop without a Secret Service the save says so in the display language, and what provides one.
-TEST_F(InputTabTest, withoutAKeyringServiceTheSaveSaysWhatProvidesOne) {
+// A save or a delete the keyring refused says in the display language what happened and what to do: on a
+// desktop without a Secret Service, what provides one; after its prompt was closed, that the key was not saved.
+TEST_F(InputTabTest, keyringFailuresSayWhatHappenedAndWhatToDoInTheDisplayLanguage) {
+  enum class Action { save, remove };
   struct Case {
     DisplayLanguage language;
     const char* screenshot;
+    Action action;
+    std::int32_t status;
     std::string error;
   };
   const Case cases[] = {
-      {DisplayLanguage::Japanese, "input-avalon-key-no-keyring",
+      {DisplayLanguage::Japanese, "input-avalon-key-no-keyring", Action::save, keychain_status::kNotAvailable,
        "キーリングのサービス（Secret Service）が動いていないため、保存できませんでした。Debianではgnome-keyringパッケージが提供します。"},
-      {DisplayLanguage::English, "input-avalon-key-no-keyring-en",
+      {DisplayLanguage::English, "input-avalon-key-no-keyring-en", Action::save, keychain_status::kNotAvailable,
        "Could not save: no keyring service (Secret Service) is running. On Debian, the gnome-keyring package provides "
        "one."},
+      {DisplayLanguage::Japanese, "input-avalon-key-prompt-closed", Action::save, keychain_status::kUserCanceled,
+       "キーリングの確認画面が閉じられたため、キーは保存されていません。もう一度保存して、開いた画面でキーリングのパスワードを入れ"
+       "てください。"},
+      {DisplayLanguage::English, "input-avalon-key-prompt-closed-en", Action::save, keychain_status::kUserCanceled,
+       "The key was not saved because the keyring's prompt was closed. Save again and enter the keyring's password in "
+       "the prompt that opens."},
+      {DisplayLanguage::English, "input-avalon-key-not-deleted-en", Action::remove, keychain_status::kAuthFailed,
+       "Could not delete the key from the keyring: it stayed locked or did not answer. Delete again, and enter the "
+       "keyring's password if you are asked to unlock it."},
   };
-  RefusingSecretStore missing;
-  missing.status = keychain_status::kNotAvailable;
+  RefusingSecretStore refusing;
   settings.setSpeechProvider(SpeechProvider::avalon);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.screenshot);
     setCurrentDisplayLanguage(c.language);
-    auto tab = build(&missing);
-    child<QLineEdit>(*tab, "speechProvider.key")->setText(QStringLiteral("av-new"));
-    child<QPushButton>(*tab, "speechProvider.save")->click();
+    refusing.status = c.status;
+    refusing.stored = c.action == Action::remove ? std::optional<std::string>("av-old") : std::nullopt;
+    auto tab = build(&refusing);
+    if (c.action == Action::save) {
+      child<QLineEdit>(*tab, "speechProvider.key")->setText(QStringLiteral("av-new"));
+      child<QPushButton>(*tab, "speechProvider.save")->click();
+      EXPECT_EQ(child<QLineEdit>(*tab, "speechProvider.key")->text().toStdString(), "av-new") << "the draft stays";
+    } else {
+      child<QPushButton>(*tab, "speechProvider.delete")->click();
+      EXPECT_TRUE(shown(*tab, "speechProvider.delete")) << "a key that was not deleted is shown as gone";
+    }
     EXPECT_EQ(textOf(*tab, "speechProvider.error"), c.error);
     EXPECT_TRUE(shown(*tab, "speechProvider.error"));
-    EXPECT_EQ(child<QLineEdit>(*tab, "speechProvider.key")->text().toStdString(), "av-new") << "the draft stays";
     test::screenshotPage(*tab, c.screenshot);
   }
   setCurrentDisplayLanguage(DisplayLanguage::Japanese);

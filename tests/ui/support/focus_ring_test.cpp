@@ -1,7 +1,8 @@
-// The ring around the focused button of an area, as the keyboard moves the focus and as rows of buttons are
-// rebuilt under it.
+// The ring around the focused button of an area, as the keyboard moves the focus, as rows of buttons are
+// rebuilt under it, and as the focus goes to another window.
 #include "ui/support/focus_ring.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QFocusFrame>
 #include <QLineEdit>
@@ -10,6 +11,8 @@
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 namespace koravo {
 namespace {
@@ -52,6 +55,48 @@ TEST(FocusRing, followsTheFocusedButtonAndOutlivesARebuiltRow) {
   delete row;
   later->setFocus(Qt::TabFocusReason);
   EXPECT_TRUE(ringAround(ring, *later)) << "no ring after the row it surrounded was rebuilt";
+}
+
+// Two windows, each with its ring: the focus moving to a button of the other window takes neither ring there,
+// and coming back finds each ring around its own button again.
+TEST(FocusRing, staysInItsOwnWindowWhenTheFocusGoesToAnother) {
+  struct Window {
+    QWidget area;
+    QPushButton* button = nullptr;
+    std::unique_ptr<FocusRing> ring;
+  };
+  Window guide;
+  Window settings;
+  for (Window* w : {&guide, &settings}) {
+    auto* column = new QVBoxLayout(&w->area);
+    column->addWidget(new QLineEdit(&w->area));
+    w->button = new QPushButton(&w->area == &guide.area ? QStringLiteral("Next") : QStringLiteral("Save"), &w->area);
+    column->addWidget(w->button);
+    w->ring = std::make_unique<FocusRing>(w->area);
+  }
+  const auto showAndFocus = [](Window& w) {
+    w.area.show();
+    w.area.activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&w.area));
+    w.button->setFocus(Qt::TabFocusReason);
+  };
+  const auto ringOf = [](const Window& w) -> const QWidget* {
+    const QFocusFrame* frame = w.ring->frame();
+    return frame != nullptr && frame->isVisible() ? frame->widget() : nullptr;
+  };
+
+  showAndFocus(guide);
+  EXPECT_TRUE(ringAround(*guide.ring, *guide.button));
+  showAndFocus(settings);
+  ASSERT_EQ(QApplication::focusWidget(), settings.button);
+  EXPECT_TRUE(ringAround(*settings.ring, *settings.button));
+  EXPECT_NE(ringOf(guide), settings.button) << "the guide's ring followed a button of another window";
+  EXPECT_EQ(ringOf(guide), nullptr);
+  EXPECT_TRUE(guide.ring->frame()->window() == &guide.area) << "the guide's ring left its window";
+
+  showAndFocus(guide);
+  EXPECT_TRUE(ringAround(*guide.ring, *guide.button));
+  EXPECT_EQ(ringOf(settings), nullptr) << "the settings' ring stayed on while their window is not in front";
 }
 
 }  // namespace
