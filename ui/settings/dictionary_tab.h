@@ -66,7 +66,6 @@ class DictionaryTab : public QWidget {
   QLabel* importLabel_ = nullptr;
   int scrollBeforeReset_ = 0;
   DeferredRefresh refreshLater_{this, [this] { refresh(); }};
-  DeferredRefresh readSelectionLater_{this, [this] { readSelection(); }};
 };
 
 }  // namespace koravo
