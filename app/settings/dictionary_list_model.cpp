@@ -50,6 +50,13 @@ std::optional<Uuid> DictionaryListModel::idAt(int row) const {
   return rows_[static_cast<std::size_t>(row)]->id;
 }
 
+std::optional<int> DictionaryListModel::rowOf(const Uuid& id) const {
+  for (std::size_t row = 0; row < rows_.size(); ++row) {
+    if (rows_[row]->id == id) return asRow(row);
+  }
+  return std::nullopt;
+}
+
 void DictionaryListModel::follow(const DictionaryRowChanges& rows) {
   pending_.insert(pending_.end(), rows.begin(), rows.end());
   if (applying_) return;

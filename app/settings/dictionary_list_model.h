@@ -42,6 +42,8 @@ class DictionaryListModel : public QAbstractListModel {
 
   // The id of the entry at `row`, when the row is one.
   std::optional<Uuid> idAt(int row) const;
+  // The row of the entry with `id`, looked for through every row.
+  std::optional<int> rowOf(const Uuid& id) const;
 
  private:
   void follow(const DictionaryRowChanges& rows);

@@ -7,6 +7,7 @@
 #include "ui/settings/dictionary_mcp_settings.h"
 #include "ui/settings/dictionary_row_delegate.h"
 #include "ui/settings/page_style.h"
+#include "ui/settings/scroll_anchor.h"
 
 #include <QAction>
 #include <QHBoxLayout>
@@ -15,7 +16,6 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
-#include <QScrollBar>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -101,13 +101,12 @@ DictionaryTab::DictionaryTab(TandelSettings& settings, std::function<std::vector
 
   connect(list_->selectionModel(), &QItemSelectionModel::selectionChanged, this, &DictionaryTab::readSelection);
   // A list read anew (taken back with a write that failed, or replaced whole) keeps what was selected and
-  // where it was scrolled to.
+  // the rows in sight.
   connect(listModel_, &QAbstractItemModel::modelAboutToBeReset, this,
-          [this] { scrollBeforeReset_ = list_->verticalScrollBar()->value(); });
+          [this] { scrollAnchor_.take(*list_, [this](int row) { return listModel_->idAt(row); }); });
   connect(listModel_, &QAbstractItemModel::modelReset, this, [this] {
     restoreSelection();
-    list_->doItemsLayout();
-    list_->verticalScrollBar()->setValue(scrollBeforeReset_);
+    scrollAnchor_.restore(*list_, [this](const Uuid& id) { return listModel_->rowOf(id); });
   });
   connect(aliasField_, &QLineEdit::textEdited, this, [this](const QString& text) { model_->aliasDraft = text.toStdString(); });
   connect(aliasField_, &QLineEdit::returnPressed, this, [this] {
