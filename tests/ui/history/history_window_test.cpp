@@ -107,12 +107,18 @@ class HistoryWindowTest : public ::testing::Test {
       std::filesystem::copy_file(scratch.audioPath(e->id), folder / "audio" / scratch.audioPath(e->id).filename());
     }
     store = std::make_unique<SharedHistoryStore>(folder, scheduler);
-    window = std::make_unique<HistoryWindow>(HistoryWindow::Services{
+    window = openWindow();
+  }
+
+  // A window over the fixture's store, shown.
+  std::unique_ptr<HistoryWindow> openWindow() {
+    auto opened = std::make_unique<HistoryWindow>(HistoryWindow::Services{
         *store, access, {engine, scheduler, secrets, QUrl("http://127.0.0.1:9/v1/audio/transcriptions")},
         [] { return std::string("en-US"); }, [] { return SpeechProvider::apple; }, [this] { ++editSettingsOpened; },
         "ja_JP", "Asia/Tokyo"});
-    window->show();
+    opened->show();
     QCoreApplication::processEvents();
+    return opened;
   }
 
   // The entry's row as the window shows it now.
@@ -469,6 +475,53 @@ TEST_F(HistoryWindowTest, ALongHistoryFollowsEachChangeRowByRowAndKeepsTheSheetA
   window->searchField()->clear();
   expectKept("search cleared");
   EXPECT_EQ(window->rows().size(), 105u);
+}
+
+// An entry whose audio is let go in place (its week is over) loses its play button, so its text has more
+// room: the row is measured again at the height a new window gives it, and drawn again on the screen,
+// without the list being read anew.
+TEST_F(HistoryWindowTest, AnEntryThatLosesItsAudioIsMeasuredAndDrawnAgain) {
+  const int width = window->list()->viewport()->width();
+  const HistoryRow::Style style = HistoryRow::Style::of(*window->list());
+  // Almost a week old, with a text that takes one line more beside four buttons than beside three.
+  HistoryEntry aging = test::entryAt(scheduler.wallNow() - HistoryStore::kAudioRetention + minutes(1), "");
+  aging.hasAudio = true;
+  const auto height = [&](bool audio) {
+    HistoryEntry e = aging;
+    e.hasAudio = audio;
+    return HistoryRow::layout(e, {}, style, width).height;
+  };
+  for (int word = 1; word < 400 && height(true) == height(false); ++word) aging.text += "word" + std::to_string(word) + " ";
+  ASSERT_NE(height(true), height(false));
+  aging.heard = aging.text;
+  store->store().add(aging);
+  // Shown on the screen as it is, with its play button.
+  ASSERT_TRUE(window->rowGeometry(aging.id));
+  QCoreApplication::processEvents();
+  QWidget& viewport = *window->list()->viewport();
+  const auto onScreen = [&] {
+    const QPoint at = viewport.mapTo(window.get(), QPoint());
+    return window->screen()->grabWindow(window->winId(), at.x(), at.y(), viewport.width(), viewport.height()).toImage().convertToFormat(QImage::Format_RGB32);
+  };
+  const auto drawnNow = [&] { return viewport.grab().toImage().convertToFormat(QImage::Format_RGB32); };
+  ASSERT_EQ(onScreen(), drawnNow());
+  const int before = window->list()->visualRect(window->model().indexOf(aging.id)).height();
+  QSignalSpy reset(&window->model(), &QAbstractItemModel::modelReset);
+
+  scheduler.setWallTime(scheduler.wallNow() + minutes(2));
+  store->store().prune();
+  QCoreApplication::processEvents();
+
+  ASSERT_FALSE(window->model().entryAt(window->model().indexOf(aging.id))->hasAudio);
+  EXPECT_FALSE(rowFor(aging.text).button(Button::play));
+  EXPECT_EQ(reset.count(), 0);
+  const int after = window->list()->visualRect(window->model().indexOf(aging.id)).height();
+  EXPECT_NE(after, before) << "measured again";
+  const auto fresh = openWindow();
+  EXPECT_EQ(after, fresh->list()->visualRect(fresh->model().indexOf(aging.id)).height());
+  EXPECT_EQ(laidOutTexts(*window), laidOutTexts(*fresh));
+  EXPECT_TRUE(onScreen() == drawnNow()) << "the screen still shows the row as it was";
+  shot(*window, "row-audio-let-go");
 }
 
 // A full history of 1,000 entries over a month: every entry is a row of the view, the last one reached
