@@ -24,8 +24,9 @@ namespace koravo::test {
 
 struct PaintedText {
   QString text;
-  // Where the run's baseline starts, in the device's coordinates.
+  // Where the run's baseline starts, in the device's coordinates, and how far it reaches.
   QPointF at;
+  qreal width = 0;
   QFont font;
   QColor colour;
 };
@@ -40,8 +41,8 @@ class TextRecorder : public QPaintDevice {
   const std::vector<PaintedText>& runs() const { return texts_; }
 
   // The runs joined into lines, top to bottom: runs that share a baseline, left to right (a line in two
-  // scripts comes in more than one run). Each line keeps the font and colour of its first run, and
-  // where it starts.
+  // scripts comes in more than one run). Texts drawn apart on one line (with a gap between them) are
+  // separated by a tab. Each line keeps the font and colour of its first run, and where it starts.
   std::vector<PaintedText> lines() const {
     std::map<long, std::vector<PaintedText>> byBaseline;
     for (const auto& run : texts_) byBaseline[std::lround(run.at.y())].push_back(run);
@@ -49,7 +50,12 @@ class TextRecorder : public QPaintDevice {
     for (auto& [baseline, runs] : byBaseline) {
       std::sort(runs.begin(), runs.end(), [](const PaintedText& a, const PaintedText& b) { return a.at.x() < b.at.x(); });
       PaintedText line = runs.front();
-      for (std::size_t i = 1; i < runs.size(); ++i) line.text += runs[i].text;
+      for (std::size_t i = 1; i < runs.size(); ++i) {
+        const qreal end = runs[i - 1].at.x() + runs[i - 1].width;
+        if (runs[i].at.x() > end + 1) line.text += QLatin1Char('\t');
+        line.text += runs[i].text;
+      }
+      line.width = runs.back().at.x() + runs.back().width - line.at.x();
       out.push_back(std::move(line));
     }
     return out;
@@ -96,7 +102,7 @@ class TextRecorder : public QPaintDevice {
     void drawTextItem(const QPointF& p, const QTextItem& item) override {
       // With every feature claimed, the painter leaves its transformation to the engine.
       const QPointF at = painter()->combinedTransform().map(p);
-      texts_.push_back({item.text(), at, item.font(), painter()->pen().color()});
+      texts_.push_back({item.text(), at, item.width(), item.font(), painter()->pen().color()});
     }
     void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
     void drawImage(const QRectF&, const QImage&, const QRectF&, Qt::ImageConversionFlags) override {}

@@ -7,6 +7,7 @@
 #include "platform/fake/scripted_speech_engine.h"
 #include "tests/app/history/history_test_support.h"
 #include "tests/support/manual_scheduler.h"
+#include "tests/support/painted_text.h"
 #include "tests/support/screenshot.h"
 #include "tests/support/temp_dir.h"
 #include "ui/history/history_list_model.h"
@@ -21,6 +22,8 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
+#include <QPainter>
+#include <QStyleOptionViewItem>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollBar>
@@ -522,6 +525,60 @@ TEST_F(HistoryWindowTest, AnEntryThatLosesItsAudioIsMeasuredAndDrawnAgain) {
   EXPECT_EQ(laidOutTexts(*window), laidOutTexts(*fresh));
   EXPECT_TRUE(onScreen() == drawnNow()) << "the screen still shows the row as it was";
   shot(*window, "row-audio-let-go");
+}
+
+// What the list's delegate draws in a row, recorded as text: a day's title row its title, an entry row
+// the entry's own time, application, kind, text and labelled details (texts drawn apart on one line
+// are separated by a tab), the text of a failed or discarded entry muted.
+TEST_F(HistoryWindowTest, TheRowsDrawTheirOwnTexts) {
+  QListView& list = *window->list();
+  const HistoryRow::Style style = HistoryRow::Style::of(list);
+  const auto drawn = [&](int row) {
+    const QModelIndex index = window->model().index(row);
+    QStyleOptionViewItem option;
+    option.initFrom(&list);
+    option.widget = &list;
+    option.rect = list.visualRect(index);
+    // Lower down than the list draws it, as a row scrolled further.
+    option.rect.moveTop(option.rect.top() + 30);
+    test::TextRecorder recorder(QSize(option.rect.right() + 1, option.rect.bottom() + 1));
+    QPainter painter(&recorder);
+    list.itemDelegate()->paint(&painter, option, index);
+    painter.end();
+    for (const auto& run : recorder.runs()) {
+      EXPECT_TRUE(option.rect.contains(run.at.toPoint())) << run.text.toStdString() << " is drawn outside its row";
+    }
+    return recorder.lines();
+  };
+  struct Case {
+    std::vector<std::string> lines;
+    // The colour of the entry's text, on its second line.
+    std::optional<QColor> text;
+  };
+  const Case cases[] = {
+      {{"今日"}, std::nullopt},
+      {{"9:30\tSlack", "Meeting notes for Friday"}, style.primary},
+      {{"8:05", "会議は三時からです", "聞き取り  会議は3時からです"}, style.primary},
+      {{"昨日"}, std::nullopt},
+      {{"18:00\t書き換え", "ご確認をお願いいたします。", "指示  丁寧にして", "元の文  確認して"}, style.primary},
+      {{"12月10日(木)"}, std::nullopt},
+      {{"12:00\t失敗", "送れなかった文", "入力欄への反映", "編集設定を確認", "指示  送れなかった文", "理由  入れる先のアプリが見つかりません"},
+       style.secondary},
+      {{"11:00\tEsc で捨てた", "捨てた文"}, style.secondary},
+  };
+  ASSERT_EQ(window->model().rowCount(), static_cast<int>(std::size(cases)));
+  for (int row = 0; row < window->model().rowCount(); ++row) {
+    SCOPED_TRACE(row);
+    const Case& c = cases[row];
+    const auto lines = drawn(row);
+    std::vector<std::string> texts;
+    for (const auto& line : lines) texts.push_back(line.text.toStdString());
+    EXPECT_EQ(texts, c.lines);
+    if (c.text && lines.size() > 1) {
+      EXPECT_EQ(lines[1].colour.name(QColor::HexArgb).toStdString(), c.text->name(QColor::HexArgb).toStdString());
+      EXPECT_DOUBLE_EQ(lines[1].font.pointSizeF(), style.body.pointSizeF());
+    }
+  }
 }
 
 // A full history of 1,000 entries over a month: every entry is a row of the view, the last one reached
