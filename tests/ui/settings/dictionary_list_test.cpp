@@ -10,6 +10,7 @@
 #include "tests/support/gated_file_writer.h"
 #include "tests/ui/settings/settings_page_fixture.h"
 
+#include <QAbstractItemModelTester>
 #include <QItemSelectionModel>
 #include <QListView>
 #include <QScrollBar>
@@ -203,6 +204,7 @@ TEST(DictionaryList, ShowsTheModelsRowsAfterEachChangeAndKeepsSelectionAndScroll
     const int scrolled = s.list()->verticalScrollBar()->value();
     ASSERT_GT(scrolled, 0);
     QSignalSpy resets(&s.tab->listModel(), &QAbstractItemModel::modelReset);
+    QAbstractItemModelTester checker(&s.tab->listModel(), QAbstractItemModelTester::FailureReportingMode::Fatal);
 
     c.change(s);
     test::SettingsPageFixture::settle();
