@@ -6,6 +6,7 @@
 #include <QFontMetrics>
 #include <QPainter>
 #include <QStyle>
+#include <QStyleOptionFocusRect>
 
 namespace koravo {
 
@@ -55,8 +56,17 @@ void TwoLineRowDelegate::paintLines(QPainter* painter, const QStyleOptionViewIte
   panel.text.clear();
   const QWidget* widget = option.widget;
   QStyle* style = widget != nullptr ? widget->style() : QApplication::style();
-  // The selection and hover background and the focus mark, without the default text.
-  style->drawControl(QStyle::CE_ItemViewItem, &panel, painter, widget);
+  // The selection and hover background, and the keyboard's focus mark on the current row; the view's own
+  // item drawing would also lay out a text, an icon and a check box that the row does not have.
+  style->drawPrimitive(QStyle::PE_PanelItemViewItem, &panel, painter, widget);
+  if (option.state.testFlag(QStyle::State_HasFocus)) {
+    QStyleOptionFocusRect focus;
+    focus.QStyleOption::operator=(option);
+    focus.state |= QStyle::State_KeyboardFocusChange | QStyle::State_Item;
+    focus.backgroundColor = option.palette.color(option.state.testFlag(QStyle::State_Enabled) ? QPalette::Normal : QPalette::Disabled,
+                                                 option.state.testFlag(QStyle::State_Selected) ? QPalette::Highlight : QPalette::Window);
+    style->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, painter, widget);
+  }
 
   const Metrics& m = metricsFor(option.font);
   const bool selected = option.state.testFlag(QStyle::State_Selected);
