@@ -308,11 +308,14 @@ void HistoryWindow::press(const HistoryEntry& entry, HistoryRow::Button button) 
     case HistoryRow::Button::retranscribe: retranscribe(entry); break;
     case HistoryRow::Button::play: player_->toggle(id, services_.store.store()); break;
     case HistoryRow::Button::copy: copy(entry); break;
-    case HistoryRow::Button::remove:
-      // The click is still being handled by the view of the row it deletes: the delete runs after it returns.
-      QMetaObject::invokeMethod(this, [this, id] { services_.store.store().remove(id); }, Qt::QueuedConnection);
-      break;
+    case HistoryRow::Button::remove: removeLater(id); break;
   }
+}
+
+void HistoryWindow::removeLater(const Uuid& id) {
+  // The click or the menu is still being handled by the view of the row it deletes: the delete runs
+  // after it returns.
+  QMetaObject::invokeMethod(this, [this, id] { services_.store.store().remove(id); }, Qt::QueuedConnection);
 }
 
 void HistoryWindow::copy(const HistoryEntry& entry) {
@@ -335,9 +338,7 @@ void HistoryWindow::openContextMenu(const QPoint& position) {
   HistoryRow::Actions actions;
   actions.onRetranscribe = [this, entry] { retranscribe(entry); };
   actions.onCopy = [this, entry] { copy(entry); };
-  actions.onDelete = [this, id = entry.id] {
-    QMetaObject::invokeMethod(this, [this, id] { services_.store.store().remove(id); }, Qt::QueuedConnection);
-  };
+  actions.onDelete = [this, id = entry.id] { removeLater(id); };
   if (contextMenu_) contextMenu_->close();
   QMenu* menu = rowFor(entry).makeContextMenu(actions, this);
   menu->setAttribute(Qt::WA_DeleteOnClose);

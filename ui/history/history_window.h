@@ -110,6 +110,7 @@ class HistoryWindow : public QWidget {
   void refreshRowStates();
   HistoryRow rowFor(const HistoryEntry& entry) const;
   void press(const HistoryEntry& entry, HistoryRow::Button button);
+  void removeLater(const Uuid& id);
   void openContextMenu(const QPoint& position);
   void hover(const std::optional<Uuid>& id);
   void repaintRow(const Uuid& id);

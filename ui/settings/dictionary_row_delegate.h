@@ -1,18 +1,16 @@
-// Paints a row of the dictionary list as the tab shows an entry: the term in the body font, and below
-// it, when the entry has aliases, the aliases line in the caption font and the secondary colour. Rows
-// are one or two lines high whatever the text, so laying out ten thousand of them measures no text;
-// a line too long for the row is cut short with "…" (the row's tip has it whole).
+// Paints a row of the dictionary list as the tab shows an entry: the term, and below it, when the entry
+// has aliases, the aliases line in the caption size and the secondary tone. Rows are one or two lines
+// high whatever the text, so laying out ten thousand of them measures no text; a line too long for the
+// row is cut short with "…" (the row's tip has it whole).
 #pragma once
 
-#include <QFont>
-#include <QStyledItemDelegate>
+#include "ui/settings/two_line_row_delegate.h"
 
 namespace koravo {
 
-class DictionaryRowDelegate : public QStyledItemDelegate {
-  Q_OBJECT
+class DictionaryRowDelegate : public TwoLineRowDelegate {
  public:
-  using QStyledItemDelegate::QStyledItemDelegate;
+  using TwoLineRowDelegate::TwoLineRowDelegate;
 
   // What a row shows, before it is cut to the row's width.
   struct Lines {
@@ -23,20 +21,6 @@ class DictionaryRowDelegate : public QStyledItemDelegate {
 
   void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
   QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-
- private:
-  struct Metrics {
-    QFont body;
-    QFont caption;
-    int bodyHeight = 0;
-    int captionHeight = 0;
-  };
-  // Measured once per font of the view.
-  const Metrics& metricsFor(const QFont& font) const;
-
-  mutable QFont measuredFont_;
-  mutable Metrics metrics_;
-  mutable bool measured_ = false;
 };
 
 }  // namespace koravo

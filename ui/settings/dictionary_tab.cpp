@@ -7,6 +7,7 @@
 #include "ui/settings/dictionary_mcp_settings.h"
 #include "ui/settings/dictionary_row_delegate.h"
 #include "ui/settings/page_style.h"
+#include "ui/settings/scroll_anchor.h"
 
 #include <QAction>
 #include <QHBoxLayout>
@@ -15,7 +16,6 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
-#include <QScrollBar>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -99,22 +99,14 @@ DictionaryTab::DictionaryTab(TandelSettings& settings, std::function<std::vector
   importLabel_->setContentsMargins(12, 0, 12, 10);
   layout->addWidget(importLabel_);
 
-  connect(list_->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
-    // While rows are being removed the selection still counts them, and the list has already lost them.
-    if (listModel_->isTelling()) {
-      readSelectionLater_.request();
-    } else {
-      readSelection();
-    }
-  });
+  connect(list_->selectionModel(), &QItemSelectionModel::selectionChanged, this, &DictionaryTab::readSelection);
   // A list read anew (taken back with a write that failed, or replaced whole) keeps what was selected and
-  // where it was scrolled to.
+  // the rows in sight.
   connect(listModel_, &QAbstractItemModel::modelAboutToBeReset, this,
-          [this] { scrollBeforeReset_ = list_->verticalScrollBar()->value(); });
+          [this] { scrollAnchor_.take(*list_, [this](int row) { return listModel_->idAt(row); }); });
   connect(listModel_, &QAbstractItemModel::modelReset, this, [this] {
     restoreSelection();
-    list_->doItemsLayout();
-    list_->verticalScrollBar()->setValue(scrollBeforeReset_);
+    scrollAnchor_.restore(*list_, [this](const Uuid& id) { return listModel_->rowOf(id); });
   });
   connect(aliasField_, &QLineEdit::textEdited, this, [this](const QString& text) { model_->aliasDraft = text.toStdString(); });
   connect(aliasField_, &QLineEdit::returnPressed, this, [this] {
@@ -185,14 +177,17 @@ void DictionaryTab::restoreSelection() {
   const auto& selection = model_->selection();
   if (selection.empty()) return;
   const std::unordered_set<Uuid> wanted(selection.begin(), selection.end());
-  const auto& entries = model_->entries();
+  const auto isWanted = [&](int row) {
+    const auto id = listModel_->idAt(row);
+    return id && wanted.count(*id) > 0;
+  };
   QItemSelection rows;
   // Runs of selected rows, each one range.
-  for (std::size_t i = 0; i < entries.size(); ++i) {
-    if (wanted.count(entries[i].id) == 0) continue;
-    const std::size_t first = i;
-    while (i + 1 < entries.size() && wanted.count(entries[i + 1].id) > 0) ++i;
-    rows.select(listModel_->index(static_cast<int>(first)), listModel_->index(static_cast<int>(i)));
+  for (int i = 0; i < listModel_->rowCount(); ++i) {
+    if (!isWanted(i)) continue;
+    const int first = i;
+    while (i + 1 < listModel_->rowCount() && isWanted(i + 1)) ++i;
+    rows.select(listModel_->index(first), listModel_->index(i));
   }
   if (rows.isEmpty()) return;
   list_->selectionModel()->select(rows, QItemSelectionModel::ClearAndSelect);

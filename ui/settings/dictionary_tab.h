@@ -2,9 +2,12 @@
 // selected term, the add row and the Aqua Voice import.
 #pragma once
 
-#include "ui/settings/deferred_refresh.h"
-
+// QWidget comes first: moc cannot parse <compare> (from uuid.h) when it is read before Qt's headers.
 #include <QWidget>
+
+#include "KoravoCore/support/uuid.h"
+#include "ui/settings/deferred_refresh.h"
+#include "ui/settings/scroll_anchor.h"
 
 #include <functional>
 #include <memory>
@@ -64,9 +67,8 @@ class DictionaryTab : public QWidget {
   QPushButton* addButton_ = nullptr;
   QLabel* messageLabel_ = nullptr;
   QLabel* importLabel_ = nullptr;
-  int scrollBeforeReset_ = 0;
+  ScrollAnchor<Uuid> scrollAnchor_;
   DeferredRefresh refreshLater_{this, [this] { refresh(); }};
-  DeferredRefresh readSelectionLater_{this, [this] { readSelection(); }};
 };
 
 }  // namespace koravo

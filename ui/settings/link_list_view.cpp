@@ -2,12 +2,10 @@
 
 #include "app/settings/link_list_model.h"
 #include "ui/settings/link_row_delegate.h"
+#include "ui/settings/scroll_anchor.h"
 
 #include <QEvent>
 #include <QHeaderView>
-#include <QScrollBar>
-
-#include <optional>
 
 namespace koravo {
 
@@ -44,19 +42,10 @@ void LinkListView::changeEvent(QEvent* event) {
 }
 
 void LinkListView::keepingPlace(const std::function<void()>& change) {
-  std::optional<std::int64_t> first;
-  int offset = 0;
-  if (verticalScrollBar()->value() > 0) {
-    const QModelIndex top = indexAt(QPoint(0, 0));
-    first = links_.idAt(top.row());
-    offset = -visualRect(top).top();
-  }
+  ScrollAnchor<std::int64_t> anchor;
+  anchor.take(*this, [this](int row) { return links_.idAt(row); });
   change();
-  if (!first) return;
-  const auto row = links_.rowOf(*first);
-  if (!row) return;
-  executeDelayedItemsLayout();
-  verticalScrollBar()->setValue(verticalScrollBar()->value() + visualRect(links_.index(*row)).top() + offset);
+  anchor.restore(*this, [this](std::int64_t id) { return links_.rowOf(id); });
 }
 
 }  // namespace koravo

@@ -107,7 +107,7 @@ LinksTab::LinksTab(LinkStore& store, TandelSettings& settings, HotkeyPreferences
   list_->addAction(remove);
   connect(remove, &QAction::triggered, this, [this] {
     // Positions are the store's: the list shows its last change first.
-    catchUp();
+    storeChanged();
     std::vector<std::size_t> rows;
     for (const auto& index : list_->selectionModel()->selectedIndexes()) rows.push_back(static_cast<std::size_t>(index.row()));
     model_.deleteRows(rows);
@@ -270,8 +270,6 @@ void LinksTab::storeChanged() {
   if (onScreen) refreshForm();
 }
 
-void LinksTab::catchUp() { storeChanged(); }
-
 void LinksTab::syncList() {
   following_ = true;
   list_->keepingPlace([this] {
@@ -338,7 +336,7 @@ void LinksTab::showMCPSheet() {
 
 void LinksTab::refresh() {
   refreshSettings();
-  catchUp();
+  storeChanged();
   // Also a selection set on the model alone.
   syncList();
   refreshForm();

@@ -53,10 +53,9 @@ class LinksTab : public QWidget {
   void refreshSettings();
   // The edit form, the add row and the messages.
   void refreshForm();
-  // The store's list changed: the list follows it, and while on screen the draft and the form too.
+  // Takes in a change of the store that has not been shown yet: the list follows it, and while on screen
+  // the draft and the form too. Also before an action reads list positions.
   void storeChanged();
-  // Takes in a change of the store that has not been shown yet, before an action reads list positions.
-  void catchUp();
   // Makes the list the store's, keeping the selection and the rows in sight.
   void syncList();
   void selectInList();

@@ -24,21 +24,33 @@ void setTone(QLabel* label, Tone tone) {
   label->setPalette(palette);
 }
 
+namespace {
+
+// A font sized in pixels has no point size to scale.
+qreal pointSizeOf(const QFont& font) { return font.pointSizeF() > 0 ? font.pointSizeF() : 10.0; }
+
+}  // namespace
+
+QFont captionFont(const QFont& body) {
+  QFont font = body;
+  font.setPointSizeF(pointSizeOf(body) * 0.85);
+  return font;
+}
+
 QLabel* label(const QString& text, Size size, Tone tone, QWidget* parent, const QString& name) {
   auto* result = new QLabel(text, parent);
   result->setWordWrap(true);
   result->setTextFormat(Qt::PlainText);
   if (!name.isEmpty()) result->setObjectName(name);
   QFont font = result->font();
-  const qreal base = font.pointSizeF() > 0 ? font.pointSizeF() : 10.0;
   switch (size) {
     case Size::body:
       break;
     case Size::caption:
-      font.setPointSizeF(base * 0.85);
+      font = captionFont(font);
       break;
     case Size::callout:
-      font.setPointSizeF(base * 0.95);
+      font.setPointSizeF(pointSizeOf(font) * 0.95);
       break;
     case Size::headline:
       font.setBold(true);

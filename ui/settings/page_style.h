@@ -2,6 +2,7 @@
 // titled section of a grouped form and the notice of an empty list.
 #pragma once
 
+#include <QFont>
 #include <QGroupBox>
 #include <QLabel>
 #include <QString>
@@ -17,6 +18,9 @@ inline QString q(const std::string& text) { return QString::fromStdString(text);
 
 enum class Tone { primary, secondary, red };
 enum class Size { body, caption, callout, headline };
+
+// `body` in the pages' caption size, for labels and for rows a delegate draws alike.
+QFont captionFont(const QFont& body);
 
 // A wrapping label in the given size and tone; `name` is its object name (for finding it in tests).
 QLabel* label(const QString& text, Size size, Tone tone, QWidget* parent, const QString& name = {});

@@ -7,6 +7,7 @@
 #include "platform/fake/scripted_speech_engine.h"
 #include "tests/app/history/history_test_support.h"
 #include "tests/support/manual_scheduler.h"
+#include "tests/support/painted_text.h"
 #include "tests/support/screenshot.h"
 #include "tests/support/temp_dir.h"
 #include "ui/history/history_list_model.h"
@@ -21,6 +22,8 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
+#include <QPainter>
+#include <QStyleOptionViewItem>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollBar>
@@ -107,12 +110,18 @@ class HistoryWindowTest : public ::testing::Test {
       std::filesystem::copy_file(scratch.audioPath(e->id), folder / "audio" / scratch.audioPath(e->id).filename());
     }
     store = std::make_unique<SharedHistoryStore>(folder, scheduler);
-    window = std::make_unique<HistoryWindow>(HistoryWindow::Services{
+    window = openWindow();
+  }
+
+  // A window over the fixture's store, shown.
+  std::unique_ptr<HistoryWindow> openWindow() {
+    auto opened = std::make_unique<HistoryWindow>(HistoryWindow::Services{
         *store, access, {engine, scheduler, secrets, QUrl("http://127.0.0.1:9/v1/audio/transcriptions")},
         [] { return std::string("en-US"); }, [] { return SpeechProvider::apple; }, [this] { ++editSettingsOpened; },
         "ja_JP", "Asia/Tokyo"});
-    window->show();
+    opened->show();
     QCoreApplication::processEvents();
+    return opened;
   }
 
   // The entry's row as the window shows it now.
@@ -469,6 +478,107 @@ TEST_F(HistoryWindowTest, ALongHistoryFollowsEachChangeRowByRowAndKeepsTheSheetA
   window->searchField()->clear();
   expectKept("search cleared");
   EXPECT_EQ(window->rows().size(), 105u);
+}
+
+// An entry whose audio is let go in place (its week is over) loses its play button, so its text has more
+// room: the row is measured again at the height a new window gives it, and drawn again on the screen,
+// without the list being read anew.
+TEST_F(HistoryWindowTest, AnEntryThatLosesItsAudioIsMeasuredAndDrawnAgain) {
+  const int width = window->list()->viewport()->width();
+  const HistoryRow::Style style = HistoryRow::Style::of(*window->list());
+  // Almost a week old, with a text that takes one line more beside four buttons than beside three.
+  HistoryEntry aging = test::entryAt(scheduler.wallNow() - HistoryStore::kAudioRetention + minutes(1), "");
+  aging.hasAudio = true;
+  const auto height = [&](bool audio) {
+    HistoryEntry e = aging;
+    e.hasAudio = audio;
+    return HistoryRow::layout(e, {}, style, width).height;
+  };
+  for (int word = 1; word < 400 && height(true) == height(false); ++word) aging.text += "word" + std::to_string(word) + " ";
+  ASSERT_NE(height(true), height(false));
+  aging.heard = aging.text;
+  store->store().add(aging);
+  // Shown on the screen as it is, with its play button.
+  ASSERT_TRUE(window->rowGeometry(aging.id));
+  QCoreApplication::processEvents();
+  QWidget& viewport = *window->list()->viewport();
+  const auto onScreen = [&] {
+    const QPoint at = viewport.mapTo(window.get(), QPoint());
+    return window->screen()->grabWindow(window->winId(), at.x(), at.y(), viewport.width(), viewport.height()).toImage().convertToFormat(QImage::Format_RGB32);
+  };
+  const auto drawnNow = [&] { return viewport.grab().toImage().convertToFormat(QImage::Format_RGB32); };
+  ASSERT_EQ(onScreen(), drawnNow());
+  const int before = window->list()->visualRect(window->model().indexOf(aging.id)).height();
+  QSignalSpy reset(&window->model(), &QAbstractItemModel::modelReset);
+
+  scheduler.setWallTime(scheduler.wallNow() + minutes(2));
+  store->store().prune();
+  QCoreApplication::processEvents();
+
+  ASSERT_FALSE(window->model().entryAt(window->model().indexOf(aging.id))->hasAudio);
+  EXPECT_FALSE(rowFor(aging.text).button(Button::play));
+  EXPECT_EQ(reset.count(), 0);
+  const int after = window->list()->visualRect(window->model().indexOf(aging.id)).height();
+  EXPECT_NE(after, before) << "measured again";
+  const auto fresh = openWindow();
+  EXPECT_EQ(after, fresh->list()->visualRect(fresh->model().indexOf(aging.id)).height());
+  EXPECT_EQ(laidOutTexts(*window), laidOutTexts(*fresh));
+  EXPECT_TRUE(onScreen() == drawnNow()) << "the screen still shows the row as it was";
+  shot(*window, "row-audio-let-go");
+}
+
+// What the list's delegate draws in a row, recorded as text: a day's title row its title, an entry row
+// the entry's own time, application, kind, text and labelled details (texts drawn apart on one line
+// are separated by a tab), the text of a failed or discarded entry muted.
+TEST_F(HistoryWindowTest, TheRowsDrawTheirOwnTexts) {
+  QListView& list = *window->list();
+  const HistoryRow::Style style = HistoryRow::Style::of(list);
+  const auto drawn = [&](int row) {
+    const QModelIndex index = window->model().index(row);
+    QStyleOptionViewItem option;
+    option.initFrom(&list);
+    option.widget = &list;
+    option.rect = list.visualRect(index);
+    // Lower down than the list draws it, as a row scrolled further.
+    option.rect.moveTop(option.rect.top() + 30);
+    test::TextRecorder recorder(QSize(option.rect.right() + 1, option.rect.bottom() + 1));
+    QPainter painter(&recorder);
+    list.itemDelegate()->paint(&painter, option, index);
+    painter.end();
+    for (const auto& run : recorder.runs()) {
+      EXPECT_TRUE(option.rect.contains(run.at.toPoint())) << run.text.toStdString() << " is drawn outside its row";
+    }
+    return recorder.lines();
+  };
+  struct Case {
+    std::vector<std::string> lines;
+    // The colour of the entry's text, on its second line.
+    std::optional<QColor> text;
+  };
+  const Case cases[] = {
+      {{"今日"}, std::nullopt},
+      {{"9:30\tSlack", "Meeting notes for Friday"}, style.primary},
+      {{"8:05", "会議は三時からです", "聞き取り  会議は3時からです"}, style.primary},
+      {{"昨日"}, std::nullopt},
+      {{"18:00\t書き換え", "ご確認をお願いいたします。", "指示  丁寧にして", "元の文  確認して"}, style.primary},
+      {{"12月10日(木)"}, std::nullopt},
+      {{"12:00\t失敗", "送れなかった文", "入力欄への反映", "編集設定を確認", "指示  送れなかった文", "理由  入れる先のアプリが見つかりません"},
+       style.secondary},
+      {{"11:00\tEsc で捨てた", "捨てた文"}, style.secondary},
+  };
+  ASSERT_EQ(window->model().rowCount(), static_cast<int>(std::size(cases)));
+  for (int row = 0; row < window->model().rowCount(); ++row) {
+    SCOPED_TRACE(row);
+    const Case& c = cases[row];
+    const auto lines = drawn(row);
+    std::vector<std::string> texts;
+    for (const auto& line : lines) texts.push_back(line.text.toStdString());
+    EXPECT_EQ(texts, c.lines);
+    if (c.text && lines.size() > 1) {
+      EXPECT_EQ(lines[1].colour.name(QColor::HexArgb).toStdString(), c.text->name(QColor::HexArgb).toStdString());
+      EXPECT_DOUBLE_EQ(lines[1].font.pointSizeF(), style.body.pointSizeF());
+    }
+  }
 }
 
 // A full history of 1,000 entries over a month: every entry is a row of the view, the last one reached

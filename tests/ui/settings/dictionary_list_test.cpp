@@ -10,6 +10,7 @@
 #include "tests/support/gated_file_writer.h"
 #include "tests/ui/settings/settings_page_fixture.h"
 
+#include <QAbstractItemModelTester>
 #include <QItemSelectionModel>
 #include <QListView>
 #include <QScrollBar>
@@ -203,6 +204,7 @@ TEST(DictionaryList, ShowsTheModelsRowsAfterEachChangeAndKeepsSelectionAndScroll
     const int scrolled = s.list()->verticalScrollBar()->value();
     ASSERT_GT(scrolled, 0);
     QSignalSpy resets(&s.tab->listModel(), &QAbstractItemModel::modelReset);
+    QAbstractItemModelTester checker(&s.tab->listModel(), QAbstractItemModelTester::FailureReportingMode::Fatal);
 
     c.change(s);
     test::SettingsPageFixture::settle();
@@ -219,6 +221,63 @@ TEST(DictionaryList, ShowsTheModelsRowsAfterEachChangeAndKeepsSelectionAndScroll
     EXPECT_EQ(s.list()->verticalScrollBar()->value(), scrolled) << "the list moved";
     EXPECT_EQ(resets.count(), c.reset ? 1 : 0);
   }
+}
+
+// What the list's rows cost to lay out and draw: each row measured or painted.
+class CountingDelegate : public DictionaryRowDelegate {
+ public:
+  using DictionaryRowDelegate::DictionaryRowDelegate;
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    ++painted;
+    DictionaryRowDelegate::paint(painter, option, index);
+  }
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    ++measured;
+    return DictionaryRowDelegate::sizeHint(option, index);
+  }
+  mutable int painted = 0;
+  mutable int measured = 0;
+};
+
+// A tab behind another one follows the dictionary's changes without drawing anything: its rows are
+// neither measured nor painted and its parts stay as they were, until it is shown, which shows the list
+// as it is then.
+TEST(DictionaryList, AHiddenTabDrawsNothingUntilItIsShown) {
+  Scene s;
+  auto* counting = new CountingDelegate(s.list());
+  s.list()->setItemDelegate(counting);
+  test::SettingsPageFixture::settle();
+  s.tab->hide();
+  test::SettingsPageFixture::settle();
+  counting->painted = counting->measured = 0;
+
+  for (int i = 0; i < 3; ++i) EXPECT_FALSE(s.mcp("add_dictionary_entry", {{"term", "unseen" + std::to_string(i)}}).contains("error"));
+  EXPECT_FALSE(s.updateByMCP("term0120", "term0120", {"かくれて"}).contains("error"));
+  test::SettingsPageFixture::settle();
+  // Emptied by a change whose write fails: the tab is told that it waits to be saved.
+  QSignalSpy saveState(&s.f.settings, &TandelSettings::dictionarySaveStateChanged);
+  s.gate.close();
+  s.f.settings.setDictionary({});
+  ASSERT_TRUE(s.gate.awaitWrite(std::chrono::seconds(10)));
+  ASSERT_TRUE(s.gate.fail());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return saveState.count() > 0; }, 10'000));
+  s.gate.open();
+  test::SettingsPageFixture::settle();
+
+  EXPECT_EQ(counting->measured, 0);
+  EXPECT_EQ(counting->painted, 0);
+  EXPECT_FALSE(child<QWidget>(*s.tab, "emptyDictionary")->isVisibleTo(s.tab.get())) << "the hidden tab was drawn anew";
+  EXPECT_EQ(s.list()->model()->rowCount(), 0) << "the list follows while hidden";
+
+  s.f.settings.setDictionary(numberedEntries(3));
+  s.tab->show();
+  test::SettingsPageFixture::settle();
+  EXPECT_EQ(s.shownRows(), s.modelRows());
+  EXPECT_GT(counting->painted, 0);
+  EXPECT_FALSE(child<QWidget>(*s.tab, "emptyDictionary")->isVisibleTo(s.tab.get()));
+  s.f.settings.setDictionary({});
+  test::SettingsPageFixture::settle();
+  EXPECT_TRUE(shown(child<QWidget>(*s.tab, "emptyDictionary")));
 }
 
 // The dictionary's cap: ten thousand rows shown, scrolled to the middle with one selected, as a user sees them.

@@ -7,6 +7,7 @@
 #include "tests/ui/settings/settings_page_fixture.h"
 
 #include <QGroupBox>
+#include <QAbstractItemModelTester>
 #include <QAbstractItemView>
 #include <QScrollBar>
 
@@ -88,6 +89,8 @@ TEST_F(LinksTabListTest, TheListShowsTheStoresRowsAfterEachChangeAndTheSelectedL
     ASSERT_TRUE(f.links.save("Link " + std::to_string(i), address("l" + std::to_string(i) + ".example.com"), std::nullopt));
   }
   show();
+  // The view is told each step, and reads the rows that go before they go.
+  QAbstractItemModelTester checker(const_cast<LinkListModel*>(&tab->listModel()), QAbstractItemModelTester::FailureReportingMode::Fatal);
   const std::int64_t selected = idOf("Link 2");
   list()->setCurrentIndex(list()->model()->index(*tab->listModel().rowOf(selected), 0));
   settle();
@@ -103,6 +106,13 @@ TEST_F(LinksTabListTest, TheListShowsTheStoresRowsAfterEachChangeAndTheSelectedL
       {"another link is renamed and given an alias",
        [&] { ASSERT_TRUE(f.links.update(idOf("Link 4"), "Link 4 renamed", {"四"}, address("l4.example.com"), std::nullopt)); }},
       {"another link is removed", [&] { ASSERT_TRUE(f.links.remove(idOf("Link 0"))); }},
+      {"a burst of changes in one turn",
+       [&] {
+         addAsMCP("Burst1");
+         addAsMCP("Burst2");
+         ASSERT_TRUE(f.links.remove(idOf("Burst1")));
+         ASSERT_TRUE(f.links.update(idOf("Link 3"), "Link 3", {"三"}, address("l3.example.com"), std::nullopt));
+       }},
       {"the selected link is opened, which moves it up", [&] { ASSERT_TRUE(f.links.recordUse(selected)); }},
       {"the tab refuses a name that is taken",
        [&] {

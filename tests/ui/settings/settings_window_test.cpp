@@ -1,10 +1,13 @@
 #include "ui/settings/settings_window.h"
 
+#include "KoravoCore/i18n/strings.h"
 #include "KoravoCore/settings/settings_keys.h"
+#include "app/shell/settings_save_state.h"
 #include "tests/ui/settings/settings_fixture.h"
 #include "ui/menu/menu_bar_content.h"
 
 #include <QAction>
+#include <QLabel>
 #include <QMenu>
 #include <QTabBar>
 #include <QPushButton>
@@ -143,6 +146,34 @@ TEST_F(SettingsWindowTest, thePrivacyButtonShowsTheAiTab) {
   EXPECT_EQ(second->shownTab(), SettingsTab::ai);
   EXPECT_EQ(window->shownTab(), SettingsTab::ai);
   EXPECT_EQ(stored(), "ai");
+}
+
+// While the settings folder refuses every write, the notice above the tabs says so, naming the folder the
+// user must make writable (not the file in it), in the display language.
+TEST_F(SettingsWindowTest, theUnsavedNoticeNamesTheSettingsFolder) {
+  const std::string folder = (dir.path() / "config").string();
+  struct Case {
+    DisplayLanguage language;
+    std::string notice;
+  };
+  const Case cases[] = {
+      {DisplayLanguage::Japanese, "変更はまだ保存されていません。設定フォルダに書き込めるようになると保存します: " + folder},
+      {DisplayLanguage::English, "Your changes are not saved yet. They are saved once the settings folder can be written: " + folder},
+  };
+  store->setFileWriter([](const std::filesystem::path&, std::string_view) { return std::make_error_code(std::errc::no_space_on_device); });
+  SettingsSaveState state(*store, scheduler);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.notice);
+    setCurrentDisplayLanguage(c.language);
+    auto window = std::make_unique<SettingsWindow>(SettingsWindow::Services{tabs, general(), input(), &state}, nullptr);
+    window->show();
+    settings.setPlaySounds(!settings.playSounds());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->unsavedNotice().isVisible(); }, 10'000)) << "the window does not say it";
+    EXPECT_EQ(window->unsavedNotice().text().toStdString(), c.notice);
+    test::saveScreenshot(*window, "settings", c.language == DisplayLanguage::English ? "window-unsaved-en" : "window-unsaved",
+                         QColor(236, 236, 236));
+  }
+  setCurrentDisplayLanguage(DisplayLanguage::Japanese);
 }
 
 }  // namespace
