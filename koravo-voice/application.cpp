@@ -189,6 +189,8 @@ Application::Application(Platform& platform, SoftwareUpdater& updater, MetricRep
 }
 
 Application::~Application() {
+  // The question answers into this application; it goes with it.
+  delete quitConfirmation_.data();
   // The opener outlives this run's window (it is shared in the application).
   stores_.tabs.setShowSettingsWindow({});
   // The shared history lives on past the process's end: what it still has to write lands first.

@@ -508,7 +508,6 @@ TEST_F(ComposedApplicationTest, AQuitTheUserAsksForWithSettingsUnsavedAsksFirst)
         chooseQuit(app->menuBar());
         settle();
         ASSERT_NE(app->quitConfirmation(), nullptr);
-        app->quitConfirmation()->close();
         break;
       case Answer::quitAnyway:
         question->quitButton()->click();
@@ -528,7 +527,10 @@ TEST_F(ComposedApplicationTest, AQuitTheUserAsksForWithSettingsUnsavedAsksFirst)
         break;
     }
     EXPECT_EQ(quits, answer == Answer::keepRunning ? 0 : 1);
+    // A question still up goes with the application it would answer to.
+    const QPointer<QuitConfirmation> left = app->quitConfirmation();
     app.reset();
+    EXPECT_TRUE(left.isNull());
     pumpUntil([] { return false; }, 10ms);
   }
 }
