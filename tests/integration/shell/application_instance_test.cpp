@@ -367,8 +367,16 @@ TEST_F(ApplicationInstance, aTrayQuitWithSettingsUnsavedAsksFirstAndTheNextStart
   const Window menu = openMenu(second, 1);
   ASSERT_NE(menu, static_cast<Window>(None)) << log();
   EXPECT_TRUE(saveScreenOf(display, menu, "tray-menu-after-unsaved-quit"));
+
+  // SIGTERM while the question is up still quits, in the orderly way.
+  test::pressChord(display, {XK_Control_L, XK_comma});
+  ASSERT_TRUE(openMenu(second, 3) != static_cast<Window>(None)) << log();
+  test::pressChord(display, {XK_Control_L, XK_q});
+  ASSERT_NE(questionWindow(second), static_cast<Window>(None)) << log();
   ::kill(static_cast<pid_t>(second.processId()), SIGTERM);
   ASSERT_TRUE(second.waitForFinished(60000));
+  EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(second.exitCode(), 0) << "the watchdog ended it";
 }
 
 }  // namespace
