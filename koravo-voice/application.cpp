@@ -29,6 +29,7 @@
 #include "app/shell/login_item.h"
 #include "app/shell/settings_save_state.h"
 #include "app/shell/settings_tab_opener.h"
+#include "app/shell/termination_signals.h"
 #include "app/shell/tandel_settings.h"
 #include "app/speech/avalon_transcription.h"
 #include "app/speech/transcription_service.h"
@@ -40,6 +41,7 @@
 #include "ui/launch/link_flight.h"
 #include "ui/launch/voice_launch_choices_panel.h"
 #include "ui/menu/menu_bar_extra.h"
+#include "ui/menu/quit_confirmation.h"
 #include "ui/onboarding/onboarding_window.h"
 #include "ui/permissions/permissions_section.h"
 #include "ui/settings/settings_pages.h"
@@ -129,7 +131,13 @@ Application::Application(Platform& platform, SoftwareUpdater& updater, MetricRep
     overrides_.keyCodes = nativeKeyCodes_->lookup();
   }
   permissions_ = makePermissionStatus(platform, stores_, overrides_.openPrivacyPane);
-  saveState_ = std::make_unique<SettingsSaveState>(stores_.defaults, platform.scheduler());
+  if (!overrides_.quit) overrides_.quit = [] { QCoreApplication::quit(); };
+  // A quit that cannot ask leaves its word in the state folder, beside the debug log, for the next start:
+  // the settings folder may be the one that hangs.
+  saveState_ = std::make_unique<SettingsSaveState>(
+      stores_.defaults, platform.scheduler(),
+      SettingsSaveState::AtQuit{DebugLog::shared().folder(), &TerminationSignals::prepareForcedQuit,
+                                &platform.desktopNotifier()});
 
   hud_ = std::make_unique<HUDPanel>(platform.scheduler(), platform.desktopCompositing());
   linkFlight_ = std::make_unique<LinkFlight>(platform.scheduler(), platform.desktopCompositing());
@@ -186,6 +194,8 @@ Application::Application(Platform& platform, SoftwareUpdater& updater, MetricRep
 }
 
 Application::~Application() {
+  // The question answers into this application; it goes with it.
+  delete quitConfirmation_.data();
   // The opener outlives this run's window (it is shared in the application).
   stores_.tabs.setShowSettingsWindow({});
   // The shared history lives on past the process's end: what it still has to write lands first.
@@ -203,8 +213,10 @@ void Application::makeSettingsWindow() {
       stores_.shortcuts,
       stores_.history,
       DisplayLanguageSettings::shared(),
-      [] {
-        if (DisplayLanguageSettings::relaunch()) QCoreApplication::quit();
+      [this] {
+        quitWhenUserAgrees([quit = overrides_.quit] {
+          if (DisplayLanguageSettings::relaunch()) quit();
+        });
       },
       platform.scheduler(),
       overrides_.keyCodes,
@@ -320,9 +332,10 @@ void Application::wireDelegate() {
   services.launchAtLogin = [&settings] { return settings.launchAtLogin(); };
   services.startMCPBridge = [&bridge] { bridge.start(); };
   services.stopMCPBridge = [&bridge] { bridge.stop(); };
-  services.terminate = [] { QCoreApplication::quit(); };
+  services.terminate = overrides_.quit;
   services.bringToFront = [&tabs] { tabs.open(tabs.selectedTab()); };
   services.showOnboarding = [&onboarding, &controller] { onboarding.show(controller); };
+  services.readLastQuitMark = [this] { saveState_->takeLastQuitMark(); };
   delegate_ = std::make_unique<AppDelegate>(platform, services, stores_.supportFolder);
 }
 
@@ -340,22 +353,58 @@ void Application::wireMenu() {
   actions.openSettings = [&tabs] { tabs.open(SettingsTab::general); };
   actions.checkForUpdates = [&updater] { updater.checkForUpdates(); };
   actions.showOnboarding = [&onboarding, &controller] { onboarding.show(controller); };
-  actions.quit = [] { QCoreApplication::quit(); };
+  actions.quit = [this] { quitWhenUserAgrees(overrides_.quit); };
   menuBar_ = std::make_unique<MenuBarExtra>(actions);
   menuBar_->follow(controller, stores_.shortcuts, &updater);
+  // The last quit's word stays in the menu for this run.
+  QObject::connect(saveState_.get(), &SettingsSaveState::changed, menuBar_.get(), [this] {
+    if (saveState_->lastQuitNotice() != lastQuitNoticeShown_) {
+      lastQuitNoticeShown_ = saveState_->lastQuitNotice();
+      menuBar_->setNotice(lastQuitNoticeShown_);
+    }
+  });
+}
+
+QuitConfirmation* Application::quitConfirmation() const { return quitConfirmation_.data(); }
+
+void Application::quitWhenUserAgrees(std::function<void()> quit) {
+  if (!saveState_->unsaved()) {
+    quit();
+    return;
+  }
+  if (quitConfirmation_) {
+    quitConfirmation_->raise();
+    quitConfirmation_->activateWindow();
+    return;
+  }
+  auto* box = new QuitConfirmation(saveState_->folder());
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  QObject::connect(box, &QuitConfirmation::quitChosen, box, quit);
+  // Once the changes are on disk the question no longer holds, and the quit asked for goes on.
+  QObject::connect(saveState_.get(), &SettingsSaveState::changed, box, [this, box, quit] {
+    if (saveState_->unsaved()) return;
+    box->close();
+    quit();
+  });
+  quitConfirmation_ = box;
+  box->show();
+  box->raise();
+  box->activateWindow();
 }
 
 void Application::willQuit() {
   delegate_->applicationWillTerminate();
-  // Within the watchdog's two seconds; what stays unsaved is told where the user can still see it.
-  if (const auto notice = saveState_->saveBeforeQuit(std::chrono::milliseconds(1000))) {
-    if (menuBar_) menuBar_->notify(*notice);
-  }
+  // Within the watchdog's two seconds; what stays unsaved is told where the user sees it after the end.
+  saveState_->saveBeforeQuit(std::chrono::milliseconds(1000));
 }
 
 void Application::attachToApplicationLoop() {
   AppDelegate& delegate = *delegate_;
-  QObject::connect(qApp, &QCoreApplication::aboutToQuit, &delegate, [this] { willQuit(); });
+  QObject::connect(qApp, &QCoreApplication::aboutToQuit, &delegate, [this] {
+    // The shut-down is bounded like one a signal asked for.
+    TerminationSignals::quitBegan();
+    willQuit();
+  });
   QObject::connect(qApp, &QGuiApplication::applicationStateChanged, &delegate, [&delegate](Qt::ApplicationState state) {
     if (state == Qt::ApplicationActive) delegate.applicationDidBecomeActive();
   });

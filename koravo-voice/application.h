@@ -9,6 +9,7 @@
 #include "app/dictation/dictation_controller.h"
 #include "ui/settings/shortcut_key_reader.h"
 
+#include <QPointer>
 #include <QUrl>
 
 #include <filesystem>
@@ -36,6 +37,7 @@ class MetricReports;
 class MicrophoneCheck;
 class OnboardingWindow;
 class PermissionStatus;
+class QuitConfirmation;
 class RecordingHUDPresenter;
 class SettingsSaveState;
 class SettingsTabOpener;
@@ -76,6 +78,8 @@ struct ApplicationOverrides {
   DictationController::LaunchServices launch;
   // Key codes of a window's key events for the shortcut recorder; absent: the X server's keymap.
   NativeKeyCodeLookup keyCodes;
+  // Asks the application to end (the shut-down then runs); absent: the Qt application's quit.
+  std::function<void()> quit;
 };
 
 // ---- the parts of the composition a test of one service builds on its own ---------------------------
@@ -106,8 +110,13 @@ class Application {
   // executable's only hook into the composition.
   void attachToApplicationLoop();
   // The shut-down the quit runs: the services stop, and what the settings file does not hold yet is
-  // written, or said from the tray when it cannot be.
+  // written, or said where the user sees it after the application is gone when it cannot be.
   void willQuit();
+  // A quit the user asks for: with settings changes not on disk it asks first, and `quit` runs only
+  // once the user chose to quit anyway (or the changes reached the disk meanwhile).
+  void quitWhenUserAgrees(std::function<void()> quit);
+  // The question that quitWhenUserAgrees is waiting on; none while it is not asking.
+  QuitConfirmation* quitConfirmation() const;
 
   Platform& platform() const { return platform_; }
   const ApplicationStores& stores() const { return stores_; }
@@ -120,6 +129,7 @@ class Application {
   OnboardingWindow& onboarding() const { return *onboarding_; }
   HUDPanel& hud() const { return *hud_; }
   AppUpdater& updater() const { return *updater_; }
+  SettingsSaveState& saveState() const { return *saveState_; }
 
   // The settings window on `tab`, made when first asked for and kept (hidden) when closed.
   SettingsWindow& openSettings(SettingsTab tab);
@@ -152,6 +162,8 @@ class Application {
   std::unique_ptr<HistoryWindow> historyWindow_;
   std::unique_ptr<AppDelegate> delegate_;
   std::unique_ptr<MenuBarExtra> menuBar_;
+  QPointer<QuitConfirmation> quitConfirmation_;
+  std::optional<std::string> lastQuitNoticeShown_;
 };
 
 }  // namespace koravo

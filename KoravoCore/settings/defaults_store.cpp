@@ -424,6 +424,11 @@ bool DefaultsStore::changeLocked(std::string_view key, std::optional<DefaultsVal
   }
   changedKeys_.emplace(key);
   ++changes_;
+  if (const auto last = lastChangeOf_.find(key); last != lastChangeOf_.end()) {
+    last->second = changes_;
+  } else {
+    lastChangeOf_.emplace(std::string(key), changes_);
+  }
   return true;
 }
 
@@ -468,6 +473,15 @@ std::uint64_t DefaultsStore::whenWrittenAgain(std::function<void(bool saved, std
 bool DefaultsStore::hasUnsavedChanges() const {
   std::lock_guard lock(mutex_);
   return savedThrough_ < changes_;
+}
+
+std::vector<std::string> DefaultsStore::unsavedKeys() const {
+  std::lock_guard lock(mutex_);
+  std::vector<std::string> keys;
+  for (const auto& [key, change] : lastChangeOf_) {
+    if (change > savedThrough_) keys.push_back(key);
+  }
+  return keys;
 }
 
 void DefaultsStore::setRetryRequest(RetryRequest request) {

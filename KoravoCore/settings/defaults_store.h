@@ -103,6 +103,8 @@ class DefaultsStore {
 
   // Changes that no write has put on disk yet: a write failed and none has succeeded since.
   bool hasUnsavedChanges() const;
+  // The keys of those changes, in key order.
+  std::vector<std::string> unsavedKeys() const;
   // A failed write leaves its changes pending: the store asks to be woken `delay` from now (longer after
   // each failure in a row), on the thread that wrote, and is then tried again by retryUnsavedChanges.
   using RetryRequest = std::function<void(Duration delay)>;
@@ -172,6 +174,8 @@ class DefaultsStore {
   std::uint64_t written_ = 0;
   // Every write puts the whole document down, so one that succeeded holds all the changes it covered.
   std::uint64_t savedThrough_ = 0;
+  // The count of changes as of each key's last change, so the keys not on disk can be named.
+  std::map<std::string, std::uint64_t, std::less<>> lastChangeOf_;
   bool writeQueued_ = false;
   // Who waits for which count of changes to be written, in the order they asked, and the holds taken.
   // Guarded by `mutex_`.

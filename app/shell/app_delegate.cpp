@@ -81,6 +81,7 @@ AppDelegate::Launch AppDelegate::applicationDidFinishLaunching() {
   // 7. The start line.
   debugLog("[App] 起動 " + bundleIdentifier().value_or("?") + " アクセシビリティ: " +
            permitted(call(services_.accessibilityTrusted)) + " マイク: " + permitted(microphone));
+  call(services_.readLastQuitMark);
   // 8. Onboarding, or the accessibility prompt once it is done.
   if (call(services_.onboardingCompleted)) {
     call(services_.promptForAccessibility);

@@ -49,6 +49,9 @@ class AppDelegate : public QObject {
     std::function<void()> terminate;
     // Another launch handed over to this one: bring the application to the front.
     std::function<void()> bringToFront;
+    // Reads the mark of a last quit that left settings unsaved, so the menu and the settings say so; only
+    // the copy that goes on running reads it.
+    std::function<void()> readLastQuitMark;
   };
 
   enum class Launch { running, handedOver, lockHeld, lockFailed };

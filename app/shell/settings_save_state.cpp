@@ -3,6 +3,8 @@
 #include "KoravoCore/i18n/reason_localizer.h"
 #include "KoravoCore/i18n/strings.h"
 #include "KoravoCore/log/debug_log.h"
+#include "app/shell/unsaved_quit_mark.h"
+#include "platform/ports/desktop_notifier.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -10,11 +12,30 @@
 
 #include <atomic>
 #include <memory>
+#include <vector>
 
 namespace koravo {
 
+namespace {
+
+// The keys not on disk, for a log line.
+std::string unsavedPart(const std::vector<std::string>& keys) {
+  std::string list;
+  for (const std::string& key : keys) list += (list.empty() ? "" : ", ") + key;
+  return "（保存されていない項目: " + list + "）";
+}
+
+}  // namespace
+
 SettingsSaveState::SettingsSaveState(DefaultsStore& store, Scheduler& scheduler, QObject* parent)
-    : QObject(parent), store_(store), scheduler_(scheduler), unsaved_(store.hasUnsavedChanges()) {
+    : SettingsSaveState(store, scheduler, AtQuit{}, parent) {}
+
+SettingsSaveState::SettingsSaveState(DefaultsStore& store, Scheduler& scheduler, AtQuit atQuit, QObject* parent)
+    : QObject(parent),
+      store_(store),
+      scheduler_(scheduler),
+      atQuit_(std::move(atQuit)),
+      unsaved_(store.hasUnsavedChanges()) {
   QPointer<SettingsSaveState> self(this);
   // Both come on the thread that wrote.
   store_.setUnsavedObserver([self](bool unsaved) {
@@ -48,13 +69,47 @@ void SettingsSaveState::scheduleRetry(Duration delay) {
   });
 }
 
+std::string SettingsSaveState::folder() const { return store_.filePath().parent_path().string(); }
+
 std::string SettingsSaveState::notice() const {
   return ReasonLocalizer::fill(localized("変更はまだ保存されていません。設定フォルダに書き込めるようになると保存します: %@"),
-                               {store_.filePath().parent_path().string()});
+                               {folder()});
+}
+
+void SettingsSaveState::takeLastQuitMark() {
+  if (atQuit_.stateFolder.empty()) return;
+  const auto mark = UnsavedQuitMark::take(atQuit_.stateFolder);
+  if (!mark) return;
+  // A mark that could not be read names no folder: it was this one unless the settings moved.
+  const std::string named = mark->settingsFolder.empty() ? folder() : mark->settingsFolder.string();
+  lastQuitNotice_ = ReasonLocalizer::fill(
+      localized("前回の終了前に変更した設定は保存されていません。設定フォルダに書き込めませんでした: %@"), {named});
+  debugLog("[Settings] 前回の終了で保存されなかった設定の変更を知らせた: " + named + unsavedPart(mark->unsavedKeys));
+  emit changed();
 }
 
 std::optional<std::string> SettingsSaveState::saveBeforeQuit(std::chrono::milliseconds wait) {
   if (!store_.hasUnsavedChanges()) return std::nullopt;
+  // Everything said should the write never end is known before it begins.
+  const std::string named = folder();
+  const std::vector<std::string> keys = store_.unsavedKeys();
+  const std::string summary = localized("設定の変更を保存できませんでした");
+  const std::string text =
+      ReasonLocalizer::fill(localized("設定の変更を保存できないまま終了しました。設定フォルダに書き込めません: %@"), {named});
+  DesktopNotifier* notifier = atQuit_.notifier;
+  const auto tell = [notifier, summary, text] {
+    if (notifier) notifier->notify(summary, text);
+  };
+  if (atQuit_.prepareForcedEnd) {
+    atQuit_.prepareForcedEnd(ForcedQuitWords{
+        "[Settings] 設定の変更を保存できないまま終了しました。設定フォルダへの書き込みが終わりません: " + named + unsavedPart(keys),
+        tell});
+  }
+  const bool marked = !atQuit_.stateFolder.empty() && UnsavedQuitMark::write(atQuit_.stateFolder, {named, keys});
+  if (!atQuit_.stateFolder.empty() && !marked) {
+    debugLog("[Settings] 次の起動で知らせる印を残せない: " + (atQuit_.stateFolder / UnsavedQuitMark::kFileName).string());
+  }
+
   auto ended = std::make_shared<std::atomic<bool>>(false);
   store_.whenWrittenAgain([ended](bool, std::uint64_t) { *ended = true; });
   store_.retryUnsavedChanges();
@@ -65,10 +120,17 @@ std::optional<std::string> SettingsSaveState::saveBeforeQuit(std::chrono::millis
     QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
   }
   // Whatever the writer thread still has in hand, the answer is this thread's own write, made after it.
-  if (store_.writeUnsavedNow()) return std::nullopt;
-  const std::string text = ReasonLocalizer::fill(localized("設定の変更を保存できないまま終了しました。設定フォルダに書き込めません: %@"),
-                                                 {store_.filePath().parent_path().string()});
-  debugLog("[Settings] " + text);
+  const bool saved = store_.writeUnsavedNow();
+  if (saved) {
+    if (marked && !UnsavedQuitMark::remove(atQuit_.stateFolder)) {
+      debugLog("[Settings] 保存できたのに終了の印を消せない: " + (atQuit_.stateFolder / UnsavedQuitMark::kFileName).string());
+    }
+  } else {
+    debugLog("[Settings] 設定の変更を保存できないまま終了しました。設定フォルダに書き込めません: " + named + unsavedPart(keys));
+    tell();
+  }
+  if (atQuit_.prepareForcedEnd) atQuit_.prepareForcedEnd(std::nullopt);
+  if (saved) return std::nullopt;
   return text;
 }
 

@@ -10,6 +10,7 @@
 #include <condition_variable>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <memory>
 #include <mutex>
@@ -25,17 +26,28 @@ namespace koravo {
 namespace {
 
 int pipeFds[2] = {-1, -1};
-// Wakes the watchdog thread: written by the signal handler, and at disarming.
+// Wakes the watchdog thread: written by the signal handler, when the application's own quit begins, and
+// at disarming (a zero byte).
 int watchdogFds[2] = {-1, -1};
+// What the watchdog is woken with when no signal started the quit.
+constexpr unsigned char kOwnQuit = 0xFF;
 
 std::mutex forcedQuitMutex;
 std::vector<std::string> forcedQuitFiles;
 std::atomic<bool> armed{false};
+// SIGHUP is left alone when the process was started to ignore it (nohup).
+std::atomic<bool> hangUpHandled{false};
 std::atomic<long long> graceMs{TerminationSignals::kDefaultGrace.count()};
 std::atomic<const Clock*> watchdogClock{nullptr};
-// How long the watchdog sleeps between looks at its clock, and how long it waits for its log line.
+// How long the watchdog sleeps between looks at its clock.
 constexpr int kWatchSliceMs = 50;
-constexpr auto kLogLineLimit = std::chrono::milliseconds(300);
+
+// The quit's words; the watchdog takes them with a bounded wait, so a holder that hangs cannot keep it
+// from ending the process.
+std::timed_mutex wordsMutex;
+std::optional<ForcedQuitWords> preparedWords;
+std::atomic<bool> ending{false};
+constexpr auto kWordsLockLimit = std::chrono::milliseconds(100);
 
 void forward(int signal) {
   const int saved = errno;
@@ -54,44 +66,74 @@ void setHandler(int signal, void (*handler)(int)) {
   ::sigaction(signal, &action, nullptr);
 }
 
+bool ignored(int signal) {
+  struct sigaction current {};
+  return ::sigaction(signal, nullptr, &current) == 0 && current.sa_handler == SIG_IGN;
+}
+
 std::int64_t nowMs() {
   const Clock* clock = watchdogClock.load();
   const TimePoint now = clock != nullptr ? clock->now() : systemClock().now();
   return std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count();
 }
 
-const char* signalName(int number) {
-  switch (number) {
-    case SIGTERM:
-      return "SIGTERM";
-    case SIGINT:
-      return "SIGINT";
-    default:
-      return "signal";
-  }
-}
-
-// The line is written on a thread of its own: should the stuck main thread hold the log, the process
-// still ends, without its line.
-void logForcedQuit(int number, std::int64_t graceMilliseconds) {
+std::string forcedQuitLine(unsigned char number, std::int64_t graceMilliseconds) {
   char seconds[32];
   std::snprintf(seconds, sizeof seconds, "%.1f", static_cast<double>(graceMilliseconds) / 1000.0);
-  auto state = std::make_shared<std::pair<std::mutex, std::condition_variable>>();
-  auto written = std::make_shared<bool>(false);
-  std::string line = std::string("[App] ") + signalName(number) + " から " + seconds +
-                     " 秒たっても終了処理が終わらないため強制終了";
-  std::thread([state, written, line = std::move(line)] {
-    debugLog(line);
-    std::lock_guard lock(state->first);
-    *written = true;
-    state->second.notify_all();
-  }).detach();
-  std::unique_lock lock(state->first);
-  state->second.wait_for(lock, kLogLineLimit, [&] { return *written; });
+  std::string start;
+  switch (number) {
+    case SIGTERM: start = "SIGTERM から "; break;
+    case SIGINT: start = "SIGINT から "; break;
+    case SIGHUP: start = "SIGHUP から "; break;
+    case kOwnQuit: start = "終了を始めてから "; break;
+    default: start = "signal から "; break;
+  }
+  return "[App] " + start + seconds + " 秒たっても終了処理が終わらないため強制終了";
 }
 
-// Waits for the first signal, gives the orderly quit its grace period, then ends the process the way
-// the signal's default action would. Disarming (a zero byte) sends it back to waiting.
+// Waits, bounded, for the helpers that say the last words.
+struct LastWords {
+  std::mutex mutex;
+  std::condition_variable said;
+  int left = 0;
+
+  void done() {
+    std::lock_guard lock(mutex);
+    --left;
+    said.notify_all();
+  }
+};
+
+// The lines and the notification go out on threads of their own: should the stuck main thread hold the
+// log, or the notification service not answer, the process still ends, without them.
+void sayLastWords(unsigned char number, std::int64_t graceMilliseconds) {
+  ending.store(true);
+  std::optional<ForcedQuitWords> words;
+  {
+    std::unique_lock lock(wordsMutex, std::defer_lock);
+    if (lock.try_lock_for(kWordsLockLimit)) words = preparedWords;
+  }
+  std::vector<std::string> lines{forcedQuitLine(number, graceMilliseconds)};
+  if (words && !words->logLine.empty()) lines.push_back(words->logLine);
+  auto state = std::make_shared<LastWords>();
+  state->left = words && words->notify ? 2 : 1;
+  std::thread([state, lines = std::move(lines)] {
+    for (const std::string& line : lines) debugLog(line);
+    state->done();
+  }).detach();
+  if (words && words->notify) {
+    std::thread([state, notify = std::move(words->notify)] {
+      notify();
+      state->done();
+    }).detach();
+  }
+  std::unique_lock lock(state->mutex);
+  state->said.wait_for(lock, TerminationSignals::kLastWordsLimit, [&] { return state->left == 0; });
+}
+
+// Waits for the first signal (or the application's own quit), gives the orderly quit its grace period,
+// then ends the process the way the signal's default action would. Disarming (a zero byte) sends it back
+// to waiting.
 void watch() {
   for (;;) {
     unsigned char number = 0;
@@ -111,11 +153,12 @@ void watch() {
       if (!armed.load()) disarmed = true;
     }
     if (disarmed) continue;
-    logForcedQuit(number, graceMs.load());
+    sayLastWords(number, graceMs.load());
     {
       std::lock_guard lock(forcedQuitMutex);
       for (const std::string& path : forcedQuitFiles) ::unlink(path.c_str());
     }
+    if (number == kOwnQuit) _exit(EXIT_FAILURE);
     ::signal(number, SIG_DFL);
     ::kill(::getpid(), number);
     _exit(128 + number);
@@ -140,11 +183,15 @@ TerminationSignals::TerminationSignals(std::function<void(int)> onSignal, QObjec
   connect(notifier_, &QSocketNotifier::activated, this, &TerminationSignals::drain);
   setHandler(SIGTERM, forward);
   setHandler(SIGINT, forward);
+  // The end of the terminal or session the application was started from.
+  hangUpHandled.store(!ignored(SIGHUP));
+  if (hangUpHandled.load()) setHandler(SIGHUP, forward);
 }
 
 TerminationSignals::~TerminationSignals() {
   setHandler(SIGTERM, SIG_DFL);
   setHandler(SIGINT, SIG_DFL);
+  if (hangUpHandled.exchange(false)) setHandler(SIGHUP, SIG_DFL);
   armed.store(false);
   watchdogClock.store(nullptr);
   if (watchdogFds[1] >= 0) {
@@ -156,6 +203,23 @@ TerminationSignals::~TerminationSignals() {
 void TerminationSignals::removeOnForcedQuit(const std::string& path) {
   std::lock_guard lock(forcedQuitMutex);
   forcedQuitFiles.push_back(path);
+}
+
+void TerminationSignals::quitBegan() {
+  if (armed.load() && watchdogFds[1] >= 0) (void)!::write(watchdogFds[1], &kOwnQuit, 1);
+}
+
+void TerminationSignals::prepareForcedQuit(std::optional<ForcedQuitWords> words) {
+  std::unique_lock lock(wordsMutex);
+  if (ending.load()) {
+    // The watchdog is ending the process and may be using the words: nothing this thread would go on to
+    // do (tearing down what they reach) may happen first.
+    lock.unlock();
+    for (;;) ::pause();
+  }
+  std::swap(preparedWords, words);
+  lock.unlock();
+  // The words taken back go here, outside the lock.
 }
 
 void TerminationSignals::drain() {

@@ -8,6 +8,7 @@
 #include "platform/fake/fake_audio_hardware.h"
 #include "platform/fake/fake_browser.h"
 #include "platform/fake/fake_desktop_compositing.h"
+#include "platform/fake/fake_desktop_notifier.h"
 #include "platform/fake/fake_front_app.h"
 #include "platform/fake/fake_key_grabber.h"
 #include "platform/fake/fake_key_monitor.h"
@@ -53,6 +54,7 @@ class FakePlatform final : public Platform {
   ProcessRunner* processRunner() override { return &processes; }
   DesktopCompositing& desktopCompositing() override { return compositing; }
   AccessibilitySwitch& accessibilitySwitch() override { return a11ySwitch; }
+  DesktopNotifier& desktopNotifier() override { return realNotifier ? *realNotifier : notifier; }
 
   FakeKeyMonitor keys;
   FakeKeyPoster poster;
@@ -74,8 +76,11 @@ class FakePlatform final : public Platform {
   FakeProcessRunner processes;
   FakeDesktopCompositing compositing;
   FakeAccessibilitySwitch a11ySwitch;
+  FakeDesktopNotifier notifier;
   // The desktop's own output instead of `output`, for tests against the real sound server.
   OutputVolume* realOutput = nullptr;
+  // The desktop's own notification service instead of `notifier`.
+  DesktopNotifier* realNotifier = nullptr;
   // Shared by every system-audio source this platform makes.
   std::shared_ptr<test::FakeSystemAudioSource::Shared> systemAudio = std::make_shared<test::FakeSystemAudioSource::Shared>();
 

@@ -6,6 +6,7 @@
 #include "platform/linux/atspi/atspi_bus_switch.h"
 #include "platform/linux/atspi/atspi_text_field_access.h"
 #include "platform/linux/clipboard/qt_paste_clipboard.h"
+#include "platform/linux/dbus/dbus_desktop_notifier.h"
 #include "platform/linux/dbus/dbus_running_instances.h"
 #include "platform/linux/dbus/logind_session_events.h"
 #include "platform/linux/diagnostics/stand_in_metric_reports.h"
@@ -27,6 +28,8 @@
 #include "platform/linux/x11/xtest_paste_keyboard.h"
 #include "platform/linux/xdg/desktop_browser.h"
 #include "platform/linux/xdg/xdg_workspace.h"
+
+#include <QGuiApplication>
 
 namespace koravo {
 
@@ -58,7 +61,9 @@ LinuxPlatform::LinuxPlatform()
       keyGrabber_(std::make_unique<X11KeyGrabber>()),
       desktopCompositing_(std::make_unique<X11DesktopCompositing>()),
       accessibilitySwitch_(std::make_unique<AtspiBusSwitch>()),
-      windowManager_(std::make_unique<EwmhWindowManager>(static_cast<EwmhFrontApp&>(*frontApp_))) {}
+      windowManager_(std::make_unique<EwmhWindowManager>(static_cast<EwmhFrontApp&>(*frontApp_))),
+      desktopNotifier_(std::make_unique<DBusDesktopNotifier>(QCoreApplication::applicationName(),
+                                                             QGuiApplication::desktopFileName())) {}
 
 // Members go in reverse order, so the key monitor and paste keyboard end before the scheduler and key
 // poster they use.

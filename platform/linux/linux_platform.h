@@ -43,6 +43,7 @@ class LinuxPlatform final : public Platform {
   DesktopCompositing& desktopCompositing() override { return *desktopCompositing_; }
   AccessibilitySwitch& accessibilitySwitch() override { return *accessibilitySwitch_; }
   WindowManagerPresence& windowManager() override { return *windowManager_; }
+  DesktopNotifier& desktopNotifier() override { return *desktopNotifier_; }
   // The application's updater, which never downloads or runs code here.
   SoftwareUpdater& softwareUpdater() { return *softwareUpdater_; }
   // The metric reporting service, a stand-in that never delivers here.
@@ -73,6 +74,7 @@ class LinuxPlatform final : public Platform {
   std::unique_ptr<DesktopCompositing> desktopCompositing_;
   std::unique_ptr<AccessibilitySwitch> accessibilitySwitch_;
   std::unique_ptr<WindowManagerPresence> windowManager_;  // asks the front-app backend
+  std::unique_ptr<DesktopNotifier> desktopNotifier_;
 };
 
 }  // namespace koravo

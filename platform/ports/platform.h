@@ -9,6 +9,7 @@
 #include "platform/ports/accessible_text_port.h"
 #include "platform/ports/audio_hardware.h"
 #include "platform/ports/desktop_compositing.h"
+#include "platform/ports/desktop_notifier.h"
 #include "platform/ports/front_app_port.h"
 #include "platform/ports/key_grabber.h"
 #include "platform/ports/key_monitor.h"
@@ -70,6 +71,9 @@ class Platform {
   virtual AccessibilitySwitch& accessibilitySwitch() { return missingAccessibilitySwitch(); }
   // Whether a window manager hands the keyboard focus on; a desktop that cannot tell is taken to.
   virtual WindowManagerPresence& windowManager() { return assumedWindowManager(); }
+  // The desktop's notification service, whose messages outlive the application; a desktop without one
+  // shows nothing.
+  virtual DesktopNotifier& desktopNotifier() { return missingDesktopNotifier(); }
 };
 
 }  // namespace koravo

@@ -122,6 +122,12 @@ QAction* MenuBarContent::addAction(const std::string& title, const std::function
 
 void MenuBarContent::update(const MenuBarState& state) {
   menu_.clear();
+  if (state.notice) {
+    QAction* notice = menu_.addAction(templateIcon(Icon::circleAlert, 15), q(*state.notice));
+    notice->setObjectName(QStringLiteral("menu.notice"));
+    notice->setEnabled(false);
+    menu_.addSeparator();
+  }
   if (state.lastError) {
     const std::string reason = actions_.localizeReason ? actions_.localizeReason(*state.lastError) : *state.lastError;
     QAction* error = menu_.addAction(templateIcon(Icon::circleAlert, 15), q(reason));

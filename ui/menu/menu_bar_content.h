@@ -31,6 +31,9 @@ struct MenuBarState {
   // The software updater; absent from every build but the production one.
   bool updaterEnabled = false;
   bool canCheckForUpdates = false;
+  // What the application has to tell of an earlier run (a quit that left settings unsaved), in the
+  // display language; shown above everything else.
+  std::optional<std::string> notice;
 };
 
 // The tray icon for the controller's state.

@@ -55,7 +55,9 @@ MenuBarExtra::MenuBarExtra(MenuBarContent::Actions actions, QObject* parent)
 MenuBarExtra::~MenuBarExtra() = default;
 
 void MenuBarExtra::update(const MenuBarState& state) {
-  content_.update(state);
+  state_ = state;
+  if (notice_) state_.notice = notice_;
+  content_.update(state_);
   const Icon icon = menuBarIcon(state);
   if (tray_ && icon != icon_) tray_->setIcon(templateIcon(icon, kIconSize));
   icon_ = icon;
@@ -76,9 +78,11 @@ void MenuBarExtra::follow(const DictationController& controller, const HotkeyPre
   refresh();
 }
 
-void MenuBarExtra::notify(const std::string& text) {
-  lastNotice_ = text;
-  if (tray_) tray_->showMessage(QStringLiteral("Koravo Voice"), QString::fromStdString(text), QSystemTrayIcon::Warning, 15000);
+void MenuBarExtra::setNotice(std::optional<std::string> notice) {
+  notice_ = std::move(notice);
+  MenuBarState state = state_;
+  state.notice = notice_;
+  update(state);
 }
 
 }  // namespace koravo

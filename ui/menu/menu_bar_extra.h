@@ -9,6 +9,7 @@
 #include <QObject>
 
 #include <memory>
+#include <optional>
 #include <string>
 
 class QSystemTrayIcon;
@@ -38,17 +39,16 @@ class MenuBarExtra : public QObject {
               const AppUpdater* updater = nullptr);
 
   QMenu& menu() { return menu_; }
-  // A message from the tray icon, for what the user must hear of even as the application quits.
-  void notify(const std::string& text);
-  // The last message given, for tests.
-  const std::string& lastNotice() const { return lastNotice_; }
+  // The notice line above the menu's status, kept through every later state; none removes it.
+  void setNotice(std::optional<std::string> notice);
 
  private:
   QMenu menu_;
   MenuBarContent content_;
   std::unique_ptr<QSystemTrayIcon> tray_;
   Icon icon_ = Icon::audioLines;
-  std::string lastNotice_;
+  MenuBarState state_;
+  std::optional<std::string> notice_;
 };
 
 }  // namespace koravo

@@ -65,10 +65,17 @@ SettingsWindow::SettingsWindow(Services services, PageFactory pages, QWidget* pa
   unsavedNotice_->setContentsMargins(12, 8, 12, 8);
   unsavedNotice_->hide();
   layout->addWidget(unsavedNotice_);
+  lastQuitNotice_ = page::label({}, page::Size::callout, page::Tone::red, this, "lastQuitUnsaved");
+  lastQuitNotice_->setWordWrap(true);
+  lastQuitNotice_->setContentsMargins(12, 8, 12, 8);
+  lastQuitNotice_->hide();
+  layout->addWidget(lastQuitNotice_);
   if (auto* state = services.saveState) {
     const auto tell = [this, state] {
       unsavedNotice_->setText(QString::fromStdString(state->notice()));
       unsavedNotice_->setVisible(state->unsaved());
+      lastQuitNotice_->setText(QString::fromStdString(state->lastQuitNotice().value_or("")));
+      lastQuitNotice_->setVisible(state->lastQuitNotice().has_value());
     };
     connect(state, &SettingsSaveState::changed, this, tell);
     tell();

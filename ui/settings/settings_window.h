@@ -33,7 +33,8 @@ class SettingsWindow : public QWidget {
     SettingsTabOpener& tabs;
     GeneralTab::Services general;
     InputTab::Services input;
-    // Says above the tabs while changes are not on disk; none: nothing is said.
+    // Says above the tabs while changes are not on disk, and when the last quit left some unsaved; none:
+    // nothing is said.
     SettingsSaveState* saveState = nullptr;
   };
 
@@ -53,6 +54,8 @@ class SettingsWindow : public QWidget {
   InputTab& inputTab() const { return *input_; }
   // The notice that changes are not saved yet, shown while they are not.
   QLabel& unsavedNotice() const { return *unsavedNotice_; }
+  // The notice that changes made before the last quit were not saved, shown for the run after it.
+  QLabel& lastQuitNotice() const { return *lastQuitNotice_; }
 
   // Shows the window (or raises it) on the stored tab.
   void present();
@@ -67,6 +70,7 @@ class SettingsWindow : public QWidget {
   SettingsTabOpener& tabs_;
   QTabWidget* tabView_ = nullptr;
   QLabel* unsavedNotice_ = nullptr;
+  QLabel* lastQuitNotice_ = nullptr;
   GeneralTab* general_ = nullptr;
   InputTab* input_ = nullptr;
   std::map<SettingsTab, QWidget*> pages_;

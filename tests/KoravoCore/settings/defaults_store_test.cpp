@@ -468,6 +468,39 @@ TEST_F(DefaultsStoreTest, AFailedWriteIsTriedAgainWithAGrowingWaitUntilItLands) 
   EXPECT_EQ(told, (std::vector<bool>{true, false, true}));
 }
 
+// What a quit that cannot save says it left unsaved: the keys changed since the last write that landed, a
+// removal included, and none of those that write already put on disk.
+TEST_F(DefaultsStoreTest, TheKeysOfChangesNotOnDiskAreNamedUntilAWriteLandsThem) {
+  auto store = open();
+  store->setInBackground("landed", "on disk");
+  ASSERT_TRUE(savedWhenWritten(*store));
+  store->setInBackground("gone", 1);
+  ASSERT_TRUE(savedWhenWritten(*store));
+  EXPECT_TRUE(store->unsavedKeys().empty());
+
+  fs::remove(file());
+  fs::create_directories(file() / "blocker");
+  store->setInBackground("b", "two");
+  store->setInBackground("a", "one");
+  store->removeInBackground("gone");
+  EXPECT_FALSE(savedWhenWritten(*store));
+  EXPECT_EQ(store->unsavedKeys(), (std::vector<std::string>{"a", "b", "gone"}));
+  store->setInBackground("a", "one again");
+  EXPECT_FALSE(savedWhenWritten(*store));
+  EXPECT_EQ(store->unsavedKeys(), (std::vector<std::string>{"a", "b", "gone"}));
+
+  fs::remove_all(file());
+  store->setInBackground("c", "three");
+  EXPECT_TRUE(savedWhenWritten(*store));
+  EXPECT_TRUE(store->unsavedKeys().empty());
+  // The next failure names only what changed after the write that landed.
+  fs::remove(file());
+  fs::create_directories(file() / "blocker");
+  store->setInBackground("c", "four");
+  EXPECT_FALSE(savedWhenWritten(*store));
+  EXPECT_EQ(store->unsavedKeys(), std::vector<std::string>{"c"});
+}
+
 // Quitting writes what a failed write left, even with nothing changed since.
 TEST_F(DefaultsStoreTest, AStoreThatGoesWritesWhatAFailedWriteLeft) {
   {

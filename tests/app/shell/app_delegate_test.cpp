@@ -49,6 +49,7 @@ class AppDelegateTest : public testing::Test {
         .stopMCPBridge = note("mcp:stop"),
         .terminate = note("terminate"),
         .bringToFront = note("front"),
+        .readLastQuitMark = note("last-quit"),
     };
   }
 
@@ -83,7 +84,7 @@ TEST_F(AppDelegateTest, startsUpInOrderAndKeepsDictationStartedEveryTwoSeconds) 
   EXPECT_EQ(delegate->applicationDidFinishLaunching(), AppDelegate::Launch::running);
   // A fresh user sees onboarding, a development build drops the login item, then the bridge and the
   // first pass of the readiness loop.
-  EXPECT_EQ(takeCalls(), (std::vector<std::string>{"diagnostics", "onboarding", "login:off", "mcp:start", "refresh", "start"}));
+  EXPECT_EQ(takeCalls(), (std::vector<std::string>{"diagnostics", "last-quit", "onboarding", "login:off", "mcp:start", "refresh", "start"}));
   EXPECT_TRUE(std::filesystem::exists(dir.path() / "support" / "dictation.lock"));
   EXPECT_EQ(platform.instances.published, "com.brenwick.koravovoice.dev");
   EXPECT_NE(log().find("[App] 起動 com.brenwick.koravovoice.dev アクセシビリティ: 許可なし マイク: 許可あり"),
@@ -111,7 +112,7 @@ TEST_F(AppDelegateTest, aCompletedOnboardingAsksForAccessibilityAndTheReleaseBui
   BundleIdentifierOverride release{std::string("com.brenwick.koravovoice")};
   auto delegate = makeDelegate();
   ASSERT_EQ(delegate->applicationDidFinishLaunching(), AppDelegate::Launch::running);
-  EXPECT_EQ(takeCalls(), (std::vector<std::string>{"diagnostics", "prompt", "login:on", "mcp:start", "refresh", "start"}));
+  EXPECT_EQ(takeCalls(), (std::vector<std::string>{"diagnostics", "last-quit", "prompt", "login:on", "mcp:start", "refresh", "start"}));
   EXPECT_NE(log().find("[App] 起動 com.brenwick.koravovoice アクセシビリティ: 許可あり マイク: 許可あり"), std::string::npos);
   delegate->applicationWillTerminate();
   scheduler.advance(3s);

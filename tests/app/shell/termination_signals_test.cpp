@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -25,9 +26,12 @@ namespace koravo {
 namespace {
 
 // Runs this test again in a child process with `variable` set to `value`, waits for it to say "armed",
-// sends it SIGTERM and waits for its end; returns the milliseconds from the signal to the end.
-qint64 terminateArmedChild(QProcess& child, const char* variable, const std::string& value) {
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+// sends it SIGTERM (unless `signal` is false: the child quits on its own) and waits for its end; returns the
+// milliseconds from the signal to the end.
+qint64 terminateArmedChild(QProcess& child, const char* variable, const std::string& value, bool signal = true) {
+  // Over whatever the caller set already.
+  QProcessEnvironment env = child.processEnvironment();
+  if (env.isEmpty()) env = QProcessEnvironment::systemEnvironment();
   env.insert(QString::fromUtf8(variable), QString::fromStdString(value));
   child.setProcessEnvironment(env);
   const auto* info = testing::UnitTest::GetInstance()->current_test_info();
@@ -42,7 +46,7 @@ qint64 terminateArmedChild(QProcess& child, const char* variable, const std::str
   if (output.find("armed") == std::string::npos) return -1;
   QElapsedTimer elapsed;
   elapsed.start();
-  ::kill(static_cast<pid_t>(child.processId()), SIGTERM);
+  if (signal) ::kill(static_cast<pid_t>(child.processId()), SIGTERM);
   if (!child.waitForFinished(10000)) return -1;
   return elapsed.elapsed();
 }
@@ -57,23 +61,52 @@ class RacingClock : public Clock {
   TimePoint started_ = systemClock().now();
 };
 
-TEST(TerminationSignals, termAndIntReachTheMainLoopAsActions) {
+// The end of the terminal or session the application was started from (SIGHUP) quits it as SIGTERM does.
+TEST(TerminationSignals, termIntAndHupReachTheMainLoopAsActions) {
   std::vector<int> received;
   {
     TerminationSignals handler([&](int signal) { received.push_back(signal); });
     ::raise(SIGTERM);
     ::raise(SIGINT);
+    ::raise(SIGHUP);
     EXPECT_TRUE(received.empty()) << "nothing runs inside the signal handler";
     // The pipe is read by the event loop; wait for it, bounded.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (received.size() < 2 && std::chrono::steady_clock::now() < deadline) {
+    while (received.size() < 3 && std::chrono::steady_clock::now() < deadline) {
       QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     }
   }
-  EXPECT_EQ(received, (std::vector<int>{SIGTERM, SIGINT}));
+  EXPECT_EQ(received, (std::vector<int>{SIGTERM, SIGINT, SIGHUP}));
+  for (const int signal : {SIGTERM, SIGHUP}) {
+    struct sigaction current {};
+    ::sigaction(signal, nullptr, &current);
+    EXPECT_EQ(current.sa_handler, SIG_DFL) << signal;
+  }
+}
+
+// Started to ignore the hang-up (nohup), the application goes on ignoring it, and leaves it ignored.
+TEST(TerminationSignals, aHangUpIgnoredAtStartStaysIgnored) {
+  struct sigaction before {};
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  ::sigaction(SIGHUP, &ignore, &before);
+  std::vector<int> received;
+  {
+    TerminationSignals handler([&](int signal) { received.push_back(signal); });
+    ::raise(SIGHUP);
+    ::raise(SIGTERM);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (received.empty() && std::chrono::steady_clock::now() < deadline) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  }
+  EXPECT_EQ(received, std::vector<int>{SIGTERM});
   struct sigaction current {};
-  ::sigaction(SIGTERM, nullptr, &current);
-  EXPECT_EQ(current.sa_handler, SIG_DFL);
+  ::sigaction(SIGHUP, nullptr, &current);
+  EXPECT_EQ(current.sa_handler, SIG_IGN);
+  ::sigaction(SIGHUP, &before, nullptr);
 }
 
 // A main loop that never comes back (stuck inside a library) cannot run the orderly quit: the watchdog
@@ -117,6 +150,72 @@ TEST(TerminationSignals, theWatchdogLogsTheForcedQuitBeforeEndingTheProcess) {
   EXPECT_EQ(child.exitStatus(), QProcess::CrashExit);
   const std::string log = test::readFile(dir.path() / "debug.log");
   EXPECT_NE(log.find("[App] SIGTERM から 2.0 秒たっても終了処理が終わらないため強制終了"), std::string::npos) << log;
+}
+
+// A quit that may hang makes its words ready first: the forced end writes them after its own line and
+// runs their notification, on a thread of its own, so a notification that never returns does not keep the
+// process alive. Words taken back are not said. The application's own quit is bounded as a signal's is.
+TEST(TerminationSignals, theForcedEndSaysTheWordsTheQuitMadeReady) {
+  if (const char* mode = std::getenv("KORAVO_FORCED_WORDS")) {
+    static const RacingClock clock;
+    const std::filesystem::path folder = std::getenv("KORAVO_FORCED_WORDS_DIR");
+    DebugLog::shared().setFolder(folder);
+    TerminationSignals handler([](int) {}, nullptr, TerminationSignals::kDefaultGrace, clock);
+    const std::string how = mode;
+    TerminationSignals::prepareForcedQuit(ForcedQuitWords{"[Settings] the prepared line", [folder, how] {
+                                                            std::ofstream(folder / "notified") << how;
+                                                            if (how == "hanging notification") {
+                                                              for (;;) ::pause();
+                                                            }
+                                                          }});
+    if (how == "taken back") TerminationSignals::prepareForcedQuit(std::nullopt);
+    if (how == "own quit") TerminationSignals::quitBegan();
+    std::printf("armed\n");
+    std::fflush(stdout);
+    for (;;) ::pause();
+  }
+  struct Case {
+    const char* mode;
+    bool signal;
+    std::string watchdogLine;
+    bool said;
+  };
+  const std::string afterTerm = "[App] SIGTERM から 2.0 秒たっても終了処理が終わらないため強制終了";
+  const Case cases[] = {
+      {"told", true, afterTerm, true},
+      {"hanging notification", true, afterTerm, true},
+      {"taken back", true, afterTerm, false},
+      {"own quit", false, "[App] 終了を始めてから 2.0 秒たっても終了処理が終わらないため強制終了", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    test::TempDir dir;
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("KORAVO_FORCED_WORDS_DIR"), QString::fromStdString(dir.path().string()));
+    child.setProcessEnvironment(env);
+    const qint64 elapsed = terminateArmedChild(child, "KORAVO_FORCED_WORDS", c.mode, c.signal);
+    ASSERT_GE(elapsed, 0) << child.readAllStandardError().toStdString();
+    EXPECT_LT(elapsed, 3000) << "the watchdog ended it too late";
+    if (c.signal) {
+      EXPECT_EQ(child.exitStatus(), QProcess::CrashExit);
+    } else {
+      EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+      EXPECT_EQ(child.exitCode(), EXIT_FAILURE);
+    }
+    const std::string log = test::readFile(dir.path() / "debug.log");
+    const auto own = log.find(c.watchdogLine);
+    const auto prepared = log.find("[Settings] the prepared line");
+    EXPECT_NE(own, std::string::npos) << log;
+    if (c.said) {
+      EXPECT_NE(prepared, std::string::npos) << log;
+      EXPECT_LT(own, prepared) << log;
+      EXPECT_EQ(test::readFile(dir.path() / "notified"), c.mode);
+    } else {
+      EXPECT_EQ(prepared, std::string::npos) << log;
+      EXPECT_FALSE(std::filesystem::exists(dir.path() / "notified"));
+    }
+  }
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // The real application executable, twice, on the test session bus: a second launch hands over to the
 // first and quits; a killed first instance never blocks the next; SIGTERM ends it like its own quit.
 // Started before any tray exists, it docks its icon once a tray appears. Its tray menu, once open,
-// answers the keys it shows.
+// answers the keys it shows, and its Quit asks first while settings changes are not on disk.
 #include "KoravoCore/mcp/dictionary_socket.h"
 #include "KoravoCore/settings/defaults_store.h"
 #include "KoravoCore/settings/settings_keys.h"
@@ -282,6 +282,101 @@ TEST_F(ApplicationInstance, theOpenTrayMenuAnswersTheKeysItShows) {
   ASSERT_TRUE(first.waitForFinished(60000)) << log();
   EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(first.exitCode(), 0);
+}
+
+// With the settings folder unwritable (a file stands where it goes), Quit from the tray menu asks first:
+// Return keeps the application running, and the next Quit, answered "quit anyway", ends it with the log
+// line and the mark for the next start, which then says so in its tray menu.
+TEST_F(ApplicationInstance, aTrayQuitWithSettingsUnsavedAsksFirstAndTheNextStartSaysWhatWasLost) {
+  requireService(QDBusConnection::sessionBus().isConnected(), "D-Bus session bus");
+  const test::XDisplay x;
+  requireService(x.get() != nullptr, "X display");
+  Display* display = x.get();
+  requireService(x.hasXTest(), "XTest");
+  test::StandInTray tray(display);
+  ASSERT_FALSE(tray.anotherTrayRuns()) << "a tray already runs";
+  ASSERT_TRUE(tray.claim());
+  const std::filesystem::path settingsFolder = home.path() / ".config/koravo-voice";
+  std::filesystem::create_directories(settingsFolder.parent_path());
+  std::ofstream(settingsFolder) << "not a folder";
+  const std::filesystem::path mark = home.path() / ".local/state/Koravo Voice Preview/unsaved-settings-at-quit.json";
+
+  env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+  launch(first);
+  ASSERT_TRUE(started(first)) << log();
+  const Window icon = tray.waitForDockRequest(60s);
+  ASSERT_NE(icon, static_cast<Window>(None)) << log();
+  const int iconX = DisplayWidth(display, DefaultScreen(display)) - 48;
+  const int iconY = DisplayHeight(display, DefaultScreen(display)) - 48;
+  tray.embed(icon, iconX, iconY);
+  const auto openMenu = [&](const QProcess& process, unsigned button) {
+    XTestFakeMotionEvent(display, -1, iconX + 24, iconY + 24, CurrentTime);
+    XTestFakeButtonEvent(display, button, True, CurrentTime);
+    XTestFakeButtonEvent(display, button, False, CurrentTime);
+    XSync(display, False);
+    const Window menu = waitForWindow(display, process.processId(), [&](Window w) { return overrideRedirect(display, w); });
+    XTestFakeMotionEvent(display, -1, 0, 0, CurrentTime);
+    XSync(display, False);
+    return menu;
+  };
+  const std::string question = "設定の変更が保存されていません。終了しますか？";
+  const auto questionWindow = [&](const QProcess& process) {
+    return waitForWindow(display, process.processId(), [&](Window w) { return titleOf(display, w) == question; });
+  };
+
+  // Opening the settings stores the tab they open on: a change the disk refuses.
+  ASSERT_NE(openMenu(first, 1), static_cast<Window>(None)) << log();
+  test::pressChord(display, {XK_Control_L, XK_comma});
+  ASSERT_TRUE(logShows("[Settings] 設定フォルダを作れなかった: " + settingsFolder.string())) << log();
+
+  ASSERT_NE(openMenu(first, 3), static_cast<Window>(None)) << log();
+  test::pressChord(display, {XK_Control_L, XK_q});
+  const Window asked = questionWindow(first);
+  ASSERT_NE(asked, static_cast<Window>(None)) << log();
+  // Until its client draws it, a window just mapped shows what was below it.
+  std::this_thread::sleep_for(500ms);
+  EXPECT_TRUE(saveScreenOf(display, asked, "quit-question"));
+  test::pressChord(display, {XK_Return});
+  EXPECT_FALSE(first.waitForFinished(1000)) << "Return quit the application";
+  for (Window window : test::shownWindowsOf(display, static_cast<pid_t>(first.processId()))) {
+    EXPECT_NE(titleOf(display, window), question) << "the question stays up";
+  }
+
+  ASSERT_NE(openMenu(first, 1), static_cast<Window>(None)) << log();
+  test::pressChord(display, {XK_Control_L, XK_q});
+  ASSERT_NE(questionWindow(first), static_cast<Window>(None)) << log();
+  // From "keep running" to "quit anyway", and pressed.
+  test::pressChord(display, {XK_Tab});
+  test::pressChord(display, {XK_space});
+  ASSERT_TRUE(first.waitForFinished(60000)) << log();
+  EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(first.exitCode(), 0);
+  EXPECT_NE(log().find("[Settings] 設定の変更を保存できないまま終了しました。設定フォルダに書き込めません: " +
+                       settingsFolder.string() + "（保存されていない項目: "),
+            std::string::npos)
+      << log();
+  EXPECT_TRUE(std::filesystem::exists(mark));
+
+  launch(second);
+  ASSERT_TRUE(started(second)) << log();
+  EXPECT_TRUE(logShows("[Settings] 前回の終了で保存されなかった設定の変更を知らせた: " + settingsFolder.string())) << log();
+  EXPECT_FALSE(std::filesystem::exists(mark)) << "it would say so again at every start";
+  const Window icon2 = tray.waitForDockRequest(60s);
+  ASSERT_NE(icon2, static_cast<Window>(None)) << log();
+  tray.embed(icon2, iconX, iconY);
+  const Window menu = openMenu(second, 1);
+  ASSERT_NE(menu, static_cast<Window>(None)) << log();
+  EXPECT_TRUE(saveScreenOf(display, menu, "tray-menu-after-unsaved-quit"));
+
+  // SIGTERM while the question is up still quits, in the orderly way.
+  test::pressChord(display, {XK_Control_L, XK_comma});
+  ASSERT_TRUE(openMenu(second, 3) != static_cast<Window>(None)) << log();
+  test::pressChord(display, {XK_Control_L, XK_q});
+  ASSERT_NE(questionWindow(second), static_cast<Window>(None)) << log();
+  ::kill(static_cast<pid_t>(second.processId()), SIGTERM);
+  ASSERT_TRUE(second.waitForFinished(60000));
+  EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(second.exitCode(), 0) << "the watchdog ended it";
 }
 
 }  // namespace

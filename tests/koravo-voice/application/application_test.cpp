@@ -8,6 +8,8 @@
 #include "app/settings/dictionary_tab_model.h"
 #include "app/permissions/permission_status.h"
 #include "app/shell/app_delegate.h"
+#include "app/shell/settings_save_state.h"
+#include "app/shell/unsaved_quit_mark.h"
 #include "app/shell/settings_tab_opener.h"
 #include "platform/fake/fake_metric_reports.h"
 #include "platform/fake/fake_platform.h"
@@ -23,13 +25,17 @@
 #include "ui/onboarding/onboarding_window.h"
 #include "ui/permissions/permission_row_view.h"
 #include "ui/menu/menu_bar_extra.h"
+#include "ui/menu/quit_confirmation.h"
 #include "ui/settings/dictionary_tab.h"
 #include "ui/settings/settings_window.h"
 
+#include <QAbstractButton>
+#include <QAction>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
@@ -352,7 +358,7 @@ class FullDisk {
 
 // What the user changed in the dictionary tab while the disk was full is on disk once there is room: by
 // the retry that follows the failure, or at quit. Meanwhile the window says it is not saved; a quit
-// while the disk is still full says so in the log and from the tray, naming the folder.
+// while the disk is still full says so in the log and in a desktop notification, naming the folder.
 TEST_F(ComposedApplicationTest, DictionaryTabChangesMadeWhileTheDiskIsFullAreWrittenOnceThereIsRoom) {
   enum class Then { retry, quit, quitStillFull };
   const std::pair<const char*, Then> cases[] = {
@@ -420,7 +426,11 @@ TEST_F(ComposedApplicationTest, DictionaryTabChangesMadeWhileTheDiskIsFullAreWri
       own.clearLog();
       app->willQuit();
       const bool told = then == Then::quitStillFull;
-      EXPECT_EQ(!app->menuBar().lastNotice().empty(), told) << app->menuBar().lastNotice();
+      const auto shown = platform.notifier.shown();
+      EXPECT_EQ(shown.size(), told ? 1u : 0u);
+      if (told && !shown.empty()) {
+        EXPECT_NE(shown.front().body.find((folder.path() / "config").string()), std::string::npos) << shown.front().body;
+      }
       const auto lines = own.logLines();
       EXPECT_EQ(std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
                   return line.find((folder.path() / "config").string()) != std::string::npos &&
@@ -430,6 +440,134 @@ TEST_F(ComposedApplicationTest, DictionaryTabChangesMadeWhileTheDiskIsFullAreWri
     }
     app.reset();
     EXPECT_EQ(described(onDisk()), then == Then::quitStillFull ? "[term00000] [term00001] [term00002]" : expected);
+  }
+}
+
+// The tray menu's quit item (Ctrl+Q on the open menu), as the user chooses it.
+void chooseQuit(MenuBarExtra& menuBar) {
+  for (QAction* action : menuBar.menu().actions()) {
+    if (action->shortcut() == QKeySequence(Qt::CTRL | Qt::Key_Q)) {
+      action->trigger();
+      return;
+    }
+  }
+  ADD_FAILURE() << "the menu has no quit item";
+}
+
+// A quit the user asks for while settings changes are not on disk asks first, naming the folder: keeping
+// the application running leaves it running and asks again at the next quit, quitting anyway quits, and
+// changes that reach the disk meanwhile let the quit go on. With everything saved nothing is asked.
+TEST_F(ComposedApplicationTest, AQuitTheUserAsksForWithSettingsUnsavedAsksFirst) {
+  enum class Answer { nothingToAsk, keepRunning, quitAnyway, changesLandMeanwhile };
+  const std::pair<const char*, Answer> cases[] = {
+      {"everything saved", Answer::nothingToAsk},
+      {"keep running", Answer::keepRunning},
+      {"quit anyway", Answer::quitAnyway},
+      {"the changes land while it asks", Answer::changesLandMeanwhile},
+  };
+  for (const auto& [name, answer] : cases) {
+    SCOPED_TRACE(name);
+    TempDir folder{"kvask"};
+    // Made first, so the store that writes through it goes first.
+    FullDisk disk;
+    PrivateStores own{platform, folder.path(), "composition.ask" + std::to_string(++domains)};
+    own.store->setFileWriter(disk.writer());
+    int quits = 0;
+    ApplicationOverrides overrides;
+    overrides.quit = [&quits] { ++quits; };
+    app = std::make_unique<Application>(platform, updater, reports, own.stores(), overrides);
+    if (answer != Answer::nothingToAsk) {
+      disk.full = true;
+      own.settings.setPlaySounds(!own.settings.playSounds());
+      ASSERT_TRUE(pumpUntil([&] { return app->saveState().unsaved(); }, 10s));
+    }
+
+    chooseQuit(app->menuBar());
+    settle();
+    QuitConfirmation* question = app->quitConfirmation();
+    if (answer == Answer::nothingToAsk) {
+      EXPECT_EQ(question, nullptr);
+      EXPECT_EQ(quits, 1);
+      app.reset();
+      continue;
+    }
+    ASSERT_NE(question, nullptr);
+    EXPECT_TRUE(question->isVisible());
+    EXPECT_EQ(quits, 0) << "quit before the user answered";
+    EXPECT_NE(question->informativeText().toStdString().find((folder.path() / "config").string()), std::string::npos)
+        << question->informativeText().toStdString();
+    if (answer == Answer::keepRunning) saveScreenshot(*question, "application", "quit-question");
+    // Asked again while it asks: the same question, once.
+    chooseQuit(app->menuBar());
+    settle();
+    EXPECT_EQ(app->quitConfirmation(), question);
+
+    switch (answer) {
+      case Answer::keepRunning:
+        question->keepRunningButton()->click();
+        settle();
+        EXPECT_EQ(quits, 0);
+        EXPECT_TRUE(pumpUntil([&] { return app->quitConfirmation() == nullptr; }, 3s));
+        // Still running: the next quit asks again.
+        chooseQuit(app->menuBar());
+        settle();
+        ASSERT_NE(app->quitConfirmation(), nullptr);
+        break;
+      case Answer::quitAnyway:
+        question->quitButton()->click();
+        settle();
+        EXPECT_EQ(quits, 1);
+        break;
+      case Answer::changesLandMeanwhile:
+        disk.full = false;
+        for (int i = 0; i < 10 && app->saveState().unsaved(); ++i) {
+          scheduler.advance(DefaultsStore::kLongestRetryDelay);
+          pumpUntil([&] { return !app->saveState().unsaved(); }, 2s);
+        }
+        EXPECT_EQ(quits, 1);
+        EXPECT_TRUE(pumpUntil([&] { return app->quitConfirmation() == nullptr; }, 3s)) << "the question stays up";
+        break;
+      case Answer::nothingToAsk:
+        break;
+    }
+    EXPECT_EQ(quits, answer == Answer::keepRunning ? 0 : 1);
+    // A question still up goes with the application it would answer to.
+    const QPointer<QuitConfirmation> left = app->quitConfirmation();
+    app.reset();
+    EXPECT_TRUE(left.isNull());
+    pumpUntil([] { return false; }, 10ms);
+  }
+}
+
+// The start after a quit that left settings unsaved says so once, in the tray menu's notice line and in
+// the settings window above the tabs, naming the folder the quit could not write.
+TEST_F(ComposedApplicationTest, TheStartAfterAQuitThatLeftSettingsUnsavedSaysSoOnce) {
+  const std::string notice =
+      "前回の終了前に変更した設定は保存されていません。設定フォルダに書き込めませんでした: /media/share/.config/koravo-voice";
+  ASSERT_TRUE(UnsavedQuitMark::write(DebugLog::shared().folder(), {"/media/share/.config/koravo-voice", {"dictionary"}}));
+  for (const bool first : {true, false}) {
+    SCOPED_TRACE(first ? "the start after that quit" : "the start after that");
+    compose();
+    EXPECT_NE(app->menuBar().menu().actions().at(0)->text().toStdString(), notice) << "said before start-up read it";
+    ASSERT_EQ(app->delegate().applicationDidFinishLaunching(), AppDelegate::Launch::running);
+    settle();
+    SettingsWindow& window = app->openSettings(SettingsTab::general);
+    window.show();
+    settle();
+    const std::string firstRow = app->menuBar().menu().actions().at(0)->text().toStdString();
+    if (first) {
+      EXPECT_EQ(firstRow, notice);
+      EXPECT_TRUE(window.lastQuitNotice().isVisible());
+      EXPECT_EQ(window.lastQuitNotice().text().toStdString(), notice);
+      EXPECT_FALSE(window.unsavedNotice().isVisible()) << "nothing is unsaved in this run";
+      saveScreenshot(window, "settings", "general-last-quit-unsaved");
+    } else {
+      EXPECT_NE(firstRow, notice);
+      EXPECT_FALSE(window.lastQuitNotice().isVisible());
+    }
+    app->delegate().applicationWillTerminate();
+    app.reset();
+    pumpUntil([] { return false; }, 10ms);
   }
 }
 

@@ -131,6 +131,32 @@ TEST_F(MenuBarContentTest, itemsTheirStatesAndShortcuts) {
   EXPECT_TRUE(menu.actions()[10]->isEnabled());
 }
 
+// What the application has to tell of an earlier run (the last quit left settings unsaved) stands above
+// the last error and the status, with the alert icon, and does nothing when chosen.
+TEST_F(MenuBarContentTest, aNoticeOfAnEarlierRunStandsAboveEverythingElse) {
+  MenuBarContent content(menu, recording());
+  MenuBarState state = stateOf(Phase::idle);
+  state.notice = "前回の終了前に変更した設定は保存されていません。設定フォルダに書き込めませんでした: /media/share/.config";
+  content.update(state);
+  EXPECT_EQ(rows(menu).at(0), *state.notice + " [off]");
+  EXPECT_EQ(rows(menu).at(1), "---");
+  EXPECT_EQ(rows(menu).at(2), "待機中（右⌥ で話す） [off]");
+  EXPECT_FALSE(menu.actions()[0]->icon().isNull());
+  menu.popup(QPoint(40, 40));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&menu));
+  saveScreenshot(menu, "menu", "notice-last-quit");
+  menu.hide();
+
+  state.lastError = "マイクが見つかりません";
+  content.update(state);
+  const auto shown = rows(menu);
+  ASSERT_GE(shown.size(), 5u);
+  EXPECT_EQ(std::vector<std::string>(shown.begin(), shown.begin() + 5),
+            (std::vector<std::string>{*state.notice + " [off]", "---", "localized:マイクが見つかりません [off]", "---",
+                                      "待機中（右⌥ で話す） [off]"}));
+  EXPECT_TRUE(chosen.empty());
+}
+
 TEST_F(MenuBarContentTest, eachCommandRunsItsAction) {
   MenuBarContent content(menu, recording());
   MenuBarState state = stateOf(Phase::idle);

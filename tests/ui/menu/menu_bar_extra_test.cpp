@@ -54,5 +54,23 @@ TEST_F(MenuBarExtraTest, theUpdateCheckFollowsTheUpdater) {
   }
 }
 
+// The notice of the last quit stays through every later state of the controller, until it is taken away.
+TEST_F(MenuBarExtraTest, theNoticeStaysThroughEveryLaterState) {
+  setCurrentDisplayLanguage(DisplayLanguage::Japanese);
+  MenuBarExtra extra(MenuBarContent::Actions{});
+  extra.follow(*controller, *preferences);
+  const auto first = [&] { return extra.menu().actions().at(0)->text().toStdString(); };
+  const std::string status = first();
+  extra.setNotice("前回の終了前に変更した設定は保存されていません。設定フォルダに書き込めませんでした: /media/share");
+  EXPECT_EQ(first(), "前回の終了前に変更した設定は保存されていません。設定フォルダに書き込めませんでした: /media/share");
+  MenuBarState recording;
+  recording.state = MenuBarState::Phase::recording;
+  extra.update(recording);
+  EXPECT_EQ(first(), "前回の終了前に変更した設定は保存されていません。設定フォルダに書き込めませんでした: /media/share");
+  EXPECT_EQ(extra.menu().actions().at(2)->text().toStdString(), "録音中");
+  extra.setNotice(std::nullopt);
+  EXPECT_EQ(first(), "録音中") << "the state before the notice went stays";
+}
+
 }  // namespace
 }  // namespace koravo::test
