@@ -4,6 +4,7 @@
 #include "ui/history/history_list_model.h"
 
 #include "tests/app/history/history_test_support.h"
+#include "tests/support/row_step_reader.h"
 
 #include <QAbstractItemModelTester>
 
@@ -43,21 +44,9 @@ std::string shown(const QAbstractItemModel& model, int first, int last) {
   return rows;
 }
 
-struct Reader {
-  explicit Reader(HistoryListModel& model) {
-    QObject::connect(&model, &QAbstractItemModel::rowsAboutToBeRemoved, [this, &model](const QModelIndex&, int first, int last) {
-      told.push_back("remove " + shown(model, first, last));
-    });
-    QObject::connect(&model, &QAbstractItemModel::rowsInserted, [this, &model](const QModelIndex&, int first, int last) {
-      told.push_back("insert " + shown(model, first, last));
-    });
-    QObject::connect(&model, &QAbstractItemModel::dataChanged, [this, &model](const QModelIndex& from, const QModelIndex& to) {
-      told.push_back("change " + shown(model, from.row(), to.row()));
-    });
-    QObject::connect(&model, &QAbstractItemModel::modelReset,
-                     [this, &model] { told.push_back("reset " + std::to_string(model.rowCount())); });
-  }
-  std::vector<std::string> told;
+struct Reader : test::RowStepReader {
+  explicit Reader(HistoryListModel& model)
+      : RowStepReader(model, [&model](int row) { return shown(model, row, row); }, ", ") {}
 };
 
 TEST(HistoryListModel, RowsChangeOnlyBetweenTheBeginAndTheEndOfEachStep) {

@@ -8,6 +8,7 @@
 #include "KoravoCore/settings/dictionary_edit.h"
 #include "app/shell/tandel_settings.h"
 #include "tests/support/gated_file_writer.h"
+#include "tests/support/row_step_reader.h"
 #include "tests/support/temp_dir.h"
 
 #include <QAbstractItemModelTester>
@@ -78,29 +79,10 @@ std::string shown(const QAbstractItemModel& model, int row) {
   return index.data().toString().toStdString() + (aliases.isEmpty() ? "" : " / " + aliases.toStdString());
 }
 
-std::string shown(const QAbstractItemModel& model, int first, int last) {
-  std::string rows;
-  for (int row = first; row <= last; ++row) rows += (row == first ? "" : " ") + shown(model, row);
-  return rows;
-}
-
-// What a reader of the rows reads as it is told of each step: the rows about to go, the rows that came,
-// the rows that changed, the number of rows after a reset.
-struct Reader {
-  explicit Reader(DictionaryListModel& model) {
-    QObject::connect(&model, &QAbstractItemModel::rowsAboutToBeRemoved, [this, &model](const QModelIndex&, int first, int last) {
-      told.push_back("remove " + shown(model, first, last));
-    });
-    QObject::connect(&model, &QAbstractItemModel::rowsInserted, [this, &model](const QModelIndex&, int first, int last) {
-      told.push_back("insert " + shown(model, first, last));
-    });
-    QObject::connect(&model, &QAbstractItemModel::dataChanged, [this, &model](const QModelIndex& from, const QModelIndex& to) {
-      told.push_back("change " + shown(model, from.row(), to.row()));
-    });
-    QObject::connect(&model, &QAbstractItemModel::modelReset,
-                     [this, &model] { told.push_back("reset " + std::to_string(model.rowCount())); });
-  }
-  std::vector<std::string> told;
+// What a reader of the rows reads as it is told of each step.
+struct Reader : test::RowStepReader {
+  explicit Reader(DictionaryListModel& model)
+      : RowStepReader(model, [&model](int row) { return shown(model, row); }, " ") {}
 };
 
 struct Case {
