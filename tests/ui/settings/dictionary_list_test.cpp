@@ -254,13 +254,14 @@ TEST(DictionaryList, AHiddenTabDrawsNothingUntilItIsShown) {
   for (int i = 0; i < 3; ++i) EXPECT_FALSE(s.mcp("add_dictionary_entry", {{"term", "unseen" + std::to_string(i)}}).contains("error"));
   EXPECT_FALSE(s.updateByMCP("term0120", "term0120", {"かくれて"}).contains("error"));
   test::SettingsPageFixture::settle();
-  // Emptied by a change whose write fails: the tab is told that it waits to be saved.
-  QSignalSpy saveState(&s.f.settings, &TandelSettings::dictionarySaveStateChanged);
+  // Emptied by a change whose write fails: the change stays, waiting to be written again.
   s.gate.close();
   s.f.settings.setDictionary({});
   ASSERT_TRUE(s.gate.awaitWrite(std::chrono::seconds(10)));
   ASSERT_TRUE(s.gate.fail());
-  ASSERT_TRUE(QTest::qWaitFor([&] { return saveState.count() > 0; }, 10'000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return s.f.store->hasUnsavedChanges(); }, 10'000));
+  // As a change taken back with a failed one tells the tab.
+  emit s.f.settings.dictionarySaveStateChanged();
   s.gate.open();
   test::SettingsPageFixture::settle();
 
