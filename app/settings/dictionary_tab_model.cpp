@@ -60,7 +60,7 @@ std::string DictionaryTabModel::refusalText(DictionaryRules::Refusal refusal) {
 void DictionaryTabModel::addTerm() {
   auto term = text::trimmedSpacesAndTabs(newTerm);
   if (term.empty()) return;
-  auto list = entries();
+  const auto& list = entries();
   const bool stored = std::any_of(list.begin(), list.end(), [&](const DictionaryEntry& e) { return e.term == term; });
   if (!stored) {
     if (const auto refusal = DictionaryRules::checkTyped(term)) {
