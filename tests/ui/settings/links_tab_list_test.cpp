@@ -24,7 +24,7 @@ using test::child;
 using test::shown;
 using test::typeInto;
 
-WebAddress address(const std::string& text) { return *SavedLinkURL::normalize(text); }
+WebAddress address(const std::string& text) { return SavedLinkURL::normalize(text).value(); }
 
 struct LinksTabListTest : ::testing::Test {
   test::SettingsPageFixture f;
