@@ -17,6 +17,7 @@
 #include <QPropertyAnimation>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QStyle>
 #include <QVBoxLayout>
 
 namespace koravo {
@@ -198,7 +199,10 @@ OnboardingContent::OnboardingContent(OnboardingContentActions actions, QWidget* 
   laterNotice_ = new QWidget(this);
   laterNotice_->setObjectName(QStringLiteral("onboarding.later.notice"));
   auto* notice = new QVBoxLayout(laterNotice_);
-  notice->setContentsMargins(0, 0, 0, 0);
+  // Room for the focus ring, which the notice would cut at its edges.
+  const int ringH = style()->pixelMetric(QStyle::PM_FocusFrameHMargin);
+  const int ringV = style()->pixelMetric(QStyle::PM_FocusFrameVMargin);
+  notice->setContentsMargins(ringH, ringV, ringH, ringV);
   notice->setSpacing(12);
   auto* choices = new QHBoxLayout;
   choices->setSpacing(12);

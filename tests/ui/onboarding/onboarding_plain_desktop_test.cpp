@@ -71,6 +71,18 @@ struct Texts {
 };
 const Texts kBothLanguages[] = {{DisplayLanguage::Japanese, "ja"}, {DisplayLanguage::English, "en"}};
 
+// The focus ring around `button` is drawn whole: inside the widget that holds it, and around the button.
+void expectRingShowsWhole(const FocusRing& focusRing, const QWidget* button) {
+  const QFocusFrame* ring = focusRing.frame();
+  ASSERT_TRUE(ring != nullptr && ring->isVisible() && ring->widget() == button);
+  ASSERT_NE(ring->parentWidget(), nullptr);
+  EXPECT_TRUE(ring->parentWidget()->rect().contains(ring->geometry()))
+      << button->objectName().toStdString() << ": ring " << ring->geometry().x() << "," << ring->geometry().y() << " "
+      << ring->geometry().width() << "x" << ring->geometry().height() << " in " << ring->parentWidget()->width() << "x"
+      << ring->parentWidget()->height();
+  EXPECT_TRUE(ring->geometry().contains(button->geometry()) && ring->geometry() != button->geometry());
+}
+
 // Readiness counts Avalon as ready without its key, and so the guide goes on; but every step a newcomer
 // reads says that the key is still missing, and holds a way to its field.
 TEST_F(OnboardingPlainDesktopTest, withAvalonChosenAndNoKeyEveryStepSaysTheKeyIsMissing) {
@@ -358,7 +370,7 @@ TEST_F(OnboardingPlainDesktopTest, setUpLaterWithoutATraySaysHowTheGuideComesBac
     EXPECT_FALSE(content().laterButton()->isVisibleTo(&content()));
     EXPECT_FALSE(content().nextButton()->isVisibleTo(&content()));
     EXPECT_EQ(frame->focusWidget(), content().keepOpenButton()) << "a second Space keeps the guide";
-    EXPECT_EQ(content().focusRing()->frame()->widget(), content().keepOpenButton());
+    expectRingShowsWhole(*content().focusRing(), content().keepOpenButton());
     shoot(std::string("1-welcome-set-up-later-without-tray-") + c.name);
 
     // Return keeps it too, and the guide goes on as before.
@@ -454,13 +466,7 @@ TEST_F(OnboardingPlainDesktopTest, theRingOfTryItLaterShowsWhole) {
   ASSERT_NE(skip, nullptr);
   tabTo(skip);
   ASSERT_EQ(frame->focusWidget(), skip);
-  const QFocusFrame* ring = content().focusRing()->frame();
-  ASSERT_TRUE(ring != nullptr && ring->isVisible() && ring->widget() == skip);
-  ASSERT_NE(ring->parentWidget(), nullptr);
-  EXPECT_TRUE(ring->parentWidget()->rect().contains(ring->geometry()))
-      << "ring " << ring->geometry().x() << "," << ring->geometry().y() << " " << ring->geometry().width() << "x"
-      << ring->geometry().height() << " in " << ring->parentWidget()->width() << "x" << ring->parentWidget()->height();
-  EXPECT_TRUE(ring->geometry().contains(skip->geometry()) && ring->geometry() != skip->geometry());
+  expectRingShowsWhole(*content().focusRing(), skip);
   shoot("3-trial-focus-on-try-it-later");
 }
 
