@@ -59,8 +59,8 @@ bool overrideRedirect(Display* display, Window window) {
 
 // The first shown window of `pid` that `wanted` accepts within a minute (sanitizer builds are slow).
 template <typename Wanted>
-Window waitForWindow(Display* display, qint64 pid, Wanted wanted) {
-  const auto deadline = std::chrono::steady_clock::now() + 60s;
+Window waitForWindow(Display* display, qint64 pid, Wanted wanted, std::chrono::seconds within = 60s) {
+  const auto deadline = std::chrono::steady_clock::now() + within;
   while (std::chrono::steady_clock::now() < deadline) {
     for (Window window : test::shownWindowsOf(display, pid)) {
       if (wanted(window)) return window;
@@ -309,12 +309,17 @@ TEST_F(ApplicationInstance, aTrayQuitWithSettingsUnsavedAsksFirstAndTheNextStart
   const int iconX = DisplayWidth(display, DefaultScreen(display)) - 48;
   const int iconY = DisplayHeight(display, DefaultScreen(display)) - 48;
   tray.embed(icon, iconX, iconY);
+  // A click that lands while a window of the application is still going away can be taken by it: one
+  // that opens no menu is made again.
   const auto openMenu = [&](const QProcess& process, unsigned button) {
-    XTestFakeMotionEvent(display, -1, iconX + 24, iconY + 24, CurrentTime);
-    XTestFakeButtonEvent(display, button, True, CurrentTime);
-    XTestFakeButtonEvent(display, button, False, CurrentTime);
-    XSync(display, False);
-    const Window menu = waitForWindow(display, process.processId(), [&](Window w) { return overrideRedirect(display, w); });
+    Window menu = None;
+    for (int attempt = 0; attempt < 4 && menu == None; ++attempt) {
+      XTestFakeMotionEvent(display, -1, iconX + 24, iconY + 24, CurrentTime);
+      XTestFakeButtonEvent(display, button, True, CurrentTime);
+      XTestFakeButtonEvent(display, button, False, CurrentTime);
+      XSync(display, False);
+      menu = waitForWindow(display, process.processId(), [&](Window w) { return overrideRedirect(display, w); }, 15s);
+    }
     XTestFakeMotionEvent(display, -1, 0, 0, CurrentTime);
     XSync(display, False);
     return menu;
@@ -370,6 +375,12 @@ TEST_F(ApplicationInstance, aTrayQuitWithSettingsUnsavedAsksFirstAndTheNextStart
 
   // SIGTERM while the question is up still quits, in the orderly way.
   test::pressChord(display, {XK_Control_L, XK_comma});
+  // The menu goes once the keys are let go; a click on the icon before that only closes it.
+  const auto isSettings = [&](Window window) {
+    const std::string title = titleOf(display, window);
+    return title == "設定" || title == "Settings";
+  };
+  ASSERT_NE(waitForWindow(display, second.processId(), isSettings), static_cast<Window>(None)) << log();
   ASSERT_TRUE(openMenu(second, 3) != static_cast<Window>(None)) << log();
   test::pressChord(display, {XK_Control_L, XK_q});
   ASSERT_NE(questionWindow(second), static_cast<Window>(None)) << log();
