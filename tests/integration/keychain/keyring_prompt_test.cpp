@@ -110,9 +110,23 @@ class PromptAnswer {
     }
     XSync(display, False);
   }
+  void waitUntilGone(Display* display, Window prompt) const {
+    const auto deadline = std::chrono::steady_clock::now() + 3s;
+    while (!stop_ && std::chrono::steady_clock::now() < deadline) {
+      const std::optional<Window> shown = shownPrompt(display);
+      if (!shown || *shown != prompt) return;
+      std::this_thread::sleep_for(20ms);
+    }
+  }
+  // A prompt may go between being listed and being looked at: that window is simply no prompt any more.
+  static int ignoreGoneWindows(Display*, XErrorEvent* error) {
+    if (error->error_code != BadWindow) ADD_FAILURE() << "X error " << static_cast<int>(error->error_code);
+    return 0;
+  }
   void run() {
     Display* display = XOpenDisplay(nullptr);
     if (display == nullptr) return;
+    XSetErrorHandler(ignoreGoneWindows);
     bool seen = false;
     while (!stop_) {
       const std::optional<Window> prompt = shownPrompt(display);
@@ -124,8 +138,12 @@ class PromptAnswer {
       } else {
         seen = true;
         answer(display, *prompt);
+        // The answered prompt goes; one that took the keys before it was ready for them stays, and is
+        // answered again.
+        waitUntilGone(display, *prompt);
+        continue;
       }
-      std::this_thread::sleep_for(prompt ? 500ms : 50ms);
+      std::this_thread::sleep_for(50ms);
     }
     XCloseDisplay(display);
   }
@@ -183,13 +201,15 @@ class OwnKeyring {
     keyring_.closeWriteChannel();
 
     QDBusConnection connection = QDBusConnection::connectToBus(address_, QString::fromLatin1(kConnection));
-    for (int i = 0; i < 200 && connection.isConnected(); ++i) {
+    // Polled until the keyring has taken its name on the bus, or the deadline.
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (connection.isConnected() && std::chrono::steady_clock::now() < deadline) {
       const auto owned = connection.interface()->isServiceRegistered(QStringLiteral("org.freedesktop.secrets"));
       if (owned.isValid() && owned.value()) {
         ready_ = true;
         break;
       }
-      std::this_thread::sleep_for(50ms);
+      std::this_thread::sleep_for(20ms);
     }
     // libsecret takes the session bus of this process when it first needs one.
     setenv("DBUS_SESSION_BUS_ADDRESS", address_.toUtf8().constData(), 1);
