@@ -23,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <fstream>
@@ -70,27 +71,63 @@ Window waitForWindow(Display* display, qint64 pid, Wanted wanted, std::chrono::s
   return None;
 }
 
-// What the screen shows of `window`, once its client has drawn it (a window just mapped is black for
-// a moment), saved as shell/<name>.png; false when it stays blank.
-bool saveScreenOf(Display* display, Window window, const std::string& name) {
+// Whether the keyboard focus comes to `window` (or a window inside it) before the deadline.
+bool waitForFocusIn(Display* display, Window window) {
   const auto deadline = std::chrono::steady_clock::now() + 60s;
   while (std::chrono::steady_clock::now() < deadline) {
-    XWindowAttributes attributes;
-    if (XGetWindowAttributes(display, window, &attributes) == 0) return false;
-    XImage* image = XGetImage(display, window, 0, 0, static_cast<unsigned>(attributes.width),
-                              static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
-    if (image == nullptr) return false;
-    QImage shown;
-    if (image->bits_per_pixel == 32) {
-      shown = QImage(reinterpret_cast<const uchar*>(image->data), image->width, image->height, image->bytes_per_line,
-                     QImage::Format_RGB32)
-                  .copy();
+    Window focus = None;
+    int revert = 0;
+    XGetInputFocus(display, &focus, &revert);
+    for (Window at = focus; at != None && at != PointerRoot;) {
+      if (at == window) return true;
+      Window root = None, parent = None;
+      Window* children = nullptr;
+      unsigned count = 0;
+      if (XQueryTree(display, at, &root, &parent, &children, &count) == 0) break;
+      if (children != nullptr) XFree(children);
+      if (parent == root) break;
+      at = parent;
     }
-    XDestroyImage(image);
+    std::this_thread::sleep_for(20ms);
+  }
+  return false;
+}
+
+// The pixels of `window` as the screen shows them; none when it cannot be read.
+QImage grab(Display* display, Window window) {
+  XWindowAttributes attributes;
+  if (XGetWindowAttributes(display, window, &attributes) == 0) return {};
+  XImage* image = XGetImage(display, window, 0, 0, static_cast<unsigned>(attributes.width),
+                            static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
+  if (image == nullptr) return {};
+  QImage shown;
+  if (image->bits_per_pixel == 32) {
+    shown = QImage(reinterpret_cast<const uchar*>(image->data), image->width, image->height, image->bytes_per_line,
+                   QImage::Format_RGB32)
+                .copy();
+  }
+  XDestroyImage(image);
+  return shown;
+}
+
+// What the screen shows of `window`, once its client has drawn it, saved as shell/<name>.png; false when it
+// is never drawn. A window just mapped is black for a moment, or shows what was below it: with `before`, the
+// screen as it was before the window came, the window counts as drawn only once it differs from that.
+bool saveScreenOf(Display* display, Window window, const std::string& name, const QImage& before = {}) {
+  const auto deadline = std::chrono::steady_clock::now() + 60s;
+  while (std::chrono::steady_clock::now() < deadline) {
+    const QImage shown = grab(display, window);
     if (shown.isNull()) return false;
     bool drawn = false;
     for (int y = 0; y < shown.height() && !drawn; ++y) {
       for (int x = 0; x < shown.width() && !drawn; ++x) drawn = shown.pixel(x, y) != shown.pixel(0, 0);
+    }
+    if (drawn && !before.isNull()) {
+      int x = 0;
+      int y = 0;
+      Window child = None;
+      XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &x, &y, &child);
+      drawn = before.copy(x, y, shown.width(), shown.height()) != shown;
     }
     if (drawn) {
       const auto folder = test::artifactDirectory() / "shell";
@@ -335,19 +372,27 @@ TEST_F(ApplicationInstance, aTrayQuitWithSettingsUnsavedAsksFirstAndTheNextStart
   ASSERT_TRUE(logShows("[Settings] 設定フォルダを作れなかった: " + settingsFolder.string())) << log();
 
   ASSERT_NE(openMenu(first, 3), static_cast<Window>(None)) << log();
+  const QImage beforeQuestion = grab(display, DefaultRootWindow(display));
   test::pressChord(display, {XK_Control_L, XK_q});
   const Window asked = questionWindow(first);
   ASSERT_NE(asked, static_cast<Window>(None)) << log();
-  // Until its client draws it, a window just mapped shows what was below it.
-  std::this_thread::sleep_for(500ms);
-  EXPECT_TRUE(saveScreenOf(display, asked, "quit-question"));
+  EXPECT_TRUE(saveScreenOf(display, asked, "quit-question", beforeQuestion));
+  // Keys reach the question once it holds the keyboard focus.
+  ASSERT_TRUE(waitForFocusIn(display, asked)) << log();
   test::pressChord(display, {XK_Return});
-  EXPECT_FALSE(first.waitForFinished(1000)) << "Return quit the application";
-  for (Window window : test::shownWindowsOf(display, static_cast<pid_t>(first.processId()))) {
-    EXPECT_NE(titleOf(display, window), question) << "the question stays up";
-  }
+  // Return answers the question: it goes, and the application stays (the menu and the question come again).
+  const auto questionGone = [&] {
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    while (std::chrono::steady_clock::now() < deadline) {
+      const auto shown = test::shownWindowsOf(display, static_cast<pid_t>(first.processId()));
+      if (std::none_of(shown.begin(), shown.end(), [&](Window w) { return titleOf(display, w) == question; })) return true;
+      std::this_thread::sleep_for(20ms);
+    }
+    return false;
+  };
+  EXPECT_TRUE(questionGone()) << "the question stays up";
 
-  ASSERT_NE(openMenu(first, 1), static_cast<Window>(None)) << log();
+  ASSERT_NE(openMenu(first, 1), static_cast<Window>(None)) << "Return quit the application?\n" << log();
   test::pressChord(display, {XK_Control_L, XK_q});
   ASSERT_NE(questionWindow(first), static_cast<Window>(None)) << log();
   // From "keep running" to "quit anyway", and pressed.

@@ -1,6 +1,8 @@
 // A connection of the test's own to the X display, closed with the test.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
@@ -12,7 +14,14 @@ namespace koravo::test {
 
 class XDisplay {
  public:
-  XDisplay() : display_(XOpenDisplay(nullptr)) {}
+  XDisplay() : display_(XOpenDisplay(nullptr)) {
+    // Windows of other processes come and go between being listed and being read: one that went is
+    // simply not there any more, not a reason for Xlib's default handler to end the test.
+    XSetErrorHandler([](Display*, XErrorEvent* error) {
+      if (error->error_code != BadWindow) ADD_FAILURE() << "X error " << static_cast<int>(error->error_code);
+      return 0;
+    });
+  }
   ~XDisplay() {
     if (display_ != nullptr) XCloseDisplay(display_);
   }
