@@ -28,6 +28,16 @@ class OnboardingPlainDesktopTest : public OnboardingWindowTest {
     OnboardingWindowTest::TearDown();
     setCurrentDisplayLanguage(DisplayLanguage::Japanese);
   }
+  // A guide opened anew on its first step, active; its top-level window.
+  QWidget* reopenAtWelcome() {
+    window.reset();
+    store->remove(settings_keys::onboardingStep);
+    makeWindow();
+    open();
+    QWidget* frame = window->window();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(frame));
+    return frame;
+  }
   // The row of a kind the current page shows (a replaced row may linger hidden until it is deleted).
   PermissionRowView* shownRow(PermissionKind kind) {
     QWidget* page = content().currentPage();
@@ -352,12 +362,8 @@ TEST_F(OnboardingPlainDesktopTest, setUpLaterWithoutATraySaysHowTheGuideComesBac
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     setCurrentDisplayLanguage(c.language);
-    window.reset();
-    store->remove(settings_keys::onboardingStep);
-    makeWindow();
-    open();
-    QWidget* frame = window->window();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+    QWidget* frame = reopenAtWelcome();
+    if (::testing::Test::HasFailure()) return;
     tabTo(content().laterButton());
     ASSERT_EQ(frame->focusWidget(), content().laterButton());
     QTest::keyClick(content().laterButton(), Qt::Key_Space);
@@ -488,12 +494,8 @@ TEST_F(OnboardingPlainDesktopTest, onlyAPlainReturnPressesTheMainButton) {
     for (const Case& c : cases) {
       SCOPED_TRACE(testing::Message() << "key " << c.key << " modifiers " << c.modifiers.toInt()
                                       << (onTheButton ? " on the main button" : " on a choice"));
-      window.reset();
-      store->remove(settings_keys::onboardingStep);
-      makeWindow();
-      open();
-      QWidget* frame = window->window();
-      ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+      QWidget* frame = reopenAtWelcome();
+      if (::testing::Test::HasFailure()) return;
       ASSERT_EQ(window->session()->progress().step, OnboardingStep::welcome);
       if (!onTheButton) tabTo(content().findChild<QWidget*>("onboarding.readsContext"));
       ASSERT_EQ(frame->focusWidget() == content().nextButton(), onTheButton);
