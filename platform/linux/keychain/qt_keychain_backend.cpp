@@ -6,6 +6,8 @@
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
+#include <QDBusPendingCall>
+#include <QDBusPendingCallWatcher>
 #include <QEventLoop>
 #include <QMap>
 
@@ -50,7 +52,16 @@ std::optional<QList<QVariant>> ask(const QString& busName, const QString& method
   call.setArguments(arguments);
   // Asking must not start a keyring that is not running: it would have nothing to tell.
   call.setAutoStartService(false);
-  const QDBusMessage reply = busNamed(busName).call(call, QDBus::Block, kQuestionTimeoutMs);
+  // Awaited as the keychain jobs are, on this thread's event loop: a keyring that is slow to answer does
+  // not stop the windows from drawing.
+  QDBusPendingCall pending = busNamed(busName).asyncCall(call, kQuestionTimeoutMs);
+  if (!pending.isFinished()) {
+    QDBusPendingCallWatcher watcher(pending);
+    QEventLoop loop;
+    QObject::connect(&watcher, &QDBusPendingCallWatcher::finished, &loop, &QEventLoop::quit);
+    if (!pending.isFinished()) loop.exec(QEventLoop::ExcludeUserInputEvents);
+  }
+  const QDBusMessage reply = pending.reply();
   if (reply.type() != QDBusMessage::ReplyMessage) return std::nullopt;
   return reply.arguments();
 }
