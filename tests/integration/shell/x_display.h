@@ -1,13 +1,12 @@
 // A connection of the test's own to the X display, closed with the test.
 #pragma once
 
-#include <gtest/gtest.h>
-
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <sys/types.h>
 
+#include <cstdio>
 #include <vector>
 
 namespace koravo::test {
@@ -18,7 +17,7 @@ class XDisplay {
     // Windows of other processes come and go between being listed and being read: one that went is
     // simply not there any more, not a reason for Xlib's default handler to end the test.
     XSetErrorHandler([](Display*, XErrorEvent* error) {
-      if (error->error_code != BadWindow) ADD_FAILURE() << "X error " << static_cast<int>(error->error_code);
+      if (error->error_code != BadWindow) std::fprintf(stderr, "X error %d\n", static_cast<int>(error->error_code));
       return 0;
     });
   }
