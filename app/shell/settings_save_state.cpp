@@ -89,7 +89,12 @@ void SettingsSaveState::takeLastQuitMark() {
 }
 
 std::optional<std::string> SettingsSaveState::saveBeforeQuit(std::chrono::milliseconds wait) {
-  if (!store_.hasUnsavedChanges()) return std::nullopt;
+  if (!store_.hasUnsavedChanges()) {
+    // What is left is view state (the tab shown last): written if the disk takes it, told nowhere. Within
+    // the watchdog's bound all the same, should the disk hang.
+    store_.writeUnsavedNow();
+    return std::nullopt;
+  }
   // Everything said should the write never end is known before it begins.
   const std::string named = folder();
   const std::vector<std::string> keys = store_.unsavedKeys();
