@@ -548,7 +548,9 @@ TEST_F(DefaultsStoreTest, AValueTheSameAsTheOneHeldNowIsNoChange) {
     });
     ASSERT_TRUE(store->set("k", c.onDisk));
     refuses = true;
-    if (c.pending) ASSERT_FALSE(store->set("k", *c.pending));
+    if (c.pending) {
+      ASSERT_FALSE(store->set("k", *c.pending));
+    }
     const int before = attempts;
 
     // set says whether the value is on disk, a value held before the call included.
