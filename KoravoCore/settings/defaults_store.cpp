@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -62,6 +63,23 @@ bool isStorable(const DefaultsValue& value) {
     }
   }
   return true;
+}
+
+// The same value in the same stored form: of one type (1 is not 1.0), and reals alike to the bit (-0.0 is
+// not 0.0), arrays and dictionaries member by member.
+bool sameStoredValue(const DefaultsValue& a, const DefaultsValue& b) {
+  if (a.type() != b.type()) return false;
+  if (const auto* real = a.asReal()) return std::bit_cast<std::uint64_t>(*real) == std::bit_cast<std::uint64_t>(*b.asReal());
+  if (const auto* array = a.asArray()) {
+    const auto& other = *b.asArray();
+    return std::equal(array->begin(), array->end(), other.begin(), other.end(), sameStoredValue);
+  }
+  if (const auto* dictionary = a.asDictionary()) {
+    const auto& other = *b.asDictionary();
+    return std::equal(dictionary->begin(), dictionary->end(), other.begin(), other.end(),
+                      [](const auto& x, const auto& y) { return x.first == y.first && sameStoredValue(x.second, y.second); });
+  }
+  return a == b;
 }
 
 // How many leading bytes two byte strings share.
@@ -234,7 +252,7 @@ void DefaultsStore::afterWrite() {
   bool unsaved = false;
   {
     std::lock_guard lock(mutex_);
-    unsaved = savedThrough_ < changes_;
+    unsaved = unsavedLocked();
     if (unsaved) {
       retry = retryRequest_;
       delay = retryDelay_;
@@ -408,17 +426,19 @@ std::optional<DefaultsValue::Array> DefaultsStore::arrayValue(std::string_view k
   return std::nullopt;
 }
 
-bool DefaultsStore::changeLocked(std::string_view key, std::optional<DefaultsValue> value) {
+DefaultsStore::Change DefaultsStore::changeLocked(std::string_view key, std::optional<DefaultsValue> value) {
   if (value && (!text::isValidUtf8(key) || !isStorable(*value))) {
     debugLog("[Settings] UTF-8 でない文字列は保存できない: " + std::string(text::isValidUtf8(key) ? key : "?"));
-    return false;
+    return Change::refused;
   }
   auto it = values_.find(key);
   if (!value) {
-    if (it == values_.end()) return false;
+    if (it == values_.end()) return Change::none;
     values_.erase(it);
   } else if (it == values_.end()) {
     values_.emplace(std::string(key), std::move(*value));
+  } else if (sameStoredValue(it->second, *value)) {
+    return Change::none;
   } else {
     it->second = std::move(*value);
   }
@@ -429,13 +449,17 @@ bool DefaultsStore::changeLocked(std::string_view key, std::optional<DefaultsVal
   } else {
     lastChangeOf_.emplace(std::string(key), changes_);
   }
-  return true;
+  return Change::made;
 }
 
 bool DefaultsStore::set(std::string_view key, DefaultsValue value) {
   {
     std::lock_guard lock(mutex_);
-    if (!changeLocked(key, std::move(value))) return false;
+    switch (changeLocked(key, std::move(value))) {
+      case Change::refused: return false;
+      case Change::none: return !unsavedLocked(key);
+      case Change::made: break;
+    }
   }
   return writeChanges();
 }
@@ -443,21 +467,48 @@ bool DefaultsStore::set(std::string_view key, DefaultsValue value) {
 bool DefaultsStore::remove(std::string_view key) {
   {
     std::lock_guard lock(mutex_);
-    if (!changeLocked(key, std::nullopt)) return true;
+    if (changeLocked(key, std::nullopt) != Change::made) return true;
   }
   return writeChanges();
 }
 
 bool DefaultsStore::setInBackground(std::string_view key, DefaultsValue value) {
   std::lock_guard lock(mutex_);
-  if (!changeLocked(key, std::move(value))) return false;
-  queueWriteLocked();
-  return true;
+  const Change change = changeLocked(key, std::move(value));
+  if (change == Change::made) queueWriteLocked();
+  return change != Change::refused;
 }
 
 void DefaultsStore::removeInBackground(std::string_view key) {
   std::lock_guard lock(mutex_);
-  if (changeLocked(key, std::nullopt)) queueWriteLocked();
+  if (changeLocked(key, std::nullopt) == Change::made) queueWriteLocked();
+}
+
+bool DefaultsStore::putBack(std::string_view key, DefaultsValue value) {
+  std::lock_guard lock(mutex_);
+  const bool allTried = written_ == changes_;
+  const Change change = changeLocked(key, std::move(value));
+  // As tried as the change it takes back: only a retry or a later change starts its write. With another
+  // change still untried, that change's write carries it.
+  if (change == Change::made && allTried) written_ = changes_;
+  return change != Change::refused;
+}
+
+void DefaultsStore::setViewStateKey(std::string_view key) {
+  std::lock_guard lock(mutex_);
+  viewStateKeys_.emplace(key);
+}
+
+bool DefaultsStore::unsavedLocked(std::optional<std::string_view> key) const {
+  if (savedThrough_ >= changes_) return false;
+  if (key) {
+    const auto last = lastChangeOf_.find(*key);
+    return last != lastChangeOf_.end() && last->second > savedThrough_ && !viewStateKeys_.contains(*key);
+  }
+  if (viewStateKeys_.empty()) return true;
+  return std::any_of(lastChangeOf_.begin(), lastChangeOf_.end(), [&](const auto& last) {
+    return last.second > savedThrough_ && !viewStateKeys_.contains(last.first);
+  });
 }
 
 void DefaultsStore::whenSaved(std::function<void(bool saved)> done) {
@@ -472,14 +523,14 @@ std::uint64_t DefaultsStore::whenWrittenAgain(std::function<void(bool saved, std
 
 bool DefaultsStore::hasUnsavedChanges() const {
   std::lock_guard lock(mutex_);
-  return savedThrough_ < changes_;
+  return unsavedLocked();
 }
 
 std::vector<std::string> DefaultsStore::unsavedKeys() const {
   std::lock_guard lock(mutex_);
   std::vector<std::string> keys;
   for (const auto& [key, change] : lastChangeOf_) {
-    if (change > savedThrough_) keys.push_back(key);
+    if (change > savedThrough_ && !viewStateKeys_.contains(key)) keys.push_back(key);
   }
   return keys;
 }
@@ -500,7 +551,10 @@ void DefaultsStore::retryUnsavedChanges() {
 }
 
 bool DefaultsStore::writeUnsavedNow() {
-  if (!hasUnsavedChanges()) return true;
+  {
+    std::lock_guard lock(mutex_);
+    if (savedThrough_ >= changes_) return true;
+  }
   writeChanges();
   return !hasUnsavedChanges();
 }
@@ -542,7 +596,8 @@ void DefaultsStore::releaseHold() {
 }
 
 void DefaultsStore::queueWriteLocked(bool unsavedToo) {
-  const bool unwritten = written_ < changes_ || !changedKeys_.empty();
+  // A value put back is counted as tried (its key waits in changedKeys_ all the same): it waits for the retry.
+  const bool unwritten = written_ < changes_;
   if (writeQueued_ || !(unwritten || (unsavedToo && savedThrough_ < changes_))) return;
   writeQueued_ = true;
   if (!writer_) writer_ = std::make_unique<SerialQueue>("settings writer " + domain_);

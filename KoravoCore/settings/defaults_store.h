@@ -61,7 +61,8 @@ class DefaultsStore {
 
   // Both change the value at once and save the domain; false when it could not be saved (the new
   // value is kept in memory and the failure is logged) or a hold keeps it for the write after the hold.
-  // A key or string that is not UTF-8 is refused and not kept.
+  // A key or string that is not UTF-8 is refused and not kept. A value the same as the one held now (a
+  // pending one included) is no change: nothing is written, and set says whether that value is on disk.
   bool set(std::string_view key, DefaultsValue value);
   bool remove(std::string_view key);
 
@@ -71,6 +72,14 @@ class DefaultsStore {
   bool setInBackground(std::string_view key, DefaultsValue value);
   // Removes the value at once, as remove does, and writes the domain as setInBackground does.
   void removeInBackground(std::string_view key);
+  // Puts back the value a failed write's change replaced (the change taken back): kept at once, but it
+  // starts no write of its own; the retry that failure asked for, the next change or the quit writes it.
+  // False only for text that is not UTF-8.
+  bool putBack(std::string_view key, DefaultsValue value);
+  // A key that only remembers what a window last showed (a tab): its changes are written with the others,
+  // but on their own they are never unsaved (not in hasUnsavedChanges, unsavedKeys or what the observer
+  // is told) and ask for no retry.
+  void setViewStateKey(std::string_view key);
   // Runs `done` once every change made before the call has been written or its write has failed, with
   // whether all of them are on disk: at once on the calling thread when nothing is waiting, else on the
   // thread that wrote them (the writer, or one that called set or remove).
@@ -101,7 +110,8 @@ class DefaultsStore {
   // change), or at once when everything is on disk. Never hands a hold.
   std::uint64_t whenWrittenAgain(std::function<void(bool saved, std::uint64_t through)> done);
 
-  // Changes that no write has put on disk yet: a write failed and none has succeeded since.
+  // Changes that no write has put on disk yet: a write failed and none has succeeded since. Those of view
+  // state keys alone are not.
   bool hasUnsavedChanges() const;
   // The keys of those changes, in key order.
   std::vector<std::string> unsavedKeys() const;
@@ -111,8 +121,8 @@ class DefaultsStore {
   void setRetryRequest(RetryRequest request);
   // Queues a write of what is not on disk yet; nothing when all is.
   void retryUnsavedChanges();
-  // Writes what is not on disk yet on the calling thread, after any write under way; true when all is on
-  // disk afterwards. For the end, when nothing may be left to the writer thread.
+  // Writes what is not on disk yet (view state too) on the calling thread, after any write under way; true
+  // when nothing unsaved is left. For the end, when nothing may be left to the writer thread.
   bool writeUnsavedNow();
   // Told, on the thread that wrote, whenever a write leaves changes unsaved or puts them all on disk.
   void setUnsavedObserver(std::function<void(bool unsaved)> observer);
@@ -134,8 +144,12 @@ class DefaultsStore {
  private:
   DefaultsStore(std::string domain, std::filesystem::path file);
   void load();
-  // Records a change of `key`; false when the value cannot be stored. Needs `mutex_`.
-  bool changeLocked(std::string_view key, std::optional<DefaultsValue> value);
+  enum class Change { refused, none, made };
+  // Records a change of `key`: refused when the value cannot be stored, none when it is the value held now
+  // (or there is nothing to remove). Needs `mutex_`.
+  Change changeLocked(std::string_view key, std::optional<DefaultsValue> value);
+  // Some change other than of a view state key is not on disk (`key`: of that key only). Needs `mutex_`.
+  bool unsavedLocked(std::optional<std::string_view> key = std::nullopt) const;
   // Writes every change made so far, then tells the waiters it answered; false when the file could not be
   // written, or was not tried under a hold.
   bool writeChanges();
@@ -176,6 +190,7 @@ class DefaultsStore {
   std::uint64_t savedThrough_ = 0;
   // The count of changes as of each key's last change, so the keys not on disk can be named.
   std::map<std::string, std::uint64_t, std::less<>> lastChangeOf_;
+  std::set<std::string, std::less<>> viewStateKeys_;
   bool writeQueued_ = false;
   // Who waits for which count of changes to be written, in the order they asked, and the holds taken.
   // Guarded by `mutex_`.

@@ -149,6 +149,11 @@ void DictionaryPersistence::writeCurrent() {
   awaited_.push_back({number, lastStoreTarget_, nextSequence_ - 1, false});
 }
 
+void DictionaryPersistence::putBackCurrent() {
+  const std::string* bytes = owner_.encodeCurrent();
+  if (!bytes || !store_.putBack(key_, DefaultsValue::data(*bytes))) writeCurrent();
+}
+
 void DictionaryPersistence::awaitRetry() {
   const std::uint64_t number = nextWrite_++;
   awaited_.push_back({number, 0, nextSequence_ - 1, true});
@@ -240,8 +245,9 @@ void DictionaryPersistence::rebuildAfterFailure(Sequence covered, std::vector<To
   }
   if (remaking.list != current_) {
     owner_.replaceCurrent(std::move(remaking.list));
-    // Before the hold goes, so no write carries what was taken back.
-    writeCurrent();
+    // Before the hold goes, so no write carries what was taken back. Taking back makes no write of its
+    // own: the disk is tried again only as often as the store's retry would.
+    putBackCurrent();
   }
   // What stays is written again on the store's retry, or with the next change.
   if (!pending_.empty() && awaited_.empty()) awaitRetry();

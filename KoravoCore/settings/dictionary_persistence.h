@@ -95,6 +95,8 @@ class DictionaryPersistence {
 
   // Gives the store the current list and awaits its write.
   void writeCurrent();
+  // Gives the store the list taken back after a failed write, for the write that failure's retry makes.
+  void putBackCurrent();
   // Awaits the store's next write of what a failed one left, without a change of its own.
   void awaitRetry();
   void answered(std::uint64_t write, WriteAnswer answer);

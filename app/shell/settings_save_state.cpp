@@ -89,7 +89,12 @@ void SettingsSaveState::takeLastQuitMark() {
 }
 
 std::optional<std::string> SettingsSaveState::saveBeforeQuit(std::chrono::milliseconds wait) {
-  if (!store_.hasUnsavedChanges()) return std::nullopt;
+  if (!store_.hasUnsavedChanges()) {
+    // What is left is view state (the tab shown last): written if the disk takes it, told nowhere. Within
+    // the watchdog's bound all the same, should the disk hang.
+    store_.writeUnsavedNow();
+    return std::nullopt;
+  }
   // Everything said should the write never end is known before it begins.
   const std::string named = folder();
   const std::vector<std::string> keys = store_.unsavedKeys();
@@ -97,13 +102,16 @@ std::optional<std::string> SettingsSaveState::saveBeforeQuit(std::chrono::millis
   const std::string text =
       ReasonLocalizer::fill(localized("設定の変更を保存できないまま終了しました。設定フォルダに書き込めません: %@"), {named});
   DesktopNotifier* notifier = atQuit_.notifier;
-  const auto tell = [notifier, summary, text] {
-    if (notifier) notifier->notify(summary, text);
+  const auto tell = [notifier, summary](std::string body) {
+    if (notifier) notifier->notify(summary, body);
   };
   if (atQuit_.prepareForcedEnd) {
+    // Said only when the write never ends: that it does not finish, not that the folder refused it.
+    const std::string unfinished = ReasonLocalizer::fill(
+        localized("設定の変更を保存できないまま終了しました。設定フォルダへの書き込みが終わりません: %@"), {named});
     atQuit_.prepareForcedEnd(ForcedQuitWords{
         "[Settings] 設定の変更を保存できないまま終了しました。設定フォルダへの書き込みが終わりません: " + named + unsavedPart(keys),
-        tell});
+        [tell, unfinished] { tell(unfinished); }});
   }
   const bool marked = !atQuit_.stateFolder.empty() && UnsavedQuitMark::write(atQuit_.stateFolder, {named, keys});
   if (!atQuit_.stateFolder.empty() && !marked) {
@@ -127,7 +135,7 @@ std::optional<std::string> SettingsSaveState::saveBeforeQuit(std::chrono::millis
     }
   } else {
     debugLog("[Settings] 設定の変更を保存できないまま終了しました。設定フォルダに書き込めません: " + named + unsavedPart(keys));
-    tell();
+    tell(text);
   }
   if (atQuit_.prepareForcedEnd) atQuit_.prepareForcedEnd(std::nullopt);
   if (saved) return std::nullopt;

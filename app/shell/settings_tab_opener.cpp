@@ -6,7 +6,10 @@
 namespace koravo {
 
 SettingsTabOpener::SettingsTabOpener(DefaultsStore& defaults, std::function<void()> activate, QObject* parent)
-    : QObject(parent), defaults_(defaults), activate_(std::move(activate)) {}
+    : QObject(parent), defaults_(defaults), activate_(std::move(activate)) {
+  // Which tab was shown last is kept when it can be, but is nothing a quit asks about or tells as lost.
+  defaults_.setViewStateKey(settings_keys::selectedSettingsTab);
+}
 
 SettingsTabOpener& SettingsTabOpener::shared() {
   static auto* opener = new SettingsTabOpener(appDefaults(), {});

@@ -1,6 +1,6 @@
 // Sends the user to one tab of the settings window from code that has no window at hand (the menu,
 // onboarding, the permission rows): the tab is one stored value, "settings.selectedTab", which the
-// settings window shows and follows.
+// settings window shows and follows. It is view state: never by itself an unsaved change.
 #pragma once
 
 #include "KoravoCore/settings/defaults_store.h"

@@ -1,5 +1,6 @@
 #include "KoravoCore/log/debug_log.h"
 #include "KoravoCore/settings/defaults_store.h"
+#include "KoravoCore/support/atomic_file.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/gated_file_writer.h"
 #include "tests/support/temp_dir.h"
@@ -13,6 +14,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <fstream>
@@ -499,6 +501,122 @@ TEST_F(DefaultsStoreTest, TheKeysOfChangesNotOnDiskAreNamedUntilAWriteLandsThem)
   store->setInBackground("c", "four");
   EXPECT_FALSE(savedWhenWritten(*store));
   EXPECT_EQ(store->unsavedKeys(), std::vector<std::string>{"c"});
+}
+
+// A value the same as the one the store holds now, a pending one included, is no change: nothing is
+// written and nothing more is unsaved. The same means of one type and one stored form, and arrays and
+// dictionaries alike member by member, however they were made.
+TEST_F(DefaultsStoreTest, AValueTheSameAsTheOneHeldNowIsNoChange) {
+  using Array = DefaultsValue::Array;
+  const DefaultsValue::Dictionary nested{{"a", 1}, {"b", Array{"x", 2.5}}};
+  DefaultsValue::Dictionary otherMember = nested;
+  otherMember["b"] = Array{"x", 2.25};
+  struct Case {
+    const char* name;
+    DefaultsValue onDisk;
+    // Stored while the disk refuses, before the value of the row.
+    std::optional<DefaultsValue> pending;
+    DefaultsValue stored;
+    bool change;
+  };
+  const Case cases[] = {
+      {"the same text", "ai", {}, "ai", false},
+      {"another text", "ai", {}, "links", true},
+      {"an integer as a real", 1, {}, 1.0, true},
+      {"a real as an integer", 1.0, {}, 1, true},
+      {"minus zero over zero", 0.0, {}, -0.0, true},
+      {"a boolean as an integer", true, {}, 1, true},
+      {"a number as its text", 1, {}, "1", true},
+      {"the same bytes made anew", DefaultsValue::data("abc"), {}, DefaultsValue::data("abc"), false},
+      {"other bytes", DefaultsValue::data("abc"), {}, DefaultsValue::data("abd"), true},
+      {"an equal array made anew", Array{true, 3, "three"}, {}, Array{true, 3, "three"}, false},
+      {"an array whose member changed its type", Array{1}, {}, Array{1.0}, true},
+      {"an equal dictionary made anew", nested, {}, DefaultsValue::Dictionary(nested), false},
+      {"a dictionary with a member changed", nested, {}, otherMember, true},
+      {"the pending value again", "a", "b", "b", false},
+      {"the value on disk back over a pending one", "a", "b", "a", true},
+  };
+  int domain = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::atomic<int> attempts{0};
+    std::atomic<bool> refuses{false};
+    auto store = open(("same.value." + std::to_string(++domain)).c_str());
+    store->setFileWriter([&](const fs::path& path, std::string_view bytes) {
+      ++attempts;
+      return refuses ? std::make_error_code(std::errc::read_only_file_system) : AtomicFile::write(path, bytes);
+    });
+    ASSERT_TRUE(store->set("k", c.onDisk));
+    refuses = true;
+    if (c.pending) {
+      ASSERT_FALSE(store->set("k", *c.pending));
+    }
+    const int before = attempts;
+
+    // set says whether the value is on disk, a value held before the call included.
+    EXPECT_EQ(store->set("k", c.stored), !c.change && !c.pending);
+    EXPECT_EQ(attempts - before, c.change ? 1 : 0);
+    EXPECT_EQ(store->hasUnsavedChanges(), c.change || c.pending);
+    EXPECT_EQ(store->unsavedKeys(), (c.change || c.pending) ? std::vector<std::string>{"k"} : std::vector<std::string>{});
+    ASSERT_TRUE(store->object("k").has_value());
+    EXPECT_EQ(store->object("k")->toJson().dump(), c.stored.toJson().dump());
+    // In the background alike: the same value again queues no write.
+    store->setInBackground("k", c.stored);
+    EXPECT_EQ(savedWhenWritten(*store), !c.change && !c.pending);
+    EXPECT_EQ(attempts - before, c.change ? 1 : 0);
+    refuses = false;
+  }
+}
+
+// A view state key (which tab a window showed) is written with the rest, but a change of it alone is not
+// unsaved: not asked about, not named, no retry asked for; with another change it is written as ever.
+TEST_F(DefaultsStoreTest, AChangeOfAViewStateKeyAloneIsNeverUnsaved) {
+  auto store = open();
+  std::mutex mutex;
+  int retries = 0;
+  std::vector<bool> told;
+  store->setRetryRequest([&](Duration) {
+    std::lock_guard lock(mutex);
+    ++retries;
+  });
+  store->setUnsavedObserver([&](bool unsaved) {
+    std::lock_guard lock(mutex);
+    told.push_back(unsaved);
+  });
+  const auto asked = [&] {
+    std::lock_guard lock(mutex);
+    return std::pair(retries, told);
+  };
+  store->setViewStateKey("shown.tab");
+  fs::create_directories(file() / "blocker");
+
+  store->setInBackground("shown.tab", "ai");
+  EXPECT_FALSE(savedWhenWritten(*store)) << "the write was tried, and failed";
+  EXPECT_FALSE(store->hasUnsavedChanges());
+  EXPECT_TRUE(store->unsavedKeys().empty());
+  EXPECT_EQ(asked(), std::pair(0, std::vector<bool>{}));
+
+  store->setInBackground("playSounds", false);
+  EXPECT_FALSE(savedWhenWritten(*store));
+  EXPECT_TRUE(store->hasUnsavedChanges());
+  EXPECT_EQ(store->unsavedKeys(), std::vector<std::string>{"playSounds"});
+  EXPECT_EQ(asked(), std::pair(1, std::vector<bool>{true}));
+
+  fs::remove_all(file());
+  EXPECT_TRUE(store->writeUnsavedNow());
+  EXPECT_EQ(asked(), std::pair(1, std::vector<bool>{true, false}));
+  const auto document = nlohmann::json::parse(readFile(file()));
+  EXPECT_EQ(DefaultsValue::fromJson(document["shown.tab"]), DefaultsValue("ai"));
+  EXPECT_EQ(DefaultsValue::fromJson(document["playSounds"]), DefaultsValue(false));
+
+  // At the end a view state left alone is written too, when the disk takes it.
+  fs::remove(file());
+  fs::create_directories(file() / "blocker");
+  store->setInBackground("shown.tab", "links");
+  EXPECT_FALSE(savedWhenWritten(*store));
+  fs::remove_all(file());
+  EXPECT_TRUE(store->writeUnsavedNow());
+  EXPECT_EQ(DefaultsValue::fromJson(nlohmann::json::parse(readFile(file()))["shown.tab"]), DefaultsValue("links"));
 }
 
 // Quitting writes what a failed write left, even with nothing changed since.

@@ -150,12 +150,15 @@ TEST_F(HotkeyPreferencesTest, AFailedWriteKeepsTheNewKeysAndIsToldAfterTheSave) 
   EXPECT_EQ(prefs.assignments(), edited);
   EXPECT_EQ(stored(), DefaultsValue::data(*edited.encodeStored()));
 
-  // Two saves whose one write fails: told once, for the latest.
+  // Two saves whose one write fails: told once, for the latest. (Keys the same as those held are no
+  // change and start no write.)
   ShortcutAssignments later = edited;
   later.webSearch = KeyShortcut::combo(54, 40);
-  EXPECT_EQ(prefs.save(edited), std::nullopt);
-  ASSERT_TRUE(gate.awaitWrite(test::kHangBound));
+  ShortcutAssignments latest = later;
+  latest.webSearch = KeyShortcut::combo(54, 41);
   EXPECT_EQ(prefs.save(later), std::nullopt);
+  ASSERT_TRUE(gate.awaitWrite(test::kHangBound));
+  EXPECT_EQ(prefs.save(latest), std::nullopt);
   ASSERT_TRUE(gate.fail());
   ASSERT_TRUE(gate.awaitWrite(test::kHangBound));
   ASSERT_TRUE(gate.fail());

@@ -238,6 +238,65 @@ TEST_F(BridgeTest, repliesWhileATabChangeWaitsForItsRetryTryTheDiskOnlyAsOftenAs
     EXPECT_EQ(callThroughSocket({{"name", "add_dictionary_entry"}, {"arguments", {{"term", "Terraform"}}}})["created"], false);
 }
 
+// While the disk refuses every write, a client adding back to back makes one write attempt per add: the
+// list taken back after each failure is written by the store's retry, whose wait keeps growing, and by
+// nothing sooner.
+TEST_F(BridgeTest, eachAddOnADiskThatRefusesItTriesTheDiskOnceAndWhatIsTakenBackWaitsForTheRetry) {
+    test::ManualScheduler scheduler;
+    SettingsSaveState saveState(*settings.store, scheduler);
+    settings.model.setDictionaryMCPEnabled(true);
+    bridge.start();
+    settle();
+    ASSERT_EQ(callThroughSocket({{"name", "add_dictionary_entry"}, {"arguments", {{"term", "Kubernetes"}}}})["created"], true);
+    const auto before = settings.model.dictionary();
+
+    struct Disk {
+        std::atomic<bool> full{true};
+        std::atomic<int> attempts{0};
+    };
+    auto disk = std::make_shared<Disk>();
+    settings.store->setFileWriter([disk](const std::filesystem::path& file, std::string_view bytes) {
+        ++disk->attempts;
+        return disk->full ? std::make_error_code(std::errc::no_space_on_device) : AtomicFile::write(file, bytes);
+    });
+    // Once the store has answered for every change so far, and the app has taken the answers.
+    const auto storeIsDone = [&] {
+        auto done = std::make_shared<std::atomic<bool>>(false);
+        settings.store->whenSaved([done](bool) { *done = true; });
+        EXPECT_TRUE(QTest::qWaitFor([&] { return done->load(); }, 10000)) << "the store did not answer";
+        settle();
+    };
+    const json notSaved = {{"error", DictionaryCommands::kNotSavedText}};
+    constexpr int kAdds = 6;
+    for (int i = 1; i <= kAdds; ++i) {
+        SCOPED_TRACE("add " + std::to_string(i));
+        EXPECT_EQ(callThroughSocket({{"name", "add_dictionary_entry"}, {"arguments", {{"term", "Term" + std::to_string(i)}}}}),
+                  notSaved);
+        storeIsDone();
+        EXPECT_EQ(disk->attempts, i);
+        EXPECT_EQ(settings.model.dictionary(), before);
+    }
+    // One retry waits, after the wait of the last failure in a row.
+    EXPECT_EQ(scheduler.pendingCount(), 1u);
+    const auto retry = [&] {
+        Duration due{};
+        ASSERT_TRUE(scheduler.nextDue(due)) << "no retry waits";
+        EXPECT_EQ(due, DefaultsStore::kLongestRetryDelay);
+        auto ended = std::make_shared<std::atomic<bool>>(false);
+        settings.store->whenWrittenAgain([ended](bool, std::uint64_t) { *ended = true; });
+        scheduler.advance(due);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ended->load(); }, 10000)) << "the retry wrote nothing";
+        storeIsDone();
+    };
+    retry();
+    EXPECT_EQ(disk->attempts, kAdds + 1);
+    disk->full = false;
+    retry();
+    EXPECT_EQ(disk->attempts, kAdds + 2);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !saveState.unsaved(); }, 10000));
+    EXPECT_EQ(termsOnDisk(settings.store->filePath()), std::vector<std::string>{"Kubernetes"});
+}
+
 // The socket opens with the dictionary read ahead on another thread, from a copy: a list changed since is
 // still the one every reply is made over.
 TEST_F(BridgeTest, theDictionaryReadAheadAtTheStartNeverAnswersForAListThatChangedSince) {

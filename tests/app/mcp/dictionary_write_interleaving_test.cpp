@@ -501,6 +501,8 @@ Step decidedBeforeItsWaiterAsks(bool passes, Step change) {
 // Each row: the changes in order, with the settings writes they overlap passed or failed; then the MCP
 // replies in the order sent, the dictionary once every write is through, and the terms the tab names as
 // taken back. After every step the replies, the model and the file are checked to agree (Interleaving::check).
+// A list taken back after a failed write makes no write of its own: the store's retry (or a later change)
+// carries it.
 TEST(DictionaryWriteInterleaving, repliesModelAndFileAgreeHoweverFailedAndSavedWritesInterleave) {
     struct Row {
         const char* name;
@@ -524,7 +526,7 @@ TEST(DictionaryWriteInterleaving, repliesModelAndFileAgreeHoweverFailedAndSavedW
          initial,
          {"other"}},
         {"an add fails after a second spelling of it was refused",
-         {add("foo"), waitsAtTheGate(), add("FOO"), fails(), passes()},
+         {add("foo"), waitsAtTheGate(), add("FOO"), fails(), retried(), passes()},
          {kNotSaved, kNotSaved},
          initial},
         {"an update fails, then an add of another word is written",
@@ -541,7 +543,7 @@ TEST(DictionaryWriteInterleaving, repliesModelAndFileAgreeHoweverFailedAndSavedW
          initial,
          {"foo"}},
         {"an add whose write failed before its waiter asked",
-         {decidedBeforeItsWaiterAsks(false, add("foo")), passes()},
+         {decidedBeforeItsWaiterAsks(false, add("foo")), retried(), passes()},
          {kNotSaved},
          initial},
         {"an add whose write was saved before its waiter asked",
@@ -570,7 +572,7 @@ TEST(DictionaryWriteInterleaving, repliesModelAndFileAgreeHoweverFailedAndSavedW
          {kNotSaved, kNotSaved},
          initial},
         {"an add fails while the same add again finds its entry",
-         {add("foo"), waitsAtTheGate(), add("foo"), fails(), passes()},
+         {add("foo"), waitsAtTheGate(), add("foo"), fails(), retried(), passes()},
          {kNotSaved, kNotSaved},
          initial},
         {"an add is written while the same add again finds its entry",
@@ -602,11 +604,11 @@ TEST(DictionaryWriteInterleaving, repliesModelAndFileAgreeHoweverFailedAndSavedW
          {kNotSaved},
          "[dup] [Straße] [ｶﾞ] [other: y]"},
         {"an update and an add of the word it freed fail in one write",
-         {tabAdd("qux"), waitsAtTheGate(), rename("other", "bar"), add("other"), passes(), fails(), passes()},
+         {tabAdd("qux"), waitsAtTheGate(), rename("other", "bar"), add("other"), passes(), fails(), retried(), passes()},
          {kNotSaved, kNotSaved},
          "[dup] [Straße] [ｶﾞ] [other] [qux]"},
         {"two adds fail in one write",
-         {tabAdd("qux"), waitsAtTheGate(), add("foo"), add("zzz"), passes(), fails(), passes()},
+         {tabAdd("qux"), waitsAtTheGate(), add("foo"), add("zzz"), passes(), fails(), retried(), passes()},
          {kNotSaved, kNotSaved},
          "[dup] [Straße] [ｶﾞ] [other] [qux]"},
         {"a write of another setting fails before an add's write",
@@ -648,7 +650,7 @@ TEST(DictionaryWriteInterleaving, repliesModelAndFileAgreeHoweverFailedAndSavedW
          {kDone},
          "[dup] [Straße] [ｶﾞ] [other] [qux]"},
         {"a list while an add's write waits, then the add fails",
-         {add("foo"), waitsAtTheGate(), list(), fails(), passes()},
+         {add("foo"), waitsAtTheGate(), list(), fails(), retried(), passes()},
          {kNotSaved, kDone},
          initial},
         {"the tab's changes fail twice and are written at quit",

@@ -152,25 +152,47 @@ TEST_F(QuitWithUnsavedSettings, itsWordsAndTheMarkAreReadyBeforeTheWriteAndStayO
   }
 }
 
-// The words handed to the watchdog are the ones a forced end says.
-TEST_F(QuitWithUnsavedSettings, theWatchdogIsHandedTheLineAndTheNotificationOfAWriteThatNeverEnds) {
-  changeWhileTheDiskRefuses();
-  std::optional<ForcedQuitWords> handed;
-  SettingsSaveState::AtQuit keep = atQuit();
-  keep.prepareForcedEnd = [&](std::optional<ForcedQuitWords> given) {
-    if (given) handed = std::move(given);
+// The words handed to the watchdog are the ones a forced end says, and each says what happened: a write
+// that never ends does not finish, one that failed could not write; shown in the display language, logged
+// in Japanese.
+TEST_F(QuitWithUnsavedSettings, aHungWriteIsToldAsNotFinishingAndAFailedOneAsNotWritten) {
+  struct Case {
+    DisplayLanguage language;
+    std::string summary;
+    std::string hung;
+    std::string failed;
   };
-  SettingsSaveState state(*store, scheduler, keep);
-  state.saveBeforeQuit(std::chrono::milliseconds(0));
-  ASSERT_TRUE(handed.has_value());
-  EXPECT_EQ(handed->logLine, "[Settings] 設定の変更を保存できないまま終了しました。設定フォルダへの書き込みが終わりません: " +
-                                 folder() + "（保存されていない項目: dictionary, playSounds）");
-  const std::size_t before = notifier.shown().size();
-  ASSERT_TRUE(handed->notify);
-  handed->notify();
-  const auto shown = notifier.shown();
-  ASSERT_EQ(shown.size(), before + 1);
-  EXPECT_EQ(shown.back().body, "設定の変更を保存できないまま終了しました。設定フォルダに書き込めません: " + folder());
+  const Case cases[] = {
+      {DisplayLanguage::Japanese, "設定の変更を保存できませんでした",
+       "設定の変更を保存できないまま終了しました。設定フォルダへの書き込みが終わりません: ",
+       "設定の変更を保存できないまま終了しました。設定フォルダに書き込めません: "},
+      {DisplayLanguage::English, "Settings changes could not be saved",
+       "Quit with settings changes that could not be saved. The write to the settings folder does not finish: ",
+       "Quit with settings changes that could not be saved. The settings folder cannot be written: "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.summary);
+    setCurrentDisplayLanguage(c.language);
+    changeWhileTheDiskRefuses();
+    std::optional<ForcedQuitWords> handed;
+    SettingsSaveState::AtQuit keep = atQuit();
+    keep.prepareForcedEnd = [&](std::optional<ForcedQuitWords> given) {
+      if (given) handed = std::move(given);
+    };
+    SettingsSaveState state(*store, scheduler, keep);
+    const std::size_t before = notifier.shown().size();
+    EXPECT_EQ(state.saveBeforeQuit(std::chrono::milliseconds(0)), c.failed + folder());
+    ASSERT_EQ(notifier.shown().size(), before + 1);
+    EXPECT_EQ(notifier.shown().back(), (Notification{c.summary, c.failed + folder()}));
+
+    ASSERT_TRUE(handed.has_value());
+    EXPECT_EQ(handed->logLine, "[Settings] 設定の変更を保存できないまま終了しました。設定フォルダへの書き込みが終わりません: " +
+                                   folder() + "（保存されていない項目: dictionary, playSounds）");
+    ASSERT_TRUE(handed->notify);
+    handed->notify();
+    ASSERT_EQ(notifier.shown().size(), before + 2);
+    EXPECT_EQ(notifier.shown().back(), (Notification{c.summary, c.hung + folder()}));
+  }
 }
 
 TEST_F(QuitWithUnsavedSettings, withEverythingOnDiskTheQuitPreparesNothing) {

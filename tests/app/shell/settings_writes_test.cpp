@@ -221,7 +221,11 @@ TEST(SettingsWrites, aQuitWhileAWriteThatBeganOnAFullDiskIsUnderWaySavesWhatItLe
         gated.gate.open();
       },
       Qt::QueuedConnection);
+  // The quit's own write waits for the one under way: should that never end, the gate is opened past the
+  // bound (beyond the quit's own wait), and the test fails instead of hanging.
+  HangGuard guard([&] { gated.gate.open(); }, 2 * kHangBound);
   const auto told = state.saveBeforeQuit(kHangBound);
+  ASSERT_FALSE(guard.finish()) << "the quit waited for a write that did not end";
   EXPECT_EQ(told, std::nullopt) << told.value_or("");
   EXPECT_FALSE(gated.store->hasUnsavedChanges());
   EXPECT_EQ(gated.onDisk("first"), DefaultsValue("one"));

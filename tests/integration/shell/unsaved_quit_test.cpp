@@ -150,7 +150,7 @@ TEST(UnsavedQuit, aSigtermWhoseWriteHangsLeavesItsWordInTheLogTheDesktopAndTheNe
   const auto shown = service.shown();
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_EQ(shown.front().summary, "設定の変更を保存できませんでした");
-  EXPECT_EQ(shown.front().body, "設定の変更を保存できないまま終了しました。設定フォルダに書き込めません: " + settingsFolder);
+  EXPECT_EQ(shown.front().body, "設定の変更を保存できないまま終了しました。設定フォルダへの書き込みが終わりません: " + settingsFolder);
 
   const auto mark = nlohmann::json::parse(readFile(dir.path() / "logs" / UnsavedQuitMark::kFileName), nullptr, false);
   ASSERT_TRUE(mark.is_object()) << "no mark in the state folder";
