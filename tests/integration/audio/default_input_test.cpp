@@ -71,7 +71,6 @@ class DefaultInput : public testing::Test {
 TEST_F(DefaultInput, eachRecordingOpensTheDefaultOfItsStartUnlessTheCallerChoseAnInput) {
   setDefaultSource(SecondPipeSource::kName);  // before anything of the app exists
   QtAudioHardware hardware;
-  ASSERT_TRUE(bothListed(hardware));
   auto worker = std::make_shared<AudioCaptureWorker>();
   std::mutex logLock;
   std::vector<std::string> logs;
@@ -84,15 +83,17 @@ TEST_F(DefaultInput, eachRecordingOpensTheDefaultOfItsStartUnlessTheCallerChoseA
     return std::any_of(logs.begin(), logs.end(), [&](const std::string& l) { return l.find(part) != std::string::npos; });
   };
 
-  // The default chosen before the start, though the server lists it second.
+  // The default chosen before the start, though the server lists it second; recorded at once, before
+  // the server has told the app anything of its own accord.
   AudioRecorder::InputInfo info;
   QUuid id = QUuid::createUuid();
-  EXPECT_EQ(record(*recorder, id, "", &info), Sources{SecondPipeSource::kName});
+  // Asserted: the pipe written below is read only while someone records from it.
+  ASSERT_EQ(record(*recorder, id, "", &info), Sources{SecondPipeSource::kName});
   EXPECT_EQ(info.uid, SecondPipeSource::kName) << "the capture names what it records from";
   EXPECT_EQ(info.name, SecondPipeSource::kDescription);
-  // Heard through, so that the stopped engine is kept for the next recording.
+  // Heard through, so that the stopped engine is kept for the next recording; within the pipe's buffer.
   const double second = 48000;
-  std::vector<int16_t> tone(static_cast<size_t>(second / 2));
+  std::vector<int16_t> tone(static_cast<size_t>(second * 0.3));
   for (size_t i = 0; i < tone.size(); ++i) {
     tone[i] = static_cast<int16_t>(8000 * std::sin(2 * std::numbers::pi * 440 * static_cast<double>(i) / second));
   }
@@ -103,6 +104,7 @@ TEST_F(DefaultInput, eachRecordingOpensTheDefaultOfItsStartUnlessTheCallerChoseA
   ASSERT_TRUE(pumpUntil([&] { return recorder->session(id)->progress().samples > 1000; }, 10000ms));
   stop(*recorder, id);
   ASSERT_TRUE(logged("stopped engine retained"));
+  ASSERT_TRUE(bothListed(hardware));
 
   // The default changed while the app runs: the next recording follows it, kept engine or not.
   setDefaultSource(kFirstPipeSource);

@@ -119,16 +119,14 @@ TEST(MicrophoneCheckDesktop, itListensToTheInputTheServerNamesAsItsDefaultWhenIt
   setDefaultSource(SecondPipeSource::kName);
   check.check();
   ASSERT_TRUE(pumpUntil([] { return !sourcesRecordedFrom().empty(); }, 10000ms)) << "the check opened no stream";
-  EXPECT_EQ(sourcesRecordedFrom(), std::vector<std::string>{SecondPipeSource::kName});
-  std::atomic<bool> written{false};
-  std::thread writer([&] {
+  // Asserted before writing: a pipe that nobody records from is not read, and a writer would wait.
+  ASSERT_EQ(sourcesRecordedFrom(), std::vector<std::string>{SecondPipeSource::kName});
+  {
     PipeWriter pipe(second.pipePath());
-    written = pipe.isOpen() && pipe.write(tone(1));
-  });
-  const bool delivered = pumpUntil([&] { return check.result().kind == Kind::delivering; }, 10000ms);
-  writer.join();
-  ASSERT_TRUE(written);
-  EXPECT_TRUE(delivered) << static_cast<int>(check.result().kind);
+    ASSERT_TRUE(pipe.isOpen() && pipe.write(tone(0.3)));  // within the pipe's buffer
+  }
+  EXPECT_TRUE(pumpUntil([&] { return check.result().kind == Kind::delivering; }, 10000ms))
+      << static_cast<int>(check.result().kind);
   EXPECT_EQ(check.result().device, SecondPipeSource::kDescription);
   ASSERT_TRUE(pumpUntil([] { return !someoneRecords(); }, 10000ms));
 
