@@ -139,6 +139,11 @@ TEST_F(DefaultInput, eachRecordingOpensTheDefaultOfItsStartUnlessTheCallerChoseA
   EXPECT_EQ(hardware.defaultAudioRoute()->input, numberOf(SecondPipeSource::kName));
   setDefaultSource(kFirstPipeSource);
   EXPECT_EQ(hardware.defaultAudioRoute()->input, numberOf(kFirstPipeSource));
+
+  // The worker lets go of the recorder a moment after its last call returned: it goes before what it uses.
+  std::weak_ptr<AudioRecorder> gone = recorder;
+  recorder.reset();
+  EXPECT_TRUE(pumpUntil([&] { return gone.expired(); }, 10000ms));
 }
 
 }  // namespace
