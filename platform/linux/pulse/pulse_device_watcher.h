@@ -1,6 +1,7 @@
 #pragma once
 // Tells when the sound server's input devices or its default input change (Qt Multimedia 6.4 updates its
-// device list but does not signal it). Listeners run on the server connection's thread.
+// device list but does not signal it), and asks the server for its default input when a recording starts.
+// Listeners run on the server connection's thread.
 
 #include <condition_variable>
 #include <cstdint>
