@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -29,10 +30,21 @@ const char* kindText(MicrophoneCheckResult::Kind kind) {
     case MicrophoneCheckResult::Kind::checking: return "checking";
     case MicrophoneCheckResult::Kind::delivering: return "delivers audio";
     case MicrophoneCheckResult::Kind::silent: return "delivered no audio";
+    case MicrophoneCheckResult::Kind::onlySilence: return "delivered only digital silence";
     case MicrophoneCheckResult::Kind::cannotOpen: return "could not be opened";
     case MicrophoneCheckResult::Kind::noDevice: return "no input device";
   }
   return "?";
+}
+
+bool aboveSilence(const AudioBuffer& buffer) {
+  const uint32_t channels = buffer.format().channels;
+  for (uint32_t frame = 0; frame < buffer.frameLength(); ++frame) {
+    for (uint32_t channel = 0; channel < channels; ++channel) {
+      if (std::fabs(buffer.sample(channel, frame)) > MicrophoneCheck::kSilencePeak) return true;
+    }
+  }
+  return false;
 }
 
 }  // namespace
@@ -84,16 +96,19 @@ void MicrophoneCheck::check() {
   if (result_.kind == MicrophoneCheckResult::Kind::checking) return;
   const std::uint64_t generation = ++generation_;
   trying_.clear();
+  auto heard = std::make_shared<std::atomic<bool>>(false);
+  heardSamples_ = heard;
   result_ = {MicrophoneCheckResult::Kind::checking, {}};
   QPointer<MicrophoneCheck> self(this);
-  deadline_ = scheduler_.schedule(kListenLimit, [self, generation] {
+  deadline_ = scheduler_.schedule(kListenLimit, [self, generation, heard] {
     if (!self) return;
     self->deadline_ = 0;
-    self->finish(generation, {MicrophoneCheckResult::Kind::silent, self->trying_});
+    using Kind = MicrophoneCheckResult::Kind;
+    self->finish(generation, {heard->load() ? Kind::onlySilence : Kind::silent, self->trying_});
   });
   emit changed();
 
-  queue_->async([shared = shared_, generation] {
+  queue_->async([shared = shared_, generation, heard] {
     AudioHardware& hardware = shared->hardware;
     if (!shared->engine) {
       shared->engine = hardware.makeEngine();
@@ -125,8 +140,11 @@ void MicrophoneCheck::check() {
     }
     auto arrived = std::make_shared<std::atomic<bool>>(false);
     std::weak_ptr<Shared> weak = shared;
-    engine.installTap(kTapFrames, std::nullopt, [weak, arrived, generation](const AudioBuffer& buffer) {
-      if (buffer.frameLength() == 0 || arrived->exchange(true)) return;
+    engine.installTap(kTapFrames, std::nullopt, [weak, arrived, heard, generation](const AudioBuffer& buffer) {
+      if (buffer.frameLength() == 0) return;
+      heard->store(true);
+      // A muted microphone or a null source delivers frames too: only a signal counts.
+      if (!aboveSilence(buffer) || arrived->exchange(true)) return;
       if (auto alive = weak.lock()) {
         alive->post([generation](MicrophoneCheck& check) {
           check.finish(generation, {MicrophoneCheckResult::Kind::delivering, check.trying_});
@@ -136,6 +154,10 @@ void MicrophoneCheck::check() {
     try {
       engine.prepare();
       engine.start();
+      // Named after what was opened: the default may have changed since it was asked for above.
+      if (std::string opened = deviceName(devices, engine.currentDevice()); !opened.empty() && opened != name) {
+        shared->post([generation, opened](MicrophoneCheck& check) { check.named(generation, opened); });
+      }
     } catch (const AudioEngineError& error) {
       engine.removeTap();
       debugLog("[Permission] microphone check: " + name + " did not open: " + error.what());

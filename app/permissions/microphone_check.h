@@ -1,8 +1,9 @@
 // Whether the default input really delivers audio: Linux grants every application the microphone, so a
 // check that only asks for permission passes on an input that records nothing (the monitor of an output,
-// a pipe nobody feeds). The input is opened for a moment on a thread of its own and passes once samples
-// arrive; otherwise the result names the input it tried. It also tells when the inputs or the default
-// input change, so that its user can check again. Main thread only.
+// a pipe nobody feeds, a muted microphone). The input is opened for a moment on a thread of its own and
+// passes once a signal above digital silence arrives; otherwise the result names the input it listened
+// to. It also tells when the inputs or the default input change, so that its user can check again. Main
+// thread only.
 #pragma once
 
 #include "KoravoCore/support/clock.h"
@@ -10,6 +11,7 @@
 
 #include <QObject>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -23,8 +25,9 @@ struct MicrophoneCheckResult {
   enum class Kind {
     unknown,     // never checked
     checking,    // the input is open, samples are awaited
-    delivering,  // samples arrived
+    delivering,  // a signal above digital silence arrived
     silent,      // the input opened, and nothing arrived in time
+    onlySilence, // samples arrived in time, all of them digital silence (muted, or a null source)
     cannotOpen,  // the input refused to open
     noDevice,    // no input that records
   };
@@ -33,7 +36,9 @@ struct MicrophoneCheckResult {
   // Empty when nothing names it.
   std::string device;
 
-  bool failed() const { return kind == Kind::silent || kind == Kind::cannotOpen || kind == Kind::noDevice; }
+  bool failed() const {
+    return kind == Kind::silent || kind == Kind::onlySilence || kind == Kind::cannotOpen || kind == Kind::noDevice;
+  }
   bool operator==(const MicrophoneCheckResult&) const = default;
 };
 
@@ -42,6 +47,9 @@ class MicrophoneCheck : public QObject {
  public:
   // Long enough for a sound server to start a stream and hand over its first buffer.
   static constexpr Duration kListenLimit = std::chrono::seconds(1);
+  // A sample whose magnitude is at most this (-90 dBFS, about one step of a 16-bit input) is digital
+  // silence; an open microphone's own noise lies tens of decibels above it.
+  static constexpr float kSilencePeak = 3.1623e-5F;
 
   MicrophoneCheck(AudioHardware& hardware, Scheduler& scheduler, QObject* parent = nullptr);
   ~MicrophoneCheck() override;
@@ -68,6 +76,8 @@ class MicrophoneCheck : public QObject {
   MicrophoneCheckResult result_;
   std::uint64_t generation_ = 0;
   std::string trying_;  // the input the running check opened
+  // Set from the audio thread once the running check heard samples, silent ones included.
+  std::shared_ptr<std::atomic<bool>> heardSamples_;
   TimerId deadline_ = 0;
 };
 

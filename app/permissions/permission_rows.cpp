@@ -68,6 +68,10 @@ PermissionRow microphoneRow(const PermissionSnapshot& snapshot, const Microphone
       row.ok = false;
       row.detail = naming("「%@」から音が届きません。デスクトップのサウンド設定で入力マイクを確認してください");
       break;
+    case Kind::onlySilence:
+      row.ok = false;
+      row.detail = naming("「%@」からは無音しか届きません。マイクがミュートになっているか、別の入力が既定になっているかもしれません。デスクトップのサウンド設定で入力マイクを確認してください");
+      break;
     case Kind::cannotOpen:
       row.ok = false;
       row.detail = naming("「%@」を開けませんでした。デスクトップのサウンド設定で入力マイクを確認してください");

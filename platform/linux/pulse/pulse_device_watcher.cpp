@@ -2,10 +2,14 @@
 
 #include <pulse/pulseaudio.h>
 
+#include <chrono>
 
 namespace koravo {
 
 namespace {
+
+// A server that does not answer in this time leaves a recording with what was last heard of it.
+constexpr auto kAnswerLimit = std::chrono::seconds(2);
 
 void onSourceInfo(pa_context*, const pa_source_info* info, int, void* self) {
   if (info != nullptr && info->name != nullptr) {
@@ -23,6 +27,11 @@ void onServerInfo(pa_context* context, const pa_server_info* info, void* self) {
   }
 }
 
+void onAskedServerInfo(pa_context* context, const pa_server_info* info, void* self) {
+  onServerInfo(context, info, self);
+  static_cast<PulseDeviceWatcher*>(self)->handleAnswer();
+}
+
 void onEvent(pa_context* context, pa_subscription_event_type_t event, uint32_t, void* self) {
   const unsigned facility = event & PA_SUBSCRIPTION_EVENT_FACILITY_MASK;
   const unsigned type = event & PA_SUBSCRIPTION_EVENT_TYPE_MASK;
@@ -35,6 +44,7 @@ void onEvent(pa_context* context, pa_subscription_event_type_t event, uint32_t, 
 }
 
 void onState(pa_context* context, void* self) {
+  static_cast<PulseDeviceWatcher*>(self)->handleStateChange();
   if (pa_context_get_state(context) != PA_CONTEXT_READY) return;
   pa_context_set_subscribe_callback(context, onEvent, self);
   const auto mask = static_cast<pa_subscription_mask_t>(PA_SUBSCRIPTION_MASK_SOURCE | PA_SUBSCRIPTION_MASK_SERVER);
@@ -106,6 +116,56 @@ void PulseDeviceWatcher::handleSourceDescription(const std::string& name, const 
   std::lock_guard guard(describedLock_);
   // An answer about a source that is no longer the default changes nothing.
   if (name == describedName_ && !description.empty()) description_ = description;
+}
+
+void PulseDeviceWatcher::handleAnswer() {
+  {
+    std::lock_guard guard(askLock_);
+    ++answers_;
+  }
+  answered_.notify_all();
+}
+
+void PulseDeviceWatcher::handleStateChange() {
+  {
+    std::lock_guard guard(askLock_);
+    ++stateChanges_;
+  }
+  answered_.notify_all();
+}
+
+std::optional<std::string> PulseDeviceWatcher::askDefaultSourceName() {
+  if (!connected_) return std::nullopt;
+  const auto deadline = std::chrono::steady_clock::now() + kAnswerLimit;
+  for (;;) {
+    uint64_t seenStates = 0;
+    {
+      std::lock_guard guard(askLock_);
+      seenStates = stateChanges_;
+    }
+    // The server's thread takes askLock_ inside the loop's lock: never the other way round here.
+    uint64_t ticket = 0;
+    pa_threaded_mainloop_lock(loop_);
+    const pa_context_state_t state = pa_context_get_state(context_);
+    if (state == PA_CONTEXT_READY) {
+      if (pa_operation* op = pa_context_get_server_info(context_, onAskedServerInfo, this)) {
+        ticket = ++asked_;
+        pa_operation_unref(op);
+      }
+    }
+    pa_threaded_mainloop_unlock(loop_);
+    if (!PA_CONTEXT_IS_GOOD(state)) return std::nullopt;
+    std::unique_lock guard(askLock_);
+    if (state == PA_CONTEXT_READY) {
+      answered_.wait_until(guard, deadline, [&] { return answers_ >= ticket || stateChanges_ != seenStates; });
+      break;
+    }
+    // Still connecting: the first recording right after the start.
+    if (!answered_.wait_until(guard, deadline, [&] { return stateChanges_ != seenStates; })) break;
+  }
+  std::lock_guard guard(describedLock_);
+  if (describedName_.empty()) return std::nullopt;
+  return describedName_;
 }
 
 std::optional<std::string> PulseDeviceWatcher::defaultSourceDescription() const {

@@ -58,9 +58,7 @@ QAudioDevice QtAudioEngine::device() const {
     std::lock_guard guard(mutex_);
     if (!selected_.isNull()) return selected_;
   }
-  QAudioDevice device;
-  thread_->call([&device] { device = QMediaDevices::defaultAudioInput(); });
-  return device;
+  return thread_->defaultInput();
 }
 
 int32_t QtAudioEngine::setCurrentDevice(uint32_t deviceId) {
@@ -87,7 +85,13 @@ uint32_t QtAudioEngine::currentDevice() const {
 }
 
 AudioFormat QtAudioEngine::inputFormat() const {
-  const QAudioDevice d = device();
+  QAudioDevice d;
+  {
+    std::lock_guard guard(mutex_);
+    d = recording_;
+  }
+  // While it records, the format is the open device's, whatever the default became since.
+  if (d.isNull()) d = device();
   if (d.isNull()) return {};
   AudioFormat format = fromQt(d.preferredFormat());
   return format;

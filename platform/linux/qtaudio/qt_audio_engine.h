@@ -43,7 +43,7 @@ class QtAudioEngine : public AudioEngine {
   static QAudioFormat toQt(const AudioFormat& format);
 
  private:
-  QAudioDevice device() const;  // the selected device, or the default input
+  QAudioDevice device() const;  // the selected device, or the sound server's default input now
   void readAvailable();         // audio thread
   void stopSource();            // audio thread
 

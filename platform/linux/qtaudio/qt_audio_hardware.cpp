@@ -37,8 +37,8 @@ std::vector<MicDevice> QtAudioHardware::inputDeviceList() {
 
 std::optional<RouteIdentity> QtAudioHardware::defaultAudioRoute() {
   std::optional<RouteIdentity> route;
-  thread_->call([&route] {
-    const QAudioDevice input = QMediaDevices::defaultAudioInput();
+  const QAudioDevice input = thread_->defaultInput();
+  thread_->call([&route, &input] {
     const QAudioDevice output = QMediaDevices::defaultAudioOutput();
     if (input.isNull() || output.isNull()) return;
     route = RouteIdentity{deviceNumber(input), deviceNumber(output)};

@@ -3,6 +3,7 @@
 #include <QMediaDevices>
 #include <QMetaObject>
 
+#include "KoravoCore/log/debug_log.h"
 #include "platform/linux/pulse/pulse_device_watcher.h"
 
 namespace koravo {
@@ -23,6 +24,33 @@ QtAudioThread::~QtAudioThread() {
   });
   thread_.quit();
   thread_.wait();
+}
+
+QAudioDevice QtAudioThread::defaultInput() {
+  // Asked of the server each time: Qt 6.4 marks no default on PulseAudio and never follows a new one.
+  const std::optional<std::string> name = watcher_->askDefaultSourceName();
+  QAudioDevice device;
+  call([&] {
+    if (name) {
+      // Qt's PulseAudio backend knows each source by the server's name for it.
+      const QByteArray id = QByteArray::fromStdString(*name);
+      for (const QAudioDevice& input : QMediaDevices::audioInputs()) {
+        if (input.id() == id) {
+          device = input;
+          unlisted_.clear();
+          return;
+        }
+      }
+    }
+    device = QMediaDevices::defaultAudioInput();
+    // An output's monitor is never listed, and a source that just came may not be listed yet.
+    if (name && *name != unlisted_) {
+      unlisted_ = *name;
+      debugLog("[Audio] default input " + *name + " is not among the inputs; recording from " +
+               device.description().toStdString());
+    }
+  });
+  return device;
 }
 
 bool QtAudioThread::isCurrent() const { return QThread::currentThread() == &thread_; }

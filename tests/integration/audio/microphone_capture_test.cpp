@@ -112,6 +112,14 @@ TEST(MicrophoneCapture, toneFromThePipeSourceComesBackAsSixteenKilohertzMono) {
   const double frequency = (crossings - 1) * 16000.0 / static_cast<double>(lastCross - firstCross);
   EXPECT_NEAR(frequency, 1000.0, 5.0);
   EXPECT_NEAR(std::sqrt(sum / static_cast<double>(to - from)), 0.5 / std::sqrt(2.0), 0.01);
+
+  // The worker lets go of the recorder a moment after its last call returned: it goes before the
+  // scheduler it uses, not on the worker once this test's locals are gone.
+  std::weak_ptr<AudioRecorder> gone = recorder;
+  recorder.reset();
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!gone.expired() && std::chrono::steady_clock::now() < until) QThread::msleep(5);
+  EXPECT_TRUE(gone.expired());
 }
 
 }  // namespace
