@@ -115,12 +115,8 @@ QtKeychainBackend::KeyringFacts QtKeychainBackend::factsAbout(const std::string&
   return {
       .lockedItemRemains =
           [this, service, account] {
-            // QtKeychain's items carry the service as "server" and the account as "user".
-            const QMap<QString, QString> attributes{{QStringLiteral("server"), qs(service)},
-                                                    {QStringLiteral("user"), qs(account)}};
-            const auto found = ask(busConnectionName_, QStringLiteral("SearchItems"), {QVariant::fromValue(attributes)});
-            if (!found || found->size() != 2) return false;
-            return !qdbus_cast<QList<QDBusObjectPath>>(found->at(1)).isEmpty();
+            const auto items = countItems(service, account);
+            return items && items->second > 0;
           },
       .defaultKeyringExists =
           [this] {
@@ -129,6 +125,34 @@ QtKeychainBackend::KeyringFacts QtKeychainBackend::factsAbout(const std::string&
             return qdbus_cast<QDBusObjectPath>(alias->at(0)).path() != QStringLiteral("/");
           },
   };
+}
+
+std::optional<std::pair<int, int>> QtKeychainBackend::countItems(const std::string& service,
+                                                                const std::string& account) const {
+  // QtKeychain's items carry the service as "server" and the account as "user".
+  const QMap<QString, QString> attributes{{QStringLiteral("server"), qs(service)}, {QStringLiteral("user"), qs(account)}};
+  const auto found = ask(busConnectionName_, QStringLiteral("SearchItems"), {QVariant::fromValue(attributes)});
+  if (!found || found->size() != 2) return std::nullopt;
+  return std::make_pair(static_cast<int>(qdbus_cast<QList<QDBusObjectPath>>(found->at(0)).size()),
+                        static_cast<int>(qdbus_cast<QList<QDBusObjectPath>>(found->at(1)).size()));
+}
+
+std::int32_t QtKeychainBackend::peek(const std::string& service, const std::string& account) {
+  if (!secretServiceAvailable()) return keychain_status::kNotAvailable;
+  const auto items = countItems(service, account);
+  // A keyring that is not running yet says nothing until a call starts it.
+  if (!items) return keychain_status::kInternal;
+  if (items->first > 0) return keychain_status::kSuccess;
+  return items->second > 0 ? keychain_status::kAuthFailed : keychain_status::kItemNotFound;
+}
+
+KeychainPort::ReadResult QtKeychainBackend::unlockAndRead(const std::string& service, const std::string& account) {
+  {
+    std::lock_guard lock(mutex_);
+    unlockClosed_.erase(std::make_pair(service, account));
+  }
+  // A read of a locked item brings the keyring's unlock prompt.
+  return read(service, account);
 }
 
 KeychainPort::ReadResult QtKeychainBackend::read(const std::string& service, const std::string& account) {

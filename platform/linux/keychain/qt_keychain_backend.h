@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -36,6 +37,8 @@ class QtKeychainBackend final : public KeychainPort {
   ReadResult read(const std::string& service, const std::string& account) override;
   std::int32_t write(const std::string& service, const std::string& account, std::string_view data) override;
   std::int32_t remove(const std::string& service, const std::string& account) override;
+  std::int32_t peek(const std::string& service, const std::string& account) override;
+  ReadResult unlockAndRead(const std::string& service, const std::string& account) override;
 
   // Whether a Secret Service answers (or can be started) on the bus.
   bool secretServiceAvailable() const;
@@ -46,6 +49,8 @@ class QtKeychainBackend final : public KeychainPort {
 
  private:
   KeyringFacts factsAbout(const std::string& service, const std::string& account) const;
+  // The account's items as the Secret Service lists them, unlocked and locked; none when it does not answer.
+  std::optional<std::pair<int, int>> countItems(const std::string& service, const std::string& account) const;
 
   QString busConnectionName_;
   std::mutex mutex_;

@@ -379,8 +379,8 @@ TEST(KeyringPrompt, ClosingTheUnlockPromptOfALockedKeyringIsToldOnAReadASaveAndA
     EXPECT_FALSE(store.remove(kAccount));
     EXPECT_TRUE(closer.answeredOne());
   }
-  EXPECT_EQ(log, (std::vector<std::string>{"[Keychain] 読めなかった（status -25293）",
-                                           "[Keychain] 削除できなかった（status -25293）"}));
+  EXPECT_EQ(log, (std::vector<std::string>{"[Keychain] 読めなかった（status -25293）: キーリングがロックされたまま",
+                                           "[Keychain] 削除できなかった（status -25293）: キーリングがロックされたまま"}));
 
   // Unlocked when a save asks, the key is saved, and reads find it again without a prompt.
   {
@@ -406,6 +406,50 @@ TEST(KeyringPrompt, ClosingTheUnlockPromptOfALockedKeyringIsToldOnAReadASaveAndA
   PromptAnswer closer;
   EXPECT_EQ(backend.read(kService, kAccount).status, kItemNotFound);
   EXPECT_FALSE(closer.answeredOne()) << "the keyring was left locked";
+}
+
+// A keyring locked since the session began: asking whether the key is there brings no prompt and finds it
+// locked; an unlock asked for brings the prompt. Closed, it leaves the keyring locked and does not come back by
+// itself; answered with the password, it gives the key.
+TEST(KeyringPrompt, ALockedKeyringIsFoundWithoutAPromptAndUnlockedWhenTheUserAsks) {
+  const std::string password = "koravotest";
+  OwnKeyring keyring(QString::fromStdString(password));
+  requireOwnKeyring(keyring);
+  QtKeychainBackend backend(QString::fromLatin1(kConnection));
+  {
+    PromptAnswer closer;
+    ASSERT_EQ(backend.write(kService, kAccount, "av-kept"), kSuccess);
+    ASSERT_FALSE(closer.answeredOne());
+  }
+  ASSERT_TRUE(keyring.lockAll());
+  KeychainSecretStore store(kService, backend, {});
+  {
+    PromptAnswer closer;
+    EXPECT_EQ(backend.peek(kService, kAccount), kAuthFailed);
+    EXPECT_EQ(backend.peek(kService, "koravo-test-none"), kItemNotFound);
+    EXPECT_EQ(store.presence(kAccount), SecretPresence::locked);
+    EXPECT_FALSE(closer.answeredOne()) << "asking whether the key is there brought the unlock prompt";
+  }
+  {
+    PromptAnswer closer;
+    EXPECT_EQ(store.unlockAndRead(kAccount), std::nullopt);
+    EXPECT_TRUE(closer.answeredOne()) << "no unlock prompt was shown";
+  }
+  {
+    PromptAnswer closer;
+    EXPECT_EQ(store.presence(kAccount), SecretPresence::locked);
+    EXPECT_EQ(store.read(kAccount), std::nullopt);
+    EXPECT_FALSE(closer.answeredOne()) << "the closed prompt came back unasked";
+  }
+  {
+    PromptAnswer unlock(password);
+    EXPECT_EQ(store.unlockAndRead(kAccount), "av-kept");
+    EXPECT_TRUE(unlock.answeredOne());
+  }
+  PromptAnswer closer;
+  EXPECT_EQ(backend.peek(kService, kAccount), kSuccess);
+  EXPECT_EQ(store.presence(kAccount), SecretPresence::present);
+  EXPECT_FALSE(closer.answeredOne());
 }
 
 }  // namespace
