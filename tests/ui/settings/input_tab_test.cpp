@@ -340,9 +340,13 @@ TEST_F(InputTabTest, theKeysStateInTheKeyringIsToldWithoutAPromptAndALockedOneUn
     for (const char* caption : {"speechProvider.missing", "speechProvider.locked", "speechProvider.noKeyring"}) {
       EXPECT_EQ(shown(*tab, caption), c.caption != nullptr && std::string(caption) == c.caption) << caption;
     }
-    if (c.caption != nullptr) EXPECT_EQ(textOf(*tab, c.caption), c.captionText);
+    if (c.caption != nullptr) {
+      EXPECT_EQ(textOf(*tab, c.caption), c.captionText);
+    }
     EXPECT_EQ(shown(*tab, "speechProvider.unlock"), !c.unlock.empty());
-    if (!c.unlock.empty()) EXPECT_EQ(textOf(*tab, "speechProvider.unlock"), c.unlock);
+    if (!c.unlock.empty()) {
+      EXPECT_EQ(textOf(*tab, "speechProvider.unlock"), c.unlock);
+    }
     test::screenshotPage(*tab, c.screenshot);
   }
   setCurrentDisplayLanguage(DisplayLanguage::Japanese);
