@@ -49,8 +49,10 @@ class QtKeychainBackend final : public KeychainPort {
 
  private:
   KeyringFacts factsAbout(const std::string& service, const std::string& account) const;
-  // The account's items as the Secret Service lists them, unlocked and locked; none when it does not answer.
-  std::optional<std::pair<int, int>> countItems(const std::string& service, const std::string& account) const;
+  // How many items of the account the Secret Service lists, unlocked and locked; none when it does not answer.
+  // `startService`: a keyring the bus can start is started for the question.
+  std::optional<std::pair<int, int>> countItems(const std::string& service, const std::string& account,
+                                                bool startService) const;
 
   QString busConnectionName_;
   std::mutex mutex_;
