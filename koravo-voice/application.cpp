@@ -187,7 +187,10 @@ Application::Application(Platform& platform, SoftwareUpdater& updater, MetricRep
                                                                     {}});
   tabs.setShowSettingsWindow([this] {
     if (!settingsWindow_) makeSettingsWindow();
-    settingsWindow_->present();
+    // Opened from another window of the application (the guide's buttons), it opens beside that window.
+    const QWidget* from = QApplication::activeWindow();
+    if (from == nullptr || from->windowType() != Qt::Window) from = onboarding_->window();
+    settingsWindow_->present(from);
   });
   wireDelegate();
   wireMenu();

@@ -7,6 +7,16 @@
 
 namespace koravo {
 
+// What a store can tell of an account's secret without asking the user anything.
+enum class SecretPresence {
+  present,
+  missing,
+  // There, in a keyring that is locked.
+  locked,
+  // No store to keep secrets in (no keyring service).
+  noStore,
+};
+
 class SecretStore {
  public:
   virtual ~SecretStore() = default;
@@ -17,6 +27,12 @@ class SecretStore {
   // Deletes the account's secret. False when the store refused: the secret may still be there and
   // must not be shown as gone.
   virtual bool remove(std::string_view account) = 0;
+  // Whether the account has a secret, found without a prompt: a view that shows it asks this.
+  virtual SecretPresence presence(std::string_view account) {
+    return read(account) ? SecretPresence::present : SecretPresence::missing;
+  }
+  // Asks the user to unlock the store (the keyring's own prompt), then reads the secret again.
+  virtual std::optional<std::string> unlockAndRead(std::string_view account) { return read(account); }
 };
 
 }  // namespace koravo

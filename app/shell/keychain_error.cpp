@@ -26,6 +26,18 @@ std::string describe(std::int32_t status) {
 
 }  // namespace
 
+std::string keychainStatusWords(std::int32_t status) {
+  switch (status) {
+    case keychain_status::kNotAvailable: return "キーリングのサービス（Secret Service）が動いていない";
+    case keychain_status::kAuthFailed: return "キーリングがロックされたまま";
+    case keychain_status::kUserCanceled: return "キーリングの確認画面が閉じられた";
+    case keychain_status::kDeleteRefused: return "キーリングが削除を断った";
+    case keychain_status::kUnimplemented: return "キーリングがこの操作に対応していない";
+    case keychain_status::kInternal: return "キーリングの内部エラー";
+    default: return "キーリングの思わぬ答え";
+  }
+}
+
 KeychainError::KeychainError(std::int32_t status) : std::runtime_error(describe(status)), status_(status) {}
 
 std::string KeychainError::description() const { return describe(status_); }

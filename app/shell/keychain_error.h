@@ -8,6 +8,9 @@
 
 namespace koravo {
 
+// What the status means, for the debug log: in the log's Japanese, whatever the display language.
+std::string keychainStatusWords(std::int32_t status);
+
 class KeychainError : public std::runtime_error {
  public:
   explicit KeychainError(std::int32_t status);

@@ -14,17 +14,51 @@ std::optional<std::string> KeychainSecretStore::read(std::string_view account) {
     if (auto it = cache_.find(account); it != cache_.end()) return it->second;
   }
   const std::string key(account);
-  KeychainPort::ReadResult result = keychain_.read(service_, key);
+  return take(key, keychain_.read(service_, key));
+}
+
+std::optional<std::string> KeychainSecretStore::unlockAndRead(std::string_view account) {
+  const std::string key(account);
+  return take(key, keychain_.unlockAndRead(service_, key));
+}
+
+std::optional<std::string> KeychainSecretStore::take(const std::string& account, KeychainPort::ReadResult result) {
   std::optional<std::string> value;
   if (result.status == keychain_status::kSuccess) {
     if (text::isValidUtf8(result.data)) value = std::move(result.data);
   } else if (result.status != keychain_status::kItemNotFound) {
-    if (log_) log_("[Keychain] 読めなかった（status " + std::to_string(result.status) + "）");
+    if (log_) {
+      log_("[Keychain] 読めなかった（status " + std::to_string(result.status) + "）: " + keychainStatusWords(result.status));
+    }
     return std::nullopt;
   }
   std::lock_guard lock(mutex_);
-  cache_.insert_or_assign(key, value);
+  cache_.insert_or_assign(account, value);
   return value;
+}
+
+SecretPresence KeychainSecretStore::presence(std::string_view account) {
+  {
+    std::lock_guard lock(mutex_);
+    if (auto it = cache_.find(account); it != cache_.end()) {
+      return it->second ? SecretPresence::present : SecretPresence::missing;
+    }
+  }
+  const std::string key(account);
+  switch (keychain_.peek(service_, key)) {
+    case keychain_status::kAuthFailed: return SecretPresence::locked;
+    case keychain_status::kNotAvailable: return SecretPresence::noStore;
+    default: break;
+  }
+  KeychainPort::ReadResult result = keychain_.read(service_, key);
+  const std::int32_t status = result.status;
+  const bool found = take(key, std::move(result)).has_value();
+  switch (status) {
+    case keychain_status::kAuthFailed:
+    case keychain_status::kUserCanceled: return SecretPresence::locked;
+    case keychain_status::kNotAvailable: return SecretPresence::noStore;
+    default: return found ? SecretPresence::present : SecretPresence::missing;
+  }
 }
 
 void KeychainSecretStore::write(std::string_view value, std::string_view account) {
@@ -43,7 +77,7 @@ bool KeychainSecretStore::remove(std::string_view account) {
     cache_.insert_or_assign(key, std::nullopt);
     return true;
   }
-  if (log_) log_("[Keychain] 削除できなかった（status " + std::to_string(status) + "）");
+  if (log_) log_("[Keychain] 削除できなかった（status " + std::to_string(status) + "）: " + keychainStatusWords(status));
   std::lock_guard lock(mutex_);
   cache_.erase(key);
   return false;

@@ -38,8 +38,16 @@ class KeychainSecretStore final : public SecretStore {
   // True when the item is gone (deleted, or there was none). A refused delete is logged and forgets
   // the cached value, so the next read asks the keyring instead of showing the key as gone.
   bool remove(std::string_view account) override;
+  // From the cache, else from what the keyring says without a prompt; a locked item is not read (its read
+  // would bring the unlock prompt), one there and unlocked is read and cached.
+  SecretPresence presence(std::string_view account) override;
+  // A read that asks the keyring to unlock even where a read saw its prompt closed before.
+  std::optional<std::string> unlockAndRead(std::string_view account) override;
 
  private:
+  // Caches a found or missing secret; logs and answers none for any other status.
+  std::optional<std::string> take(const std::string& account, KeychainPort::ReadResult result);
+
   std::string service_;
   KeychainPort& keychain_;
   LogFn log_;

@@ -36,6 +36,12 @@ class KeychainPort {
   // Replaces the item's data, adding the item when there is none.
   virtual std::int32_t write(const std::string& service, const std::string& account, std::string_view data) = 0;
   virtual std::int32_t remove(const std::string& service, const std::string& account) = 0;
+  // Whether the item is there, asked without any prompt: kSuccess (there and readable), kAuthFailed (there,
+  // locked), kItemNotFound or kNotAvailable; another status when the keyring does not say.
+  virtual std::int32_t peek(const std::string& service, const std::string& account) = 0;
+  // Reads the item, asking the keyring to unlock it with the desktop's prompt even where an earlier read saw
+  // that prompt closed.
+  virtual ReadResult unlockAndRead(const std::string& service, const std::string& account) = 0;
 };
 
 }  // namespace koravo

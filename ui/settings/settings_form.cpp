@@ -9,7 +9,10 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QScrollArea>
+#include <QStyle>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace koravo::settings_form {
 
@@ -49,11 +52,14 @@ QCheckBox* addSwitch(QLayout* rows, const QString& title, const char* objectName
 QComboBox* addPicker(QLayout* rows, const QString& title, const char* objectName) {
   auto* row = new QWidget;
   auto* layout = new QHBoxLayout(row);
-  layout->setContentsMargins(0, 0, 0, 0);
   auto* label = new QLabel(title, row);
   label->setObjectName(QString::fromLatin1(objectName) + QStringLiteral(".title"));
   auto* combo = new QComboBox(row);
   combo->setObjectName(QString::fromLatin1(objectName));
+  // Room for the focus ring, which the row holds and would cut where the picker meets its edges.
+  const int ring = std::max(combo->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, combo),
+                            combo->style()->pixelMetric(QStyle::PM_FocusFrameVMargin, nullptr, combo));
+  layout->setContentsMargins(0, ring, ring, ring);
   label->setBuddy(combo);
   layout->addWidget(label);
   layout->addStretch(1);

@@ -10,8 +10,10 @@
 #include "ui/settings/settings_form.h"
 #include "ui/settings/speech_provider_settings.h"
 #include "ui/support/close_keys.h"
+#include "ui/support/focus_ring.h"
 
 #include <QLabel>
+#include <QScreen>
 #include <QTabWidget>
 
 #include <algorithm>
@@ -22,6 +24,8 @@ namespace koravo {
 namespace {
 
 constexpr double kTabIconSize = 18;
+// Between the window and the one it opens beside.
+constexpr int kGapBeside = 12;
 
 Icon tabIcon(SettingsTab tab) {
   switch (tab) {
@@ -112,6 +116,9 @@ SettingsWindow::SettingsWindow(Services services, PageFactory pages, QWidget* pa
   });
   connect(&tabs_, &SettingsTabOpener::speechServiceFocusRequested, this,
           [this] { input_->speechProvider().focusChoice(); });
+  // The style marks a focused picker faintly, if at all: a ring shows where the keyboard is, as the guide's
+  // buttons have.
+  new FocusRing(*this, FocusRing::Controls::pickers);
 }
 
 SettingsTab SettingsWindow::shownTab() const { return kShownTabs[static_cast<std::size_t>(tabView_->currentIndex())]; }
@@ -142,8 +149,36 @@ void SettingsWindow::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
 }
 
-void SettingsWindow::present() {
+QPoint SettingsWindow::placement(const QRect& from, const QSize& size, const QRect& screen) {
+  QPoint at(from.right() + 1 + kGapBeside, from.top());
+  if (at.x() + size.width() > screen.right() + 1) at.setX(from.left() - kGapBeside - size.width());
+  if (at.x() < screen.left()) at = from.center() - QPoint(size.width() / 2, size.height() / 2);
+  // Whole on the screen; a window larger than it keeps its top left corner on it.
+  at.setX(std::max(screen.left(), std::min(at.x(), screen.right() + 1 - size.width())));
+  at.setY(std::max(screen.top(), std::min(at.y(), screen.bottom() + 1 - size.height())));
+  return at;
+}
+
+void SettingsWindow::placeBeside(const QWidget& from) {
+  const QScreen* screen = from.screen();
+  if (screen == nullptr) return;
+  const QRect available = screen->availableGeometry();
+  // This window's frame is not known before it is first shown: taken as the other window's.
+  const QRect fromFrame = from.frameGeometry();
+  const QRect fromInside = from.geometry();
+  const QMargins frame(fromInside.left() - fromFrame.left(), fromInside.top() - fromFrame.top(),
+                       fromFrame.right() - fromInside.right(), fromFrame.bottom() - fromInside.bottom());
+  // A screen lower than the window keeps it whole; the pages scroll.
+  const int fitting = available.height() - frame.top() - frame.bottom();
+  if (height() > fitting) resize(width(), std::max(fitting, minimumSizeHint().height()));
+  // A frame-inclusive position, as for any window: a window manager that places windows itself takes it as
+  // the program's wish.
+  move(placement(fromFrame, size().grownBy(frame), available));
+}
+
+void SettingsWindow::present(const QWidget* from) {
   followStoredTab();
+  if (!isVisible() && from != nullptr && from != this && from->isVisible()) placeBeside(*from);
   show();
   raise();
   activateWindow();

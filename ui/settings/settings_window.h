@@ -16,6 +16,7 @@
 #include <string>
 
 class QLabel;
+class QRect;
 class QTabWidget;
 
 namespace koravo {
@@ -57,8 +58,13 @@ class SettingsWindow : public QWidget {
   // The notice that changes made before the last quit were not saved, shown for the run after it.
   QLabel& lastQuitNotice() const { return *lastQuitNotice_; }
 
-  // Shows the window (or raises it) on the stored tab.
-  void present();
+  // Shows the window (or raises it) on the stored tab. Opened from another window of the application (the
+  // guide), it goes beside that window, or over it where the screen has no room beside, whole on its screen.
+  void present(const QWidget* from = nullptr);
+
+  // Where a window of `size` (its frame included) goes when opened from the window framed by `from`, on a
+  // screen whose free area is `screen`: beside it, else centred over it; inside the screen either way.
+  static QPoint placement(const QRect& from, const QSize& size, const QRect& screen);
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -66,6 +72,7 @@ class SettingsWindow : public QWidget {
  private:
   void followStoredTab();
   void normaliseStoredTab();
+  void placeBeside(const QWidget& from);
 
   SettingsTabOpener& tabs_;
   QTabWidget* tabView_ = nullptr;

@@ -66,6 +66,23 @@ SpeechProviderSettings::SpeechProviderSettings(TandelSettings& settings, SecretS
   avalonRows->addLayout(keyRow);
   error_ = settings_form::addError(avalonRows, "speechProvider.error");
   missing_ = settings_form::addCaption(avalonRows, text("APIキーを保存してください"), "speechProvider.missing");
+  noKeyring_ = settings_form::addCaption(
+      avalonRows,
+      text("キーリングのサービス（Secret Service）が動いていないため、キーを保存できません。Debianではgnome-keyringパッケージが提供します。"),
+      "speechProvider.noKeyring");
+  locked_ = new QWidget(avalon_);
+  locked_->setObjectName(QStringLiteral("speechProvider.lockedRow"));
+  auto* lockedRow = new QHBoxLayout(locked_);
+  lockedRow->setContentsMargins(0, 0, 0, 0);
+  auto* lockedText = new QLabel(text("キーは保存されていますが、キーリングがロックされているため読めません。ロックを解除すると使えます。"), locked_);
+  lockedText->setObjectName(QStringLiteral("speechProvider.locked"));
+  lockedText->setWordWrap(true);
+  settings_form::styleAsCaption(lockedText);
+  lockedRow->addWidget(lockedText, 1);
+  unlock_ = new QPushButton(text("ロックを解除"), locked_);
+  unlock_->setObjectName(QStringLiteral("speechProvider.unlock"));
+  lockedRow->addWidget(unlock_, 0, Qt::AlignTop);
+  avalonRows->addWidget(locked_);
   auto* link = new QLabel(QStringLiteral("<a href=\"%1\">%2</a>")
                               .arg(QString::fromLatin1(kAvalonKeyPage), text("Aqua APIキーを作成").toHtmlEscaped()),
                           avalon_);
@@ -85,13 +102,15 @@ SpeechProviderSettings::SpeechProviderSettings(TandelSettings& settings, SecretS
   connect(key_, &QLineEdit::returnPressed, this, &SpeechProviderSettings::save);
   connect(save_, &QPushButton::clicked, this, &SpeechProviderSettings::save);
   connect(delete_, &QPushButton::clicked, this, &SpeechProviderSettings::remove);
+  connect(unlock_, &QPushButton::clicked, this, &SpeechProviderSettings::unlock);
   connect(&settings_, &TandelSettings::didChange, this, &SpeechProviderSettings::refresh);
   refresh();
 }
 
 void SpeechProviderSettings::showEvent(QShowEvent* event) {
-  // The key may have been saved or removed elsewhere since the view was last shown.
-  hasKey_ = secrets_.read(kAvalonAccount).has_value();
+  // The key may have been saved or removed elsewhere since the view was last shown. Opening the settings
+  // brings no unlock prompt of its own: a locked keyring is said so, with a button to unlock it.
+  presence_ = secrets_.presence(kAvalonAccount);
   refresh();
   QGroupBox::showEvent(event);
 }
@@ -113,7 +132,7 @@ void SpeechProviderSettings::save() {
     setKeyError(unexpectedErrorText(error, "[Settings] the Avalon key was not saved"));
     return;
   }
-  hasKey_ = true;
+  presence_ = SecretPresence::present;
   key_->clear();
   setKeyError(std::nullopt);
 }
@@ -124,12 +143,22 @@ void SpeechProviderSettings::remove() {
     setKeyError(localized("キーリングから削除できませんでした。キーリングがロックされたままか、応答しませんでした。もう一度削除して、ロックの解除を求められたらキーリングのパスワードを入れてください。"));
     return;
   }
-  hasKey_ = false;
+  presence_ = SecretPresence::missing;
+  refresh();
+}
+
+void SpeechProviderSettings::unlock() {
+  secrets_.unlockAndRead(kAvalonAccount);
+  // A prompt that was closed leaves the keyring locked, and the tab says so still.
+  presence_ = secrets_.presence(kAvalonAccount);
   refresh();
 }
 
 void SpeechProviderSettings::focusChoice() {
-  QWidget* target = settings_.speechProvider() == SpeechProvider::avalon ? static_cast<QWidget*>(key_) : provider_;
+  QWidget* target = provider_;
+  if (settings_.speechProvider() == SpeechProvider::avalon) {
+    target = presence_ == SecretPresence::locked ? static_cast<QWidget*>(unlock_) : key_;
+  }
   target->setFocus(Qt::OtherFocusReason);
 }
 
@@ -146,13 +175,20 @@ void SpeechProviderSettings::refresh() {
   const bool avalon = provider == SpeechProvider::avalon;
   avalon_->setVisible(avalon);
   footer_->setVisible(avalon);
-  key_->setPlaceholderText(hasKey_ ? text("保存済み") : text("APIキーを入力"));
+  const bool locked = presence_ == SecretPresence::locked;
+  const bool saved = hasKey() || locked;
+  key_->setPlaceholderText(saved ? text("保存済み") : text("APIキーを入力"));
+  // A key that is there, locked, is not asked for again.
+  key_->setEnabled(!locked);
   const bool hasDraft = !key_->text().isEmpty();
-  save_->setVisible(hasDraft);
-  delete_->setVisible(!hasDraft && hasKey_);
+  save_->setVisible(hasDraft && !locked);
+  delete_->setVisible(!hasDraft && hasKey());
   error_->setText(keyError_ ? QString::fromStdString(*keyError_) : QString());
   error_->setVisible(keyError_.has_value());
-  missing_->setVisible(!hasKey_);
+  missing_->setVisible(presence_ == SecretPresence::missing);
+  // A failed save says the same in its own words.
+  noKeyring_->setVisible(presence_ == SecretPresence::noStore && !keyError_);
+  locked_->setVisible(locked);
 }
 
 }  // namespace koravo

@@ -2,6 +2,8 @@
 // user's key, kept in the secret store under "speech.avalon" and never shown again once saved.
 #pragma once
 
+#include "KoravoCore/secrets/secret_store.h"
+
 #include <QGroupBox>
 
 #include <functional>
@@ -15,7 +17,6 @@ class QPushButton;
 
 namespace koravo {
 
-class SecretStore;
 class TandelSettings;
 
 class SpeechProviderSettings : public QGroupBox {
@@ -27,11 +28,13 @@ class SpeechProviderSettings : public QGroupBox {
   SpeechProviderSettings(TandelSettings& settings, SecretStore& secrets, std::function<void(const std::string&)> openURL,
                          QWidget* parent = nullptr);
 
-  bool hasKey() const { return hasKey_; }
+  bool hasKey() const { return presence_ == SecretPresence::present; }
   const std::optional<std::string>& keyError() const { return keyError_; }
 
   void save();
   void remove();
+  // Asks the keyring to unlock (its own prompt) and reads the key again.
+  void unlock();
   // Puts the focus on the service picker, or on the key field while Avalon is chosen.
   void focusChoice();
 
@@ -45,7 +48,8 @@ class SpeechProviderSettings : public QGroupBox {
   TandelSettings& settings_;
   SecretStore& secrets_;
   std::function<void(const std::string&)> openURL_;
-  bool hasKey_ = false;
+  // Found without a prompt: a locked keyring is said so, and is unlocked only when the user asks.
+  SecretPresence presence_ = SecretPresence::missing;
   std::optional<std::string> keyError_;
   int shownProvider_ = -1;
 
@@ -56,6 +60,9 @@ class SpeechProviderSettings : public QGroupBox {
   QPushButton* delete_ = nullptr;
   QLabel* error_ = nullptr;
   QLabel* missing_ = nullptr;
+  QWidget* locked_ = nullptr;
+  QPushButton* unlock_ = nullptr;
+  QLabel* noKeyring_ = nullptr;
   QLabel* footer_ = nullptr;
 };
 

@@ -2,11 +2,12 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QFocusFrame>
 
 namespace koravo {
 
-FocusRing::FocusRing(QWidget& area) : QObject(&area), area_(area) {
+FocusRing::FocusRing(QWidget& area, Controls controls) : QObject(&area), area_(area), controls_(controls) {
   connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { follow(now); });
   follow(QApplication::focusWidget());
 }
@@ -14,7 +15,12 @@ FocusRing::FocusRing(QWidget& area) : QObject(&area), area_(area) {
 QFocusFrame* FocusRing::frame() const { return static_cast<QFocusFrame*>(frame_.data()); }
 
 void FocusRing::follow(QWidget* focus) {
-  auto* button = qobject_cast<QAbstractButton*>(focus);
+  QWidget* button = nullptr;
+  if (controls_ == Controls::buttons) {
+    button = qobject_cast<QAbstractButton*>(focus);
+  } else {
+    button = qobject_cast<QComboBox*>(focus);
+  }
   if (button == nullptr || !area_.isAncestorOf(button)) {
     if (frame_) frame()->setWidget(nullptr);
     return;

@@ -13,8 +13,11 @@ namespace koravo {
 
 class FocusRing : public QObject {
  public:
-  // Follows the focus within `area` (a button, a check box) from now on, in the area's highlight colour.
-  explicit FocusRing(QWidget& area);
+  // What the ring goes round: buttons and check boxes, or pickers (combo boxes).
+  enum class Controls { buttons, pickers };
+
+  // Follows the focus within `area` from now on, in the area's highlight colour.
+  explicit FocusRing(QWidget& area, Controls controls = Controls::buttons);
 
   // The ring's widget, drawn around the focused button while one is (none before the first); for tests.
   QFocusFrame* frame() const;
@@ -23,6 +26,7 @@ class FocusRing : public QObject {
   void follow(QWidget* focus);
 
   QWidget& area_;
+  Controls controls_;
   // A QFocusFrame; it may go with the widgets of the area before this object does.
   QPointer<QWidget> frame_;
 };

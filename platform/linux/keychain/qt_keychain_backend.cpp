@@ -45,13 +45,17 @@ QDBusConnection busNamed(const QString& name) {
   return name.isEmpty() ? QDBusConnection::sessionBus() : QDBusConnection(name);
 }
 
-std::optional<QList<QVariant>> ask(const QString& busName, const QString& method, const QList<QVariant>& arguments) {
+enum class Start { no, yes };
+
+// `start`: whether a keyring that is not running yet is started for the question. After a call, one that is
+// not running has nothing to tell about it.
+std::optional<QList<QVariant>> ask(const QString& busName, const QString& method, const QList<QVariant>& arguments,
+                                   Start start = Start::no) {
   QDBusMessage call = QDBusMessage::createMethodCall(QString::fromLatin1(kSecretServiceName),
                                                      QString::fromLatin1(kSecretServicePath),
                                                      QString::fromLatin1(kSecretServiceInterface), method);
   call.setArguments(arguments);
-  // Asking must not start a keyring that is not running: it would have nothing to tell.
-  call.setAutoStartService(false);
+  call.setAutoStartService(start == Start::yes);
   // Awaited as the keychain jobs are, on this thread's event loop: a keyring that is slow to answer does
   // not stop the windows from drawing.
   QDBusPendingCall pending = busNamed(busName).asyncCall(call, kQuestionTimeoutMs);
@@ -115,12 +119,8 @@ QtKeychainBackend::KeyringFacts QtKeychainBackend::factsAbout(const std::string&
   return {
       .lockedItemRemains =
           [this, service, account] {
-            // QtKeychain's items carry the service as "server" and the account as "user".
-            const QMap<QString, QString> attributes{{QStringLiteral("server"), qs(service)},
-                                                    {QStringLiteral("user"), qs(account)}};
-            const auto found = ask(busConnectionName_, QStringLiteral("SearchItems"), {QVariant::fromValue(attributes)});
-            if (!found || found->size() != 2) return false;
-            return !qdbus_cast<QList<QDBusObjectPath>>(found->at(1)).isEmpty();
+            const auto items = countItems(service, account, false);
+            return items && items->second > 0;
           },
       .defaultKeyringExists =
           [this] {
@@ -129,6 +129,36 @@ QtKeychainBackend::KeyringFacts QtKeychainBackend::factsAbout(const std::string&
             return qdbus_cast<QDBusObjectPath>(alias->at(0)).path() != QStringLiteral("/");
           },
   };
+}
+
+std::optional<std::pair<int, int>> QtKeychainBackend::countItems(const std::string& service, const std::string& account,
+                                                                bool startService) const {
+  // QtKeychain's items carry the service as "server" and the account as "user".
+  const QMap<QString, QString> attributes{{QStringLiteral("server"), qs(service)}, {QStringLiteral("user"), qs(account)}};
+  const auto found = ask(busConnectionName_, QStringLiteral("SearchItems"), {QVariant::fromValue(attributes)},
+                         startService ? Start::yes : Start::no);
+  if (!found || found->size() != 2) return std::nullopt;
+  return std::make_pair(static_cast<int>(qdbus_cast<QList<QDBusObjectPath>>(found->at(0)).size()),
+                        static_cast<int>(qdbus_cast<QList<QDBusObjectPath>>(found->at(1)).size()));
+}
+
+std::int32_t QtKeychainBackend::peek(const std::string& service, const std::string& account) {
+  if (!secretServiceAvailable()) return keychain_status::kNotAvailable;
+  // A keyring the bus starts on demand, as after a new login, is started by the question itself: started by a
+  // read, it would show its unlock prompt.
+  const auto items = countItems(service, account, true);
+  if (!items) return keychain_status::kInternal;
+  if (items->first > 0) return keychain_status::kSuccess;
+  return items->second > 0 ? keychain_status::kAuthFailed : keychain_status::kItemNotFound;
+}
+
+KeychainPort::ReadResult QtKeychainBackend::unlockAndRead(const std::string& service, const std::string& account) {
+  {
+    std::lock_guard lock(mutex_);
+    unlockClosed_.erase(std::make_pair(service, account));
+  }
+  // A read of a locked item brings the keyring's unlock prompt.
+  return read(service, account);
 }
 
 KeychainPort::ReadResult QtKeychainBackend::read(const std::string& service, const std::string& account) {

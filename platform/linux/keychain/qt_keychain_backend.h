@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -36,6 +37,8 @@ class QtKeychainBackend final : public KeychainPort {
   ReadResult read(const std::string& service, const std::string& account) override;
   std::int32_t write(const std::string& service, const std::string& account, std::string_view data) override;
   std::int32_t remove(const std::string& service, const std::string& account) override;
+  std::int32_t peek(const std::string& service, const std::string& account) override;
+  ReadResult unlockAndRead(const std::string& service, const std::string& account) override;
 
   // Whether a Secret Service answers (or can be started) on the bus.
   bool secretServiceAvailable() const;
@@ -46,6 +49,10 @@ class QtKeychainBackend final : public KeychainPort {
 
  private:
   KeyringFacts factsAbout(const std::string& service, const std::string& account) const;
+  // How many items of the account the Secret Service lists, unlocked and locked; none when it does not answer.
+  // `startService`: a keyring the bus can start is started for the question.
+  std::optional<std::pair<int, int>> countItems(const std::string& service, const std::string& account,
+                                                bool startService) const;
 
   QString busConnectionName_;
   std::mutex mutex_;

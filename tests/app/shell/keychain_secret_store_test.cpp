@@ -57,15 +57,38 @@ TEST_F(KeychainSecretStoreTest, WriteThenReadThenDeleteWithoutAskingTheKeyring) 
   EXPECT_FALSE(keychain.contains(service, "speech.avalon"));
 }
 
-TEST_F(KeychainSecretStoreTest, UnexpectedReadStatusIsLoggedAndAskedAgain) {
-  keychain.put(service, "openRouter", "sk-or");
-  keychain.failReads(kAuthFailed);
-  EXPECT_EQ(store.read("openRouter"), std::nullopt);
-  ASSERT_EQ(logLines.size(), 1u);
-  EXPECT_EQ(logLines[0], "[Keychain] 読めなかった（status -25293）");
-  keychain.failReads(std::nullopt);
-  EXPECT_EQ(store.read("openRouter"), "sk-or");
-  EXPECT_EQ(keychain.reads(), 2);
+// A read or a delete the keyring refused is logged with its status and what it means (a desktop without a
+// keyring service says so in the log as in the windows); the read is asked again the next time.
+TEST_F(KeychainSecretStoreTest, RefusedReadsAndDeletesAreLoggedInWordsAndReadsAreAskedAgain) {
+  struct Case {
+    std::int32_t status;
+    std::string words;
+  };
+  const Case cases[] = {
+      {kNotAvailable, "キーリングのサービス（Secret Service）が動いていない"},
+      {kAuthFailed, "キーリングがロックされたまま"},
+      {kUserCanceled, "キーリングの確認画面が閉じられた"},
+      {kDeleteRefused, "キーリングが削除を断った"},
+      {kUnimplemented, "キーリングがこの操作に対応していない"},
+      {kInternal, "キーリングの内部エラー"},
+      {-25308, "キーリングの思わぬ答え"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.status);
+    fake::FakeKeychain kc;
+    std::vector<std::string> lines;
+    KeychainSecretStore s(service, kc, [&](std::string_view l) { lines.emplace_back(l); });
+    kc.put(service, "openRouter", "sk-or");
+    kc.failReads(c.status);
+    kc.failRemoves(c.status);
+    EXPECT_EQ(s.read("openRouter"), std::nullopt);
+    EXPECT_FALSE(s.remove("openRouter"));
+    const std::string said = "（status " + std::to_string(c.status) + "）: " + c.words;
+    EXPECT_EQ(lines, (std::vector<std::string>{"[Keychain] 読めなかった" + said, "[Keychain] 削除できなかった" + said}));
+    kc.failReads(std::nullopt);
+    EXPECT_EQ(s.read("openRouter"), "sk-or");
+    EXPECT_EQ(kc.reads(), 2);
+  }
 }
 
 TEST_F(KeychainSecretStoreTest, DataThatIsNotUtf8ReadsAsNone) {
@@ -135,7 +158,8 @@ TEST_F(KeychainSecretStoreTest, DeleteOutcomes) {
       EXPECT_EQ(after, "sk");
       EXPECT_EQ(kc.reads(), readsBefore + 1);
       ASSERT_EQ(lines.size(), 1u);
-      EXPECT_EQ(lines[0], "[Keychain] 削除できなかった（status " + std::to_string(*c.failure) + "）");
+      EXPECT_TRUE(lines[0].starts_with("[Keychain] 削除できなかった（status " + std::to_string(*c.failure) + "）: "))
+          << lines[0];
     }
   }
 }

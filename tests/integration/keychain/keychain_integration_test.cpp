@@ -29,6 +29,11 @@ class CountingKeychain final : public KeychainPort {
     return inner_.write(s, a, d);
   }
   std::int32_t remove(const std::string& s, const std::string& a) override { return inner_.remove(s, a); }
+  std::int32_t peek(const std::string& s, const std::string& a) override { return inner_.peek(s, a); }
+  ReadResult unlockAndRead(const std::string& s, const std::string& a) override {
+    ++reads;
+    return inner_.unlockAndRead(s, a);
+  }
   int reads = 0;
 
  private:
@@ -144,7 +149,9 @@ TEST(KeychainIntegration, MissingSecretServiceIsAFailureNotAPlainTextStore) {
     EXPECT_EQ(store.read("openAI"), std::nullopt);
     EXPECT_FALSE(store.remove("openAI"));
     ASSERT_EQ(lines.size(), 2u);
-    EXPECT_EQ(lines[0], "[Keychain] 読めなかった（status -25291）");
+    // The log says it in words too, not with a bare number.
+    EXPECT_EQ(lines[0], "[Keychain] 読めなかった（status -25291）: キーリングのサービス（Secret Service）が動いていない");
+    EXPECT_EQ(lines[1], "[Keychain] 削除できなかった（status -25291）: キーリングのサービス（Secret Service）が動いていない");
   }
   QDBusConnection::disconnectFromBus(QStringLiteral("koravo-bare-bus"));
   bus.kill();

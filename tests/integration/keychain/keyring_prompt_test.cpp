@@ -35,6 +35,8 @@
 #include <optional>
 #include <thread>
 
+#include <signal.h>
+
 namespace koravo {
 namespace {
 
@@ -190,6 +192,7 @@ class OwnKeyring {
     env.insert(QStringLiteral("XDG_DATA_HOME"), QString::fromStdString(data.string()));
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), QString::fromStdString(runtime.string()));
     keyring_.setProcessEnvironment(env);
+    daemon_ = keyring;
     QStringList arguments{QStringLiteral("--foreground"), QStringLiteral("--components=secrets")};
     if (!loginPassword.isEmpty()) arguments << QStringLiteral("--unlock");
     keyring_.start(keyring, arguments);
@@ -215,6 +218,10 @@ class OwnKeyring {
     setenv("DBUS_SESSION_BUS_ADDRESS", address_.toUtf8().constData(), 1);
   }
   ~OwnKeyring() {
+    // One the bus started goes with the test too.
+    if (const auto started = ownerPid(); started && *started != static_cast<uint>(keyring_.processId())) {
+      kill(static_cast<pid_t>(*started), SIGKILL);
+    }
     QDBusConnection::disconnectFromBus(QString::fromLatin1(kConnection));
     for (QProcess* process : {&keyring_, &bus_}) {
       process->kill();
@@ -253,6 +260,42 @@ class OwnKeyring {
     return ours.type() == QDBusMessage::ReplyMessage && ours.arguments().value(0).toString() == theirs;
   }
 
+  // Ends the keyring and lets the bus start it on the next request, as the bus of a new login does: its
+  // keyrings are locked then.
+  bool restartOnDemand() {
+    keyring_.kill();
+    keyring_.waitForFinished(5000);
+    const auto data = dir_ / "data";
+    const auto runtime = dir_ / "run";
+    std::ofstream(dir_ / "services" / "org.freedesktop.secrets.service")
+        << "[D-BUS Service]\nName=org.freedesktop.secrets\nExec=/usr/bin/env XDG_DATA_HOME=" << data.string()
+        << " XDG_RUNTIME_DIR=" << runtime.string() << " " << daemon_.toStdString()
+        << " --foreground --components=secrets\n";
+    QDBusConnection connection(QString::fromLatin1(kConnection));
+    connection.call(QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+                                                   QStringLiteral("org.freedesktop.DBus"), QStringLiteral("ReloadConfig")));
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (std::chrono::steady_clock::now() < deadline) {
+      const auto owned = connection.interface()->isServiceRegistered(QStringLiteral("org.freedesktop.secrets"));
+      const auto activatable = connection.interface()->activatableServiceNames();
+      if (owned.isValid() && !owned.value() && activatable.isValid() &&
+          activatable.value().contains(QStringLiteral("org.freedesktop.secrets"))) {
+        return true;
+      }
+      std::this_thread::sleep_for(20ms);
+    }
+    return false;
+  }
+
+  // The process that has the keyring's name on the bus, if one has.
+  std::optional<uint> ownerPid() const {
+    QDBusConnection connection(QString::fromLatin1(kConnection));
+    if (!connection.isConnected()) return std::nullopt;
+    const auto pid = connection.interface()->servicePid(QStringLiteral("org.freedesktop.secrets"));
+    if (!pid.isValid()) return std::nullopt;
+    return pid.value();
+  }
+
   // Locks every keyring, as a desktop does after a time or when the screen locks; no prompt.
   bool lockAll() const {
     QDBusConnection connection(QString::fromLatin1(kConnection));
@@ -274,6 +317,7 @@ class OwnKeyring {
   test::TempDir dir_{"kvkr"};
   QProcess bus_;
   QProcess keyring_;
+  QString daemon_;
   QString address_;
   bool ready_ = false;
 };
@@ -379,8 +423,8 @@ TEST(KeyringPrompt, ClosingTheUnlockPromptOfALockedKeyringIsToldOnAReadASaveAndA
     EXPECT_FALSE(store.remove(kAccount));
     EXPECT_TRUE(closer.answeredOne());
   }
-  EXPECT_EQ(log, (std::vector<std::string>{"[Keychain] 読めなかった（status -25293）",
-                                           "[Keychain] 削除できなかった（status -25293）"}));
+  EXPECT_EQ(log, (std::vector<std::string>{"[Keychain] 読めなかった（status -25293）: キーリングがロックされたまま",
+                                           "[Keychain] 削除できなかった（status -25293）: キーリングがロックされたまま"}));
 
   // Unlocked when a save asks, the key is saved, and reads find it again without a prompt.
   {
@@ -406,6 +450,71 @@ TEST(KeyringPrompt, ClosingTheUnlockPromptOfALockedKeyringIsToldOnAReadASaveAndA
   PromptAnswer closer;
   EXPECT_EQ(backend.read(kService, kAccount).status, kItemNotFound);
   EXPECT_FALSE(closer.answeredOne()) << "the keyring was left locked";
+}
+
+// A keyring locked since the session began: asking whether the key is there brings no prompt and finds it
+// locked; an unlock asked for brings the prompt. Closed, it leaves the keyring locked and does not come back by
+// itself; answered with the password, it gives the key.
+TEST(KeyringPrompt, ALockedKeyringIsFoundWithoutAPromptAndUnlockedWhenTheUserAsks) {
+  const std::string password = "koravotest";
+  OwnKeyring keyring(QString::fromStdString(password));
+  requireOwnKeyring(keyring);
+  QtKeychainBackend backend(QString::fromLatin1(kConnection));
+  {
+    PromptAnswer closer;
+    ASSERT_EQ(backend.write(kService, kAccount, "av-kept"), kSuccess);
+    ASSERT_FALSE(closer.answeredOne());
+  }
+  ASSERT_TRUE(keyring.lockAll());
+  KeychainSecretStore store(kService, backend, {});
+  {
+    PromptAnswer closer;
+    EXPECT_EQ(backend.peek(kService, kAccount), kAuthFailed);
+    EXPECT_EQ(backend.peek(kService, "koravo-test-none"), kItemNotFound);
+    EXPECT_EQ(store.presence(kAccount), SecretPresence::locked);
+    EXPECT_FALSE(closer.answeredOne()) << "asking whether the key is there brought the unlock prompt";
+  }
+  {
+    PromptAnswer closer;
+    EXPECT_EQ(store.unlockAndRead(kAccount), std::nullopt);
+    EXPECT_TRUE(closer.answeredOne()) << "no unlock prompt was shown";
+  }
+  {
+    PromptAnswer closer;
+    EXPECT_EQ(store.presence(kAccount), SecretPresence::locked);
+    EXPECT_EQ(store.read(kAccount), std::nullopt);
+    EXPECT_FALSE(closer.answeredOne()) << "the closed prompt came back unasked";
+  }
+  {
+    PromptAnswer unlock(password);
+    EXPECT_EQ(store.unlockAndRead(kAccount), "av-kept");
+    EXPECT_TRUE(unlock.answeredOne());
+  }
+  PromptAnswer closer;
+  EXPECT_EQ(backend.peek(kService, kAccount), kSuccess);
+  EXPECT_EQ(store.presence(kAccount), SecretPresence::present);
+  EXPECT_FALSE(closer.answeredOne());
+}
+
+// After a new login the bus starts the keyring on the first request, with its keyrings locked: finding whether
+// the key is there starts it without a prompt and finds the key locked.
+TEST(KeyringPrompt, AKeyringTheBusStartsAnewIsFoundLockedWithoutAPrompt) {
+  const std::string password = "koravotest";
+  OwnKeyring keyring(QString::fromStdString(password));
+  requireOwnKeyring(keyring);
+  QtKeychainBackend backend(QString::fromLatin1(kConnection));
+  {
+    PromptAnswer closer;
+    ASSERT_EQ(backend.write(kService, kAccount, "av-kept"), kSuccess);
+    ASSERT_FALSE(closer.answeredOne());
+  }
+  ASSERT_TRUE(keyring.restartOnDemand());
+  ASSERT_TRUE(backend.secretServiceAvailable());
+  KeychainSecretStore store(kService, backend, {});
+  PromptAnswer closer;
+  EXPECT_EQ(store.presence(kAccount), SecretPresence::locked);
+  EXPECT_FALSE(closer.answeredOne()) << "starting the keyring to ask brought its unlock prompt";
+  EXPECT_TRUE(keyring.ownerPid().has_value()) << "the keyring was not started";
 }
 
 }  // namespace

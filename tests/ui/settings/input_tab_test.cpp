@@ -3,6 +3,8 @@
 #include "KoravoCore/i18n/strings.h"
 #include "KoravoCore/settings/settings_keys.h"
 #include "app/shell/keychain_error.h"
+#include "app/shell/keychain_secret_store.h"
+#include "platform/fake/fake_keychain.h"
 #include "platform/ports/keychain_port.h"
 #include "tests/ui/settings/settings_fixture.h"
 #include "ui/settings/speech_provider_settings.h"
@@ -280,6 +282,101 @@ TEST_F(InputTabTest, keyringFailuresSayWhatHappenedAndWhatToDoInTheDisplayLangua
     test::screenshotPage(*tab, c.screenshot);
   }
   setCurrentDisplayLanguage(DisplayLanguage::Japanese);
+}
+
+// Opening the tab finds the key without a prompt of the keyring's own. A locked keyring is said so, with a
+// button that unlocks it (the keyring's prompt) and reads the key again; a key that is there is not asked for.
+TEST_F(InputTabTest, theKeysStateInTheKeyringIsToldWithoutAPromptAndALockedOneUnlocksOnRequest) {
+  enum class State { present, missing, locked, noService };
+  struct Case {
+    DisplayLanguage language;
+    const char* screenshot;
+    State state;
+    std::string placeholder;
+    // The caption under the field, and the unlock button's title; empty: none is shown.
+    const char* caption;
+    std::string captionText;
+    std::string unlock;
+  };
+  const std::string lockedJa = "キーは保存されていますが、キーリングがロックされているため読めません。ロックを解除すると使えます。";
+  const std::string lockedEn = "The key is saved, but the keyring is locked, so it cannot be read. Unlock the keyring to use it.";
+  const Case cases[] = {
+      {DisplayLanguage::Japanese, "input-avalon-key-present", State::present, "保存済み", nullptr, "", ""},
+      {DisplayLanguage::Japanese, "input-avalon-key-missing", State::missing, "APIキーを入力", "speechProvider.missing",
+       "APIキーを保存してください", ""},
+      {DisplayLanguage::English, "input-avalon-key-missing-en", State::missing, "Enter the API key",
+       "speechProvider.missing", "Save an API key", ""},
+      {DisplayLanguage::Japanese, "input-avalon-key-locked", State::locked, "保存済み", "speechProvider.locked", lockedJa,
+       "ロックを解除"},
+      {DisplayLanguage::English, "input-avalon-key-locked-en", State::locked, "Saved", "speechProvider.locked", lockedEn,
+       "Unlock"},
+      {DisplayLanguage::Japanese, "input-avalon-no-keyring", State::noService, "APIキーを入力", "speechProvider.noKeyring",
+       "キーリングのサービス（Secret Service）が動いていないため、キーを保存できません。Debianではgnome-keyringパッケージが提供します。",
+       ""},
+      {DisplayLanguage::English, "input-avalon-no-keyring-en", State::noService, "Enter the API key",
+       "speechProvider.noKeyring",
+       "No keyring service (Secret Service) is running, so the key cannot be saved. On Debian, the gnome-keyring "
+       "package provides one.",
+       ""},
+  };
+  settings.setSpeechProvider(SpeechProvider::avalon);
+  const std::string service = "svc.api-key";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.screenshot);
+    setCurrentDisplayLanguage(c.language);
+    fake::FakeKeychain keychain;
+    KeychainSecretStore store(service, keychain, {});
+    if (c.state == State::present || c.state == State::locked) {
+      keychain.put(service, SpeechProviderSettings::kAvalonAccount, "av-kept");
+    }
+    if (c.state == State::locked) keychain.lock();
+    if (c.state == State::noService) keychain.failReads(keychain_status::kNotAvailable);
+    auto tab = build(&store);
+    auto* key = child<QLineEdit>(*tab, "speechProvider.key");
+    EXPECT_EQ(keychain.prompts(), 0) << "opening the tab brought the keyring's prompt";
+    EXPECT_EQ(key->placeholderText().toStdString(), c.placeholder);
+    EXPECT_EQ(key->isEnabled(), c.state != State::locked) << "a key that is there is asked for";
+    EXPECT_EQ(shown(*tab, "speechProvider.delete"), c.state == State::present);
+    for (const char* caption : {"speechProvider.missing", "speechProvider.locked", "speechProvider.noKeyring"}) {
+      EXPECT_EQ(shown(*tab, caption), c.caption != nullptr && std::string(caption) == c.caption) << caption;
+    }
+    if (c.caption != nullptr) {
+      EXPECT_EQ(textOf(*tab, c.caption), c.captionText);
+    }
+    EXPECT_EQ(shown(*tab, "speechProvider.unlock"), !c.unlock.empty());
+    if (!c.unlock.empty()) {
+      EXPECT_EQ(textOf(*tab, "speechProvider.unlock"), c.unlock);
+    }
+    test::screenshotPage(*tab, c.screenshot);
+  }
+  setCurrentDisplayLanguage(DisplayLanguage::Japanese);
+
+  // Unlocking: a prompt that was closed leaves the keyring locked and the tab saying so; one answered with the
+  // password unlocks it, and the key is there to delete.
+  fake::FakeKeychain keychain;
+  KeychainSecretStore store(service, keychain, {});
+  keychain.put(service, SpeechProviderSettings::kAvalonAccount, "av-kept");
+  keychain.lock();
+  auto tab = build(&store);
+  tab->speechProvider().focusChoice();
+  EXPECT_EQ(tab->focusWidget(), child<QPushButton>(*tab, "speechProvider.unlock"));
+  child<QPushButton>(*tab, "speechProvider.unlock")->click();
+  EXPECT_EQ(keychain.prompts(), 1);
+  EXPECT_TRUE(shown(*tab, "speechProvider.locked"));
+  EXPECT_FALSE(shown(*tab, "speechProvider.missing"));
+  // Reads (each dictation's) do not bring a closed prompt back, as the desktop's keyring backend does not.
+  EXPECT_EQ(store.read(SpeechProviderSettings::kAvalonAccount), std::nullopt);
+  EXPECT_EQ(keychain.prompts(), 1);
+  keychain.setPromptUnlocks(true);
+  child<QPushButton>(*tab, "speechProvider.unlock")->click();
+  EXPECT_EQ(keychain.prompts(), 2);
+  EXPECT_FALSE(keychain.locked());
+  EXPECT_FALSE(shown(*tab, "speechProvider.locked"));
+  EXPECT_FALSE(shown(*tab, "speechProvider.unlock"));
+  EXPECT_TRUE(shown(*tab, "speechProvider.delete"));
+  EXPECT_TRUE(child<QLineEdit>(*tab, "speechProvider.key")->isEnabled());
+  EXPECT_EQ(store.read(SpeechProviderSettings::kAvalonAccount), "av-kept");
+  test::screenshotPage(*tab, "input-avalon-key-unlocked");
 }
 
 }  // namespace

@@ -7,10 +7,18 @@
 #include "ui/menu/menu_bar_content.h"
 
 #include <QAction>
+#include <QComboBox>
+#include <QFocusFrame>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QPainter>
+#include <QScreen>
+#include <QTest>
 #include <QLabel>
 #include <QMenu>
 #include <QTabBar>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTabWidget>
 
 #include <gtest/gtest.h>
@@ -174,6 +182,123 @@ TEST_F(SettingsWindowTest, theUnsavedNoticeNamesTheSettingsFolder) {
                          QColor(236, 236, 236));
   }
   setCurrentDisplayLanguage(DisplayLanguage::Japanese);
+}
+
+// Opened from the guide, the window goes beside it where the screen has room, else over it; whole on the guide's
+// screen either way, and not at the screen's corner when the guide is elsewhere.
+TEST_F(SettingsWindowTest, opensBesideTheWindowItIsOpenedFromAndWholeOnItsScreen) {
+  enum class Where { right, left, over };
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  ASSERT_GE(screen.width(), SettingsWindow::kWidth + 200 + 24) << "a screen too narrow for the cases";
+  struct Case {
+    const char* name;
+    QRect guide;
+    Where where;
+  };
+  const Case cases[] = {
+      {"right", QRect(screen.left() + 10, screen.top() + 40, 180, 300), Where::right},
+      {"left", QRect(screen.right() - 190, screen.top() + 60, 180, 300), Where::left},
+      {"over", QRect(screen.center().x() - 250, screen.top() + 50, 500, 420), Where::over},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QWidget guide;
+    guide.setWindowTitle(QStringLiteral("guide"));
+    guide.setGeometry(c.guide);
+    guide.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&guide));
+    auto window = build();
+    window->present(&guide);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    const QRect shown = window->frameGeometry();
+    const QRect from = guide.frameGeometry();
+    EXPECT_TRUE(screen.contains(shown)) << "not whole on the screen: " << shown.x() << "," << shown.y() << " "
+                                        << shown.width() << "x" << shown.height();
+    EXPECT_NE(shown.topLeft(), screen.topLeft());
+    switch (c.where) {
+      case Where::right: EXPECT_GT(shown.left(), from.right()); break;
+      case Where::left: EXPECT_LT(shown.right(), from.left()); break;
+      case Where::over: EXPECT_TRUE(shown.contains(from.center())); break;
+    }
+    // The screen as it would show the two windows.
+    QImage picture(screen.size(), QImage::Format_RGB32);
+    picture.fill(QColor(90, 110, 130));
+    {
+      QPainter painter(&picture);
+      guide.render(&painter, from.topLeft() - screen.topLeft());
+      painter.fillRect(QRect(from.topLeft() - screen.topLeft(), from.size()), QColor(200, 160, 60, 120));
+      window->render(&painter, shown.topLeft() - screen.topLeft(), QRegion(), QWidget::DrawChildren);
+    }
+    const auto folder = test::artifactDirectory() / "settings";
+    std::filesystem::create_directories(folder);
+    EXPECT_TRUE(picture.save(QString::fromStdString((folder / ("placement-" + std::string(c.name) + ".png")).string())));
+  }
+
+  // The placement itself, on a screen that is not the first: beside, over, and a window larger than the screen.
+  const QRect second(1920, 0, 1280, 1024);
+  EXPECT_EQ(SettingsWindow::placement(QRect(2000, 100, 400, 500), QSize(580, 700), second), QPoint(2412, 100));
+  EXPECT_EQ(SettingsWindow::placement(QRect(2700, 100, 400, 500), QSize(580, 700), second), QPoint(2108, 100));
+  EXPECT_EQ(SettingsWindow::placement(QRect(2200, 300, 700, 700), QSize(580, 700), second), QPoint(2259, 299));
+  EXPECT_EQ(SettingsWindow::placement(QRect(2200, 300, 700, 700), QSize(580, 1100), second), QPoint(2259, 0));
+}
+
+// A picker with the keyboard focus shows the ring the buttons have, in the highlight colour, whole on its four
+// sides, and only while it has the focus.
+TEST_F(SettingsWindowTest, aFocusedPickerShowsARingInTheHighlightColourOnItsFourSides) {
+  tabs.setSelectedTab(SettingsTab::input);
+  auto window = build();
+  window->present();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  const QColor highlight = window->palette().color(QPalette::Highlight);
+  const auto ringSides = [&](const QWidget& control) {
+    QApplication::processEvents();
+    const QImage shot = window->grab().toImage();
+    const QRect box(control.mapTo(window.get(), QPoint(0, 0)), control.size());
+    // One pixel outside each side, at its middle.
+    const QPoint outside[] = {{box.left() - 1, box.center().y()},
+                              {box.right() + 1, box.center().y()},
+                              {box.center().x(), box.top() - 1},
+                              {box.center().x(), box.bottom() + 1}};
+    int sides = 0;
+    for (const QPoint& at : outside) {
+      const QColor seen = shot.pixelColor(at);
+      if (std::abs(seen.red() - highlight.red()) + std::abs(seen.green() - highlight.green()) +
+              std::abs(seen.blue() - highlight.blue()) <
+          24) {
+        ++sides;
+      }
+    }
+    return sides;
+  };
+  struct Case {
+    SettingsTab tab;
+    const char* picker;
+  };
+  const Case cases[] = {{SettingsTab::input, "speechProvider.picker"},
+                        {SettingsTab::input, "input.mode"},
+                        {SettingsTab::input, "input.language"},
+                        {SettingsTab::input, "input.sendKey"},
+                        {SettingsTab::general, "display.language"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.picker);
+    window->tabView().setCurrentWidget(window->page(c.tab));
+    auto* picker = window->findChild<QComboBox*>(QString::fromLatin1(c.picker));
+    ASSERT_NE(picker, nullptr);
+    picker->ensurePolished();
+    // Scrolled into view, as the keyboard's focus does.
+    if (auto* scroll = qobject_cast<QScrollArea*>(window->page(c.tab)->findChild<QScrollArea*>())) {
+      scroll->ensureWidgetVisible(picker);
+    }
+    window->tabView().tabBar()->setFocus(Qt::TabFocusReason);
+    EXPECT_EQ(ringSides(*picker), 0) << "a ring before the picker has the focus";
+    picker->setFocus(Qt::TabFocusReason);
+    EXPECT_EQ(ringSides(*picker), 4);
+    if (std::string(c.picker) == "input.mode") {
+      test::saveScreenshot(*window, "settings", "window-picker-focus", QColor(236, 236, 236));
+    }
+    window->tabView().tabBar()->setFocus(Qt::TabFocusReason);
+    EXPECT_EQ(ringSides(*picker), 0) << "the ring stayed once the focus went on";
+  }
 }
 
 }  // namespace
