@@ -32,6 +32,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QDBusConnectionInterface>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -258,6 +259,9 @@ TEST(UnsavedQuit, aQuitWhoseWriteHangsLeavesItsWordInTheLogTheDesktopAndTheNextS
       auto app = std::make_unique<Application>(platform, updater, reports, stores.stores(), ApplicationOverrides{});
       ASSERT_EQ(app->delegate().applicationDidFinishLaunching(), AppDelegate::Launch::running)
           << readFile(dir.path() / "logs" / "debug.log");
+      // Later starts find this one by its name on the bus.
+      EXPECT_EQ(QDBusConnection::sessionBus().interface()->servicePid(QString::fromLatin1(kIdentifier)).value(),
+                static_cast<uint>(::getpid()));
       SettingsWindow& window = app->openSettings(SettingsTab::dictionary);
       window.show();
       pumpUntil([] { return false; }, 50ms);
