@@ -46,6 +46,8 @@ AppDelegate::AppDelegate(Platform& platform, Services services, std::filesystem:
 
 AppDelegate::~AppDelegate() {
   if (readinessToken_) readinessToken_->cancel();
+  // The lock's descriptor closes with this object: its number may soon name another file.
+  if (singleInstance_.descriptor() >= 0 && services_.holdsSingleInstance) services_.holdsSingleInstance(-1, -1);
 }
 
 std::string AppDelegate::permissionLine() const {

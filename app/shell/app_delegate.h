@@ -53,7 +53,7 @@ class AppDelegate : public QObject {
     // the copy that goes on running reads it.
     std::function<void()> readLastQuitMark;
     // This copy now runs as the single instance: what makes it so (the lock's descriptor, and the socket
-    // that holds its bus name, -1 when none) for a forced end to let go of.
+    // that holds its bus name, -1 when none) for a forced end to let go of; -1 and -1 once it no longer is.
     std::function<void(int lockDescriptor, int busSocket)> holdsSingleInstance;
   };
 

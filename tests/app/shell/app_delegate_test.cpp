@@ -138,6 +138,9 @@ TEST_F(AppDelegateTest, aRunningCopyHandsOnItsLockAndItsBusSocket) {
   EXPECT_TRUE(next.acquire(dir.path() / "support"));
   delegate->applicationWillTerminate();
   scheduler.advance(3s);
+  // Gone, its descriptor numbers are no longer its own.
+  delegate.reset();
+  EXPECT_EQ(held, (std::vector<std::pair<int, int>>{{held.front().first, 77}, {-1, -1}}));
 }
 
 // An older copy is brought to the front and this one quits; a copy that does not answer is told of in a
