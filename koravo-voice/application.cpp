@@ -132,6 +132,7 @@ Application::Application(Platform& platform, SoftwareUpdater& updater, MetricRep
   }
   permissions_ = makePermissionStatus(platform, stores_, overrides_.openPrivacyPane);
   if (!overrides_.quit) overrides_.quit = [] { QCoreApplication::quit(); };
+  if (!overrides_.relaunch) overrides_.relaunch = [] { return DisplayLanguageSettings::relaunch(); };
   // A quit that cannot ask leaves its word in the state folder, beside the debug log, for the next start:
   // the settings folder may be the one that hangs.
   saveState_ = std::make_unique<SettingsSaveState>(
@@ -217,8 +218,8 @@ void Application::makeSettingsWindow() {
       stores_.history,
       DisplayLanguageSettings::shared(),
       [this] {
-        quitWhenUserAgrees([quit = overrides_.quit] {
-          if (DisplayLanguageSettings::relaunch()) quit();
+        quitWhenUserAgrees([quit = overrides_.quit, relaunch = overrides_.relaunch] {
+          if (relaunch()) quit();
         });
       },
       platform.scheduler(),
@@ -339,6 +340,9 @@ void Application::wireDelegate() {
   services.bringToFront = [&tabs] { tabs.open(tabs.selectedTab()); };
   services.showOnboarding = [&onboarding, &controller] { onboarding.show(controller); };
   services.readLastQuitMark = [this] { saveState_->takeLastQuitMark(); };
+  services.holdsSingleInstance = [](int lockDescriptor, int busSocket) {
+    TerminationSignals::releaseOnForcedQuit(lockDescriptor, busSocket);
+  };
   delegate_ = std::make_unique<AppDelegate>(platform, services, stores_.supportFolder);
 }
 

@@ -80,6 +80,8 @@ struct ApplicationOverrides {
   NativeKeyCodeLookup keyCodes;
   // Asks the application to end (the shut-down then runs); absent: the Qt application's quit.
   std::function<void()> quit;
+  // Starts the next copy for a new display language (true when it started); absent: this executable again.
+  std::function<bool()> relaunch;
 };
 
 // ---- the parts of the composition a test of one service builds on its own ---------------------------

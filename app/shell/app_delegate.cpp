@@ -1,5 +1,7 @@
 #include "app/shell/app_delegate.h"
 
+#include "KoravoCore/i18n/reason_localizer.h"
+#include "KoravoCore/i18n/strings.h"
 #include "KoravoCore/log/debug_log.h"
 #include "KoravoCore/settings/build_variant.h"
 #include "app/shell/running_twin_instance.h"
@@ -19,6 +21,13 @@ void call(const std::function<void()>& f) {
 }
 std::string permitted(bool granted) { return granted ? "許可あり" : "許可なし"; }
 
+// Bounded by the notifier; the launch ends right after.
+void tellNotStarted(DesktopNotifier& notifier, const std::string& body) {
+  if (!notifier.notify(localized("Koravo Voice は起動しませんでした"), body)) {
+    debugLog("[App] 起動しなかったことを通知できなかった");
+  }
+}
+
 QCoro::Task<void> readinessLoop(QPointer<AppDelegate> self, Scheduler& scheduler, CancellationToken token,
                                 std::function<void()> refresh, std::function<void()> start) {
   while (!token.isCancelled() && self) {
@@ -37,6 +46,8 @@ AppDelegate::AppDelegate(Platform& platform, Services services, std::filesystem:
 
 AppDelegate::~AppDelegate() {
   if (readinessToken_) readinessToken_->cancel();
+  // The lock's descriptor closes with this object: its number may soon name another file.
+  if (singleInstance_.descriptor() >= 0 && services_.holdsSingleInstance) services_.holdsSingleInstance(-1, -1);
 }
 
 std::string AppDelegate::permissionLine() const {
@@ -48,8 +59,14 @@ AppDelegate::Launch AppDelegate::applicationDidFinishLaunching() {
   // 1. An older running copy under one of the application's identifiers takes over.
   auto& instances = platform_.runningInstances();
   if (const auto twin = runningTwinInstance(instances, twinBundleIdentifiers())) {
-    debugLog("[App] 二重起動を中止: 既存 pid=" + std::to_string(twin->pid));
-    instances.activate(*twin);
+    const std::string pid = std::to_string(twin->pid);
+    debugLog("[App] 二重起動を中止: 既存 pid=" + pid);
+    if (!instances.activate(*twin)) {
+      debugLog("[App] 既存 pid=" + pid + " が前面に出る求めに応答しない");
+      tellNotStarted(platform_.desktopNotifier(),
+                     ReasonLocalizer::fill(localized("すでに起動している Koravo Voice（pid %@）が応答しません。終了させてから、もう一度起動してください。"),
+                                           {pid}));
+    }
     call(services_.terminate);
     return Launch::handedOver;
   }
@@ -57,6 +74,10 @@ AppDelegate::Launch AppDelegate::applicationDidFinishLaunching() {
   try {
     if (!singleInstance_.acquire(supportFolder_)) {
       debugLog("[App] 二重起動を中止: 音声入力の実行権は取得済み");
+      // Held by a copy this session's bus does not know (another session of the same user): nothing
+      // was brought to the front.
+      tellNotStarted(platform_.desktopNotifier(),
+                     localized("ほかのセッションで起動している Koravo Voice が音声入力を使っています。そちらを終了してから、もう一度起動してください。"));
       call(services_.terminate);
       return Launch::lockHeld;
     }
@@ -71,6 +92,9 @@ AppDelegate::Launch AppDelegate::applicationDidFinishLaunching() {
     instances.publish(*identifier, [self] {
       if (self) call(self->services_.bringToFront);
     });
+  }
+  if (services_.holdsSingleInstance) {
+    services_.holdsSingleInstance(singleInstance_.descriptor(), instances.publishedSocket().value_or(-1));
   }
   // 3.-5. The microphone state is read for the start line; the legacy log goes.
   const bool microphone = call(services_.microphoneGranted);

@@ -52,6 +52,9 @@ class AppDelegate : public QObject {
     // Reads the mark of a last quit that left settings unsaved, so the menu and the settings say so; only
     // the copy that goes on running reads it.
     std::function<void()> readLastQuitMark;
+    // This copy now runs as the single instance: what makes it so (the lock's descriptor, and the socket
+    // that holds its bus name, -1 when none) for a forced end to let go of; -1 and -1 once it no longer is.
+    std::function<void(int lockDescriptor, int busSocket)> holdsSingleInstance;
   };
 
   enum class Launch { running, handedOver, lockHeld, lockFailed };
@@ -59,7 +62,9 @@ class AppDelegate : public QObject {
   AppDelegate(Platform& platform, Services services, std::filesystem::path supportFolder, QObject* parent = nullptr);
   ~AppDelegate() override;
 
-  // The start-up sequence; anything but `running` has asked the application to terminate.
+  // The start-up sequence; anything but `running` has asked the application to terminate. A launch that
+  // ends because a copy that does not answer, or one this session cannot reach, holds the application
+  // says so in a desktop notification: it would end unseen otherwise.
   Launch applicationDidFinishLaunching();
   // The shut-down sequence: the MCP bridge, the readiness loop, the controller.
   void applicationWillTerminate();

@@ -15,6 +15,8 @@
 #include <memory>
 #include <mutex>
 #include <poll.h>
+#include <sys/file.h>
+#include <sys/socket.h>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -35,6 +37,8 @@ constexpr unsigned char kOwnQuit = 0xFF;
 std::mutex forcedQuitMutex;
 std::vector<std::string> forcedQuitFiles;
 std::atomic<bool> armed{false};
+std::atomic<int> forcedQuitLock{-1};
+std::atomic<int> forcedQuitBusSocket{-1};
 // SIGHUP is left alone when the process was started to ignore it (nohup).
 std::atomic<bool> hangUpHandled{false};
 std::atomic<long long> graceMs{TerminationSignals::kDefaultGrace.count()};
@@ -158,6 +162,9 @@ void watch() {
       std::lock_guard lock(forcedQuitMutex);
       for (const std::string& path : forcedQuitFiles) ::unlink(path.c_str());
     }
+    // After the last words, whose notification may travel over that same bus connection.
+    if (const int lock = forcedQuitLock.load(); lock >= 0) ::flock(lock, LOCK_UN);
+    if (const int bus = forcedQuitBusSocket.load(); bus >= 0) ::shutdown(bus, SHUT_RDWR);
     if (number == kOwnQuit) _exit(EXIT_FAILURE);
     ::signal(number, SIG_DFL);
     ::kill(::getpid(), number);
@@ -203,6 +210,11 @@ TerminationSignals::~TerminationSignals() {
 void TerminationSignals::removeOnForcedQuit(const std::string& path) {
   std::lock_guard lock(forcedQuitMutex);
   forcedQuitFiles.push_back(path);
+}
+
+void TerminationSignals::releaseOnForcedQuit(int lockDescriptor, int busSocket) {
+  forcedQuitLock.store(lockDescriptor);
+  forcedQuitBusSocket.store(busSocket);
 }
 
 void TerminationSignals::quitBegan() {

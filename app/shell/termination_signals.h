@@ -2,9 +2,11 @@
 // writes the signal number to a pipe, and the main loop reads it and runs the given action (the
 // application's quit, so the shut-down sequence runs). A watchdog outside the main loop ends the process
 // when that quit, or the application's own once it has begun, has not finished within the grace period,
-// after saying so in the debug log (with what the quit had made ready to say should it hang) and removing
-// the files named for it: a main loop stuck inside a library or on a hung disk must not make the
-// application unkillable but by SIGKILL. One instance per process.
+// after saying so in the debug log (with what the quit had made ready to say should it hang), removing
+// the files named for it and letting go of what makes the process the single instance: a main loop stuck
+// inside a library or on a hung disk must not make the application unkillable but by SIGKILL, nor keep
+// the next start from running while a thread stuck in the kernel keeps the process from finishing. One
+// instance per process.
 #pragma once
 
 #include "KoravoCore/support/clock.h"
@@ -43,6 +45,10 @@ class TerminationSignals : public QObject {
 
   // A file (the MCP socket) that a forced end removes, as the orderly shut-down would have.
   static void removeOnForcedQuit(const std::string& path);
+  // What makes this process the single instance, let go of by a forced end with system calls that wait
+  // on nothing: the lock held on `lockDescriptor` is released, and `busSocket` (the bus connection that
+  // owns the process's names) is shut down, so the bus drops the names. -1 for none.
+  static void releaseOnForcedQuit(int lockDescriptor, int busSocket);
   // The application's own quit has begun (no signal asked for it): it too is ended after the grace period.
   static void quitBegan();
   // Hands the watchdog what a forced end says from now on; none takes it back. Safe from any thread.

@@ -47,7 +47,7 @@ class FakePlatform final : public Platform {
   WorkspacePort& workspace() override { return desktop; }
   BrowserTabOpener::Browser& browser() override { return browsers; }
   std::unique_ptr<SystemAudioSource> makeSystemAudioSource() override;
-  RunningInstances& runningInstances() override { return instances; }
+  RunningInstances& runningInstances() override { return realInstances ? *realInstances : instances; }
   SessionEvents& sessionEvents() override { return session; }
   OutputVolume* outputVolume() override { return realOutput ? realOutput : &output; }
   KeyGrabber& keyGrabber() override { return grabber; }
@@ -81,6 +81,8 @@ class FakePlatform final : public Platform {
   OutputVolume* realOutput = nullptr;
   // The desktop's own notification service instead of `notifier`.
   DesktopNotifier* realNotifier = nullptr;
+  // The desktop's own running copies (the session bus) instead of `instances`.
+  RunningInstances* realInstances = nullptr;
   // Shared by every system-audio source this platform makes.
   std::shared_ptr<test::FakeSystemAudioSource::Shared> systemAudio = std::make_shared<test::FakeSystemAudioSource::Shared>();
 

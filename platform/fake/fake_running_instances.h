@@ -14,12 +14,15 @@ class FakeRunningInstances final : public RunningInstances {
   std::optional<std::string> published;
   std::function<void()> onActivate;
   bool publishSucceeds = true;
+  // What activate() answers.
+  bool answers = true;
+  std::optional<int> socket;
 
   std::vector<RunningApplication> runningApplications(const std::vector<std::string>&) override { return running; }
   RunningApplication currentApplication() override { return self; }
   bool activate(const RunningApplication& application) override {
     activated.push_back(application.pid);
-    return true;
+    return answers;
   }
   bool publish(const std::string& bundleIdentifier, std::function<void()> handler) override {
     if (!publishSucceeds) return false;
@@ -27,6 +30,7 @@ class FakeRunningInstances final : public RunningInstances {
     onActivate = std::move(handler);
     return true;
   }
+  std::optional<int> publishedSocket() const override { return published ? socket : std::nullopt; }
 };
 
 }  // namespace koravo::fake

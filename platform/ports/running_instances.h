@@ -33,6 +33,9 @@ class RunningInstances {
   // Presents this process under `bundleIdentifier`; `onActivate` runs on the main thread whenever
   // another launch activates it. False when the identifier could not be taken.
   virtual bool publish(const std::string& bundleIdentifier, std::function<void()> onActivate) = 0;
+  // The socket over which this process holds what publish() took: shutting it down gives the identifier
+  // up at once, with no answer awaited (a forced end does). None before a publish, or where unknown.
+  virtual std::optional<int> publishedSocket() const = 0;
 };
 
 }  // namespace koravo

@@ -6,6 +6,8 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 
+#include <dbus/dbus.h>
+
 #include <sstream>
 #include <unistd.h>
 
@@ -136,6 +138,15 @@ bool DBusRunningInstances::publish(const std::string& bundleIdentifier, std::fun
   adaptor_ = std::move(object);
   published_ = bundleIdentifier;
   return true;
+}
+
+std::optional<int> DBusRunningInstances::publishedSocket() const {
+  auto* connection = static_cast<DBusConnection*>(connection_.internalPointer());
+  int socket = -1;
+  if (!published_ || connection == nullptr || !dbus_connection_get_socket(connection, &socket) || socket < 0) {
+    return std::nullopt;
+  }
+  return socket;
 }
 
 }  // namespace koravo

@@ -24,6 +24,7 @@ class DBusRunningInstances final : public RunningInstances {
   RunningApplication currentApplication() override;
   bool activate(const RunningApplication& application) override;
   bool publish(const std::string& bundleIdentifier, std::function<void()> onActivate) override;
+  std::optional<int> publishedSocket() const override;
 
   // When the process started, from /proc (none when it cannot be read).
   static std::optional<WallTime> processStartTime(pid_t pid);

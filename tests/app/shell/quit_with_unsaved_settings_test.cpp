@@ -141,7 +141,7 @@ TEST_F(QuitWithUnsavedSettings, itsWordsAndTheMarkAreReadyBeforeTheWriteAndStayO
     } else {
       EXPECT_EQ(result, told.body);
       EXPECT_TRUE(logged(failedLine, linesBefore)) << testing::PrintToString(log.lines());
-      EXPECT_EQ(notifier.shown().size(), toldBefore + 1);
+      ASSERT_EQ(notifier.shown().size(), toldBefore + 1);
       EXPECT_EQ(notifier.shown().back(), told);
       const auto mark = UnsavedQuitMark::take(stateFolder());
       ASSERT_TRUE(mark.has_value());

@@ -1,6 +1,7 @@
 #include "app/shell/termination_signals.h"
 
 #include "KoravoCore/log/debug_log.h"
+#include "app/shell/single_instance_guard.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/temp_dir.h"
 
@@ -18,7 +19,10 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <poll.h>
 #include <string>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 #include <vector>
 
@@ -109,26 +113,74 @@ TEST(TerminationSignals, aHangUpIgnoredAtStartStaysIgnored) {
   ::sigaction(SIGHUP, &before, nullptr);
 }
 
+// A unix socket at `path`, listening or connected to it; -1 when it cannot be made.
+int unixSocket(const std::filesystem::path& path, bool listening) {
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string name = path.string();
+  if (fd < 0 || name.size() >= sizeof address.sun_path) return -1;
+  name.copy(address.sun_path, name.size());
+  auto* raw = reinterpret_cast<sockaddr*>(&address);
+  const bool ok = listening ? ::bind(fd, raw, sizeof address) == 0 && ::listen(fd, 1) == 0
+                            : ::connect(fd, raw, sizeof address) == 0;
+  if (!ok) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
 // A main loop that never comes back (stuck inside a library) cannot run the orderly quit: the watchdog
-// ends the process after the grace period and removes the socket file the shut-down would have.
-TEST(TerminationSignals, aStuckMainLoopIsEndedWithinThreeSecondsAndItsSocketFileRemoved) {
+// ends the process after the grace period, removes the socket file the shut-down would have, and lets go
+// of the single-instance lock and the bus connection first: a process that cannot finish (a thread stuck
+// in the kernel keeps its descriptors open, as the grandchild here does) holds neither.
+TEST(TerminationSignals, aStuckMainLoopIsEndedWithinThreeSecondsAndLetsGoOfWhatMakesItTheOnlyCopy) {
   if (const char* socket = std::getenv("KORAVO_STUCK_CHILD_SOCKET")) {
-    DebugLog::shared().setFolder(std::filesystem::path(socket).parent_path());
+    const std::filesystem::path folder = std::filesystem::path(socket).parent_path();
+    DebugLog::shared().setFolder(folder);
     TerminationSignals handler([](int) {});
     TerminationSignals::removeOnForcedQuit(socket);
+    static SingleInstanceGuard lock;
+    const int bus = unixSocket(folder / "bus", false);
+    if (!lock.acquire(folder / "support") || bus < 0) std::_Exit(3);
+    TerminationSignals::releaseOnForcedQuit(lock.descriptor(), bus);
+    // Outlives this process with the same descriptors, as a thread that never returns would keep them.
+    const pid_t keeper = ::fork();
+    if (keeper == 0) {
+      ::alarm(60);
+      for (;;) ::pause();
+    }
+    std::ofstream(folder / "keeper") << keeper;
     std::printf("armed\n");
     std::fflush(stdout);
     for (;;) ::pause();  // the main loop never reads the signal's pipe again
   }
-  test::TempDir dir;
+  test::TempDir dir{"kvstuck"};
   const std::filesystem::path socket = dir.path() / "mcp.sock";
   std::ofstream(socket) << "";
+  const int bus = unixSocket(dir.path() / "bus", true);
+  ASSERT_GE(bus, 0);
   QProcess child;
   const qint64 elapsed = terminateArmedChild(child, "KORAVO_STUCK_CHILD_SOCKET", socket.string());
+  const int keeper = std::atoi(test::readFile(dir.path() / "keeper").c_str());
   ASSERT_GE(elapsed, 0) << child.readAllStandardError().toStdString();
   EXPECT_LT(elapsed, 3000) << "the watchdog ended it too late";
   EXPECT_EQ(child.exitStatus(), QProcess::CrashExit) << "it ended by the signal, as an unhandled SIGTERM does";
   EXPECT_FALSE(std::filesystem::exists(socket));
+
+  ASSERT_GT(keeper, 0);
+  ASSERT_EQ(::kill(keeper, 0), 0) << "the descriptors' keeper is gone";
+  SingleInstanceGuard next;
+  EXPECT_TRUE(next.acquire(dir.path() / "support")) << "the lock is still held";
+  const int peer = ::accept4(bus, nullptr, nullptr, SOCK_CLOEXEC);
+  ASSERT_GE(peer, 0);
+  pollfd hungUp{peer, POLLIN, 0};
+  char byte = 0;
+  EXPECT_TRUE(::poll(&hungUp, 1, 5000) == 1 && ::read(peer, &byte, 1) == 0) << "the bus connection is still open";
+  ::kill(keeper, SIGKILL);
+  ::close(peer);
+  ::close(bus);
 }
 
 // Before it ends the process the watchdog says why in the debug log, on the clock it was given: the

@@ -93,11 +93,18 @@ bool waitForFocusIn(Display* display, Window window) {
   return false;
 }
 
-// The pixels of `window` as the screen shows them; none when it cannot be read.
+// The pixels of `window` as the screen shows them, read from the root window: a window's own contents
+// (what reading the window itself gives, from its backing store) can be drawn while the screen shows it
+// black. None when it cannot be read.
 QImage grab(Display* display, Window window) {
   XWindowAttributes attributes;
   if (XGetWindowAttributes(display, window, &attributes) == 0) return {};
-  XImage* image = XGetImage(display, window, 0, 0, static_cast<unsigned>(attributes.width),
+  const Window root = DefaultRootWindow(display);
+  int x = 0;
+  int y = 0;
+  Window child = None;
+  if (window != root && XTranslateCoordinates(display, window, root, 0, 0, &x, &y, &child) == 0) return {};
+  XImage* image = XGetImage(display, root, x, y, static_cast<unsigned>(attributes.width),
                             static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
   if (image == nullptr) return {};
   QImage shown;
@@ -139,6 +146,44 @@ bool saveScreenOf(Display* display, Window window, const std::string& name, cons
   }
   return false;
 }
+
+// Whether a window manager runs on the display (it names its check window on the root window).
+bool windowManagerRuns(Display* display) {
+  Atom type = None;
+  int format = 0;
+  unsigned long items = 0;
+  unsigned long after = 0;
+  unsigned char* data = nullptr;
+  const bool runs = XGetWindowProperty(display, DefaultRootWindow(display),
+                                       XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False), 0, 1, False, XA_WINDOW,
+                                       &type, &format, &items, &after, &data) == Success &&
+                    data != nullptr && items == 1;
+  if (data != nullptr) XFree(data);
+  return runs;
+}
+
+// openbox, as a desktop of a window manager alone runs it, for the life of the test; none when one runs.
+class Openbox {
+ public:
+  explicit Openbox(Display* display) {
+    if (windowManagerRuns(display)) return;
+    process_.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (!windowManagerRuns(display) && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(20ms);
+  }
+  ~Openbox() {
+    if (process_.state() != QProcess::NotRunning) {
+      process_.terminate();
+      if (!process_.waitForFinished(5000)) process_.kill();
+      process_.waitForFinished(5000);
+    }
+  }
+  Openbox(const Openbox&) = delete;
+  Openbox& operator=(const Openbox&) = delete;
+
+ private:
+  QProcess process_;
+};
 
 class ApplicationInstance : public testing::Test {
  protected:
@@ -323,13 +368,16 @@ TEST_F(ApplicationInstance, theOpenTrayMenuAnswersTheKeysItShows) {
 
 // With the settings folder unwritable (a file stands where it goes), Quit from the tray menu asks first:
 // Return keeps the application running, and the next Quit, answered "quit anyway", ends it with the log
-// line and the mark for the next start, which then says so in its tray menu.
+// line and the mark for the next start, which then says so in its tray menu. Under a window manager, with
+// the settings window open, the screen shows the question drawn.
 TEST_F(ApplicationInstance, aTrayQuitWithSettingsUnsavedAsksFirstAndTheNextStartSaysWhatWasLost) {
   requireService(QDBusConnection::sessionBus().isConnected(), "D-Bus session bus");
   const test::XDisplay x;
   requireService(x.get() != nullptr, "X display");
   Display* display = x.get();
   requireService(x.hasXTest(), "XTest");
+  const Openbox windowManager(display);
+  requireService(windowManagerRuns(display), "a window manager (openbox)");
   test::StandInTray tray(display);
   ASSERT_FALSE(tray.anotherTrayRuns()) << "a tray already runs";
   ASSERT_TRUE(tray.claim());
@@ -370,6 +418,14 @@ TEST_F(ApplicationInstance, aTrayQuitWithSettingsUnsavedAsksFirstAndTheNextStart
   ASSERT_NE(openMenu(first, 1), static_cast<Window>(None)) << log();
   test::pressChord(display, {XK_Control_L, XK_comma});
   ASSERT_TRUE(logShows("[Settings] 設定フォルダを作れなかった: " + settingsFolder.string())) << log();
+  const auto isSettings = [&](Window window) {
+    const std::string title = titleOf(display, window);
+    return title == "設定" || title == "Settings";
+  };
+  // The window manager hands the focus to the new window once it is up: a menu opened before that closes.
+  const Window settingsShown = waitForWindow(display, first.processId(), isSettings);
+  ASSERT_NE(settingsShown, static_cast<Window>(None)) << log();
+  ASSERT_TRUE(waitForFocusIn(display, settingsShown)) << log();
 
   ASSERT_NE(openMenu(first, 3), static_cast<Window>(None)) << log();
   const QImage beforeQuestion = grab(display, DefaultRootWindow(display));
@@ -421,11 +477,9 @@ TEST_F(ApplicationInstance, aTrayQuitWithSettingsUnsavedAsksFirstAndTheNextStart
   // SIGTERM while the question is up still quits, in the orderly way.
   test::pressChord(display, {XK_Control_L, XK_comma});
   // The menu goes once the keys are let go; a click on the icon before that only closes it.
-  const auto isSettings = [&](Window window) {
-    const std::string title = titleOf(display, window);
-    return title == "設定" || title == "Settings";
-  };
-  ASSERT_NE(waitForWindow(display, second.processId(), isSettings), static_cast<Window>(None)) << log();
+  const Window secondSettings = waitForWindow(display, second.processId(), isSettings);
+  ASSERT_NE(secondSettings, static_cast<Window>(None)) << log();
+  ASSERT_TRUE(waitForFocusIn(display, secondSettings)) << log();
   ASSERT_TRUE(openMenu(second, 3) != static_cast<Window>(None)) << log();
   test::pressChord(display, {XK_Control_L, XK_q});
   ASSERT_NE(questionWindow(second), static_cast<Window>(None)) << log();

@@ -69,6 +69,10 @@ class StandInTray {
 
   // Shows the icon inside the tray at (x, y) of the screen, as a panel embeds it.
   void embed(Window icon, int x, int y) {
+    // Where it is put, as a panel is: no window manager places or frames it.
+    XSetWindowAttributes unmanaged{};
+    unmanaged.override_redirect = True;
+    XChangeWindowAttributes(display_, tray_, CWOverrideRedirect, &unmanaged);
     XMoveWindow(display_, tray_, x, y);
     XMapWindow(display_, tray_);
     XReparentWindow(display_, icon, tray_, 0, 0);

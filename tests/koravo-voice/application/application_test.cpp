@@ -454,9 +454,10 @@ void chooseQuit(MenuBarExtra& menuBar) {
   ADD_FAILURE() << "the menu has no quit item";
 }
 
-// A quit the user asks for while settings changes are not on disk asks first, naming the folder: keeping
-// the application running leaves it running and asks again at the next quit, quitting anyway quits, and
-// changes that reach the disk meanwhile let the quit go on. With everything saved nothing is asked.
+// A quit the user asks for (tray Quit, or Restart now after a display-language change) while settings
+// changes are not on disk asks first, naming the folder: keeping the application running leaves it
+// running and asks again at the next quit, quitting anyway quits (a restart starts the next copy first),
+// and changes that reach the disk meanwhile let the quit go on. With everything saved nothing is asked.
 TEST_F(ComposedApplicationTest, AQuitTheUserAsksForWithSettingsUnsavedAsksFirst) {
   enum class Answer { nothingToAsk, keepRunning, quitAnyway, changesLandMeanwhile };
   const std::pair<const char*, Answer> cases[] = {
@@ -465,40 +466,59 @@ TEST_F(ComposedApplicationTest, AQuitTheUserAsksForWithSettingsUnsavedAsksFirst)
       {"quit anyway", Answer::quitAnyway},
       {"the changes land while it asks", Answer::changesLandMeanwhile},
   };
+  for (const bool restart : {false, true})
   for (const auto& [name, answer] : cases) {
-    SCOPED_TRACE(name);
+    SCOPED_TRACE(std::string(restart ? "Restart now, " : "tray Quit, ") + name);
     TempDir folder{"kvask"};
     // Made first, so the store that writes through it goes first.
     FullDisk disk;
     PrivateStores own{platform, folder.path(), "composition.ask" + std::to_string(++domains)};
     own.store->setFileWriter(disk.writer());
     int quits = 0;
+    int relaunches = 0;
     ApplicationOverrides overrides;
     overrides.quit = [&quits] { ++quits; };
+    overrides.relaunch = [&relaunches, &quits] {
+      // The next copy is started before this one quits.
+      EXPECT_EQ(quits, 0);
+      ++relaunches;
+      return true;
+    };
     app = std::make_unique<Application>(platform, updater, reports, own.stores(), overrides);
+    const auto askToQuit = [&] {
+      if (!restart) {
+        chooseQuit(app->menuBar());
+        return;
+      }
+      auto* button = app->openSettings(SettingsTab::general).findChild<QPushButton*>(QStringLiteral("display.restart"));
+      ASSERT_NE(button, nullptr);
+      button->click();
+    };
     if (answer != Answer::nothingToAsk) {
       disk.full = true;
       own.settings.setPlaySounds(!own.settings.playSounds());
       ASSERT_TRUE(pumpUntil([&] { return app->saveState().unsaved(); }, 10s));
     }
 
-    chooseQuit(app->menuBar());
+    askToQuit();
     settle();
     QuitConfirmation* question = app->quitConfirmation();
     if (answer == Answer::nothingToAsk) {
       EXPECT_EQ(question, nullptr);
       EXPECT_EQ(quits, 1);
+      EXPECT_EQ(relaunches, restart ? 1 : 0);
       app.reset();
       continue;
     }
     ASSERT_NE(question, nullptr);
     EXPECT_TRUE(question->isVisible());
     EXPECT_EQ(quits, 0) << "quit before the user answered";
+    EXPECT_EQ(relaunches, 0) << "restarted before the user answered";
     EXPECT_NE(question->informativeText().toStdString().find((folder.path() / "config").string()), std::string::npos)
         << question->informativeText().toStdString();
-    if (answer == Answer::keepRunning) saveScreenshot(*question, "application", "quit-question");
+    if (answer == Answer::keepRunning && !restart) saveScreenshot(*question, "application", "quit-question");
     // Asked again while it asks: the same question, once.
-    chooseQuit(app->menuBar());
+    askToQuit();
     settle();
     EXPECT_EQ(app->quitConfirmation(), question);
 
@@ -509,7 +529,7 @@ TEST_F(ComposedApplicationTest, AQuitTheUserAsksForWithSettingsUnsavedAsksFirst)
         EXPECT_EQ(quits, 0);
         EXPECT_TRUE(pumpUntil([&] { return app->quitConfirmation() == nullptr; }, 3s));
         // Still running: the next quit asks again.
-        chooseQuit(app->menuBar());
+        askToQuit();
         settle();
         ASSERT_NE(app->quitConfirmation(), nullptr);
         break;
@@ -531,6 +551,7 @@ TEST_F(ComposedApplicationTest, AQuitTheUserAsksForWithSettingsUnsavedAsksFirst)
         break;
     }
     EXPECT_EQ(quits, answer == Answer::keepRunning ? 0 : 1);
+    EXPECT_EQ(relaunches, restart ? quits : 0);
     // A question still up goes with the application it would answer to.
     const QPointer<QuitConfirmation> left = app->quitConfirmation();
     app.reset();
