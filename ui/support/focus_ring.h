@@ -13,7 +13,7 @@ namespace koravo {
 
 class FocusRing : public QObject {
  public:
-  // Follows the focus within `area` (a button, a check box) from now on, in the area's highlight colour.
+  // Follows the focus within `area` (a button, a check box, a combo box) from now on, in the area's highlight colour.
   explicit FocusRing(QWidget& area);
 
   // The ring's widget, drawn around the focused button while one is (none before the first); for tests.
@@ -23,7 +23,7 @@ class FocusRing : public QObject {
   void follow(QWidget* focus);
 
   QWidget& area_;
-  // A QFocusFrame; it may go with the widgets of the area before this object does.
+  // A QFocusFrame; it may go with the widgets around the area before this object does.
   QPointer<QWidget> frame_;
 };
 
