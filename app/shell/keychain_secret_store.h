@@ -6,6 +6,7 @@
 #include "KoravoCore/secrets/secret_store.h"
 #include "platform/ports/keychain_port.h"
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -38,14 +39,18 @@ class KeychainSecretStore final : public SecretStore {
   // True when the item is gone (deleted, or there was none). A refused delete is logged and forgets
   // the cached value, so the next read asks the keyring instead of showing the key as gone.
   bool remove(std::string_view account) override;
+  // The keyring's status when the last read of the account could not tell whether it holds a key (no
+  // keyring service, a locked keyring); none once a read could tell.
+  std::optional<std::int32_t> readFailure(std::string_view account) const;
 
  private:
   std::string service_;
   KeychainPort& keychain_;
   LogFn log_;
-  std::mutex mutex_;
+  mutable std::mutex mutex_;
   // Account -> secret; an entry without a value is an account known to have none.
   std::map<std::string, std::optional<std::string>, std::less<>> cache_;
+  std::map<std::string, std::int32_t, std::less<>> readFailures_;
 };
 
 }  // namespace koravo

@@ -81,18 +81,6 @@ struct Texts {
 };
 const Texts kBothLanguages[] = {{DisplayLanguage::Japanese, "ja"}, {DisplayLanguage::English, "en"}};
 
-// The focus ring around `button` is drawn whole: inside the widget that holds it, and around the button.
-void expectRingShowsWhole(const FocusRing& focusRing, const QWidget* button) {
-  const QFocusFrame* ring = focusRing.frame();
-  ASSERT_TRUE(ring != nullptr && ring->isVisible() && ring->widget() == button);
-  ASSERT_NE(ring->parentWidget(), nullptr);
-  EXPECT_TRUE(ring->parentWidget()->rect().contains(ring->geometry()))
-      << button->objectName().toStdString() << ": ring " << ring->geometry().x() << "," << ring->geometry().y() << " "
-      << ring->geometry().width() << "x" << ring->geometry().height() << " in " << ring->parentWidget()->width() << "x"
-      << ring->parentWidget()->height();
-  EXPECT_TRUE(ring->geometry().contains(button->geometry()) && ring->geometry() != button->geometry());
-}
-
 // Readiness counts Avalon as ready without its key, and so the guide goes on; but every step a newcomer
 // reads says that the key is still missing, and holds a way to its field.
 TEST_F(OnboardingPlainDesktopTest, withAvalonChosenAndNoKeyEveryStepSaysTheKeyIsMissing) {
@@ -344,24 +332,33 @@ TEST_F(OnboardingPlainDesktopTest, theLastStepSaysHowTheSettingsHistoryAndGuideA
   }
 }
 
-// Without a tray, nothing on screen would say how a closed guide comes back: "Set up later", perhaps
-// reached by Tab without being seen, says so before it closes.
-TEST_F(OnboardingPlainDesktopTest, setUpLaterWithoutATraySaysHowTheGuideComesBackBeforeItCloses) {
+// Once closed, nothing on screen says how the guide comes back: "Set up later", perhaps reached by Tab without
+// being seen, says so before it closes: from the tray's menu, or without a tray at the next start.
+TEST_F(OnboardingPlainDesktopTest, setUpLaterSaysHowTheGuideComesBackBeforeItCloses) {
   struct Case {
     DisplayLanguage language;
+    bool tray;
     const char* name;
     std::string notice, close, keep;
   };
   const Case cases[] = {
-      {DisplayLanguage::Japanese, "ja", "閉じると、この案内は次にアプリを起動したときにまた開きます。トレイがないため、それまでは開けません。",
+      {DisplayLanguage::Japanese, false, "without-tray-ja",
+       "閉じると、この案内は次にアプリを起動したときにまた開きます。トレイがないため、それまでは開けません。", "閉じる", "案内を続ける"},
+      {DisplayLanguage::English, false, "without-tray-en",
+       "Once closed, this guide opens again the next time the app starts. With no tray, it cannot be opened before.",
+       "Close", "Keep the guide open"},
+      {DisplayLanguage::Japanese, true, "with-tray-ja",
+       "閉じても、この案内はトレイの波形アイコンのメニューにある「はじめに…」から開けます。次にアプリを起動したときにもまた開きます。",
        "閉じる", "案内を続ける"},
-      {DisplayLanguage::English, "en", "Once closed, this guide opens again the next time the app starts. With no tray, it cannot be opened before.",
+      {DisplayLanguage::English, true, "with-tray-en",
+       "Once closed, this guide opens from “Getting started…” in the menu of the tray's waveform icon, and again the "
+       "next time the app starts.",
        "Close", "Keep the guide open"},
   };
-  trayAvailable = false;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     setCurrentDisplayLanguage(c.language);
+    trayAvailable = c.tray;
     QWidget* frame = reopenAtWelcome();
     if (::testing::Test::HasFailure()) return;
     tabTo(content().laterButton());
@@ -376,8 +373,8 @@ TEST_F(OnboardingPlainDesktopTest, setUpLaterWithoutATraySaysHowTheGuideComesBac
     EXPECT_FALSE(content().laterButton()->isVisibleTo(&content()));
     EXPECT_FALSE(content().nextButton()->isVisibleTo(&content()));
     EXPECT_EQ(frame->focusWidget(), content().keepOpenButton()) << "a second Space keeps the guide";
-    expectRingShowsWhole(*content().focusRing(), content().keepOpenButton());
-    shoot(std::string("1-welcome-set-up-later-without-tray-") + c.name);
+    EXPECT_TRUE(ringSurrounds(content().keepOpenButton()));
+    shoot(std::string("1-welcome-set-up-later-") + c.name);
 
     // Return keeps it too, and the guide goes on as before.
     QTest::keyClick(frame->focusWidget(), Qt::Key_Return);
@@ -395,14 +392,6 @@ TEST_F(OnboardingPlainDesktopTest, setUpLaterWithoutATraySaysHowTheGuideComesBac
     EXPECT_EQ(window->window(), nullptr);
     EXPECT_FALSE(store->contains(settings_keys::onboardingCompleted)) << "it opens again at the next start";
   }
-  // With a tray, its menu is the way back: the button closes at once.
-  trayAvailable = true;
-  window.reset();
-  makeWindow();
-  open();
-  content().laterButton()->click();
-  pump();
-  EXPECT_EQ(window->window(), nullptr);
 }
 
 // When the button that held the focus goes with its row's need (the bus switched on, Avalon chosen), the
@@ -472,7 +461,7 @@ TEST_F(OnboardingPlainDesktopTest, theRingOfTryItLaterShowsWhole) {
   ASSERT_NE(skip, nullptr);
   tabTo(skip);
   ASSERT_EQ(frame->focusWidget(), skip);
-  expectRingShowsWhole(*content().focusRing(), skip);
+  EXPECT_TRUE(ringSurrounds(skip));
   shoot("3-trial-focus-on-try-it-later");
 }
 
