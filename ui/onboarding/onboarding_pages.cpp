@@ -372,6 +372,7 @@ void OnboardingPages::buildCompletion() {
   QVBoxLayout* column = nullptr;
   QWidget* w = addPage("onboarding.page.completion", 20, &column);
   doneIcon_ = new LucideIcon(Icon::circleCheck, 42, w);
+  doneIcon_->setObjectName(QStringLiteral("onboarding.doneIcon"));
   doneIcon_->setForeground(palette().color(QPalette::Highlight));
   column->addWidget(doneIcon_, 0, Qt::AlignLeft);
   PermissionRowView* keyRow = nullptr;

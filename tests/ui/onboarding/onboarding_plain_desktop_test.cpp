@@ -2,6 +2,8 @@
 // input that records nothing, no tray host, and only a keyboard.
 #include "tests/ui/onboarding/onboarding_window_fixture.h"
 
+#include "platform/ports/keychain_port.h"
+#include "ui/icons/lucide_icon.h"
 #include "ui/permissions/permission_row_view.h"
 #include "ui/support/focus_ring.h"
 
@@ -68,6 +70,12 @@ class OnboardingPlainDesktopTest : public OnboardingWindowTest {
     window->window()->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window->window()));
     pump();
+  }
+  // The large mark of the last step: a tick once all is set.
+  std::optional<Icon> doneIcon() {
+    auto* icon = content().findChild<LucideIcon*>("onboarding.doneIcon");
+    if (icon == nullptr || !icon->isVisibleTo(&content())) return std::nullopt;
+    return icon->icon();
   }
   void tabTo(QWidget* target) {
     QWidget* frame = window->window();
@@ -144,6 +152,7 @@ TEST_F(OnboardingPlainDesktopTest, withAvalonChosenAndNoKeyEveryStepSaysTheKeyIs
     clickNext();
     ASSERT_EQ(window->session()->progress().step, OnboardingStep::completion);
     EXPECT_EQ(title(), c.doneTitle);
+    EXPECT_EQ(doneIcon(), Icon::circleDashed) << "no done tick while the key is missing";
     key = shownRow(PermissionKind::speechModel);
     ASSERT_NE(key, nullptr);
     EXPECT_EQ(detailOf(key), c.keyDetail);
@@ -153,6 +162,7 @@ TEST_F(OnboardingPlainDesktopTest, withAvalonChosenAndNoKeyEveryStepSaysTheKeyIs
     secrets->write("sk-avalon-key", "speech.avalon");
     ASSERT_NO_FATAL_FAILURE(comeBack());
     EXPECT_EQ(title(), c.allSet);
+    EXPECT_EQ(doneIcon(), Icon::circleCheck);
     EXPECT_EQ(shownRow(PermissionKind::speechModel), nullptr);
     shoot(std::string("5-completion-avalon-with-key-") + c.name);
     content().backButton()->click();
@@ -492,6 +502,127 @@ TEST_F(OnboardingPlainDesktopTest, onlyAPlainReturnPressesTheMainButton) {
       pump();
       EXPECT_EQ(window->session()->progress().step, c.presses ? OnboardingStep::preparation : OnboardingStep::welcome);
     }
+  }
+}
+
+// Without a keyring service no key can be kept: each key card says so and names what to install, in the words the
+// Input tab uses when a save fails that way; with a keyring it says that the key is kept there.
+TEST_F(OnboardingPlainDesktopTest, withoutAKeyringTheKeyCardsSayTheKeyCannotBeKeptAndWhatToInstall) {
+  struct Case {
+    DisplayLanguage language;
+    bool keyring;
+    const char* name;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {DisplayLanguage::Japanese, false, "no-keyring-ja",
+       "録音をAvalonで文字にするために使います。\nキーリングのサービス（Secret Service）が動いていないため、保存できませんでした。\n"
+       "Debianではgnome-keyringパッケージが提供します。"},
+      {DisplayLanguage::English, false, "no-keyring-en",
+       "Used to turn recordings into text with Avalon.\nCould not save: no keyring service (Secret Service) is running.\nOn "
+       "Debian, the gnome-keyring package provides one."},
+      {DisplayLanguage::Japanese, true, "keyring-ja", "録音をAvalonで文字にするために使います。キーはキーリングに保存されます。"},
+      {DisplayLanguage::English, true, "keyring-en", "Used to turn recordings into text with Avalon. The key is kept in the keyring."},
+  };
+  settings->setSpeechProvider(SpeechProvider::avalon);
+  settings->setLocaleIdentifier("ja-JP");
+  makeReady();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    setCurrentDisplayLanguage(c.language);
+    const std::optional<std::int32_t> noService =
+        c.keyring ? std::nullopt : std::optional<std::int32_t>(keychain_status::kNotAvailable);
+    platform.secrets.failReads(std::nullopt);
+    platform.secrets.failRemoves(noService);
+    secrets->remove("speech.avalon");
+    platform.secrets.failReads(noService);
+    window.reset();
+    store->set(settings_keys::onboardingStep, DefaultsValue(std::int64_t{1}));
+    makeWindow();
+    open();
+    ASSERT_TRUE(checkAnswered());
+    pump();
+    const auto expectReason = [&](const std::string& shot) {
+      ASSERT_NE(shownRow(PermissionKind::speechModel), nullptr);
+      EXPECT_TRUE(pageShows(c.reason)) << shot;
+      EXPECT_EQ(pageShows("Secret Service"), !c.keyring) << shot;
+      shoot(shot + c.name);
+    };
+    expectReason("2-preparation-avalon-key-");
+    clickNext();
+    ASSERT_EQ(window->session()->progress().step, OnboardingStep::trial);
+    expectReason("3-trial-avalon-key-");
+    content().findChild<QPushButton*>("onboarding.skip")->click();
+    pump();
+    clickNext();
+    ASSERT_EQ(window->session()->progress().step, OnboardingStep::completion);
+    expectReason("5-completion-avalon-key-");
+
+    // A keyring service started meanwhile: back in the guide, the card says the key is kept there.
+    if (!c.keyring) {
+      platform.secrets.failReads(std::nullopt);
+      ASSERT_NO_FATAL_FAILURE(comeBack());
+      EXPECT_TRUE(pageShows(localized("録音をAvalonで文字にするために使います。キーはキーリングに保存されます。")));
+    }
+  }
+  platform.secrets.failReads(std::nullopt);
+  platform.secrets.failRemoves(std::nullopt);
+}
+
+// The preparation step counts the rows it shows: two with Avalon and its key saved (no speech model to set up),
+// three otherwise; and the first step says where the chosen recognizer runs.
+TEST_F(OnboardingPlainDesktopTest, theTextsFollowTheChosenRecognizer) {
+  struct Case {
+    DisplayLanguage language;
+    SpeechProvider provider;
+    bool keySaved;
+    const char* name;
+    std::size_t rows;
+    std::string subtitle, status, recognition;
+  };
+  const Case cases[] = {
+      {DisplayLanguage::Japanese, SpeechProvider::apple, false, "on-device-ja", 3, "音を拾い、文字にして、入力するための3つの準備です。",
+       "3つの準備がそろうと、次へ進めます", "音声認識は、このパソコンの中で行います。"},
+      {DisplayLanguage::English, SpeechProvider::apple, false, "on-device-en", 3,
+       "Three things to hear you, turn speech into text and type it.", "Once all three are ready, you can continue",
+       "Speech recognition runs on this computer."},
+      {DisplayLanguage::Japanese, SpeechProvider::avalon, true, "avalon-ja", 2, "音を拾い、文字にして、入力するための2つの準備です。",
+       "2つの準備がそろうと、次へ進めます", "音声認識は、Avalon（Aqua Voice）のサーバーで行います。"},
+      {DisplayLanguage::English, SpeechProvider::avalon, true, "avalon-en", 2,
+       "Two things to hear you, turn speech into text and type it.", "Once both are ready, you can continue",
+       "Speech recognition runs on the servers of Avalon (Aqua Voice)."},
+      {DisplayLanguage::Japanese, SpeechProvider::avalon, false, "avalon-without-key-ja", 3,
+       "音を拾い、文字にして、入力するための3つの準備です。", "3つの準備がそろうと、次へ進めます",
+       "音声認識は、Avalon（Aqua Voice）のサーバーで行います。"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    setCurrentDisplayLanguage(c.language);
+    settings->setSpeechProvider(c.provider);
+    settings->setLocaleIdentifier(c.provider == SpeechProvider::avalon ? "ja-JP" : "en-US");
+    if (c.keySaved) {
+      secrets->write("sk-avalon-key", "speech.avalon");
+    } else {
+      secrets->remove("speech.avalon");
+    }
+    // Not ready, so that the status line counts what is still to come.
+    platform.accessibility.trusted = false;
+    permissions->refresh(settings->localeIdentifier());
+    ASSERT_TRUE(pumpUntil([&] { return permissions->snapshot().speechModelSupported.has_value(); }));
+    reopenAtWelcome();
+    EXPECT_EQ(text("onboarding.recognitionPlace"), c.recognition);
+    shoot(std::string("1-welcome-recognition-") + c.name);
+    clickNext();
+    ASSERT_EQ(window->session()->progress().step, OnboardingStep::preparation);
+    pump();
+    std::size_t shown = 0;
+    for (auto* row : content().currentPage()->findChildren<PermissionRowView*>()) {
+      if (row->isVisibleTo(content().currentPage())) ++shown;
+    }
+    EXPECT_EQ(shown, c.rows);
+    EXPECT_EQ(text("onboarding.subtitle"), c.subtitle);
+    EXPECT_EQ(text("onboarding.preparation.status"), c.status);
+    shoot(std::string("2-preparation-count-") + c.name);
   }
 }
 
