@@ -153,15 +153,15 @@ PreparationTexts preparationTexts(const OnboardingContentValues& v) {
 }
 
 // A card holding one row and its reason, as the preparation page shows each.
-QFrame* rowCard(QWidget* parent, const PermissionRow& row, const OnboardingContentActions& actions,
-                PermissionRowView** view, QLabel** why) {
+QFrame* rowCard(QWidget* parent, const PermissionRow& row, const std::optional<std::string>& keyringProblem,
+                const OnboardingContentActions& actions, PermissionRowView** view, QLabel** why) {
   QVBoxLayout* inner = nullptr;
   QFrame* box = card(parent, &inner, 8);
   *view = new PermissionRowView(row, [&actions](const PermissionRow& r) {
     if (actions.perform) actions.perform(r);
   }, box);
   inner->addWidget(*view);
-  *why = label(q(reason(row, std::nullopt)), box, true);
+  *why = label(q(reason(row, keyringProblem)), box, true);
   inner->addWidget(*why);
   return box;
 }
@@ -316,7 +316,7 @@ void OnboardingPages::buildTrial() {
   inner->addWidget(trialResult_);
   column->addWidget(box);
   PermissionRowView* keyRow = nullptr;
-  trialKeyCard_ = rowCard(w, avalonKeyRow(), actions_, &keyRow, &trialKeyReason_);
+  trialKeyCard_ = rowCard(w, avalonKeyRow(), std::nullopt, actions_, &keyRow, &trialKeyReason_);
   column->addWidget(trialKeyCard_);
 
   trialErrorRow_ = new QWidget(w);
@@ -376,7 +376,7 @@ void OnboardingPages::buildCompletion() {
   doneIcon_->setForeground(palette().color(QPalette::Highlight));
   column->addWidget(doneIcon_, 0, Qt::AlignLeft);
   PermissionRowView* keyRow = nullptr;
-  completionKeyCard_ = rowCard(w, avalonKeyRow(), actions_, &keyRow, &completionKeyReason_);
+  completionKeyCard_ = rowCard(w, avalonKeyRow(), std::nullopt, actions_, &keyRow, &completionKeyReason_);
   column->addWidget(completionKeyCard_);
   QVBoxLayout* inner = nullptr;
   QFrame* box = card(w, &inner, 17);
@@ -474,8 +474,7 @@ void OnboardingPages::updatePreparation(const OnboardingContentValues& v) {
     for (const PermissionRow& row : rows) {
       PermissionRowView* view = nullptr;
       QLabel* why = nullptr;
-      QFrame* box = rowCard(pages_[1], row, actions_, &view, &why);
-      why->setText(q(reason(row, v.keyringProblem)));
+      QFrame* box = rowCard(pages_[1], row, v.keyringProblem, actions_, &view, &why);
       permissionCards_->addWidget(box);
       cards_.push_back(box);
       cardRows_.push_back(view);

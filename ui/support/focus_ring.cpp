@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFocusFrame>
+#include <QPointer>
 #include <QProxyStyle>
 
 namespace koravo {
@@ -19,6 +20,16 @@ class RingAboveWidgets : public QProxyStyle {
     return QProxyStyle::styleHint(hint, option, widget, data);
   }
 };
+
+// One for the run: a ring may outlive the widgets that made it, and a style must outlive the widgets that use it.
+QStyle* ringStyle(const QWidget& area) {
+  static QPointer<QStyle> style;
+  if (!style) {
+    style = new RingAboveWidgets(area.style()->name());
+    style->setParent(qApp);
+  }
+  return style;
+}
 
 }  // namespace
 
@@ -40,9 +51,7 @@ void FocusRing::follow(QWidget* focus) {
   if (!frame_) {
     auto* ring = new QFocusFrame(&area_);
     ring->setObjectName(QStringLiteral("focusRing"));
-    auto* style = new RingAboveWidgets(area_.style()->name());
-    style->setParent(ring);
-    ring->setStyle(style);
+    ring->setStyle(ringStyle(area_));
     // The style draws the ring in the text colour; the highlight colour tells it from a frame of the layout.
     QPalette palette = ring->palette();
     palette.setColor(QPalette::WindowText, area_.palette().color(QPalette::Highlight));
