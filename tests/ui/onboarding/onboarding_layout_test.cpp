@@ -9,7 +9,6 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
-#include <QFocusFrame>
 #include <QImage>
 #include <QLabel>
 #include <QPropertyAnimation>
@@ -19,6 +18,7 @@
 #include <QStyle>
 #include <QTest>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -67,9 +67,12 @@ class OnboardingLayoutTest : public OnboardingWindowTest {
     permissions->refresh(settings->localeIdentifier());
     if (!pumpUntil([&] { return permissions->snapshot().speechModelSupported.has_value(); })) return false;
     if (s.trusted && !controller->isReady()) controller->start();
-    const int stored = s.step == OnboardingStep::welcome ? 0 : std::min(rawValue(s.step), 2);
-    store->set(settings_keys::onboardingStep, DefaultsValue(std::int64_t{stored}));
-    if (s.step == OnboardingStep::welcome) store->remove(settings_keys::onboardingStep);
+    // A guide resumes at the trial at most; the later steps are reached from there.
+    if (s.step == OnboardingStep::welcome) {
+      store->remove(settings_keys::onboardingStep);
+    } else {
+      store->set(settings_keys::onboardingStep, DefaultsValue(std::int64_t{std::min(rawValue(s.step), 2)}));
+    }
     makeWindow();
     open();
     if (!QTest::qWaitForWindowActive(window->window())) return false;
@@ -120,16 +123,14 @@ class OnboardingLayoutTest : public OnboardingWindowTest {
            text.left(40).toStdString() + "»";
   }
 
-  // Everything the step shows in its scrolling part, and each control that takes the focus.
+  // Everything the step shows in its scrolling part: texts, icons and controls.
   std::vector<QWidget*> shownThings() {
     std::vector<QWidget*> things;
     QWidget* body = scrollArea().widget();
     for (QWidget* w : body->findChildren<QWidget*>()) {
       const bool thing = qobject_cast<QLabel*>(w) || qobject_cast<QAbstractButton*>(w) || qobject_cast<QComboBox*>(w) ||
                          qobject_cast<LucideIcon*>(w);
-      if (thing && w->isVisibleTo(body) && w->parentWidget()->isVisibleTo(body) && !w->window()->isHidden()) {
-        if (qobject_cast<QFocusFrame*>(w) == nullptr) things.push_back(w);
-      }
+      if (thing && w->isVisibleTo(body)) things.push_back(w);
     }
     return things;
   }
