@@ -1,9 +1,11 @@
 #include "app/onboarding/onboarding_guide.h"
 
-#include "KoravoCore/secrets/secret_store.h"
 #include "KoravoCore/settings/settings_keys.h"
 #include "KoravoCore/speech/locale_tag.h"
+#include "app/shell/keychain_error.h"
+#include "app/shell/keychain_secret_store.h"
 #include "app/shell/tandel_settings.h"
+#include "platform/ports/keychain_port.h"
 
 namespace koravo {
 namespace {
@@ -18,7 +20,7 @@ bool speechModelDescribes(const PermissionSnapshot& snapshot, const std::string&
 
 OnboardingGuide::OnboardingGuide(OnboardingSession& session, DictationController* dictation, TandelSettings& settings,
                                  PermissionStatus& status, DefaultsStore& defaults, MicrophoneCheck& microphone,
-                                 SecretStore& secrets, QObject* parent)
+                                 KeychainSecretStore& secrets, QObject* parent)
     : QObject(parent),
       session_(session),
       dictation_(dictation),
@@ -91,7 +93,16 @@ bool OnboardingGuide::avalonKeyMissing() const {
 void OnboardingGuide::readKey() const {
   keyReadFor_ = settings_.speechProvider();
   // Only whether there is one: the key itself goes no further.
-  if (keyReadFor_ == SpeechProvider::avalon) hasAvalonKey_ = secrets_.read(kAvalonAccount).has_value();
+  if (keyReadFor_ != SpeechProvider::avalon) return;
+  // Asked without the keyring's unlock prompt: a locked keyring gives no key until the user unlocks it.
+  const SecretPresence presence = secrets_.presence(kAvalonAccount);
+  hasAvalonKey_ = presence == SecretPresence::present;
+  keyringMissing_ = presence == SecretPresence::noStore;
+}
+
+std::optional<std::string> OnboardingGuide::keyringProblem() const {
+  if (!avalonKeyMissing() || !keyringMissing_) return std::nullopt;
+  return KeychainError(keychain_status::kNotAvailable).description();
 }
 
 void OnboardingGuide::stepShown(OnboardingStep step) {
@@ -150,9 +161,10 @@ void OnboardingGuide::appeared() {
 void OnboardingGuide::activated() {
   if (!shownStep_) return;
   const bool hadKey = hasAvalonKey_;
+  const bool hadKeyring = !keyringMissing_;
   readKey();
   const MicrophoneCheckResult& heard = microphone_.result();
-  if (hadKey != hasAvalonKey_) emit changed();
+  if (hadKey != hasAvalonKey_ || hadKeyring != !keyringMissing_) emit changed();
   if (shownStep_ == OnboardingStep::preparation && (heard.failed() || heard.kind == MicrophoneCheckResult::Kind::unknown)) {
     checkMicrophone();
   }

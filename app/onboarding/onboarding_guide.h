@@ -15,11 +15,12 @@
 
 #include <functional>
 #include <optional>
+#include <string>
 
 namespace koravo {
 
 class HotkeyPreferences;
-class SecretStore;
+class KeychainSecretStore;
 class TandelSettings;
 
 class OnboardingGuide : public QObject {
@@ -27,7 +28,7 @@ class OnboardingGuide : public QObject {
  public:
   OnboardingGuide(OnboardingSession& session, DictationController* dictation, TandelSettings& settings,
                   PermissionStatus& status, DefaultsStore& defaults, MicrophoneCheck& microphone,
-                  SecretStore& secrets, QObject* parent = nullptr);
+                  KeychainSecretStore& secrets, QObject* parent = nullptr);
 
   OnboardingSession& session() const { return session_; }
   DictationController* dictation() const { return dictation_; }
@@ -42,6 +43,9 @@ class OnboardingGuide : public QObject {
   bool isBusy() const;
   // Avalon is chosen and no key is saved: readiness holds, but nothing said becomes text.
   bool avalonKeyMissing() const;
+  // The key is missing and no keyring service is there to keep one: what the settings say when a save fails
+  // that way, in the display language; none otherwise.
+  std::optional<std::string> keyringProblem() const;
   // What the check heard of the default input on the preparation page.
   const MicrophoneCheckResult& microphone() const { return microphone_.result(); }
 
@@ -85,12 +89,13 @@ class OnboardingGuide : public QObject {
   PermissionStatus& status_;
   DefaultsStore& defaults_;
   MicrophoneCheck& microphone_;
-  SecretStore& secrets_;
+  KeychainSecretStore& secrets_;
   bool snapshotReady_ = false;
   std::optional<OnboardingStep> shownStep_;
   bool microphoneCheckWaits_ = false;
   // What the secret store said, and for which provider it was asked.
   mutable bool hasAvalonKey_ = false;
+  mutable bool keyringMissing_ = false;
   mutable SpeechProvider keyReadFor_ = SpeechProvider::apple;
 };
 

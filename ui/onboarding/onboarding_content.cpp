@@ -6,6 +6,7 @@
 #include "ui/permissions/permission_row_view.h"
 #include "ui/support/focus_ring.h"
 
+#include <QApplication>
 #include <QFontMetrics>
 #include <QFrame>
 #include <QGraphicsOpacityEffect>
@@ -17,6 +18,7 @@
 #include <QPropertyAnimation>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStyle>
 #include <QVBoxLayout>
 
@@ -206,15 +208,14 @@ OnboardingContent::OnboardingContent(OnboardingContentActions actions, QWidget* 
   notice->setSpacing(12);
   auto* choices = new QHBoxLayout;
   choices->setSpacing(12);
-  auto* noticeText = new QLabel(loc("閉じると、この案内は次にアプリを起動したときにまた開きます。トレイがないため、それまでは開けません。"),
-                                laterNotice_);
-  noticeText->setObjectName(QStringLiteral("onboarding.later.text"));
-  noticeText->setWordWrap(true);
+  laterText_ = new QLabel(laterNotice_);
+  laterText_->setObjectName(QStringLiteral("onboarding.later.text"));
+  laterText_->setWordWrap(true);
   closeNow_ = new QPushButton(loc("閉じる"), laterNotice_);
   closeNow_->setObjectName(QStringLiteral("onboarding.later.close"));
   keepOpen_ = new QPushButton(loc("案内を続ける"), laterNotice_);
   keepOpen_->setObjectName(QStringLiteral("onboarding.later.keep"));
-  notice->addWidget(noticeText);
+  notice->addWidget(laterText_);
   choices->addStretch(1);
   choices->addWidget(closeNow_);
   choices->addWidget(keepOpen_);
@@ -235,6 +236,14 @@ OnboardingContent::OnboardingContent(OnboardingContentActions actions, QWidget* 
   footer->addWidget(next_);
   main->addLayout(footer);
   whole->addLayout(main, 1);
+  // A control reached by Tab comes into sight with its ring, also from the footer, which is outside the area;
+  // before the ring is placed, which it would not be around a control out of sight.
+  connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+    if (now != nullptr && scroll_->widget()->isAncestorOf(now)) {
+      scroll_->ensureWidgetVisible(now, 2 * style()->pixelMetric(QStyle::PM_FocusFrameHMargin),
+                                   2 * style()->pixelMetric(QStyle::PM_FocusFrameVMargin));
+    }
+  });
   focusRing_ = new FocusRing(*this);
 }
 
@@ -262,6 +271,8 @@ void OnboardingContent::setValues(const OnboardingContentValues& values) {
   // The window keeps its focus widget while another window is active: a button hidden meanwhile counts too.
   const QPointer<QWidget> focused = focusWidget();
   apply();
+  // A step opens at its top, wherever the page before was scrolled to.
+  if (stepChanged) scroll_->verticalScrollBar()->setValue(0);
   focusMainButton(stepStarted, focused && focused != this && !focused->isVisibleTo(this));
   if (stepChanged && !values_.reduceMotion) {
     auto* effect = new QGraphicsOpacityEffect(pages_);
@@ -317,7 +328,8 @@ void OnboardingContent::apply() {
     subtitle_->setText(loc("キーを保存すると、いつものアプリで話して入力できます。"));
   } else {
     title_->setText(loc(texts.title));
-    subtitle_->setText(loc(texts.subtitle));
+    subtitle_->setText(current == OnboardingStep::preparation ? QString::fromStdString(OnboardingPages::preparationSubtitle(v))
+                                                              : loc(texts.subtitle));
   }
   pages_->update(v);
 
@@ -335,11 +347,12 @@ void OnboardingContent::apply() {
 }
 
 void OnboardingContent::later() {
-  // With a tray its menu opens the guide again; without one, nothing on screen would say how it comes back.
-  if (values_.trayAvailable) {
-    if (actions_.onLater) actions_.onLater();
-    return;
-  }
+  // Once closed, nothing on screen says how the guide comes back: the notice says so first.
+  const QString menuItem = loc("はじめに…");
+  laterText_->setText(values_.trayAvailable
+                          ? loc("閉じても、この案内はトレイの波形アイコンのメニューにある「%@」から開けます。次にアプリを起動したときにもまた開きます。")
+                                .replace(QStringLiteral("%@"), menuItem)
+                          : loc("閉じると、この案内は次にアプリを起動したときにまた開きます。トレイがないため、それまでは開けません。"));
   showLaterNotice(true);
   keepOpen_->setFocus(Qt::OtherFocusReason);
 }

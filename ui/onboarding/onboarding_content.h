@@ -19,7 +19,6 @@ class QComboBox;
 class QLabel;
 class QPushButton;
 class QScrollArea;
-class QStackedWidget;
 
 namespace koravo {
 
@@ -34,6 +33,7 @@ struct OnboardingContentValues {
   PermissionSnapshot snapshot;
   bool engineReady = false;
   std::string localeIdentifier;
+  SpeechProvider speechProvider = SpeechProvider::apple;
   bool readsInputContext = false;
   bool keepsAudio = false;
   std::string outbound;
@@ -49,6 +49,8 @@ struct OnboardingContentValues {
   // service has no key yet.
   MicrophoneCheckResult microphone;
   bool avalonKeyMissing = false;
+  // While the key is missing and no keyring service could keep one: what to install, in words.
+  std::optional<std::string> keyringProblem;
   // A tray host shows the icon whose menu opens the settings, the history and this guide.
   bool trayAvailable = true;
 
@@ -82,14 +84,15 @@ class OnboardingContent : public QWidget {
   void setValues(const OnboardingContentValues& values);
   const OnboardingContentValues& values() const { return values_; }
 
+  QScrollArea* scrollArea() const { return scroll_; }
   // The visible page (of the current step).
   QWidget* currentPage() const;
   QLabel* titleLabel() const { return title_; }
   QPushButton* nextButton() const { return next_; }
   QPushButton* backButton() const { return back_; }
   QPushButton* laterButton() const { return later_; }
-  // Without a tray, "あとで設定する" first says how the guide comes back, with a button that closes it and
-  // one that keeps it open.
+  // "あとで設定する" first says how the guide comes back (from the tray's menu, or at the next start without
+  // a tray), with a button that closes it and one that keeps it open.
   QWidget* laterNotice() const { return laterNotice_; }
   QPushButton* closeNowButton() const { return closeNow_; }
   QPushButton* keepOpenButton() const { return keepOpen_; }
@@ -136,6 +139,7 @@ class OnboardingContent : public QWidget {
   QPushButton* back_ = nullptr;
   QPushButton* next_ = nullptr;
   QWidget* laterNotice_ = nullptr;
+  QLabel* laterText_ = nullptr;
   QPushButton* closeNow_ = nullptr;
   QPushButton* keepOpen_ = nullptr;
   FocusRing* focusRing_ = nullptr;

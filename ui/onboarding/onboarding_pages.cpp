@@ -99,15 +99,10 @@ void setKeyCap(QLabel* glyph, QLabel* shortcutLabel, const std::string& shortcut
   glyph->parentWidget()->setAccessibleName(q(shortcut));
 }
 
-QWidget* page(QStackedWidget* stack, const char* name, int spacing, QVBoxLayout** column) {
-  auto* widget = new QWidget(stack);
-  widget->setObjectName(QString::fromLatin1(name));
-  *column = new QVBoxLayout(widget);
-  (*column)->setContentsMargins(0, 0, 0, 0);
-  (*column)->setSpacing(spacing);
-  (*column)->setAlignment(Qt::AlignTop);
-  stack->addWidget(widget);
-  return widget;
+// A sentence a line: a free wrap of a long line left its last character or two on a line of their own.
+QString sentenceALine(QString text) {
+  text.replace(QStringLiteral("。"), QStringLiteral("。\n")).replace(QStringLiteral(". "), QStringLiteral(".\n"));
+  return text.trimmed();
 }
 
 std::string reason(PermissionKind kind) {
@@ -124,10 +119,14 @@ std::string reason(PermissionKind kind) {
   }
 }
 
-// The Avalon key's card stands where the speech model's would; its reason is its own.
-std::string reason(const PermissionRow& row) {
-  if (row == avalonKeyRow()) return localized("録音をAvalonで文字にするために使います。キーはキーリングに保存されます。");
-  return reason(row.kind);
+// The Avalon key's card stands where the speech model's would; its reason is its own, and says so when there is
+// no keyring to keep the key in.
+std::string reason(const PermissionRow& row, const std::optional<std::string>& keyringProblem) {
+  if (row != avalonKeyRow()) return reason(row.kind);
+  if (keyringProblem) {
+    return (loc("録音をAvalonで文字にするために使います。") + QLatin1Char('\n') + sentenceALine(q(*keyringProblem))).toStdString();
+  }
+  return localized("録音をAvalonで文字にするために使います。キーはキーリングに保存されます。");
 }
 
 // The rows of the preparation page: the microphone as the check heard it, and the Avalon key while it is missing.
@@ -140,24 +139,31 @@ std::vector<PermissionRow> preparationRows(const OnboardingContentValues& v) {
   return rows;
 }
 
+// The preparation's texts count the rows it shows: two with Avalon and its key saved, three otherwise.
+struct PreparationTexts {
+  std::string_view subtitle;
+  std::string_view statusUntilReady;
+};
+
+PreparationTexts preparationTexts(const OnboardingContentValues& v) {
+  if (preparationRows(v).size() == 2) {
+    return {"音を拾い、文字にして、入力するための2つの準備です。", "2つの準備がそろうと、次へ進めます"};
+  }
+  return {"音を拾い、文字にして、入力するための3つの準備です。", "3つの準備がそろうと、次へ進めます"};
+}
+
 // A card holding one row and its reason, as the preparation page shows each.
-QFrame* rowCard(QWidget* parent, const PermissionRow& row, const OnboardingContentActions& actions,
-                PermissionRowView** view, QLabel** why) {
+QFrame* rowCard(QWidget* parent, const PermissionRow& row, const std::optional<std::string>& keyringProblem,
+                const OnboardingContentActions& actions, PermissionRowView** view, QLabel** why) {
   QVBoxLayout* inner = nullptr;
   QFrame* box = card(parent, &inner, 8);
   *view = new PermissionRowView(row, [&actions](const PermissionRow& r) {
     if (actions.perform) actions.perform(r);
   }, box);
   inner->addWidget(*view);
-  *why = label(q(reason(row)), box, true);
+  *why = label(q(reason(row, keyringProblem)), box, true);
   inner->addWidget(*why);
   return box;
-}
-
-// A sentence a line: a free wrap of a long line left its last character or two on a line of their own.
-QString sentenceALine(QString text) {
-  text.replace(QStringLiteral("。"), QStringLiteral("。\n")).replace(QStringLiteral(". "), QStringLiteral(".\n"));
-  return text.trimmed();
 }
 
 QString replaced(std::string_view japanese, const QString& value) {
@@ -166,8 +172,14 @@ QString replaced(std::string_view japanese, const QString& value) {
 
 }  // namespace
 
+std::string OnboardingPages::preparationSubtitle(const OnboardingContentValues& values) {
+  return localized(preparationTexts(values).subtitle);
+}
+
 OnboardingPages::OnboardingPages(const OnboardingContentActions& actions, QWidget* parent)
-    : QStackedWidget(parent), actions_(actions) {
+    : QWidget(parent), actions_(actions) {
+  stack_ = new QVBoxLayout(this);
+  stack_->setContentsMargins(0, 0, 0, 0);
   buildWelcome();
   buildPreparation();
   buildTrial();
@@ -177,7 +189,7 @@ OnboardingPages::OnboardingPages(const OnboardingContentActions& actions, QWidge
 
 void OnboardingPages::buildWelcome() {
   QVBoxLayout* column = nullptr;
-  QWidget* w = page(this, "onboarding.page.welcome", 20, &column);
+  QWidget* w = addPage("onboarding.page.welcome", 20, &column);
   QVBoxLayout* inner = nullptr;
   QFrame* intro = card(w, &inner, 0);
   auto* row = new QHBoxLayout;
@@ -194,7 +206,9 @@ void OnboardingPages::buildWelcome() {
   auto* data = new QVBoxLayout;
   data->setSpacing(12);
   data->addWidget(headline(loc("データの扱い"), w));
-  data->addWidget(secondary(loc("音声認識は、このパソコンの中で行います。"), w));
+  recognitionPlace_ = secondary({}, w);
+  recognitionPlace_->setObjectName(QStringLiteral("onboarding.recognitionPlace"));
+  data->addWidget(recognitionPlace_);
   readsContext_ = new QCheckBox(loc("入力欄の文脈を読む"), w);
   readsContext_->setObjectName(QStringLiteral("onboarding.readsContext"));
   connect(readsContext_, &QCheckBox::toggled, this, [this](bool on) {
@@ -225,7 +239,7 @@ void OnboardingPages::buildWelcome() {
 
 void OnboardingPages::buildPreparation() {
   QVBoxLayout* column = nullptr;
-  QWidget* w = page(this, "onboarding.page.preparation", 14, &column);
+  QWidget* w = addPage("onboarding.page.preparation", 14, &column);
   auto* picker = new QHBoxLayout;
   picker->addWidget(label(loc("聞き取る言語"), w, false, false));
   language_ = new QComboBox(w);
@@ -254,7 +268,7 @@ void OnboardingPages::buildPreparation() {
 
 void OnboardingPages::buildTrial() {
   QVBoxLayout* column = nullptr;
-  QWidget* w = page(this, "onboarding.page.trial", 18, &column);
+  QWidget* w = addPage("onboarding.page.trial", 18, &column);
   auto* top = new QHBoxLayout;
   top->setSpacing(16);
   top->addWidget(keyCap(w, &trialGlyph_, &trialShortcut_));
@@ -302,8 +316,7 @@ void OnboardingPages::buildTrial() {
   inner->addWidget(trialResult_);
   column->addWidget(box);
   PermissionRowView* keyRow = nullptr;
-  QLabel* keyReason = nullptr;
-  trialKeyCard_ = rowCard(w, avalonKeyRow(), actions_, &keyRow, &keyReason);
+  trialKeyCard_ = rowCard(w, avalonKeyRow(), std::nullopt, actions_, &keyRow, &trialKeyReason_);
   column->addWidget(trialKeyCard_);
 
   trialErrorRow_ = new QWidget(w);
@@ -339,7 +352,7 @@ void OnboardingPages::buildTrial() {
 
 void OnboardingPages::buildConnections() {
   QVBoxLayout* column = nullptr;
-  QWidget* w = page(this, "onboarding.page.connections", 16, &column);
+  QWidget* w = addPage("onboarding.page.connections", 16, &column);
   QVBoxLayout* inner = nullptr;
   QFrame* box = card(w, &inner, 12);
   auto* head = new QHBoxLayout;
@@ -357,13 +370,13 @@ void OnboardingPages::buildConnections() {
 
 void OnboardingPages::buildCompletion() {
   QVBoxLayout* column = nullptr;
-  QWidget* w = page(this, "onboarding.page.completion", 20, &column);
+  QWidget* w = addPage("onboarding.page.completion", 20, &column);
   doneIcon_ = new LucideIcon(Icon::circleCheck, 42, w);
+  doneIcon_->setObjectName(QStringLiteral("onboarding.doneIcon"));
   doneIcon_->setForeground(palette().color(QPalette::Highlight));
   column->addWidget(doneIcon_, 0, Qt::AlignLeft);
   PermissionRowView* keyRow = nullptr;
-  QLabel* keyReason = nullptr;
-  completionKeyCard_ = rowCard(w, avalonKeyRow(), actions_, &keyRow, &keyReason);
+  completionKeyCard_ = rowCard(w, avalonKeyRow(), std::nullopt, actions_, &keyRow, &completionKeyReason_);
   column->addWidget(completionKeyCard_);
   QVBoxLayout* inner = nullptr;
   QFrame* box = card(w, &inner, 17);
@@ -393,9 +406,31 @@ void OnboardingPages::buildCompletion() {
   column->addWidget(label(loc("翻訳や文章の書き換えには、AIの設定が必要です。"), w, true));
 }
 
+QWidget* OnboardingPages::addPage(const char* name, int spacing, QVBoxLayout** column) {
+  auto* widget = new QWidget(this);
+  widget->setObjectName(QString::fromLatin1(name));
+  *column = new QVBoxLayout(widget);
+  (*column)->setContentsMargins(0, 0, 0, 0);
+  (*column)->setSpacing(spacing);
+  (*column)->setAlignment(Qt::AlignTop);
+  widget->hide();
+  stack_->addWidget(widget);
+  pages_.push_back(widget);
+  return widget;
+}
+
+QWidget* OnboardingPages::currentWidget() const {
+  return current_ < pages_.size() ? pages_[current_] : nullptr;
+}
+
 void OnboardingPages::update(const OnboardingContentValues& values) {
   updating_ = true;
-  setCurrentIndex(rawValue(values.progress.step));
+  const auto step = static_cast<std::size_t>(rawValue(values.progress.step));
+  if (step != current_ && step < pages_.size()) {
+    if (QWidget* shown = currentWidget()) shown->hide();
+    current_ = step;
+    pages_[current_]->show();
+  }
   updateWelcome(values);
   updatePreparation(values);
   updateTrial(values);
@@ -409,6 +444,9 @@ void OnboardingPages::updateWelcome(const OnboardingContentValues& v) {
   readsContext_->setChecked(v.readsInputContext);
   keepsAudio_->setChecked(v.keepsAudio);
   outbound_->setText(q(v.outbound));
+  recognitionPlace_->setText(v.speechProvider == SpeechProvider::avalon
+                                 ? loc("音声認識は、Avalon（Aqua Voice）のサーバーで行います。")
+                                 : loc("音声認識は、このパソコンの中で行います。"));
 }
 
 void OnboardingPages::updatePreparation(const OnboardingContentValues& v) {
@@ -421,7 +459,7 @@ void OnboardingPages::updatePreparation(const OnboardingContentValues& v) {
   if (sameKinds) {
     for (std::size_t i = 0; i < rows.size(); ++i) {
       cardRows_[i]->setRow(rows[i]);
-      cardReasons_[i]->setText(q(reason(rows[i])));
+      cardReasons_[i]->setText(q(reason(rows[i], v.keyringProblem)));
     }
   } else {
     // A card's button may be the caller: the old cards go later.
@@ -436,7 +474,7 @@ void OnboardingPages::updatePreparation(const OnboardingContentValues& v) {
     for (const PermissionRow& row : rows) {
       PermissionRowView* view = nullptr;
       QLabel* why = nullptr;
-      QFrame* box = rowCard(widget(1), row, actions_, &view, &why);
+      QFrame* box = rowCard(pages_[1], row, v.keyringProblem, actions_, &view, &why);
       permissionCards_->addWidget(box);
       cards_.push_back(box);
       cardRows_.push_back(view);
@@ -452,7 +490,7 @@ void OnboardingPages::updatePreparation(const OnboardingContentValues& v) {
   preparationIcon_->setForeground(colour);
   preparationStatus_->setText(ready                  ? loc("音声入力の準備ができました")
                               : v.readyButNotHeard() ? sentenceALine(loc("次へ進めますが、このままでは話した言葉が文字になりません。上の欄を確認してください"))
-                                                     : loc("3つの準備がそろうと、次へ進めます"));
+                                                     : loc(preparationTexts(v).statusUntilReady));
   preparationStatus_->setWordWrap(v.readyButNotHeard());
   QPalette p = preparationStatus_->palette();
   p.setColor(QPalette::WindowText, colour);
@@ -496,6 +534,7 @@ void OnboardingPages::updateTrial(const OnboardingContentValues& v) {
                            ? loc("を押して試してください。")
                            : loc("を押して試してください。声が届かないときは、デスクトップのサウンド設定で入力マイクを確認してください。")));
   trialKeyCard_->setVisible(v.avalonKeyMissing);
+  trialKeyReason_->setText(q(reason(avalonKeyRow(), v.keyringProblem)));
   skip_->setVisible(!v.progress.trialSucceeded);
   skip_->setEnabled(v.ready() && !v.recording && !v.processing);
 }
@@ -506,6 +545,7 @@ void OnboardingPages::updateCompletion(const OnboardingContentValues& v) {
   doneIcon_->setIcon(v.avalonKeyMissing ? Icon::circleDashed : Icon::circleCheck);
   doneIcon_->setForeground(palette().color(v.avalonKeyMissing ? QPalette::PlaceholderText : QPalette::Highlight));
   completionKeyCard_->setVisible(v.avalonKeyMissing);
+  completionKeyReason_->setText(q(reason(avalonKeyRow(), v.keyringProblem)));
   trayNote_->setText(v.trayAvailable ? loc("画面上のトレイにある波形アイコンから、設定・履歴・この案内を開けます。")
                                      : loc("トレイがないため、波形アイコンは出ません。アプリをもう一度起動すると設定が開き、この案内は終えるまで起動のたびに開きます。履歴と、終えたあとのこの案内はトレイから開きます（例: trayerパッケージの trayer --edge bottom --widthtype request &）。"));
   talkDetail_->setText(q(v.shortcut) + loc("を長押し"));

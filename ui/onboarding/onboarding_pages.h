@@ -1,10 +1,14 @@
-// The five pages of the first-run guide, one per step, in a stack that shows the current one.
+// The five pages of the first-run guide, one per step, of which only the current one is shown. A stacked
+// widget would not do: its layout sizes it by its tallest page, so a short step would scroll into empty room.
 #pragma once
 
 #include "ui/onboarding/onboarding_content.h"
 
-#include <QStackedWidget>
+#include <QWidget>
 
+#include <cstddef>
+
+#include <string>
 #include <vector>
 
 class QFrame;
@@ -15,13 +19,18 @@ namespace koravo {
 class LucideIcon;
 class PermissionRowView;
 
-class OnboardingPages : public QStackedWidget {
+class OnboardingPages : public QWidget {
  public:
   OnboardingPages(const OnboardingContentActions& actions, QWidget* parent = nullptr);
 
   void update(const OnboardingContentValues& values);
+  // The preparation step's subtitle, which counts the rows its page shows.
+  static std::string preparationSubtitle(const OnboardingContentValues& values);
+  // The page of the current step.
+  QWidget* currentWidget() const;
 
  private:
+  QWidget* addPage(const char* name, int spacing, QVBoxLayout** column);
   void buildWelcome();
   void buildPreparation();
   void buildTrial();
@@ -34,6 +43,9 @@ class OnboardingPages : public QStackedWidget {
   void updateCompletion(const OnboardingContentValues& v);
 
   const OnboardingContentActions& actions_;
+  QVBoxLayout* stack_ = nullptr;
+  std::vector<QWidget*> pages_;
+  std::size_t current_ = static_cast<std::size_t>(-1);
   bool updating_ = false;
 
   // Welcome.
@@ -41,6 +53,7 @@ class OnboardingPages : public QStackedWidget {
   QLabel* welcomeShortcut_ = nullptr;
   QCheckBox* readsContext_ = nullptr;
   QCheckBox* keepsAudio_ = nullptr;
+  QLabel* recognitionPlace_ = nullptr;
   QLabel* outbound_ = nullptr;
   // Preparation.
   QComboBox* language_ = nullptr;
@@ -63,12 +76,14 @@ class OnboardingPages : public QStackedWidget {
   QLabel* trialError_ = nullptr;
   QLabel* trialHint_ = nullptr;
   QFrame* trialKeyCard_ = nullptr;
+  QLabel* trialKeyReason_ = nullptr;
   QPushButton* skip_ = nullptr;
   // Connections.
   PermissionRowView* languageRow_ = nullptr;
   // Completion.
   LucideIcon* doneIcon_ = nullptr;
   QFrame* completionKeyCard_ = nullptr;
+  QLabel* completionKeyReason_ = nullptr;
   QLabel* trayNote_ = nullptr;
   QLabel* talkDetail_ = nullptr;
   QLabel* rewriteDetail_ = nullptr;

@@ -170,12 +170,14 @@ void OnboardingWindow::render() {
   v.snapshot = services_.status.snapshot();
   v.engineReady = guide_->engineReady();
   v.localeIdentifier = settings.localeIdentifier();
+  v.speechProvider = settings.speechProvider();
   v.readsInputContext = settings.useScreenContext();
   v.keepsAudio = settings.keepHistoryAudio();
   v.outbound = services_.outbound ? services_.outbound() : std::string();
   v.trial = s.trial();
   v.microphone = guide_->microphone();
   v.avalonKeyMissing = guide_->avalonKeyMissing();
+  v.keyringProblem = guide_->keyringProblem();
   // Only these two pages speak of the tray; asking the desktop may cost a call to its session bus.
   const OnboardingStep step = s.progress().step;
   v.trayAvailable = step != OnboardingStep::welcome && step != OnboardingStep::completion ? true : services_.trayAvailable();

@@ -13,7 +13,7 @@ namespace koravo {
 
 class FocusRing : public QObject {
  public:
-  // What the ring goes round: buttons and check boxes, or pickers (combo boxes).
+  // What the ring goes round: buttons, check boxes and pickers (combo boxes), or pickers only.
   enum class Controls { buttons, pickers };
 
   // Follows the focus within `area` from now on, in the area's highlight colour.
@@ -27,7 +27,7 @@ class FocusRing : public QObject {
 
   QWidget& area_;
   Controls controls_;
-  // A QFocusFrame; it may go with the widgets of the area before this object does.
+  // A QFocusFrame; it may go with the widgets around the area before this object does.
   QPointer<QWidget> frame_;
 };
 

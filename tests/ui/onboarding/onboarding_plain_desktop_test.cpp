@@ -2,6 +2,8 @@
 // input that records nothing, no tray host, and only a keyboard.
 #include "tests/ui/onboarding/onboarding_window_fixture.h"
 
+#include "platform/ports/keychain_port.h"
+#include "ui/icons/lucide_icon.h"
 #include "ui/permissions/permission_row_view.h"
 #include "ui/support/focus_ring.h"
 
@@ -69,6 +71,12 @@ class OnboardingPlainDesktopTest : public OnboardingWindowTest {
     ASSERT_TRUE(QTest::qWaitForWindowActive(window->window()));
     pump();
   }
+  // The large mark of the last step: a tick once all is set.
+  std::optional<Icon> doneIcon() {
+    auto* icon = content().findChild<LucideIcon*>("onboarding.doneIcon");
+    if (icon == nullptr || !icon->isVisibleTo(&content())) return std::nullopt;
+    return icon->icon();
+  }
   void tabTo(QWidget* target) {
     QWidget* frame = window->window();
     for (int tabs = 0; tabs < 20 && frame->focusWidget() != target; ++tabs) QTest::keyClick(frame->focusWidget(), Qt::Key_Tab);
@@ -80,18 +88,6 @@ struct Texts {
   const char* suffix;
 };
 const Texts kBothLanguages[] = {{DisplayLanguage::Japanese, "ja"}, {DisplayLanguage::English, "en"}};
-
-// The focus ring around `button` is drawn whole: inside the widget that holds it, and around the button.
-void expectRingShowsWhole(const FocusRing& focusRing, const QWidget* button) {
-  const QFocusFrame* ring = focusRing.frame();
-  ASSERT_TRUE(ring != nullptr && ring->isVisible() && ring->widget() == button);
-  ASSERT_NE(ring->parentWidget(), nullptr);
-  EXPECT_TRUE(ring->parentWidget()->rect().contains(ring->geometry()))
-      << button->objectName().toStdString() << ": ring " << ring->geometry().x() << "," << ring->geometry().y() << " "
-      << ring->geometry().width() << "x" << ring->geometry().height() << " in " << ring->parentWidget()->width() << "x"
-      << ring->parentWidget()->height();
-  EXPECT_TRUE(ring->geometry().contains(button->geometry()) && ring->geometry() != button->geometry());
-}
 
 // Readiness counts Avalon as ready without its key, and so the guide goes on; but every step a newcomer
 // reads says that the key is still missing, and holds a way to its field.
@@ -156,6 +152,7 @@ TEST_F(OnboardingPlainDesktopTest, withAvalonChosenAndNoKeyEveryStepSaysTheKeyIs
     clickNext();
     ASSERT_EQ(window->session()->progress().step, OnboardingStep::completion);
     EXPECT_EQ(title(), c.doneTitle);
+    EXPECT_EQ(doneIcon(), Icon::circleDashed) << "no done tick while the key is missing";
     key = shownRow(PermissionKind::speechModel);
     ASSERT_NE(key, nullptr);
     EXPECT_EQ(detailOf(key), c.keyDetail);
@@ -165,6 +162,7 @@ TEST_F(OnboardingPlainDesktopTest, withAvalonChosenAndNoKeyEveryStepSaysTheKeyIs
     secrets->write("sk-avalon-key", "speech.avalon");
     ASSERT_NO_FATAL_FAILURE(comeBack());
     EXPECT_EQ(title(), c.allSet);
+    EXPECT_EQ(doneIcon(), Icon::circleCheck);
     EXPECT_EQ(shownRow(PermissionKind::speechModel), nullptr);
     shoot(std::string("5-completion-avalon-with-key-") + c.name);
     content().backButton()->click();
@@ -344,24 +342,33 @@ TEST_F(OnboardingPlainDesktopTest, theLastStepSaysHowTheSettingsHistoryAndGuideA
   }
 }
 
-// Without a tray, nothing on screen would say how a closed guide comes back: "Set up later", perhaps
-// reached by Tab without being seen, says so before it closes.
-TEST_F(OnboardingPlainDesktopTest, setUpLaterWithoutATraySaysHowTheGuideComesBackBeforeItCloses) {
+// Once closed, nothing on screen says how the guide comes back: "Set up later", perhaps reached by Tab without
+// being seen, says so before it closes: from the tray's menu, or without a tray at the next start.
+TEST_F(OnboardingPlainDesktopTest, setUpLaterSaysHowTheGuideComesBackBeforeItCloses) {
   struct Case {
     DisplayLanguage language;
+    bool tray;
     const char* name;
     std::string notice, close, keep;
   };
   const Case cases[] = {
-      {DisplayLanguage::Japanese, "ja", "閉じると、この案内は次にアプリを起動したときにまた開きます。トレイがないため、それまでは開けません。",
+      {DisplayLanguage::Japanese, false, "without-tray-ja",
+       "閉じると、この案内は次にアプリを起動したときにまた開きます。トレイがないため、それまでは開けません。", "閉じる", "案内を続ける"},
+      {DisplayLanguage::English, false, "without-tray-en",
+       "Once closed, this guide opens again the next time the app starts. With no tray, it cannot be opened before.",
+       "Close", "Keep the guide open"},
+      {DisplayLanguage::Japanese, true, "with-tray-ja",
+       "閉じても、この案内はトレイの波形アイコンのメニューにある「はじめに…」から開けます。次にアプリを起動したときにもまた開きます。",
        "閉じる", "案内を続ける"},
-      {DisplayLanguage::English, "en", "Once closed, this guide opens again the next time the app starts. With no tray, it cannot be opened before.",
+      {DisplayLanguage::English, true, "with-tray-en",
+       "Once closed, this guide opens from “Getting started…” in the menu of the tray's waveform icon, and again the "
+       "next time the app starts.",
        "Close", "Keep the guide open"},
   };
-  trayAvailable = false;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     setCurrentDisplayLanguage(c.language);
+    trayAvailable = c.tray;
     QWidget* frame = reopenAtWelcome();
     if (::testing::Test::HasFailure()) return;
     tabTo(content().laterButton());
@@ -376,8 +383,8 @@ TEST_F(OnboardingPlainDesktopTest, setUpLaterWithoutATraySaysHowTheGuideComesBac
     EXPECT_FALSE(content().laterButton()->isVisibleTo(&content()));
     EXPECT_FALSE(content().nextButton()->isVisibleTo(&content()));
     EXPECT_EQ(frame->focusWidget(), content().keepOpenButton()) << "a second Space keeps the guide";
-    expectRingShowsWhole(*content().focusRing(), content().keepOpenButton());
-    shoot(std::string("1-welcome-set-up-later-without-tray-") + c.name);
+    EXPECT_TRUE(ringSurrounds(content().keepOpenButton()));
+    shoot(std::string("1-welcome-set-up-later-") + c.name);
 
     // Return keeps it too, and the guide goes on as before.
     QTest::keyClick(frame->focusWidget(), Qt::Key_Return);
@@ -395,14 +402,6 @@ TEST_F(OnboardingPlainDesktopTest, setUpLaterWithoutATraySaysHowTheGuideComesBac
     EXPECT_EQ(window->window(), nullptr);
     EXPECT_FALSE(store->contains(settings_keys::onboardingCompleted)) << "it opens again at the next start";
   }
-  // With a tray, its menu is the way back: the button closes at once.
-  trayAvailable = true;
-  window.reset();
-  makeWindow();
-  open();
-  content().laterButton()->click();
-  pump();
-  EXPECT_EQ(window->window(), nullptr);
 }
 
 // When the button that held the focus goes with its row's need (the bus switched on, Avalon chosen), the
@@ -472,7 +471,7 @@ TEST_F(OnboardingPlainDesktopTest, theRingOfTryItLaterShowsWhole) {
   ASSERT_NE(skip, nullptr);
   tabTo(skip);
   ASSERT_EQ(frame->focusWidget(), skip);
-  expectRingShowsWhole(*content().focusRing(), skip);
+  EXPECT_TRUE(ringSurrounds(skip));
   shoot("3-trial-focus-on-try-it-later");
 }
 
@@ -503,6 +502,127 @@ TEST_F(OnboardingPlainDesktopTest, onlyAPlainReturnPressesTheMainButton) {
       pump();
       EXPECT_EQ(window->session()->progress().step, c.presses ? OnboardingStep::preparation : OnboardingStep::welcome);
     }
+  }
+}
+
+// Without a keyring service no key can be kept: each key card says so and names what to install, in the words the
+// Input tab uses when a save fails that way; with a keyring it says that the key is kept there.
+TEST_F(OnboardingPlainDesktopTest, withoutAKeyringTheKeyCardsSayTheKeyCannotBeKeptAndWhatToInstall) {
+  struct Case {
+    DisplayLanguage language;
+    bool keyring;
+    const char* name;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {DisplayLanguage::Japanese, false, "no-keyring-ja",
+       "録音をAvalonで文字にするために使います。\nキーリングのサービス（Secret Service）が動いていないため、保存できませんでした。\n"
+       "Debianではgnome-keyringパッケージが提供します。"},
+      {DisplayLanguage::English, false, "no-keyring-en",
+       "Used to turn recordings into text with Avalon.\nCould not save: no keyring service (Secret Service) is running.\nOn "
+       "Debian, the gnome-keyring package provides one."},
+      {DisplayLanguage::Japanese, true, "keyring-ja", "録音をAvalonで文字にするために使います。キーはキーリングに保存されます。"},
+      {DisplayLanguage::English, true, "keyring-en", "Used to turn recordings into text with Avalon. The key is kept in the keyring."},
+  };
+  settings->setSpeechProvider(SpeechProvider::avalon);
+  settings->setLocaleIdentifier("ja-JP");
+  makeReady();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    setCurrentDisplayLanguage(c.language);
+    const std::optional<std::int32_t> noService =
+        c.keyring ? std::nullopt : std::optional<std::int32_t>(keychain_status::kNotAvailable);
+    platform.secrets.failReads(std::nullopt);
+    platform.secrets.failRemoves(noService);
+    secrets->remove("speech.avalon");
+    platform.secrets.failReads(noService);
+    window.reset();
+    store->set(settings_keys::onboardingStep, DefaultsValue(std::int64_t{1}));
+    makeWindow();
+    open();
+    ASSERT_TRUE(checkAnswered());
+    pump();
+    const auto expectReason = [&](const std::string& shot) {
+      ASSERT_NE(shownRow(PermissionKind::speechModel), nullptr);
+      EXPECT_TRUE(pageShows(c.reason)) << shot;
+      EXPECT_EQ(pageShows("Secret Service"), !c.keyring) << shot;
+      shoot(shot + c.name);
+    };
+    expectReason("2-preparation-avalon-key-");
+    clickNext();
+    ASSERT_EQ(window->session()->progress().step, OnboardingStep::trial);
+    expectReason("3-trial-avalon-key-");
+    content().findChild<QPushButton*>("onboarding.skip")->click();
+    pump();
+    clickNext();
+    ASSERT_EQ(window->session()->progress().step, OnboardingStep::completion);
+    expectReason("5-completion-avalon-key-");
+
+    // A keyring service started meanwhile: back in the guide, the card says the key is kept there.
+    if (!c.keyring) {
+      platform.secrets.failReads(std::nullopt);
+      ASSERT_NO_FATAL_FAILURE(comeBack());
+      EXPECT_TRUE(pageShows(localized("録音をAvalonで文字にするために使います。キーはキーリングに保存されます。")));
+    }
+  }
+  platform.secrets.failReads(std::nullopt);
+  platform.secrets.failRemoves(std::nullopt);
+}
+
+// The preparation step counts the rows it shows: two with Avalon and its key saved (no speech model to set up),
+// three otherwise; and the first step says where the chosen recognizer runs.
+TEST_F(OnboardingPlainDesktopTest, theTextsFollowTheChosenRecognizer) {
+  struct Case {
+    DisplayLanguage language;
+    SpeechProvider provider;
+    bool keySaved;
+    const char* name;
+    std::size_t rows;
+    std::string subtitle, status, recognition;
+  };
+  const Case cases[] = {
+      {DisplayLanguage::Japanese, SpeechProvider::apple, false, "on-device-ja", 3, "音を拾い、文字にして、入力するための3つの準備です。",
+       "3つの準備がそろうと、次へ進めます", "音声認識は、このパソコンの中で行います。"},
+      {DisplayLanguage::English, SpeechProvider::apple, false, "on-device-en", 3,
+       "Three things to hear you, turn speech into text and type it.", "Once all three are ready, you can continue",
+       "Speech recognition runs on this computer."},
+      {DisplayLanguage::Japanese, SpeechProvider::avalon, true, "avalon-ja", 2, "音を拾い、文字にして、入力するための2つの準備です。",
+       "2つの準備がそろうと、次へ進めます", "音声認識は、Avalon（Aqua Voice）のサーバーで行います。"},
+      {DisplayLanguage::English, SpeechProvider::avalon, true, "avalon-en", 2,
+       "Two things to hear you, turn speech into text and type it.", "Once both are ready, you can continue",
+       "Speech recognition runs on the servers of Avalon (Aqua Voice)."},
+      {DisplayLanguage::Japanese, SpeechProvider::avalon, false, "avalon-without-key-ja", 3,
+       "音を拾い、文字にして、入力するための3つの準備です。", "3つの準備がそろうと、次へ進めます",
+       "音声認識は、Avalon（Aqua Voice）のサーバーで行います。"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    setCurrentDisplayLanguage(c.language);
+    settings->setSpeechProvider(c.provider);
+    settings->setLocaleIdentifier(c.provider == SpeechProvider::avalon ? "ja-JP" : "en-US");
+    if (c.keySaved) {
+      secrets->write("sk-avalon-key", "speech.avalon");
+    } else {
+      secrets->remove("speech.avalon");
+    }
+    // Not ready, so that the status line counts what is still to come.
+    platform.accessibility.trusted = false;
+    permissions->refresh(settings->localeIdentifier());
+    ASSERT_TRUE(pumpUntil([&] { return permissions->snapshot().speechModelSupported.has_value(); }));
+    reopenAtWelcome();
+    EXPECT_EQ(text("onboarding.recognitionPlace"), c.recognition);
+    shoot(std::string("1-welcome-recognition-") + c.name);
+    clickNext();
+    ASSERT_EQ(window->session()->progress().step, OnboardingStep::preparation);
+    pump();
+    std::size_t shown = 0;
+    for (auto* row : content().currentPage()->findChildren<PermissionRowView*>()) {
+      if (row->isVisibleTo(content().currentPage())) ++shown;
+    }
+    EXPECT_EQ(shown, c.rows);
+    EXPECT_EQ(text("onboarding.subtitle"), c.subtitle);
+    EXPECT_EQ(text("onboarding.preparation.status"), c.status);
+    shoot(std::string("2-preparation-count-") + c.name);
   }
 }
 

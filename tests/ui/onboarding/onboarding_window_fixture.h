@@ -10,7 +10,9 @@
 #include "tests/support/screenshot.h"
 #include "ui/onboarding/onboarding_content.h"
 #include "ui/onboarding/onboarding_window.h"
+#include "ui/support/focus_ring.h"
 
+#include <QFocusFrame>
 #include <QLabel>
 #include <QPushButton>
 
@@ -74,6 +76,15 @@ class OnboardingWindowTest : public DictationFixture {
       if (t.find(fragment) != std::string::npos) return true;
     }
     return false;
+  }
+  // The ring is drawn around `control`, a little larger, and wholly inside the widget that holds it.
+  bool ringSurrounds(const QWidget* control) {
+    const QFocusFrame* ring = content().focusRing()->frame();
+    if (ring == nullptr || !ring->isVisible() || ring->widget() != control || ring->parentWidget() == nullptr) return false;
+    const QWidget* top = control->window();
+    const QRect around(ring->mapTo(top, QPoint(0, 0)), ring->size());
+    const QRect inside(control->mapTo(top, QPoint(0, 0)), control->size());
+    return ring->parentWidget()->rect().contains(ring->geometry()) && around.contains(inside) && around != inside;
   }
   void screenshot(const std::string& name) { saveScreenshot(content(), "onboarding", name, QColor(236, 236, 236)); }
 

@@ -135,19 +135,13 @@ TEST_F(OnboardingWindowTest, theGuideWorksByKeyboardWithTheFocusInSight) {
   ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
   QPushButton* next = content().nextButton();
   QPushButton* later = content().laterButton();
-  const auto ringAround = [&](QWidget* button) {
-    const QFocusFrame* ring = content().focusRing()->frame();
-    return ring != nullptr && ring->isVisible() && ring->widget() == button &&
-           ring->parentWidget() == button->parentWidget() && ring->geometry().contains(button->geometry()) &&
-           ring->geometry() != button->geometry();
-  };
   EXPECT_EQ(frame->focusWidget(), next) << "not 「あとで設定する」, which closes the guide";
-  EXPECT_TRUE(ringAround(next));
+  EXPECT_TRUE(ringSurrounds(next));
   screenshot("1-welcome-focus-on-the-main-button");
 
   for (int tabs = 0; tabs < 10 && frame->focusWidget() != later; ++tabs) QTest::keyClick(frame->focusWidget(), Qt::Key_Tab);
   ASSERT_EQ(frame->focusWidget(), later);
-  EXPECT_TRUE(ringAround(later)) << "the flat button shows its focus too";
+  EXPECT_TRUE(ringSurrounds(later)) << "the flat button shows its focus too";
   screenshot("1-welcome-focus-on-set-up-later");
 
   // Return presses the main button even there; only Space presses the button in focus.
@@ -170,7 +164,8 @@ TEST_F(OnboardingWindowTest, theGuideWorksByKeyboardWithTheFocusInSight) {
   EXPECT_EQ(title(), "最初のひとことを、話してみましょう");
   EXPECT_FALSE(qobject_cast<QAbstractButton*>(frame->focusWidget())) << "the trial's main button waits for the trial";
 
-  // Space on a button in sight presses it: "Set up later" on the first step closes the guide.
+  // Space on a button in sight presses it: "Set up later" on the first step says how the guide comes back, and
+  // its close button closes it.
   content().backButton()->click();
   pump();
   content().backButton()->click();
@@ -178,8 +173,11 @@ TEST_F(OnboardingWindowTest, theGuideWorksByKeyboardWithTheFocusInSight) {
   ASSERT_EQ(title(), "話すだけで、言葉が届く。");
   EXPECT_EQ(frame->focusWidget(), next);
   for (int tabs = 0; tabs < 10 && frame->focusWidget() != later; ++tabs) QTest::keyClick(frame->focusWidget(), Qt::Key_Tab);
-  ASSERT_TRUE(ringAround(later));
+  ASSERT_TRUE(ringSurrounds(later));
   QTest::keyClick(later, Qt::Key_Space);
+  pump();
+  ASSERT_TRUE(content().laterNotice()->isVisibleTo(&content()));
+  content().closeNowButton()->click();
   pump();
   EXPECT_EQ(window->window(), nullptr);
 }

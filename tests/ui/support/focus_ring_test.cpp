@@ -17,10 +17,15 @@
 namespace koravo {
 namespace {
 
+// The ring shows around the button, a little larger, in the same window.
 bool ringAround(const FocusRing& ring, const QWidget& button) {
   const QFocusFrame* frame = ring.frame();
-  return frame != nullptr && frame->isVisible() && frame->widget() == &button &&
-         frame->geometry().contains(button.geometry()) && frame->geometry() != button.geometry();
+  if (frame == nullptr || !frame->isVisible() || frame->widget() != &button || frame->window() != button.window()) {
+    return false;
+  }
+  const QRect around(frame->mapTo(frame->window(), QPoint(0, 0)), frame->size());
+  const QRect inside(button.mapTo(button.window(), QPoint(0, 0)), button.size());
+  return around.contains(inside) && around != inside;
 }
 
 TEST(FocusRing, followsTheFocusedButtonAndOutlivesARebuiltRow) {
