@@ -101,7 +101,7 @@ void chooseQuit(MenuBarExtra& menuBar) {
 }
 
 // The application as the executable runs it, over a settings folder where every write waits for good
-// (for a quit the user asks for, the first is refused instead, so that the quit asks first). Once it
+// (for a quit the user asks for, those before it are refused instead, so that the quit asks first). Once it
 // runs, a process of its own keeps its descriptors open, as a thread stuck in the kernel would.
 [[noreturn]] void runWithAFrozenSettingsFolder(const fs::path& folder, Quit quit) {
   ManualScheduler scheduler;
@@ -118,7 +118,7 @@ void chooseQuit(MenuBarExtra& menuBar) {
   static std::condition_variable never;
   static std::atomic<bool> refuse{quit != Quit::sigterm};
   stores.store->setFileWriter([](const fs::path&, std::string_view) -> std::error_code {
-    if (refuse.exchange(false)) return std::make_error_code(std::errc::read_only_file_system);
+    if (refuse.load()) return std::make_error_code(std::errc::read_only_file_system);
     std::unique_lock lock(frozen);
     never.wait(lock, [] { return false; });
     return {};
@@ -144,6 +144,8 @@ void chooseQuit(MenuBarExtra& menuBar) {
   QObject::connect(armed, &QTimer::timeout, [&] {
     if (!instances.publishedSocket() || (quit != Quit::sigterm && !app.saveState().unsaved())) return;
     armed->stop();
+    // The tab shown is no change to ask about: the writes are refused until the term's was too.
+    refuse.store(false);
     const pid_t keeper = ::fork();
     if (keeper == 0) {
       ::alarm(60);
