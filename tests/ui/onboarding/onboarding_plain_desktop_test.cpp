@@ -180,14 +180,16 @@ TEST_F(OnboardingPlainDesktopTest, withAvalonChosenAndNoKeyEveryStepSaysTheKeyIs
 }
 
 // Linux lets every application record, so the microphone's mark comes from listening: it passes once the
-// default input delivers samples, and otherwise names the input it tried and says what to do.
+// default input delivers sound, and otherwise names the input it tried and says what to do; samples of
+// digital silence (a muted microphone, a null input) are no sound.
 TEST_F(OnboardingPlainDesktopTest, theMicrophoneStepPassesOnlyOnceTheDefaultInputDeliversAudio) {
   struct Case {
     DisplayLanguage language;
     const char* name;
     std::vector<MicDevice> devices;
     std::optional<std::string> serverDefault;
-    bool delivers;
+    // The level of what the input delivers; none when nothing arrives.
+    std::optional<float> level;
     std::optional<bool> ok;
     std::string detail;
     std::string status;
@@ -196,15 +198,23 @@ TEST_F(OnboardingPlainDesktopTest, theMicrophoneStepPassesOnlyOnceTheDefaultInpu
   const std::string notHeardJa = "次へ進めますが、このままでは話した言葉が文字になりません。\n上の欄を確認してください";
   const std::string notHeardEn = "You can continue, but what you say will not become text yet.\nSee the rows above";
   const Case cases[] = {
-      {DisplayLanguage::Japanese, "delivers-ja", builtIn, std::nullopt, true, true, "", "音声入力の準備ができました"},
-      {DisplayLanguage::Japanese, "silent-ja", builtIn, std::nullopt, false, false,
+      {DisplayLanguage::Japanese, "delivers-ja", builtIn, std::nullopt, 0.1F, true, "", "音声入力の準備ができました"},
+      {DisplayLanguage::Japanese, "only-silence-ja", builtIn, std::nullopt, 0.0F, false,
+       "「Built-in Microphone」からは無音しか届きません。\nマイクがミュートになっているか、別の入力が既定になっているかもしれません。\n"
+       "デスクトップのサウンド設定で入力マイクを確認してください",
+       notHeardJa},
+      {DisplayLanguage::English, "only-silence-en", builtIn, std::nullopt, 0.0F, false,
+       "Only silence comes from “Built-in Microphone”.\nThe microphone may be muted, or another input may be the "
+       "default.\nCheck the input microphone in the desktop's sound settings",
+       notHeardEn},
+      {DisplayLanguage::Japanese, "silent-ja", builtIn, std::nullopt, std::nullopt, false,
        "「Built-in Microphone」から音が届きません。\nデスクトップのサウンド設定で入力マイクを確認してください", notHeardJa},
-      {DisplayLanguage::English, "silent-en", builtIn, std::nullopt, false, false,
+      {DisplayLanguage::English, "silent-en", builtIn, std::nullopt, std::nullopt, false,
        "No sound comes from “Built-in Microphone”.\nCheck the input microphone in the desktop's sound settings", notHeardEn},
-      {DisplayLanguage::Japanese, "monitor-only-ja", {}, "Monitor of Null Output", false, false,
+      {DisplayLanguage::Japanese, "monitor-only-ja", {}, "Monitor of Null Output", std::nullopt, false,
        "既定の入力「Monitor of Null Output」はマイクではなく、声を録音できません。\nデスクトップのサウンド設定で入力にマイクを選んでください",
        notHeardJa},
-      {DisplayLanguage::English, "monitor-only-en", {}, "Monitor of Null Output", false, false,
+      {DisplayLanguage::English, "monitor-only-en", {}, "Monitor of Null Output", std::nullopt, false,
        "The default input “Monitor of Null Output” is no microphone and records no voice.\nChoose a microphone as the "
        "input in the desktop's sound settings",
        notHeardEn},
@@ -217,11 +227,12 @@ TEST_F(OnboardingPlainDesktopTest, theMicrophoneStepPassesOnlyOnceTheDefaultInpu
     FakeAudioHardware input;
     input.setDevices(c.devices);
     input.setDefaultInputDescription(c.serverDefault);
-    if (c.delivers) {
-      input.scriptNextEngine([](FakeAudioEngine& engine) {
-        engine.setOnStart([&engine] { engine.feed(constantBuffer(engine.inputFormat(), 480, 0.1F)); });
+    if (c.level) {
+      input.scriptNextEngine([level = *c.level](FakeAudioEngine& engine) {
+        engine.setOnStart([&engine, level] { engine.feed(constantBuffer(engine.inputFormat(), 480, level)); });
       });
     }
+    const bool heard = c.level.value_or(0.0F) > 0.0F;
     MicrophoneCheck listening(input, scheduler);
     window = std::make_unique<OnboardingWindow>(OnboardingWindow::Services{
         *settings, *preferences, *permissions, *store, listening, *secrets, [] { return std::string("なし"); }, [] {},
@@ -230,7 +241,7 @@ TEST_F(OnboardingPlainDesktopTest, theMicrophoneStepPassesOnlyOnceTheDefaultInpu
     open();
     PermissionRowView* microphoneRow = shownRow(PermissionKind::microphone);
     ASSERT_NE(microphoneRow, nullptr);
-    if (!c.devices.empty() && !c.delivers) {
+    if (!c.devices.empty() && !heard) {
       // Listening: the row says it is checking.
       ASSERT_TRUE(pumpUntil([&] { return input.lastEngine() && input.lastEngine()->startCount() == 1; }));
       pump();
