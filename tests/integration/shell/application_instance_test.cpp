@@ -93,9 +93,11 @@ bool waitForFocusIn(Display* display, Window window) {
   return false;
 }
 
-// The pixels of `window` as the screen shows them, read from the root window: a window's own contents
-// (what reading the window itself gives, from its backing store) can be drawn while the screen shows it
-// black. None when it cannot be read.
+// The pixels of `window` as the screen shows them, read from the root window, so that a window whose
+// client drew only into a buffer of its own, or that something covers, does not pass as drawn. (`xwd -root`
+// is no such reading: it reads a window that lies wholly inside a lower one of the same colormap through
+// that lower window, whose covered part the server returns black, so it shows this question black over
+// the settings window.) None when it cannot be read.
 QImage grab(Display* display, Window window) {
   XWindowAttributes attributes;
   if (XGetWindowAttributes(display, window, &attributes) == 0) return {};
