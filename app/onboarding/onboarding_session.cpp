@@ -5,6 +5,9 @@
 namespace koravo {
 
 OnboardingSession::OnboardingSession(DefaultsStore& defaults, QObject* parent) : QObject(parent), defaults_(defaults) {
+  // The step the guide stands on is kept when it can be; lost, the guide only starts over. So it is
+  // nothing a quit asks about or tells as lost: a first start on a read-only home changed nothing.
+  defaults_.setViewStateKey(settings_keys::onboardingStep);
   const auto stored = onboardingStepFromRawValue(defaults_.integerValue(settings_keys::onboardingStep));
   progress_.step = OnboardingProgress::resumeStep(stored.value_or(OnboardingStep::welcome));
 }

@@ -6,6 +6,7 @@
 #include "KoravoCore/settings/settings_values.h"
 #include "KoravoCore/support/atomic_file.h"
 #include "app/settings/dictionary_tab_model.h"
+#include "app/onboarding/onboarding_session.h"
 #include "app/permissions/permission_status.h"
 #include "app/shell/app_delegate.h"
 #include "app/shell/settings_save_state.h"
@@ -560,74 +561,96 @@ TEST_F(ComposedApplicationTest, AQuitTheUserAsksForWithSettingsUnsavedAsksFirst)
   }
 }
 
-// On a settings folder that takes no write (a read-only home), opening Settings and closing it changes
-// nothing the user made: the tab it showed is no unsaved change. A quit asks nothing and leaves no
-// notification, no log line and no mark, and the next start has nothing to say.
-TEST_F(ComposedApplicationTest, OpeningSettingsOnAReadOnlySettingsFolderLeavesNothingUnsaved) {
-  TempDir folder{"kvro"};
-  PrivateStores own{platform, folder.path(), "composition.readonly" + std::to_string(++domains)};
-  // A home made read-only after the guide was done.
-  ASSERT_TRUE(own.store->set(settings_keys::onboardingCompleted, true));
-  auto attempts = std::make_shared<std::atomic<int>>(0);
-  own.store->setFileWriter([attempts](const std::filesystem::path&, std::string_view) {
-    ++*attempts;
-    return std::make_error_code(std::errc::read_only_file_system);
-  });
-  int quits = 0;
-  ApplicationOverrides overrides;
-  overrides.quit = [&quits] { ++quits; };
-  app = std::make_unique<Application>(platform, updater, reports, own.stores(), overrides);
-  ASSERT_EQ(app->delegate().applicationDidFinishLaunching(), AppDelegate::Launch::running);
-  settle();
-  const auto triedAll = [&] {
-    auto done = std::make_shared<std::atomic<bool>>(false);
-    own.store->whenSaved([done](bool) { *done = true; });
-    EXPECT_TRUE(pumpUntil([&] { return done->load(); }, 10s)) << "the store did not answer";
-    settle();
+// On a settings folder that takes no write (a read-only home), the guide's first start and opening Settings
+// change nothing the user made: neither the step the guide is on nor the tab Settings showed is an unsaved
+// change. A quit asks nothing and leaves no notification, no log line and no mark, and the next start has
+// nothing to say.
+TEST_F(ComposedApplicationTest, OnAReadOnlySettingsFolderTheGuideAndSettingsLeaveNothingUnsaved) {
+  struct Start {
+    const char* name;
+    bool guideDone;
   };
+  for (const Start& start : {Start{"a home made read-only after the guide was done", true},
+                             Start{"a first start on a read-only home, the guide a step on", false}}) {
+    SCOPED_TRACE(start.name);
+    TempDir folder{"kvro"};
+    PrivateStores own{platform, folder.path(), "composition.readonly" + std::to_string(++domains)};
+    if (start.guideDone) ASSERT_TRUE(own.store->set(settings_keys::onboardingCompleted, true));
+    auto attempts = std::make_shared<std::atomic<int>>(0);
+    own.store->setFileWriter([attempts](const std::filesystem::path&, std::string_view) {
+      ++*attempts;
+      return std::make_error_code(std::errc::read_only_file_system);
+    });
+    int quits = 0;
+    ApplicationOverrides overrides;
+    overrides.quit = [&quits] { ++quits; };
+    app = std::make_unique<Application>(platform, updater, reports, own.stores(), overrides);
+    ASSERT_EQ(app->delegate().applicationDidFinishLaunching(), AppDelegate::Launch::running);
+    settle();
+    const auto triedAll = [&] {
+      auto done = std::make_shared<std::atomic<bool>>(false);
+      own.store->whenSaved([done](bool) { *done = true; });
+      EXPECT_TRUE(pumpUntil([&] { return done->load(); }, 10s)) << "the store did not answer";
+      settle();
+    };
+    const auto nothingUnsaved = [&] {
+      EXPECT_FALSE(own.store->hasUnsavedChanges()) << testing::PrintToString(own.store->unsavedKeys());
+      EXPECT_FALSE(app->saveState().unsaved());
+    };
 
-  // From the tray, then on another tab, as the user goes there.
-  for (QAction* action : app->menuBar().menu().actions()) {
-    if (action->shortcut() == QKeySequence(Qt::CTRL | Qt::Key_Comma)) action->trigger();
+    if (!start.guideDone) {
+      ASSERT_NE(app->onboarding().window(), nullptr) << "the guide did not open";
+      OnboardingProgress next = app->onboarding().session()->progress();
+      next.step = OnboardingStep::preparation;
+      app->onboarding().session()->setProgress(next);
+      triedAll();
+      EXPECT_GT(attempts->load(), 0) << "the guide's step was not even tried";
+      nothingUnsaved();
+    }
+
+    // From the tray, then on another tab, as the user goes there.
+    for (QAction* action : app->menuBar().menu().actions()) {
+      if (action->shortcut() == QKeySequence(Qt::CTRL | Qt::Key_Comma)) action->trigger();
+    }
+    SettingsWindow& window = app->openSettings(SettingsTab::dictionary);
+    window.show();
+    triedAll();
+    EXPECT_GT(attempts->load(), 0) << "the tab shown was not even tried";
+    nothingUnsaved();
+    EXPECT_FALSE(window.unsavedNotice().isVisible());
+    if (start.guideDone) saveScreenshot(window, "settings", "dictionary-on-a-read-only-folder");
+    window.close();
+    settle();
+
+    chooseQuit(app->menuBar());
+    settle();
+    EXPECT_EQ(app->quitConfirmation(), nullptr) << "asked about changes nobody made";
+    EXPECT_EQ(quits, 1);
+    own.clearLog();
+    app->willQuit();
+    EXPECT_TRUE(platform.notifier.shown().empty());
+    const auto lines = own.logLines();
+    EXPECT_FALSE(std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
+      return line.find("設定の変更を保存できないまま終了しました") != std::string::npos;
+    })) << testing::PrintToString(lines);
+    EXPECT_FALSE(std::filesystem::exists(DebugLog::shared().folder() / UnsavedQuitMark::kFileName));
+    app->delegate().applicationWillTerminate();
+    app.reset();
+    pumpUntil([] { return false; }, 10ms);
+
+    app = std::make_unique<Application>(platform, updater, reports, own.stores(), overrides);
+    ASSERT_EQ(app->delegate().applicationDidFinishLaunching(), AppDelegate::Launch::running);
+    settle();
+    SettingsWindow& again = app->openSettings(SettingsTab::general);
+    again.show();
+    settle();
+    EXPECT_FALSE(again.lastQuitNotice().isVisible());
+    EXPECT_EQ(app->menuBar().menu().actions().at(0)->text().toStdString().find("前回の終了前"), std::string::npos);
+    app->onboarding().close();
+    app->delegate().applicationWillTerminate();
+    app.reset();
+    pumpUntil([] { return false; }, 10ms);
   }
-  SettingsWindow& window = app->openSettings(SettingsTab::dictionary);
-  window.show();
-  triedAll();
-  EXPECT_GT(attempts->load(), 0) << "the tab shown was not even tried";
-  EXPECT_FALSE(own.store->hasUnsavedChanges());
-  EXPECT_FALSE(app->saveState().unsaved());
-  EXPECT_FALSE(window.unsavedNotice().isVisible());
-  saveScreenshot(window, "settings", "dictionary-on-a-read-only-folder");
-  window.close();
-  settle();
-
-  chooseQuit(app->menuBar());
-  settle();
-  EXPECT_EQ(app->quitConfirmation(), nullptr) << "asked about changes nobody made";
-  EXPECT_EQ(quits, 1);
-  own.clearLog();
-  app->willQuit();
-  EXPECT_TRUE(platform.notifier.shown().empty());
-  const auto lines = own.logLines();
-  EXPECT_FALSE(std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
-    return line.find("設定の変更を保存できないまま終了しました") != std::string::npos;
-  })) << testing::PrintToString(lines);
-  EXPECT_FALSE(std::filesystem::exists(DebugLog::shared().folder() / UnsavedQuitMark::kFileName));
-  app->delegate().applicationWillTerminate();
-  app.reset();
-  pumpUntil([] { return false; }, 10ms);
-
-  app = std::make_unique<Application>(platform, updater, reports, own.stores(), overrides);
-  ASSERT_EQ(app->delegate().applicationDidFinishLaunching(), AppDelegate::Launch::running);
-  settle();
-  SettingsWindow& next = app->openSettings(SettingsTab::general);
-  next.show();
-  settle();
-  EXPECT_FALSE(next.lastQuitNotice().isVisible());
-  EXPECT_EQ(app->menuBar().menu().actions().at(0)->text().toStdString().find("前回の終了前"), std::string::npos);
-  app->delegate().applicationWillTerminate();
-  app.reset();
-  pumpUntil([] { return false; }, 10ms);
 }
 
 // The start after a quit that left settings unsaved says so once, in the tray menu's notice line and in
