@@ -575,7 +575,9 @@ TEST_F(ComposedApplicationTest, OnAReadOnlySettingsFolderTheGuideAndSettingsLeav
     SCOPED_TRACE(start.name);
     TempDir folder{"kvro"};
     PrivateStores own{platform, folder.path(), "composition.readonly" + std::to_string(++domains)};
-    if (start.guideDone) ASSERT_TRUE(own.store->set(settings_keys::onboardingCompleted, true));
+    if (start.guideDone) {
+      ASSERT_TRUE(own.store->set(settings_keys::onboardingCompleted, true));
+    }
     auto attempts = std::make_shared<std::atomic<int>>(0);
     own.store->setFileWriter([attempts](const std::filesystem::path&, std::string_view) {
       ++*attempts;
