@@ -1,6 +1,7 @@
 // What a user sees in a text field of another process, read over the AT-SPI bus by the field's
-// accessible name, whether or not its window is in front. Read on the application's accessibility
-// thread, like every libatspi call of this process; link PkgConfig::ATSPI.
+// accessible name, whether or not its window is in front; and its controls, pressed as a screen reader
+// does. Read on the application's accessibility thread, like every libatspi call of this process; link
+// PkgConfig::ATSPI.
 #pragma once
 
 #include "platform/linux/atspi/atspi_thread.h"
@@ -55,7 +56,10 @@ inline bool named(AtspiAccessible* element, const std::string& name) {
   return same;
 }
 
-inline std::optional<std::string> searchFieldText(pid_t pid, const std::string& name) {
+// What `use` gives for the first element of `pid` named `name` that it gives anything for; none when no
+// such element answers.
+template <typename Use>
+auto searchNamed(pid_t pid, const std::string& name, Use use) -> decltype(use(nullptr)) {
   if (!AtspiThread::shared().busReady()) return std::nullopt;
   Accessible desktop(atspi_get_desktop(0));
   if (!desktop) return std::nullopt;
@@ -72,11 +76,11 @@ inline std::optional<std::string> searchFieldText(pid_t pid, const std::string& 
     if (!ours) continue;
     std::vector<Accessible> stack;
     stack.push_back(std::move(app));
-    for (int visited = 0; !stack.empty() && visited < 2000; ++visited) {
+    for (int visited = 0; !stack.empty() && visited < 5000; ++visited) {
       Accessible node = std::move(stack.back());
       stack.pop_back();
       if (atspi_detail::named(node.get(), name)) {
-        if (auto text = atspi_detail::textOf(node.get())) return text;
+        if (auto found = use(node.get())) return found;
       }
       const gint n = atspi_accessible_get_child_count(node.get(), &error);
       atspi_detail::drop(error);
@@ -90,12 +94,56 @@ inline std::optional<std::string> searchFieldText(pid_t pid, const std::string& 
   return std::nullopt;
 }
 
+// Whether the element took its toggle (or else its press) action, as a screen reader gives it; none when it
+// has neither.
+inline std::optional<bool> pressed(AtspiAccessible* element) {
+  std::unique_ptr<AtspiAction, Unref> action(atspi_accessible_get_action_iface(element));
+  if (!action) return std::nullopt;
+  GError* error = nullptr;
+  const gint count = atspi_action_get_n_actions(action.get(), &error);
+  drop(error);
+  for (const char* wanted : {"Toggle", "Press"}) {
+    for (gint i = 0; i < count; ++i) {
+      gchar* actionName = atspi_action_get_action_name(action.get(), i, &error);
+      const bool fits = error == nullptr && actionName != nullptr && std::string(actionName) == wanted;
+      g_free(actionName);
+      drop(error);
+      if (!fits) continue;
+      const bool done = atspi_action_do_action(action.get(), i, &error) && error == nullptr;
+      drop(error);
+      return done;
+    }
+  }
+  return std::nullopt;
+}
+
+inline std::optional<bool> checked(AtspiAccessible* element) {
+  std::unique_ptr<AtspiStateSet, Unref> states(atspi_accessible_get_state_set(element));
+  if (!states) return std::nullopt;
+  return static_cast<bool>(atspi_state_set_contains(states.get(), ATSPI_STATE_CHECKED));
+}
+
 }  // namespace atspi_detail
 
 // None when the process is not on the bus or has no text element of that name.
 inline std::optional<std::string> atspiFieldText(pid_t pid, const std::string& name) {
   return AtspiThread::shared()
-      .call([pid, name] { return atspi_detail::searchFieldText(pid, name); }, std::chrono::seconds(10))
+      .call([pid, name] { return atspi_detail::searchNamed(pid, name, atspi_detail::textOf); }, std::chrono::seconds(10))
+      .value_or(std::nullopt);
+}
+
+// Presses (or toggles) the control of that name, as a screen reader does; false when none took it.
+inline bool atspiPress(pid_t pid, const std::string& name) {
+  return AtspiThread::shared()
+      .call([pid, name] { return atspi_detail::searchNamed(pid, name, atspi_detail::pressed); }, std::chrono::seconds(10))
+      .value_or(std::nullopt)
+      .value_or(false);
+}
+
+// Whether the check box of that name is ticked; none when the process shows none.
+inline std::optional<bool> atspiChecked(pid_t pid, const std::string& name) {
+  return AtspiThread::shared()
+      .call([pid, name] { return atspi_detail::searchNamed(pid, name, atspi_detail::checked); }, std::chrono::seconds(10))
       .value_or(std::nullopt);
 }
 

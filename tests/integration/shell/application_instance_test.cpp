@@ -8,6 +8,7 @@
 #include "tests/integration/shell/keysym_chord.h"
 #include "tests/integration/shell/stand_in_tray.h"
 #include "tests/integration/shell/x_display.h"
+#include "tests/support/atspi_field_text.h"
 #include "tests/support/require_service.h"
 #include "tests/support/screenshot.h"
 #include "tests/support/temp_dir.h"
@@ -416,7 +417,25 @@ TEST_F(ApplicationInstance, aTrayQuitWithSettingsUnsavedAsksFirstAndTheNextStart
     return waitForWindow(display, process.processId(), [&](Window w) { return titleOf(display, w) == question; });
   };
 
-  // Opening the settings stores the tab they open on: a change the disk refuses.
+  // A change of the user's that the disk refuses: the start and finish sounds switched in the settings
+  // window, as a screen reader does it. The tab the window opens on is written too, and refused, but is no
+  // change a quit asks about.
+  const std::string sounds = "開始と完了で音を鳴らす";
+  const auto switchSounds = [&](const QProcess& process) {
+    const auto pid = static_cast<pid_t>(process.processId());
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    std::optional<bool> before;
+    while (!(before = test::atspiChecked(pid, sounds)) && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(50ms);
+    }
+    if (!before || !test::atspiPress(pid, sounds)) return false;
+    while (std::chrono::steady_clock::now() < deadline) {
+      if (test::atspiChecked(pid, sounds) == !*before) return true;
+      std::this_thread::sleep_for(20ms);
+    }
+    return false;
+  };
+
   ASSERT_NE(openMenu(first, 1), static_cast<Window>(None)) << log();
   test::pressChord(display, {XK_Control_L, XK_comma});
   ASSERT_TRUE(logShows("[Settings] 設定フォルダを作れなかった: " + settingsFolder.string())) << log();
@@ -428,6 +447,7 @@ TEST_F(ApplicationInstance, aTrayQuitWithSettingsUnsavedAsksFirstAndTheNextStart
   const Window settingsShown = waitForWindow(display, first.processId(), isSettings);
   ASSERT_NE(settingsShown, static_cast<Window>(None)) << log();
   ASSERT_TRUE(waitForFocusIn(display, settingsShown)) << log();
+  ASSERT_TRUE(switchSounds(first)) << log();
 
   ASSERT_NE(openMenu(first, 3), static_cast<Window>(None)) << log();
   const QImage beforeQuestion = grab(display, DefaultRootWindow(display));
@@ -482,6 +502,7 @@ TEST_F(ApplicationInstance, aTrayQuitWithSettingsUnsavedAsksFirstAndTheNextStart
   const Window secondSettings = waitForWindow(display, second.processId(), isSettings);
   ASSERT_NE(secondSettings, static_cast<Window>(None)) << log();
   ASSERT_TRUE(waitForFocusIn(display, secondSettings)) << log();
+  ASSERT_TRUE(switchSounds(second)) << log();
   ASSERT_TRUE(openMenu(second, 3) != static_cast<Window>(None)) << log();
   test::pressChord(display, {XK_Control_L, XK_q});
   ASSERT_NE(questionWindow(second), static_cast<Window>(None)) << log();
