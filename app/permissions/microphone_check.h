@@ -55,6 +55,9 @@ class MicrophoneCheck : public QObject {
   ~MicrophoneCheck() override;
 
   const MicrophoneCheckResult& result() const { return result_; }
+  // Whether the running (or last) check heard samples yet, silent ones included: what decides between
+  // silent and onlySilence at its time limit.
+  bool heardSamples() const { return heardSamples_ && heardSamples_->load(); }
   // Opens the default input and listens, unless a check is under way.
   void check();
 

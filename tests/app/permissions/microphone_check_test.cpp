@@ -8,6 +8,7 @@
 #include "tests/support/event_pump.h"
 #include "tests/support/manual_scheduler.h"
 
+#include <QCoreApplication>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -99,7 +100,8 @@ TEST_F(MicrophoneCheckTest, theInputPassesOnlyOnASignalAndOtherwiseIsNamed) {
         ASSERT_TRUE(waitFor([&] { return probe.result().kind != Kind::checking; })) << "a signal passes before its time";
       } else {
         scheduler.advance(MicrophoneCheck::kListenLimit - 1ms);
-        test::pumpUntil([] { return false; }, 20ms);
+        // The fake feeds on this thread: what its buffers made the check post is queued already.
+        QCoreApplication::processEvents();
         EXPECT_EQ(probe.result().kind, Kind::checking) << "answered before its time";
         scheduler.advance(1ms);
       }
@@ -160,7 +162,7 @@ TEST_F(MicrophoneCheckTest, aSignalIsAnythingAboveDigitalSilenceOnAnyChannel) {
     if (c.signal) {
       EXPECT_TRUE(waitFor([&] { return probe.result().kind == Kind::delivering; })) << static_cast<int>(probe.result().kind);
     } else {
-      test::pumpUntil([] { return false; }, 20ms);
+      QCoreApplication::processEvents();  // a silence taken for a signal would have posted its answer
       scheduler.advance(MicrophoneCheck::kListenLimit);
       EXPECT_EQ(probe.result().kind, Kind::onlySilence);
     }
@@ -173,7 +175,7 @@ TEST_F(MicrophoneCheckTest, silenceFirstAndThenASignalPasses) {
   ASSERT_TRUE(started());
   engine()->feed(test::constantBuffer(engine()->inputFormat(), 480, 0.0F));
   scheduler.advance(MicrophoneCheck::kListenLimit / 2);
-  test::pumpUntil([] { return false; }, 20ms);
+  QCoreApplication::processEvents();
   EXPECT_EQ(check.result().kind, Kind::checking);
   engine()->feed(test::constantBuffer(engine()->inputFormat(), 480, 0.05F));
   EXPECT_TRUE(waitFor([&] { return check.result().kind == Kind::delivering; }));

@@ -19,6 +19,7 @@
 #include "app/audio/audio_recorder.h"
 #include "platform/linux/qtaudio/qt_audio_hardware.h"
 #include "tests/app/audio/recorder_fixture.h"
+#include "tests/support/event_pump.h"
 #include "tests/support/manual_scheduler.h"
 #include "tests/support/pipe_source.h"
 #include "tests/support/require_service.h"
@@ -117,9 +118,7 @@ TEST(MicrophoneCapture, toneFromThePipeSourceComesBackAsSixteenKilohertzMono) {
   // scheduler it uses, not on the worker once this test's locals are gone.
   std::weak_ptr<AudioRecorder> gone = recorder;
   recorder.reset();
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!gone.expired() && std::chrono::steady_clock::now() < until) QThread::msleep(5);
-  EXPECT_TRUE(gone.expired());
+  EXPECT_TRUE(pumpUntil([&] { return gone.expired(); }, std::chrono::seconds(10)));
 }
 
 }  // namespace

@@ -94,7 +94,7 @@ TEST(MicrophoneCheckDesktop, anInputThatDeliversOnlyDigitalSilenceIsNamedAndFail
     ASSERT_TRUE(pipe.isOpen() && pipe.write(std::vector<int16_t>(48000 / 2, 0)));
   }
   // The server hands what it read on to the stream.
-  pumpUntil([] { return false; }, 300ms);
+  ASSERT_TRUE(pumpUntil([&] { return check.heardSamples(); }, 10000ms)) << "no samples reached the check";
   ASSERT_EQ(check.result().kind, Kind::checking) << "zeros passed as sound";
   scheduler.advance(MicrophoneCheck::kListenLimit);
   EXPECT_EQ(check.result().kind, Kind::onlySilence);
