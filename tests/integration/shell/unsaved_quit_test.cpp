@@ -266,7 +266,8 @@ TEST(UnsavedQuit, aQuitWhoseWriteHangsLeavesItsWordInTheLogTheDesktopAndTheNextS
                 static_cast<uint>(::getpid()));
       SettingsWindow& window = app->openSettings(SettingsTab::dictionary);
       window.show();
-      pumpUntil([] { return false; }, 50ms);
+      // The mark is read as the start finishes, and the menu and the window follow it at once.
+      QCoreApplication::processEvents();
       EXPECT_EQ(app->menuBar().menu().actions().at(0)->text().toStdString() == notice, first);
       EXPECT_EQ(window.lastQuitNotice().isVisible(), first);
       if (first && c.quit == Quit::sigterm) {
