@@ -457,7 +457,11 @@ bool DefaultsStore::set(std::string_view key, DefaultsValue value) {
     std::lock_guard lock(mutex_);
     switch (changeLocked(key, std::move(value))) {
       case Change::refused: return false;
-      case Change::none: return !unsavedLocked(key);
+      case Change::none: {
+        // On disk unless its last change is not, a view state key's too.
+        const auto last = lastChangeOf_.find(key);
+        return last == lastChangeOf_.end() || last->second <= savedThrough_;
+      }
       case Change::made: break;
     }
   }
@@ -499,12 +503,8 @@ void DefaultsStore::setViewStateKey(std::string_view key) {
   viewStateKeys_.emplace(key);
 }
 
-bool DefaultsStore::unsavedLocked(std::optional<std::string_view> key) const {
+bool DefaultsStore::unsavedLocked() const {
   if (savedThrough_ >= changes_) return false;
-  if (key) {
-    const auto last = lastChangeOf_.find(*key);
-    return last != lastChangeOf_.end() && last->second > savedThrough_ && !viewStateKeys_.contains(*key);
-  }
   if (viewStateKeys_.empty()) return true;
   return std::any_of(lastChangeOf_.begin(), lastChangeOf_.end(), [&](const auto& last) {
     return last.second > savedThrough_ && !viewStateKeys_.contains(last.first);

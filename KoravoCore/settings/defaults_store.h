@@ -148,8 +148,8 @@ class DefaultsStore {
   // Records a change of `key`: refused when the value cannot be stored, none when it is the value held now
   // (or there is nothing to remove). Needs `mutex_`.
   Change changeLocked(std::string_view key, std::optional<DefaultsValue> value);
-  // Some change other than of a view state key is not on disk (`key`: of that key only). Needs `mutex_`.
-  bool unsavedLocked(std::optional<std::string_view> key = std::nullopt) const;
+  // Some change other than of a view state key is not on disk. Needs `mutex_`.
+  bool unsavedLocked() const;
   // Writes every change made so far, then tells the waiters it answered; false when the file could not be
   // written, or was not tried under a hold.
   bool writeChanges();

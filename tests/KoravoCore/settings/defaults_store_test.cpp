@@ -595,6 +595,7 @@ TEST_F(DefaultsStoreTest, AChangeOfAViewStateKeyAloneIsNeverUnsaved) {
   EXPECT_FALSE(store->hasUnsavedChanges());
   EXPECT_TRUE(store->unsavedKeys().empty());
   EXPECT_EQ(asked(), std::pair(0, std::vector<bool>{}));
+  EXPECT_FALSE(store->set("shown.tab", "ai")) << "a value the disk refused is told as on disk";
 
   store->setInBackground("playSounds", false);
   EXPECT_FALSE(savedWhenWritten(*store));
