@@ -2,6 +2,7 @@
 
 #include "KoravoCore/log/debug_log.h"
 #include "app/shell/single_instance_guard.h"
+#include "tests/support/descriptor_keeper.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/temp_dir.h"
 
@@ -146,14 +147,7 @@ TEST(TerminationSignals, aStuckMainLoopIsEndedWithinThreeSecondsAndLetsGoOfWhatM
     if (!lock.acquire(folder / "support") || bus < 0) std::_Exit(3);
     TerminationSignals::releaseOnForcedQuit(lock.descriptor(), bus);
     // Outlives this process with the same descriptors, as a thread that never returns would keep them.
-    const pid_t keeper = ::fork();
-    if (keeper == 0) {
-      ::alarm(60);
-      for (;;) ::pause();
-    }
-    std::ofstream(folder / "keeper") << keeper;
-    std::printf("armed\n");
-    std::fflush(stdout);
+    test::forkDescriptorKeeper(folder);
     for (;;) ::pause();  // the main loop never reads the signal's pipe again
   }
   test::TempDir dir{"kvstuck"};

@@ -337,6 +337,14 @@ bool displayOpens() {
     if (!(keyring).libsecretUsesIt()) GTEST_SKIP() << "libsecret already took another session bus"; \
   } while (0)
 
+// The key saved while the keyring is open, with no prompt. A keyring the call found locked would prompt: the
+// answer keeps a fault from waiting for good.
+void saveKeyUnprompted(QtKeychainBackend& backend) {
+  PromptAnswer closer;
+  ASSERT_EQ(backend.write(kService, kAccount, "av-kept"), kSuccess);
+  ASSERT_FALSE(closer.answeredOne());
+}
+
 std::string inLanguage(DisplayLanguage language, std::int32_t status) {
   const DisplayLanguage before = currentDisplayLanguage();
   setCurrentDisplayLanguage(language);
@@ -380,12 +388,7 @@ TEST(KeyringPrompt, ClosingTheUnlockPromptOfALockedKeyringIsToldOnAReadASaveAndA
   OwnKeyring keyring(QString::fromStdString(password));
   requireOwnKeyring(keyring);
   QtKeychainBackend backend(QString::fromLatin1(kConnection));
-  {
-    // A keyring the call finds locked would prompt: the answer keeps a fault from waiting for good.
-    PromptAnswer closer;
-    ASSERT_EQ(backend.write(kService, kAccount, "av-kept"), kSuccess);
-    ASSERT_FALSE(closer.answeredOne());
-  }
+  ASSERT_NO_FATAL_FAILURE(saveKeyUnprompted(backend));
   ASSERT_TRUE(keyring.lockAll());
 
   struct Case {
@@ -460,11 +463,7 @@ TEST(KeyringPrompt, ALockedKeyringIsFoundWithoutAPromptAndUnlockedWhenTheUserAsk
   OwnKeyring keyring(QString::fromStdString(password));
   requireOwnKeyring(keyring);
   QtKeychainBackend backend(QString::fromLatin1(kConnection));
-  {
-    PromptAnswer closer;
-    ASSERT_EQ(backend.write(kService, kAccount, "av-kept"), kSuccess);
-    ASSERT_FALSE(closer.answeredOne());
-  }
+  ASSERT_NO_FATAL_FAILURE(saveKeyUnprompted(backend));
   ASSERT_TRUE(keyring.lockAll());
   KeychainSecretStore store(kService, backend, {});
   {
@@ -503,11 +502,7 @@ TEST(KeyringPrompt, AKeyringTheBusStartsAnewIsFoundLockedWithoutAPrompt) {
   OwnKeyring keyring(QString::fromStdString(password));
   requireOwnKeyring(keyring);
   QtKeychainBackend backend(QString::fromLatin1(kConnection));
-  {
-    PromptAnswer closer;
-    ASSERT_EQ(backend.write(kService, kAccount, "av-kept"), kSuccess);
-    ASSERT_FALSE(closer.answeredOne());
-  }
+  ASSERT_NO_FATAL_FAILURE(saveKeyUnprompted(backend));
   ASSERT_TRUE(keyring.restartOnDemand());
   ASSERT_TRUE(backend.secretServiceAvailable());
   KeychainSecretStore store(kService, backend, {});

@@ -19,6 +19,7 @@
 #include "platform/linux/dbus/dbus_running_instances.h"
 #include "tests/integration/shell/fake_notification_service.h"
 #include "tests/support/event_pump.h"
+#include "tests/support/descriptor_keeper.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/manual_scheduler.h"
 #include "tests/support/private_stores.h"
@@ -146,14 +147,7 @@ void chooseQuit(MenuBarExtra& menuBar) {
     armed->stop();
     // The tab shown is no change to ask about: the writes are refused until the term's was too.
     refuse.store(false);
-    const pid_t keeper = ::fork();
-    if (keeper == 0) {
-      ::alarm(60);
-      for (;;) ::pause();
-    }
-    std::ofstream(folder / "keeper") << keeper;
-    std::printf("armed\n");
-    std::fflush(stdout);
+    test::forkDescriptorKeeper(folder);
     if (quit == Quit::trayQuitAnyway) chooseQuit(app.menuBar());
     if (quit == Quit::restartNow) {
       auto* restart = window.findChild<QPushButton*>(QStringLiteral("display.restart"));
