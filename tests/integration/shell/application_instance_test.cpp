@@ -9,6 +9,7 @@
 #include "tests/integration/shell/stand_in_tray.h"
 #include "tests/integration/shell/x_display.h"
 #include "tests/support/atspi_field_text.h"
+#include "tests/support/event_pump.h"
 #include "tests/support/require_service.h"
 #include "tests/support/screenshot.h"
 #include "tests/support/temp_dir.h"
@@ -423,17 +424,11 @@ TEST_F(ApplicationInstance, aTrayQuitWithSettingsUnsavedAsksFirstAndTheNextStart
   const std::string sounds = "開始と完了で音を鳴らす";
   const auto switchSounds = [&](const QProcess& process) {
     const auto pid = static_cast<pid_t>(process.processId());
-    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    // The other process's accessible tree fills in once its window is shown, and tells the press later.
     std::optional<bool> before;
-    while (!(before = test::atspiChecked(pid, sounds)) && std::chrono::steady_clock::now() < deadline) {
-      std::this_thread::sleep_for(50ms);
-    }
-    if (!before || !test::atspiPress(pid, sounds)) return false;
-    while (std::chrono::steady_clock::now() < deadline) {
-      if (test::atspiChecked(pid, sounds) == !*before) return true;
-      std::this_thread::sleep_for(20ms);
-    }
-    return false;
+    if (!test::pumpUntil([&] { return (before = test::atspiChecked(pid, sounds)).has_value(); }, 60s)) return false;
+    if (!test::atspiPress(pid, sounds)) return false;
+    return test::pumpUntil([&] { return test::atspiChecked(pid, sounds) == !*before; }, 60s);
   };
 
   ASSERT_NE(openMenu(first, 1), static_cast<Window>(None)) << log();
