@@ -28,6 +28,12 @@
 namespace koravo::test {
 namespace {
 
+struct Language {
+  DisplayLanguage language;
+  const char* suffix;
+};
+const Language kBothLanguages[] = {{DisplayLanguage::Japanese, "ja"}, {DisplayLanguage::English, "en"}};
+
 class OnboardingLayoutTest : public OnboardingWindowTest {
  protected:
   void TearDown() override {
@@ -195,6 +201,21 @@ class OnboardingLayoutTest : public OnboardingWindowTest {
     return stops;
   }
 
+  // Runs `check` on every scene in both display languages, each reached anew; `where` names the scene and the
+  // language, for failures and screenshots. Stops at the first fatal failure.
+  void forEveryScene(const std::function<void(const Scene&, DisplayLanguage, const std::string& where)>& check) {
+    for (const Language& l : kBothLanguages) {
+      setCurrentDisplayLanguage(l.language);
+      for (const Scene& s : scenes) {
+        const std::string where = std::string(s.name) + "-" + l.suffix;
+        SCOPED_TRACE(where);
+        ASSERT_TRUE(reach(s));
+        check(s, l.language, where);
+        if (HasFatalFailure()) return;
+      }
+    }
+  }
+
   const std::vector<Scene> scenes{
       {"1-welcome", SpeechProvider::apple, false, true, true, true, OnboardingStep::welcome, false},
       {"1-welcome-avalon", SpeechProvider::avalon, true, true, true, true, OnboardingStep::welcome, false},
@@ -216,45 +237,27 @@ class OnboardingLayoutTest : public OnboardingWindowTest {
   };
 };
 
-struct Language {
-  DisplayLanguage language;
-  const char* suffix;
-};
-const Language kBothLanguages[] = {{DisplayLanguage::Japanese, "ja"}, {DisplayLanguage::English, "en"}};
-
 TEST_F(OnboardingLayoutTest, nothingOfAnyStepIsHiddenAtTheGuidesSize) {
-  for (const Language& l : kBothLanguages) {
-    setCurrentDisplayLanguage(l.language);
-    for (const Scene& s : scenes) {
-      const std::string where = std::string(s.name) + "-" + l.suffix;
-      SCOPED_TRACE(where);
-      ASSERT_TRUE(reach(s));
-      ASSERT_EQ(frame().size(), QSize(OnboardingContent::kWidth, OnboardingContent::kHeight));
-      expectEverythingCanBeSeen(where);
-      screenshot(where);
-    }
-  }
+  forEveryScene([&](const Scene&, DisplayLanguage, const std::string& where) {
+    ASSERT_EQ(frame().size(), QSize(OnboardingContent::kWidth, OnboardingContent::kHeight));
+    expectEverythingCanBeSeen(where);
+    screenshot(where);
+  });
 }
 
 TEST_F(OnboardingLayoutTest, everyControlOfEveryStepShowsItsWholeFocusRing) {
-  for (const Language& l : kBothLanguages) {
-    setCurrentDisplayLanguage(l.language);
-    for (const Scene& s : scenes) {
-      const std::string where = std::string(s.name) + "-" + l.suffix;
-      SCOPED_TRACE(where);
-      ASSERT_TRUE(reach(s));
-      const std::vector<QWidget*> stops = expectEveryRingWhole(where);
-      if (s.step == OnboardingStep::welcome && l.language == DisplayLanguage::Japanese && s.provider == SpeechProvider::apple) {
-        // Both choices and 「あとで設定する」, whose rings were cut or missing.
-        for (QWidget* stop : stops) {
-          if (stop == content().nextButton()) continue;
-          stop->setFocus(Qt::TabFocusReason);
-          pump();
-          screenshot(where + "-focus-on-" + stop->objectName().toStdString());
-        }
+  forEveryScene([&](const Scene& s, DisplayLanguage language, const std::string& where) {
+    const std::vector<QWidget*> stops = expectEveryRingWhole(where);
+    if (s.step == OnboardingStep::welcome && language == DisplayLanguage::Japanese && s.provider == SpeechProvider::apple) {
+      // Both choices and 「あとで設定する」, whose rings were cut or missing.
+      for (QWidget* stop : stops) {
+        if (stop == content().nextButton()) continue;
+        stop->setFocus(Qt::TabFocusReason);
+        pump();
+        screenshot(where + "-focus-on-" + stop->objectName().toStdString());
       }
     }
-  }
+  });
 }
 
 // Each step opens at its top, however far down the step before was scrolled; the window made short, so that each
