@@ -1,9 +1,9 @@
 #include "app/onboarding/onboarding_guide.h"
 
+#include "KoravoCore/secrets/secret_store.h"
 #include "KoravoCore/settings/settings_keys.h"
 #include "KoravoCore/speech/locale_tag.h"
 #include "app/shell/keychain_error.h"
-#include "app/shell/keychain_secret_store.h"
 #include "app/shell/tandel_settings.h"
 #include "platform/ports/keychain_port.h"
 
@@ -20,7 +20,7 @@ bool speechModelDescribes(const PermissionSnapshot& snapshot, const std::string&
 
 OnboardingGuide::OnboardingGuide(OnboardingSession& session, DictationController* dictation, TandelSettings& settings,
                                  PermissionStatus& status, DefaultsStore& defaults, MicrophoneCheck& microphone,
-                                 KeychainSecretStore& secrets, QObject* parent)
+                                 SecretStore& secrets, QObject* parent)
     : QObject(parent),
       session_(session),
       dictation_(dictation),

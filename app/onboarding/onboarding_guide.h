@@ -20,7 +20,7 @@
 namespace koravo {
 
 class HotkeyPreferences;
-class KeychainSecretStore;
+class SecretStore;
 class TandelSettings;
 
 class OnboardingGuide : public QObject {
@@ -28,7 +28,7 @@ class OnboardingGuide : public QObject {
  public:
   OnboardingGuide(OnboardingSession& session, DictationController* dictation, TandelSettings& settings,
                   PermissionStatus& status, DefaultsStore& defaults, MicrophoneCheck& microphone,
-                  KeychainSecretStore& secrets, QObject* parent = nullptr);
+                  SecretStore& secrets, QObject* parent = nullptr);
 
   OnboardingSession& session() const { return session_; }
   DictationController* dictation() const { return dictation_; }
@@ -89,7 +89,7 @@ class OnboardingGuide : public QObject {
   PermissionStatus& status_;
   DefaultsStore& defaults_;
   MicrophoneCheck& microphone_;
-  KeychainSecretStore& secrets_;
+  SecretStore& secrets_;
   bool snapshotReady_ = false;
   std::optional<OnboardingStep> shownStep_;
   bool microphoneCheckWaits_ = false;

@@ -25,7 +25,7 @@ class OnboardingContent;
 class OnboardingGuide;
 class OnboardingSession;
 class PermissionStatus;
-class KeychainSecretStore;
+class SecretStore;
 class TandelSettings;
 
 class OnboardingWindow : public QObject {
@@ -38,7 +38,7 @@ class OnboardingWindow : public QObject {
     DefaultsStore& defaults;
     MicrophoneCheck& microphone;
     // Where the Avalon key is kept; the guide only asks whether there is one.
-    KeychainSecretStore& secrets;
+    SecretStore& secrets;
     // What leaves the machine under the current settings.
     std::function<std::string()> outbound;
     std::function<void()> openConnections;
